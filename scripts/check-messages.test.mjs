@@ -1,0 +1,51 @@
+import assert from 'node:assert/strict';
+import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { test } from 'node:test';
+
+import { checkMessages, chineseTexts } from './check-messages.mjs';
+
+function tree(files) {
+  const root = mkdtempSync(join(tmpdir(), 'messages-'));
+  for (const [path, text] of Object.entries(files)) {
+    mkdirSync(join(root, path, '..'), { recursive: true });
+    writeFileSync(join(root, path), text);
+  }
+  return root;
+}
+
+const table = '{\n  "启动失败": "Startup failed",\n  "共 {{count}} 项": "{{count}} items"\n}\n';
+
+test('a planted Chinese text without an entry fails the check; known texts pass', () => {
+  const root = tree({
+    'resources/messages/en.json': table,
+    'src/desktop/a.cpp': 'auto x = "启动失败";\n// 注释里的中文不算\n',
+    'web/shell/b.tsx': "const y = t('共 {{count}} 项');\nconst z = <p>没有条目</p>;\n",
+    'web/shell/b.test.tsx': "expect('测试里的文字').toBe(1);\n",
+    'web/shell/c.ts': "const w = '豁免'; // i18n-exempt\n",
+  });
+  try {
+    assert.deepEqual(checkMessages(root), ['web/shell/b.tsx:2: no English entry for "没有条目"']);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
+});
+
+test('slot differences and repeated keys fail', () => {
+  const root = tree({
+    'resources/messages/en.json': '{\n  "共 {{count}} 项": "{{total}} items",\n  "启动失败": "a",\n  "启动失败": "b"\n}\n',
+  });
+  try {
+    const problems = checkMessages(root);
+    assert.equal(problems.length, 2);
+    assert.match(problems[0], /different slots/);
+    assert.match(problems[1], /repeated key "启动失败"/);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
+});
+
+test('texts are found in every literal form', () => {
+  assert.deepEqual(chineseTexts(`a("甲") + b('乙\\'s') + \`丙\` + \`丁\${x}\``), ['甲', "乙's", '丙']);
+});

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs everything the build, the program and the tests need on a fresh Debian 12, as root.
+# Safe to run again: apt and npm skip what is already there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+packages=(
+  # native build
+  cmake ninja-build g++ pkg-config
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
+  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  # web build and the stand-in service
+  nodejs npm
+  # running under a virtual display, notifications, screenshots, browser tests
+  xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
+  # update signatures and benchmarks
+  minisign hyperfine
+)
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+if ((${#missing[@]})); then
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The web application, its tests and the browser tests.
+npm ci --no-audit --no-fund --loglevel=error

@@ -1,0 +1,52 @@
+#include "common/atomic_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+#include "common/unique_fd.h"
+
+namespace tarnwey {
+namespace {
+
+std::unexpected<std::error_code> last_error() { return std::unexpected(std::error_code(errno, std::generic_category())); }
+
+}  // namespace
+
+std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
+  std::filesystem::path temporary = target;
+  temporary.replace_extension("tmp");
+  return temporary;
+}
+
+std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,
+                                                           std::string_view bytes,
+                                                           const AtomicWrite& options) {
+  const std::filesystem::path temporary = temporary_sibling(target);
+  {
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, options.mode));
+    if (!fd) return last_error();
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+      const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+      if (put < 0) {
+        if (errno == EINTR) continue;
+        return last_error();
+      }
+      written += static_cast<std::size_t>(put);
+    }
+    if (options.flush && ::fsync(fd.get()) != 0) return last_error();
+    if (::close(fd.release()) != 0) return last_error();
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) return last_error();
+  if (options.flush) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir || ::fsync(dir.get()) != 0) return last_error();
+  }
+  return {};
+}
+
+}  // namespace tarnwey

@@ -1,0 +1,69 @@
+#include "common/bounded_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "common/text.h"
+#include "common/unique_fd.h"
+
+namespace tarnwey {
+namespace {
+
+std::expected<struct stat, ReadFailure> stat_regular(const std::filesystem::path& path, LinkPolicy links) {
+  struct stat info {};
+  const int rc = links == LinkPolicy::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (rc != 0) return std::unexpected(ReadFailure::Missing);
+  if (S_ISLNK(info.st_mode)) return std::unexpected(ReadFailure::Link);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure::NotRegular);
+  return info;
+}
+
+}  // namespace
+
+std::expected<std::uintmax_t, ReadFailure> regular_file_size(const std::filesystem::path& path,
+                                                             LinkPolicy links) {
+  auto info = stat_regular(path, links);
+  if (!info) return std::unexpected(info.error());
+  return static_cast<std::uintmax_t>(info->st_size);
+}
+
+std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path,
+                                                          const BoundedRead& rules) {
+  // Look before opening, so a FIFO or device is never opened at all.
+  auto before = stat_regular(path, rules.links);
+  if (!before) return std::unexpected(before.error());
+  if (static_cast<std::uintmax_t>(before->st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (rules.links == LinkPolicy::Refuse) flags |= O_NOFOLLOW;
+  UniqueFd fd(::open(path.c_str(), flags));
+  if (!fd) return std::unexpected(errno == ELOOP ? ReadFailure::Link : ReadFailure::Io);
+
+  // The path may have been swapped between the look and the open: check what was opened.
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return std::unexpected(ReadFailure::Io);
+  if (!S_ISREG(opened.st_mode)) return std::unexpected(ReadFailure::NotRegular);
+  if (static_cast<std::uintmax_t>(opened.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+
+  // Read one byte past the cap, so a file that grew meanwhile is still caught.
+  std::string bytes(rules.max_bytes + 1, '\0');
+  std::size_t filled = 0;
+  while (filled < bytes.size()) {
+    const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(ReadFailure::Io);
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  if (filled > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+  bytes.resize(filled);
+  if (rules.require_utf8 && !is_valid_utf8(bytes)) return std::unexpected(ReadFailure::NotUtf8);
+  return bytes;
+}
+
+}  // namespace tarnwey

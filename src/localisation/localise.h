@@ -1,0 +1,18 @@
+#pragma once
+// Native messages are written as their Chinese source text; `localise` gives the English text
+// from the built-in catalog (the same table the page uses) when the language is exactly "en".
+// Placeholders such as "{{error}}" stay in the result for the caller to fill.
+#include <string>
+#include <string_view>
+
+namespace tarnwey {
+
+std::string localise(std::string_view language, std::string_view message);
+
+// Replaces every "{{name}}" in `text` with `value`.
+std::string fill_slot(std::string text, std::string_view name, std::string_view value);
+
+// How often the catalog has been parsed in this process: 0 until the first English lookup, then 1.
+int catalog_parse_count();
+
+}  // namespace tarnwey

@@ -1,0 +1,94 @@
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include "common/atomic_file.h"
+#include "common/bounded_file.h"
+#include "common/text.h"
+#include "support/test_support.h"
+
+namespace tarnwey {
+namespace {
+
+using testing::TempDir;
+using testing::read_file;
+using testing::write_file;
+
+TEST(BoundedFile, ReadsRegularFilesWithinTheCap) {
+  TempDir dir;
+  write_file(dir / "a.txt", "hello");
+  EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 5}).value(), "hello");
+  EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 4}).error(), ReadFailure::TooLarge);
+  EXPECT_EQ(read_bounded_file(dir / "missing", {.max_bytes = 4}).error(), ReadFailure::Missing);
+}
+
+TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
+  TempDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir / "folder");
+  EXPECT_EQ(read_bounded_file(dir / "fifo", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
+  EXPECT_EQ(read_bounded_file(dir / "folder", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
+  EXPECT_EQ(read_bounded_file("/dev/zero", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
+}
+
+TEST(BoundedFile, LinksAreFollowedOrRefusedAsAsked) {
+  TempDir dir;
+  write_file(dir / "target", "x");
+  std::filesystem::create_symlink(dir / "target", dir / "link");
+  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::Follow}).value(), "x");
+  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::Refuse}).error(), ReadFailure::Link);
+  EXPECT_EQ(regular_file_size(dir / "link", LinkPolicy::Refuse).error(), ReadFailure::Link);
+  EXPECT_EQ(regular_file_size(dir / "target", LinkPolicy::Refuse).value(), 1u);
+}
+
+TEST(BoundedFile, ChecksUtf8OnlyWhenAsked) {
+  TempDir dir;
+  write_file(dir / "bad", "\xff");
+  EXPECT_EQ(read_bounded_file(dir / "bad", {.max_bytes = 8}).error(), ReadFailure::NotUtf8);
+  EXPECT_EQ(read_bounded_file(dir / "bad", {.max_bytes = 8, .require_utf8 = false}).value(), "\xff");
+}
+
+TEST(AtomicFile, TemporaryReplacesTheExtension) {
+  EXPECT_EQ(temporary_sibling("/d/ui-theme.txt"), "/d/ui-theme.tmp");
+  EXPECT_EQ(temporary_sibling("/d/.updates/preferences.json"), "/d/.updates/preferences.tmp");
+}
+
+TEST(AtomicFile, WritesAndReplaces) {
+  TempDir dir;
+  write_file(dir / "f.json", "old");
+  ASSERT_TRUE(write_file_atomically(dir / "f.json", "new", {.flush = true}).has_value());
+  EXPECT_EQ(read_file(dir / "f.json"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.tmp"));
+}
+
+TEST(AtomicFile, TemporaryThatCannotBeWrittenLeavesTheTarget) {
+  TempDir dir;
+  write_file(dir / "f.txt", "old");
+  std::filesystem::create_directory(dir / "f.tmp");  // tests run as root: a folder is what blocks
+  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
+  EXPECT_EQ(read_file(dir / "f.txt"), "old");
+}
+
+TEST(AtomicFile, FailedMoveLeavesTheTemporary) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "f.txt");
+  write_file(dir / "f.txt" / "keep", "x");  // a non-empty folder cannot be replaced by a file
+  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
+  EXPECT_EQ(read_file(dir / "f.tmp"), "new");
+}
+
+TEST(Text, Utf8Validation) {
+  EXPECT_TRUE(is_valid_utf8("plain 中文 \xF0\x9F\x98\x80"));
+  for (const char* bad : {"\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xE4\xB8", "\x80"})
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+}
+
+TEST(Text, TrimsUnicodeWhiteSpaceButNotTheByteOrderMark) {
+  EXPECT_EQ(trim_white_space(" \t\r\n en \xC2\xA0"), "en");
+  EXPECT_EQ(trim_white_space("\xE3\x80\x80" "en" "\xE2\x80\xA8"), "en");
+  EXPECT_EQ(trim_white_space("\xEF\xBB\xBF" "en"), "\xEF\xBB\xBF" "en");
+  EXPECT_EQ(trim_white_space("   "), "");
+}
+
+}  // namespace
+}  // namespace tarnwey
