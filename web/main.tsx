@@ -1,10 +1,21 @@
+import './shell/styles/index.css';
+
 import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { productName } from './shell/identity';
+import { startLanguage } from './shell/language';
+import { App } from './shell/root/App';
+import { startTheme } from './shell/theme';
 
-createRoot(document.getElementById('root')!).render(
-  <StrictMode>
-    <main>{productName}</main>
-  </StrictMode>,
-);
+// Both start-ups catch their own failures, so the page always renders: in the boot script's theme
+// and in Chinese at worst, and never with a first frame in the wrong language.
+async function boot(): Promise<void> {
+  await Promise.all([startTheme(), startLanguage()]);
+  createRoot(document.getElementById('root')!).render(
+    <StrictMode>
+      <App />
+    </StrictMode>,
+  );
+}
+
+void boot();

@@ -3,19 +3,41 @@ import react from '@vitejs/plugin-react';
 import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
+import { pageDocument } from './page-build.ts';
+
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
+const inWeb = (path: string) => fileURLToPath(new URL(path, import.meta.url));
+
+// The message lookup and the desktop bridge are script files of their own, preloaded by the page,
+// so the application chunk can change without invalidating them and the lookup is ready first.
+const officeMessages = /[\\/](web[\\/]shell[\\/](messages|service-messages|service-text-translator|error-texts)\.ts|resources[\\/]messages[\\/]en\.json|node_modules[\\/]i18next[\\/])/;
+const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
 
 export default defineConfig({
   root: webRoot,
   base: '/',
-  plugins: [react()],
+  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'))],
   build: {
-    outDir: fileURLToPath(new URL('../dist', import.meta.url)),
+    outDir: inWeb('../dist'),
     emptyOutDir: true,
+    // Every browser the page runs in knows module preloading; the polyfill would only add script.
+    modulePreload: { polyfill: false },
+    rolldownOptions: {
+      output: {
+        codeSplitting: {
+          groups: [
+            { name: 'office-messages', test: officeMessages },
+            { name: 'bridge', test: bridgeModule },
+          ],
+        },
+      },
+    },
   },
   test: {
     root: webRoot,
     environment: 'jsdom',
+    globals: true,
     include: ['**/*.test.{ts,tsx}'],
+    setupFiles: [inWeb('./shell/test-support/setup.ts')],
   },
 });

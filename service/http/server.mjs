@@ -1,6 +1,51 @@
 // The stand-in local service's HTTP side: serves the built page and the "/api" interface on a
 // loopback port that it picks itself in 49152–65535.
+//
+// Keys of "scenario.json" read here (the process-level keys belong to desktop-entry.mjs):
+//   "seed":        "demo" (default) or "empty": the records a new data directory starts with;
+//                  "empty" has no owner, so a browser sees the first set-up.
+//   "records":     an object merged over the seeded workspace records (tasks, workflows, engine,
+//                  network, projects, ...) when the data directory is new.
+//   "users":       [{ id?, name, username?, password?, owner? }] accounts added when the data
+//                  directory is new; passwords are hashed before they are stored.
+//   "setupCode":   the one-time set-up code to use instead of a random one.
+//   "invitations": [{ code, expiresAt? }] open invitations (valid for 24 hours by default).
+//   "faults":      [{ method, path, status, error?, times? }] answers the matching "/api" request
+//                  (path below "/api", exact) with that status and {error}; `times` limits how
+//                  often (default: always).
+//   "engine":      { stepDelayMs?, streamChunkMs?, chunkCharacters?, remoteRunMs? } the simulated
+//                  engine's pacing (milliseconds; characters per streamed piece).
+//   "testControl": true enables, without a session (the request mark is still needed), never in a
+//                  normal run:
+//                    POST "/api/test/events" {event, data}: sends one live event to every stream;
+//                    POST "/api/test/expire-sessions" {userId?}: ends sessions and their streams;
+//                    POST "/api/test/stream-failure" {status?=503, count?=1}: cuts the streams and
+//                      answers the next `count` stream requests with `status`;
+//                    POST "/api/test/task-message" {taskID, message: {id?, role?, text}}: sets a
+//                      task's message text in the records and streams it as "task-stream".
 import { createServer } from 'node:http';
+import { mkdirSync } from 'node:fs';
+
+import { SimulatedEngine } from '../engine/simulated-engine.mjs';
+import { seedDataDirectory } from '../seed/seed-data-directory.mjs';
+import { Accounts } from '../store/accounts.mjs';
+import { NodeQueue } from '../store/node-queue.mjs';
+import { isoTime } from '../store/records.mjs';
+import { WorkspaceStore } from '../store/workspace.mjs';
+import { addAuthRoutes } from './auth-routes.mjs';
+import { addConversationRoutes } from './conversation-routes.mjs';
+import { EventHub } from './events.mjs';
+import { FaultTable } from './faults.mjs';
+import { addNetworkTaskRoutes } from './network-task-routes.mjs';
+import { addQueueRoutes } from './queue-routes.mjs';
+import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
+import { HttpError, readJsonBody, sendError, sendFailure, sendJson } from './respond.mjs';
+import { Router } from './router.mjs';
+import { Sessions } from './sessions.mjs';
+import { addSnapshotRoutes } from './snapshot-routes.mjs';
+import { serveStatic } from './static-files.mjs';
+import { addTestControlRoutes } from './test-control.mjs';
+import { texts } from './texts.mjs';
 
 const FIRST_PORT = 49152;
 const LAST_PORT = 65535;
@@ -28,24 +73,131 @@ function listenOnFreePort(server, host) {
   });
 }
 
+function buildRouter(scenario) {
+  const router = new Router();
+  addAuthRoutes(router);
+  router.add('GET', '/events', ({ app, request, response, session }) => {
+    app.events.attach(request, response, session);
+  }, { plain: true });
+  addSnapshotRoutes(router);
+  addConversationRoutes(router);
+  addQueueRoutes(router);
+  addNetworkTaskRoutes(router);
+  if (scenario.testControl === true) addTestControlRoutes(router);
+  return router;
+}
+
+async function handleApi(app, request, response, url) {
+  const path = url.pathname.slice('/api'.length) || '/';
+  const { route, params, methodMismatch } = app.router.match(request.method, path);
+  if (!route) {
+    if (methodMismatch) sendError(response, 405, texts.methodNotAllowed);
+    else sendError(response, 404, texts.notFound);
+    return;
+  }
+  if (!route.plain && !hasRequestMark(request)) {
+    sendError(response, 403, texts.missingRequestMark);
+    return;
+  }
+  const session = app.sessions.of(request);
+  const user = session ? app.accounts.findUser(session.userId) : undefined;
+  if (route.signedIn && !user) {
+    sendError(response, 401, texts.notSignedIn);
+    return;
+  }
+  const fault = app.faults.take(request.method, path);
+  if (fault) {
+    request.resume();
+    sendError(response, fault.status, fault.error ?? texts.internalError);
+    return;
+  }
+  const context = { app, request, response, url, params, session, user, headers: {}, body: undefined };
+  try {
+    if (request.method === 'POST') context.body = await readJsonBody(request);
+    const value = await route.handler(context);
+    if (route.plain) return;
+    sendJson(response, 200, value ?? {}, context.headers);
+  } catch (failure) {
+    if (!(failure instanceof HttpError)) {
+      process.stderr.write(`stand-in: ${request.method} ${path} failed: ${failure?.stack ?? failure}\n`);
+    }
+    if (!response.headersSent) sendFailure(response, failure);
+    else response.destroy();
+  }
+}
+
 /**
  * Starts the HTTP server.
  * @param {{ dataDir: string, distDir: string, scenario: object }} options
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
 export async function startServer({ dataDir, distDir, scenario }) {
-  void dataDir;
-  void distDir;
-  void scenario;
+  scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
+  mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';
+  const app = {
+    dataDir,
+    distDir,
+    scenario,
+    port: 0,
+    router: buildRouter(scenario),
+    now: Date.now,
+    accounts: new Accounts(dataDir, { setupCode: scenario.setupCode }),
+    workspace: new WorkspaceStore(dataDir),
+    events: new EventHub(),
+    faults: new FaultTable(scenario.faults),
+    sessions: undefined,
+  };
+  // Every change is saved before it is announced, so a page that reloads sees it.
+  app.commit = (event = 'update') => {
+    app.workspace.save();
+    app.events.broadcast(event, {});
+  };
+  app.queue = new NodeQueue(() => app.workspace.record.nodeQueue, () => isoTime(app.now()));
+  app.engine = new SimulatedEngine(app, scenario.engine ?? {});
+  if (!(await seedDataDirectory(app))) app.engine.recoverAfterRestart();
+  // Handlers for pages mounted beside the built page; each answers true when it took the request.
+  const mounts = [];
+  // Desktop test page: test scenarios only ("desktopTestPage"), never in a normal run.
+  if (scenario.desktopTestPage === true || scenario.desktopTestPage === 'root') mounts.push((await import('./test-page.mjs')).desktopTestPageMount(app));
+
   const server = createServer((request, response) => {
-    response.writeHead(200, { 'Content-Type': 'text/plain; charset=utf-8' });
-    response.end('Tarnwey');
+    const url = new URL(request.url ?? '/', 'http://127.0.0.1');
+    const isApi = url.pathname === '/api' || url.pathname.startsWith('/api/');
+    if (!isTrustedRequest(request, app.port)) {
+      request.resume();
+      if (isApi) sendError(response, 403, texts.untrustedHost);
+      else {
+        response.writeHead(403, { 'Content-Type': 'text/plain; charset=utf-8' });
+        response.end('Forbidden');
+      }
+      return;
+    }
+    if (isApi) {
+      void handleApi(app, request, response, url);
+      return;
+    }
+    void (async () => {
+      for (const mount of mounts) {
+        if (await mount(request, response, url)) return;
+      }
+      await serveStatic(request, response, url, distDir);
+    })().catch(() => {
+      if (!response.headersSent) sendError(response, 500, texts.internalError);
+      else response.destroy();
+    });
   });
-  const port = await listenOnFreePort(server, host);
+
+  app.port = await listenOnFreePort(server, host);
+  app.sessions = new Sessions(app.port);
+  app.sessions.onExpire((ended) => app.events.disconnect(ended));
+  app.accounts.ensureSetupCode();
+
   return {
-    url: `http://${host}:${port}`,
+    url: `http://${host}:${app.port}`,
     close: () => new Promise((resolve) => {
+      app.engine.close();
+      app.events.close();
       server.closeAllConnections?.();
       server.close(() => resolve());
     }),

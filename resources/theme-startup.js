@@ -1,0 +1,1 @@
+(() => { const key = 'tarnwey.theme.session.{{stamp}}'; let value = '{{theme}}'; try { const cached = sessionStorage.getItem(key); if (['light','dark','system'].includes(cached)) value = cached; } catch {} window.__TARNWEY_THEME__ = value; window.__TARNWEY_THEME_SESSION__ = key; })();

@@ -1,0 +1,346 @@
+// Makes sent requests come alive without an AI engine: a new workflow round is planned into one
+// step, the step's task runs and streams its assistant reply through "task-stream" events, and the
+// round completes. Local tasks that are run or messaged stream a reply the same way.
+import { randomBytes, randomUUID } from 'node:crypto';
+
+import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
+import { replyFor, streamPieces } from './reply-text.mjs';
+
+export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
+
+const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
+
+export class SimulatedEngine {
+  /**
+   * @param {{ workspace: object, events: object, now: () => number, commit: (event?: string) => void, queue: object }} app
+   * @param {{ stepDelayMs?: number, streamChunkMs?: number, chunkCharacters?: number, remoteRunMs?: number,
+   *           setTimeout?: Function, clearTimeout?: Function }} options
+   */
+  constructor(app, options = {}) {
+    this.app = app;
+    this.pacing = { ...DEFAULT_PACING, ...pick(options, ['stepDelayMs', 'streamChunkMs', 'chunkCharacters', 'remoteRunMs']) };
+    this.schedule = options.setTimeout ?? setTimeout;
+    this.cancel = options.clearTimeout ?? clearTimeout;
+    this.runs = new Map();
+    this.waitingStarts = new Map();
+    this.closed = false;
+  }
+
+  get record() {
+    return this.app.workspace.record;
+  }
+
+  now() {
+    return isoTime(this.app.now());
+  }
+
+  touch(item) {
+    item.version += 1;
+    item.updatedAt = this.now();
+  }
+
+  later(key, delay, work) {
+    if (this.closed) return;
+    const run = this.runs.get(key) ?? new Set();
+    this.runs.set(key, run);
+    const timer = this.schedule(() => {
+      run.delete(timer);
+      if (this.closed) return;
+      try {
+        work();
+      } catch (error) {
+        process.stderr.write(`stand-in engine: ${error?.stack ?? error}\n`);
+      }
+    }, delay);
+    timer?.unref?.();
+    run.add(timer);
+  }
+
+  cancelRun(key) {
+    for (const timer of this.runs.get(key) ?? []) this.cancel(timer);
+    this.runs.delete(key);
+  }
+
+  close() {
+    this.closed = true;
+    for (const key of [...this.runs.keys()]) this.cancelRun(key);
+  }
+
+  /**
+   * After a restart nothing runs any more: runs that were live are interrupted (their result is
+   * unconfirmed), their queue entries are gone, a round being planned is planned again and a stop
+   * under way has ended.
+   */
+  recoverAfterRestart() {
+    const interrupted = new Set();
+    for (const task of this.record.tasks) {
+      if (LIVE.has(task.state)) {
+        task.state = 'interrupted';
+        this.touch(task);
+        interrupted.add(task.id);
+      }
+    }
+    const queue = this.record.nodeQueue;
+    if (queue.entries.length > 0) {
+      queue.entries = [];
+      queue.version += 1;
+    }
+    for (const workflow of this.record.workflows) {
+      if (workflow.state === 'planning') this.planRound(workflow.id);
+      if (workflow.state === 'stopping') {
+        workflow.state = 'stopped';
+        this.touch(workflow);
+      }
+      for (const step of workflow.steps) {
+        const attempt = step.attempts.at(-1);
+        if (attempt && !attempt.handled && interrupted.has(attempt.executionID)) {
+          Object.assign(attempt, { phase: 'unknown', error: 'workflow_execution_unconfirmed', updatedAt: this.now() });
+          workflow.error = 'workflow_execution_unconfirmed';
+          this.touch(workflow);
+        }
+      }
+    }
+    this.app.workspace.save();
+  }
+
+  // Workflows
+
+  /** Plans the workflow's current round after a moment. */
+  planRound(workflowID) {
+    this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => this.#plan(workflowID));
+  }
+
+  #plan(workflowID) {
+    const workflow = this.app.workspace.workflow(workflowID);
+    if (!workflow || workflow.state !== 'planning') return;
+    const localID = this.record.network.local?.id ?? null;
+    const planner = workflow.planner;
+    planner.state = 'completed';
+    planner.checkpoint = '计划包含 1 个步骤';
+    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: randomUUID(), nodeID: localID, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
+    workflow.planVersion += 1;
+    workflow.summary = '由一个步骤完成这次请求。';
+    const roundRequestID = workflow.roundRequestID || workflow.requestID;
+    const task = makeTask({
+      title: workflow.title, description: workflow.description, criteria: '', state: 'ready',
+      creatorID: workflow.creatorID, model: workflow.model, reasoningEffort: workflow.reasoningEffort,
+      projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
+    });
+    task.messages.push(makeMessage({ role: 'user', text: workflow.description, requestID: roundRequestID, createdMs: this.app.now() }));
+    this.record.tasks.push(task);
+    const step = makeStep({ id: `step-${workflow.planVersion}`, title: workflow.title, instructions: workflow.description, state: 'running', nodeID: localID });
+    step.attempts.push(makeAttempt({ executionID: task.id, nodeID: localID, phase: 'running', atMs: this.app.now() }));
+    workflow.steps = [step];
+    workflow.state = 'running';
+    this.touch(workflow);
+    this.app.commit();
+    this.runTask(task.id, { prompt: workflow.description, requestID: roundRequestID, finalState: 'accepted', onDone: (done) => this.#stepDone(workflowID, step.id, done) });
+  }
+
+  #stepDone(workflowID, stepID, task) {
+    const workflow = this.app.workspace.workflow(workflowID);
+    const step = workflow?.steps.find((candidate) => candidate.id === stepID);
+    if (!workflow || !step || workflow.state === 'stopping' || workflow.state === 'stopped') return;
+    const attempt = step.attempts.at(-1);
+    const summary = task.messages.at(-1)?.text.split('\n')[0] ?? '';
+    Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });
+    step.state = 'completed';
+    step.checkpoint = summary;
+    workflow.state = 'completed';
+    this.touch(workflow);
+    this.app.commit();
+    this.startNextQueuedRound(workflowID);
+  }
+
+  /** A finished workflow takes its next queued message as a new round. */
+  startNextQueuedRound(workflowID) {
+    const workflow = this.app.workspace.workflow(workflowID);
+    if (!workflow || !['completed', 'failed', 'stopped'].includes(workflow.state) || workflow.queuePaused) return false;
+    const next = workflow.messages.find((message) => message.state === 'queued');
+    if (!next) return false;
+    openRound(workflow, next, this.now());
+    this.touch(workflow);
+    this.app.commit();
+    this.planRound(workflowID);
+    return true;
+  }
+
+  /** Stops a workflow: it shows "stopping" until its running step has stopped. */
+  stopWorkflow(workflowID) {
+    const workflow = this.app.workspace.workflow(workflowID);
+    workflow.state = 'stopping';
+    this.touch(workflow);
+    this.app.commit();
+    this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => {
+      this.cancelRun(`workflow:${workflowID}`);
+      const current = this.app.workspace.workflow(workflowID);
+      if (!current || current.state !== 'stopping') return;
+      for (const step of [current.planner, ...current.steps]) {
+        const attempt = step.attempts.at(-1);
+        if (attempt && !attempt.handled) {
+          if (attempt.kind === 'local') this.stopTask(attempt.executionID, { commit: false });
+          Object.assign(attempt, { phase: 'stopped', handled: true, updatedAt: this.now() });
+        }
+        if (['waiting', 'ready', 'running'].includes(step.state)) step.state = 'cancelled';
+      }
+      current.state = 'stopped';
+      this.touch(current);
+      this.app.commit();
+    });
+  }
+
+  // Tasks
+
+  /**
+   * Runs a task: it enters the node queue and, once admitted, streams its reply.
+   * @param {string} taskID
+   * @param {{ prompt: string, requestID?: string, finalState?: string, onDone?: (task: object) => void }} run
+   */
+  runTask(taskID, run) {
+    const task = this.app.workspace.task(taskID);
+    if (!task) return;
+    const entry = this.app.queue.enqueue({ kind: 'local', taskID }, taskID);
+    const start = () => this.#startRun(taskID, run);
+    if (entry.state === 'admitted') start();
+    else {
+      this.waitingStarts.set(taskID, start);
+      this.app.commit();
+    }
+  }
+
+  /** Starts the runs the queue admitted (after a resume). */
+  admitWaiting() {
+    for (const entry of this.app.queue.admitWaiting()) {
+      const start = this.waitingStarts.get(entry.localTaskID);
+      this.waitingStarts.delete(entry.localTaskID);
+      start?.();
+    }
+  }
+
+  #startRun(taskID, { prompt, requestID = '', finalState = 'review', onDone }) {
+    const task = this.app.workspace.task(taskID);
+    if (!task) return;
+    if (task.sessionID === '') task.sessionID = `ses_${randomBytes(9).toString('base64url')}`;
+    task.runAfter = (Number(task.runAfter) || 0) + 1;
+    task.state = 'running';
+    task.error = null;
+    const message = makeMessage({ role: 'assistant', text: '', requestID, createdMs: this.app.now() });
+    message.streamVersion = 0;
+    task.messages.push(message);
+    this.touch(task);
+    this.app.commit();
+    const pieces = streamPieces(replyFor(prompt), this.pacing.chunkCharacters);
+    const key = `task:${taskID}`;
+    const sendPiece = (index) => {
+      const current = this.app.workspace.task(taskID);
+      if (!current || current.state !== 'running') return;
+      const live = current.messages.find((candidate) => candidate.id === message.id);
+      if (index < pieces.length) {
+        live.text += pieces[index];
+        live.parts[0].text = live.text;
+        live.streamVersion += 1;
+        this.app.events.broadcast('task-stream', { taskID, sessionID: current.sessionID, runAfter: current.runAfter, message: live });
+        this.later(key, this.pacing.streamChunkMs, () => sendPiece(index + 1));
+        return;
+      }
+      live.timing = { ...live.timing, completed: this.app.now(), outputTokens: Math.ceil(live.text.length / 2), reasoningTokens: 0 };
+      live.streamVersion += 1;
+      current.state = finalState;
+      this.touch(current);
+      this.app.queue.finish(taskID);
+      this.runs.delete(key);
+      this.app.commit();
+      onDone?.(current);
+    };
+    this.later(key, this.pacing.streamChunkMs, () => sendPiece(0));
+  }
+
+  /** Stops a task at once; its partial reply stays. Answers whether it was live. */
+  stopTask(taskID, { commit = true } = {}) {
+    this.cancelRun(`task:${taskID}`);
+    this.waitingStarts.delete(taskID);
+    const task = this.app.workspace.task(taskID);
+    if (!task) return false;
+    const wasLive = LIVE.has(task.state) || task.state === 'interrupted' || this.app.queue.entryOfTask(taskID) !== undefined;
+    if (!wasLive) return false;
+    const last = task.messages.at(-1);
+    if (last?.role === 'assistant' && last.timing && last.timing.completed === undefined) {
+      last.timing.completed = this.app.now();
+      last.streamVersion = (last.streamVersion ?? 0) + 1;
+    }
+    task.state = 'stopped';
+    this.touch(task);
+    this.app.queue.finish(taskID);
+    if (commit) this.app.commit();
+    return true;
+  }
+
+  // Remote tasks sent to paired devices
+
+  remoteTask(id) {
+    return this.record.network.remoteTasks.find((task) => task.id === id);
+  }
+
+  /** The paired device accepts the task, runs one execution and reports it for review. */
+  runRemoteTask(id) {
+    const key = `remote:${id}`;
+    this.later(key, this.pacing.stepDelayMs, () => {
+      const task = this.remoteTask(id);
+      if (!task || task.status === 'cancelled') return;
+      const at = this.now();
+      Object.assign(task, {
+        status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: task.deliveredAt ?? at,
+        executionSequence: task.executionSequence + 1, executionState: 'running', updatedAt: at,
+        queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
+      });
+      this.app.commit('network');
+      this.later(key, this.pacing.remoteRunMs, () => {
+        const current = this.remoteTask(id);
+        if (!current || current.executionState !== 'running') return;
+        Object.assign(current, { executionState: 'review', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
+        this.app.commit('network');
+      });
+    });
+  }
+
+  stopRemoteTask(id, { commit = true } = {}) {
+    this.cancelRun(`remote:${id}`);
+    const task = this.remoteTask(id);
+    if (!task || !LIVE.has(task.executionState)) return;
+    task.executionState = 'stopped';
+    task.updatedAt = this.now();
+    if (commit) this.app.commit('network');
+  }
+}
+
+/** Moves the current round into `rounds` and opens a new one for a queued message. */
+export function openRound(workflow, message, now) {
+  workflow.rounds = workflow.rounds ?? [];
+  workflow.rounds.push({
+    requestID: workflow.roundRequestID || workflow.requestID,
+    description: workflow.description, planVersion: workflow.planVersion, planner: workflow.planner,
+    steps: workflow.steps, summary: workflow.summary, state: workflow.state, error: workflow.error,
+    handoffs: workflow.handoffs, events: workflow.events, originNodeID: workflow.originNodeID,
+    placementPolicy: workflow.placementPolicy,
+  });
+  message.state = 'started';
+  workflow.roundRequestID = message.requestID;
+  workflow.description = message.text;
+  if (message.model !== undefined) workflow.model = message.model;
+  if (message.reasoningEffort !== undefined) workflow.reasoningEffort = message.reasoningEffort;
+  workflow.planVersion = 0;
+  workflow.planner = makeStep({ id: 'planner', title: '规划任务', state: 'running' });
+  workflow.steps = [];
+  workflow.summary = '';
+  workflow.state = 'planning';
+  workflow.error = null;
+  workflow.handoffs = [];
+  workflow.events = [];
+  workflow.updatedAt = now;
+}
+
+function pick(source, keys) {
+  const picked = {};
+  for (const key of keys) if (Number.isFinite(source?.[key]) && source[key] >= 0) picked[key] = source[key];
+  return picked;
+}

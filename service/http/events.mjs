@@ -1,0 +1,59 @@
+// The live event stream ("/api/events"): server-sent events "connected", "update", "delta",
+// "network" and "task-stream" to every signed-in page.
+
+export const DEFAULT_KEEPALIVE_MS = 15_000;
+
+function frame(event, data) {
+  return `event: ${event}\ndata: ${JSON.stringify(data ?? {})}\n\n`;
+}
+
+export class EventHub {
+  constructor({ keepaliveMs = DEFAULT_KEEPALIVE_MS, setInterval: every = setInterval, clearInterval: stop = clearInterval } = {}) {
+    this.clients = new Set();
+    this.stopTimer = stop;
+    this.timer = keepaliveMs > 0
+      ? every(() => { for (const client of this.clients) client.response.write(': keepalive\n\n'); }, keepaliveMs)
+      : undefined;
+    this.timer?.unref?.();
+  }
+
+  /** Keeps the response open as an event stream of the given session. */
+  attach(request, response, session) {
+    response.writeHead(200, {
+      'Content-Type': 'text/event-stream; charset=utf-8',
+      'Cache-Control': 'no-store',
+      'X-Content-Type-Options': 'nosniff',
+      Connection: 'keep-alive',
+    });
+    response.write('retry: 1000\n\n');
+    const client = { response, session };
+    this.clients.add(client);
+    const drop = () => this.clients.delete(client);
+    request.on('close', drop);
+    response.on('close', drop);
+    response.write(frame('connected', {}));
+  }
+
+  /** Sends an event to every stream, or only to the streams of the users `to` accepts. */
+  broadcast(event, data, to = () => true) {
+    const text = frame(event, data);
+    for (const client of this.clients) {
+      if (to(client.session.userId)) client.response.write(text);
+    }
+  }
+
+  /** Ends the streams of the given sessions (all when none is given). */
+  disconnect(sessions) {
+    const tokens = sessions ? new Set(sessions.map((session) => session.token)) : undefined;
+    for (const client of [...this.clients]) {
+      if (tokens && !tokens.has(client.session.token)) continue;
+      this.clients.delete(client);
+      client.response.end();
+    }
+  }
+
+  close() {
+    if (this.timer !== undefined) this.stopTimer(this.timer);
+    this.disconnect();
+  }
+}

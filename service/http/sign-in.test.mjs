@@ -1,0 +1,198 @@
+import assert from 'node:assert/strict';
+import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { afterEach, describe, test } from 'node:test';
+
+import { DESKTOP_TOKEN, send, startTestServer, TestClient } from './test-support.mjs';
+
+let service;
+afterEach(async () => { await service?.close(); service = undefined; });
+
+const OWNER = { name: '林', username: 'lin_01', password: 'correct horse battery', owner: true };
+
+describe('desktop sign-in', () => {
+  test('the token from the data directory opens a session; anything else does not', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] } });
+    const cases = [
+      { headers: { 'X-Tarnwey-Desktop-Token': 'wrong' }, status: 401 },
+      { headers: { 'X-Tarnwey-Desktop-Token': '' }, status: 401 },
+      { headers: {}, status: 401 },
+      { headers: { 'X-Tarnwey-Desktop-Token': ` ${DESKTOP_TOKEN}x` }, status: 401 },
+    ];
+    for (const { headers, status } of cases) {
+      const client = new TestClient(service.port);
+      const reply = await client.api('/auth/desktop', {}, { headers });
+      assert.equal(reply.status, status);
+      assert.equal(typeof reply.json.error, 'string');
+      assert.equal(reply.headers['set-cookie'], undefined);
+    }
+    const client = new TestClient(service.port);
+    const reply = await client.signInDesktop();
+    assert.equal(reply.status, 200);
+    const cookie = reply.headers['set-cookie'][0];
+    assert.match(cookie, new RegExp(`^tarnwey_session_${service.port}=[A-Za-z0-9_-]{43}; `));
+    assert.match(cookie, /HttpOnly/);
+    assert.match(cookie, /SameSite=Strict/);
+    assert.deepEqual(reply.json.user, { id: reply.json.user.id, owner: true, name: '林' });
+  });
+
+  test('an empty or missing token file admits nobody', async () => {
+    service = await startTestServer({ token: '' });
+    assert.equal((await new TestClient(service.port).api('/auth/desktop', {}, { headers: { 'X-Tarnwey-Desktop-Token': '' } })).status, 401);
+    rmSync(join(service.dataDir, 'desktop-auth-token.txt'));
+    const reply = await new TestClient(service.port).signInDesktop();
+    assert.equal(reply.status, 503);
+    assert.equal(reply.headers['set-cookie'], undefined);
+  });
+
+  test('a workspace without an owner gets one for this computer', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty' } });
+    const client = new TestClient(service.port);
+    assert.equal((await client.api('/auth/state')).json.setupRequired, true);
+    const reply = await client.signInDesktop();
+    assert.equal(reply.json.user.owner, true);
+    assert.equal((await client.api('/auth/state')).json.setupRequired, false);
+  });
+});
+
+describe('JSON calls', () => {
+  test('need the request mark and a session, and always answer JSON', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty' } });
+    const marked = { 'X-Tarnwey-Request': '1' };
+    const cases = [
+      { path: '/api/auth/state', headers: {}, status: 403 },
+      { path: '/api/auth/state', headers: { 'X-Tarnwey-Request': 'yes' }, status: 403 },
+      { path: '/api/auth/state', headers: marked, status: 200 },
+      { path: '/api/bootstrap', headers: marked, status: 401 },
+      { path: '/api/bootstrap', headers: { ...marked, Cookie: `tarnwey_session_${service.port}=forged` }, status: 401 },
+      { path: '/api/no-such-thing', headers: marked, status: 404 },
+      { path: '/api/auth/login', headers: marked, status: 405 },
+      { path: '/api', headers: marked, status: 404 },
+    ];
+    for (const { path, headers, status } of cases) {
+      const reply = await send(service.port, { path, headers });
+      assert.equal(reply.status, status, path);
+      assert.match(reply.headers['content-type'], /^application\/json/, path);
+      assert.notEqual(reply.json, undefined, path);
+      if (status !== 200) assert.equal(typeof reply.json.error, 'string', path);
+    }
+  });
+
+  test('the event stream is checked by the cookie alone', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] } });
+    const client = new TestClient(service.port);
+    const refused = await client.openEvents();
+    assert.equal(refused.status, 401);
+    await client.signInDesktop();
+    const stream = await client.openEvents();
+    assert.equal(stream.status, 200);
+    assert.equal((await stream.next((entry) => entry.event === 'connected')).event, 'connected');
+    stream.close();
+  });
+
+  test('a body that is not JSON is refused', async () => {
+    service = await startTestServer();
+    const reply = await send(service.port, {
+      method: 'POST', path: '/api/auth/login', body: '{"username":', headers: { 'X-Tarnwey-Request': '1' },
+    });
+    assert.equal(reply.status, 400);
+    assert.equal(typeof reply.json.error, 'string');
+  });
+});
+
+describe('browser sign-in', () => {
+  const form = (overrides = {}) => ({ code: 'SETUP-CODE', name: '  小林 ', username: 'lin_01', password: 'a'.repeat(12), ...overrides });
+
+  test('the first set-up needs the code from the data directory and makes the owner', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty' } });
+    const code = readFileSync(join(service.dataDir, 'setup-code.txt'), 'utf8').trim();
+    assert.ok(code.length >= 12);
+    assert.equal(statSync(join(service.dataDir, 'setup-code.txt')).mode & 0o777, 0o600);
+    const client = new TestClient(service.port);
+    assert.equal((await client.api('/auth/setup', form({ code: 'wrong' }))).status, 403);
+    const reply = await client.api('/auth/setup', form({ code }));
+    assert.equal(reply.status, 200);
+    assert.deepEqual({ owner: reply.json.user.owner, name: reply.json.user.name }, { owner: true, name: '小林' });
+    assert.equal((await client.api('/bootstrap')).status, 200);
+    assert.throws(() => statSync(join(service.dataDir, 'setup-code.txt')));
+    const again = await new TestClient(service.port).api('/auth/setup', form({ code, username: 'other' }));
+    assert.equal(again.status, 409);
+  });
+
+  test('the form rules are enforced by the service too', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', setupCode: 'SETUP-CODE' } });
+    const cases = [
+      form({ username: 'ab' }),
+      form({ username: 'Abc' }),
+      form({ username: 'a'.repeat(31) }),
+      form({ username: 'lin 01' }),
+      form({ password: 'a'.repeat(11) }),
+      form({ password: 'a'.repeat(129) }),
+      form({ name: '   ' }),
+      form({ name: 'n'.repeat(41) }),
+      form({ password: 12345678901234 }),
+      { code: 'SETUP-CODE', username: 'lin_01', password: 'a'.repeat(12) },
+    ];
+    for (const body of cases) {
+      const reply = await new TestClient(service.port).api('/auth/setup', body);
+      assert.equal(reply.status, 400, JSON.stringify(body));
+      assert.equal(reply.headers['set-cookie'], undefined);
+    }
+    assert.equal((await new TestClient(service.port).api('/auth/setup', form({ username: 'a-_9' }))).status, 200);
+  });
+
+  test('login checks the password, which is stored only as a digest', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] } });
+    const stored = readFileSync(join(service.dataDir, 'accounts.json'), 'utf8');
+    assert.ok(!stored.includes(OWNER.password));
+    assert.equal(statSync(join(service.dataDir, 'accounts.json')).mode & 0o777, 0o600);
+    const cases = [
+      [{ username: 'lin_01', password: 'wrong password!' }, 401],
+      [{ username: 'nobody', password: OWNER.password }, 401],
+      [{ username: 'lin_01', password: OWNER.password }, 200],
+    ];
+    for (const [body, status] of cases) {
+      const client = new TestClient(service.port);
+      const reply = await client.api('/auth/login', body);
+      assert.equal(reply.status, status, JSON.stringify(body));
+      assert.equal((await client.api('/bootstrap')).status === 200, status === 200);
+    }
+  });
+
+  test('an invitation admits one member, once, until it expires', async () => {
+    service = await startTestServer({
+      scenario: {
+        seed: 'empty',
+        users: [OWNER],
+        invitations: [{ code: 'INVITE-1' }, { code: 'OLD', expiresAt: '2000-01-01T00:00:00.000Z' }],
+      },
+    });
+    const join1 = form({ code: 'INVITE-1', username: 'mei' });
+    assert.equal((await new TestClient(service.port).api('/auth/join', form({ code: 'OLD', username: 'mei' }))).status, 403);
+    assert.equal((await new TestClient(service.port).api('/auth/join', form({ code: 'INVITE-1', username: 'lin_01' }))).status, 409);
+    const reply = await new TestClient(service.port).api('/auth/join', join1);
+    assert.equal(reply.status, 200);
+    assert.equal(reply.json.user.owner, false);
+    assert.equal((await new TestClient(service.port).api('/auth/join', form({ code: 'INVITE-1', username: 'mei2' }))).status, 403);
+    assert.ok(!readFileSync(join(service.dataDir, 'accounts.json'), 'utf8').includes('INVITE-1'));
+  });
+});
+
+describe('sessions', () => {
+  test('a session ends when the test control expires it, and its stream closes', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER], testControl: true } });
+    const client = new TestClient(service.port);
+    await client.signInDesktop();
+    const stream = await client.openEvents();
+    const control = new TestClient(service.port);
+    assert.equal((await control.api('/test/expire-sessions', {})).status, 200);
+    await assert.rejects(stream.next((entry) => entry.event === 'never'));
+    assert.equal((await client.api('/bootstrap')).status, 401);
+  });
+
+  test('the test control does not exist unless the scenario asks for it', async () => {
+    service = await startTestServer();
+    writeFileSync(join(service.dataDir, 'unused'), '');
+    assert.equal((await new TestClient(service.port).api('/test/expire-sessions', {})).status, 404);
+  });
+});

@@ -1,0 +1,197 @@
+// The desktop test page: mounted only when a test scenario asks for it ("desktopTestPage"), never
+// in a normal run. It records what the page sees inside the desktop window (the theme globals,
+// the bridge and its answers, what frames inside it can do, which navigations went nowhere) and
+// posts it back; the record is kept as "desktop-test-report.json" in the data directory, where
+// the desktop end-to-end tests read it.
+//
+// Scenario keys:
+//   "desktopTestPage":    true: the page is at "/__desktop-test/"; "root": also at "/", in place
+//                         of the built page, so the desktop window opens on it.
+//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds? }
+//                         setLanguage: calls set_desktop_language with that locale;
+//                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
+//                         and a navigation try to reach (default: the next port, no server);
+//                         bridgeRounds / fetchRounds: times that many sequential desktop_info
+//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks).
+import { join } from 'node:path';
+
+import { writeJsonAtomically } from '../store/json-file.mjs';
+
+const PREFIX = '/__desktop-test/';
+const REPORT_FILE = 'desktop-test-report.json';
+const MAX_REPORT_BYTES = 256 * 1024;
+
+function send(response, status, type, body) {
+  response.writeHead(status, { 'Content-Type': type, 'Cache-Control': 'no-store', 'Content-Length': Buffer.byteLength(body) });
+  response.end(body);
+}
+
+function readBody(request) {
+  return new Promise((resolve, reject) => {
+    const chunks = [];
+    let size = 0;
+    request.on('data', (chunk) => {
+      size += chunk.length;
+      if (size > MAX_REPORT_BYTES) {
+        reject(new Error('report too large'));
+        request.destroy();
+        return;
+      }
+      chunks.push(chunk);
+    });
+    request.on('end', () => resolve(Buffer.concat(chunks).toString('utf8')));
+    request.on('error', reject);
+  });
+}
+
+// Runs inside a frame of the test page: what can a frame reach, and what happens to a call it
+// forges straight to the message handler (with no token, or a guessed one)?
+const FRAME_SCRIPT = `
+(async () => {
+  const name = new URLSearchParams(location.search).get('name');
+  const seen = { frame: name, hasBridge: typeof window.__TARNWEY_BRIDGE__ !== 'undefined',
+    hasTheme: typeof window.__TARNWEY_THEME__ !== 'undefined' };
+  const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarnweyBridge;
+  seen.hasHandler = Boolean(handler);
+  const forge = async (message) => {
+    try { return String(await handler.postMessage(message)); } catch (error) { return 'threw: ' + String(error && error.message || error); }
+  };
+  if (handler) {
+    seen.forgedWithoutToken = await forge(JSON.stringify({ command: 'desktop_info', args: {} }));
+    seen.forgedWithGuess = await forge(JSON.stringify({ token: '0'.repeat(64), command: 'desktop_info', args: {} }));
+  }
+  parent.postMessage(seen, '*');
+})();`;
+
+function framePage() {
+  return `<!doctype html><meta charset="utf-8"><title>frame</title><body>frame<script>${FRAME_SCRIPT}</script></body>`;
+}
+
+function testPage(actions) {
+  const config = JSON.stringify(actions ?? {}).replace(/</g, '\\u003c');
+  return `<!doctype html>
+<html><head><meta charset="utf-8"><title>Tarnwey desktop test page</title>
+<style>body{font:16px sans-serif;margin:24px}#status{font-size:28px}</style></head>
+<body><h1>Tarnwey desktop test page</h1><p id="status">running</p><div id="frames"></div>
+<script>
+const actions = ${config};
+const report = { startedAt: Date.now(), frames: {} };
+const status = document.getElementById('status');
+const post = (extra) => {
+  Object.assign(report, extra);
+  return fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(report) });
+};
+const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const bridge = window.__TARNWEY_BRIDGE__;
+const call = async (command, args) => {
+  try { return { value: await bridge.invoke(command, args) }; } catch (error) { return { error: error }; }
+};
+window.addEventListener('message', (event) => {
+  if (event.data && typeof event.data.frame === 'string') report.frames[event.data.frame] = event.data;
+});
+const addFrame = (name, src, sandbox) => {
+  const frame = document.createElement('iframe');
+  if (sandbox !== undefined) frame.setAttribute('sandbox', sandbox);
+  frame.src = src;
+  frame.id = name;
+  document.getElementById('frames').appendChild(frame);
+  return frame;
+};
+// When the page first painted content, on the wall clock (for the start-up benchmark).
+const firstPaint = new Promise((resolve) => {
+  const seen = (entries) => {
+    const entry = entries.find((candidate) => candidate.name === 'first-contentful-paint');
+    if (entry) resolve(performance.timeOrigin + entry.startTime);
+  };
+  try {
+    new PerformanceObserver((list) => seen(list.getEntries())).observe({ type: 'paint', buffered: true });
+  } catch {}
+  seen(performance.getEntriesByType('paint'));
+  setTimeout(() => resolve(null), 5000);
+});
+(async () => {
+  report.theme = window.__TARNWEY_THEME__;
+  report.themeSession = window.__TARNWEY_THEME_SESSION__;
+  report.hasBridge = typeof bridge !== 'undefined';
+  report.desktopFlag = Boolean(bridge && bridge.desktop === true);
+  report.bridgeWritable = (() => { try { window.__TARNWEY_BRIDGE__ = null; } catch {} return window.__TARNWEY_BRIDGE__ !== bridge; })();
+  if (bridge) {
+    report.desktopInfo = await call('desktop_info');
+    report.unknownCommand = await call('no_such_command');
+    report.badArguments = await call('set_desktop_theme', { theme: 7 });
+    report.invokeResultType = typeof bridge.invoke('desktop_info').then;
+  }
+  report.firstContentfulPaintEpochMs = await firstPaint;
+  await post({ phase: 'bridge' });
+
+  addFrame('same-origin', '${PREFIX}frame?name=same-origin');
+  addFrame('sandboxed', '${PREFIX}frame?name=sandboxed', 'allow-scripts');
+  const foreignOrigin = typeof actions.foreignOrigin === 'string' ? actions.foreignOrigin
+    : 'http://127.0.0.1:' + (Number(location.port) === 65535 ? 65534 : Number(location.port) + 1);
+  const foreign = addFrame('cross-origin', foreignOrigin + '/framed');
+  const opened = window.open(location.origin + '${PREFIX}frame?name=popup');
+  report.windowOpenGaveWindow = opened !== null && opened !== undefined;
+  for (let i = 0; i < 50 && Object.keys(report.frames).length < 2; i += 1) await wait(100);
+  await wait(500);
+  try { report.crossOriginFrame = foreign.contentWindow.location.href; } catch (error) { report.crossOriginFrame = 'unreadable: cross-origin content loaded'; }
+
+  if (bridge && typeof actions.bridgeRounds === 'number') {
+    const started = performance.now();
+    for (let i = 0; i < actions.bridgeRounds; i += 1) await bridge.invoke('desktop_info');
+    report.bridgeMs = performance.now() - started;
+  }
+  if (typeof actions.fetchRounds === 'number') {
+    const started = performance.now();
+    for (let i = 0; i < actions.fetchRounds; i += 1) await (await fetch('${PREFIX}ping')).json();
+    report.fetchMs = performance.now() - started;
+  }
+  if (bridge && typeof actions.setLanguage === 'string') {
+    report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
+  }
+  await post({ phase: 'frames' });
+
+  // Each of these is refused by the window, so the page stays and can say so afterwards.
+  const session = report.startedAt;
+  sessionStorage.setItem('desktop-test-session', String(session));
+  for (const target of ['https://127.0.0.1:' + location.port + '/', foreignOrigin + '/navigated', 'data:text/html,left']) {
+    location.href = target;
+    await wait(700);
+  }
+  report.stillHere = location.href;
+  status.textContent = 'done';
+  await post({ phase: 'done' });
+})().catch((error) => post({ phase: 'failed', failure: String(error && error.stack || error) }));
+</script></body></html>`;
+}
+
+/** Answers true when it took the request. */
+export function desktopTestPageMount(app) {
+  const atRoot = app.scenario.desktopTestPage === 'root';
+  const actions = app.scenario.desktopTestActions;
+  return async (request, response, url) => {
+    const path = url.pathname;
+    if (request.method === 'GET' && (path === PREFIX || (atRoot && (path === '/' || path === '/index.html')))) {
+      send(response, 200, 'text/html; charset=utf-8', testPage(actions));
+      return true;
+    }
+    if (request.method === 'GET' && path === `${PREFIX}frame`) {
+      send(response, 200, 'text/html; charset=utf-8', framePage());
+      return true;
+    }
+    if (request.method === 'GET' && path === `${PREFIX}ping`) {
+      send(response, 200, 'application/json', '{"ok":true}');
+      return true;
+    }
+    if (request.method === 'POST' && path === `${PREFIX}report`) {
+      try {
+        const report = JSON.parse(await readBody(request));
+        writeJsonAtomically(join(app.dataDir, REPORT_FILE), report);
+        send(response, 204, 'text/plain', '');
+      } catch {
+        send(response, 400, 'text/plain', 'bad report');
+      }
+      return true;
+    }
+    return false;
+  };
+}

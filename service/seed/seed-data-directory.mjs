@@ -1,0 +1,32 @@
+// Fills a new data directory: the demonstration workspace unless the scenario asks for an empty
+// one, then the scenario's own accounts, invitations and records laid over it.
+import { mkdirSync } from 'node:fs';
+import { join } from 'node:path';
+
+import { baseRecords, DEMO_USERS, demoRecords } from './demo.mjs';
+
+/**
+ * @param {{ accounts: import('../store/accounts.mjs').Accounts, workspace: import('../store/workspace.mjs').WorkspaceStore,
+ *           dataDir: string, scenario: object, now: () => number }} app
+ */
+export async function seedDataDirectory({ accounts, workspace, dataDir, scenario, now }) {
+  if (!workspace.isNew) return false;
+  const nowMs = now();
+  const empty = scenario.seed === 'empty';
+  if (!empty && accounts.users().length === 0) await accounts.addSeedUsers(DEMO_USERS);
+  if (Array.isArray(scenario.users)) await accounts.addSeedUsers(scenario.users);
+  if (Array.isArray(scenario.invitations)) accounts.addInvitations(scenario.invitations);
+
+  let record;
+  if (empty) {
+    record = baseRecords({ nowMs });
+  } else {
+    const [owner, member] = [accounts.owner(), accounts.users().find((user) => !user.owner) ?? accounts.owner()];
+    const projectDirectory = join(dataDir, 'projects', 'tarnwey-web');
+    mkdirSync(projectDirectory, { recursive: true });
+    record = demoRecords({ owner, member, nowMs, projectDirectory });
+  }
+  const overlay = scenario.records && typeof scenario.records === 'object' ? scenario.records : {};
+  workspace.seed({ ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } });
+  return true;
+}

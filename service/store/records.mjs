@@ -1,0 +1,97 @@
+// Builders of the records the page reads (tasks, messages, workflows, steps, attempts, devices),
+// with every field the page expects, so the seed, the scenarios and the simulated engine all make
+// records of the same shape.
+import { randomBytes, randomUUID } from 'node:crypto';
+
+export function isoTime(milliseconds) {
+  return new Date(milliseconds).toISOString();
+}
+
+/** A device id: 32 characters of A-Z, a-z, 0-9, "_" and "-". */
+export function newNodeID() {
+  return randomBytes(24).toString('base64url');
+}
+
+export function makeMessage({ id = randomUUID(), role, text, requestID = '', createdMs, completedMs, inputFiles = [] }) {
+  const message = { id, role, text, requestID, inputFiles, truncated: false };
+  if (role === 'assistant') {
+    message.parts = [{ id: `${id}-text`, type: 'text', text, truncated: false }];
+    message.tools = [];
+  }
+  if (createdMs !== undefined) {
+    message.timing = { created: createdMs };
+    if (completedMs !== undefined) {
+      Object.assign(message.timing, { completed: completedMs, outputTokens: Math.ceil(text.length / 2), reasoningTokens: 0 });
+    }
+  }
+  return message;
+}
+
+export function makeTask({
+  id = randomUUID(), title, description = title, criteria = '', state = 'ready', creatorID, assigneeID = creatorID,
+  approverID = creatorID, messages = [], model = null, reasoningEffort = null, projectID = null, sessionID = '',
+  runAfter = 0, collaboration, remoteOrigin, atMs, approvalMode = 'ask',
+}) {
+  const task = {
+    id, title, description, criteria, state, version: 1, sessionID, runAfter, messages,
+    approvals: [], questions: [], creatorID, assigneeID, approverID, approvalMode, model, reasoningEffort,
+    projectID, inputFiles: [], artifacts: [], error: null, createdAt: isoTime(atMs), updatedAt: isoTime(atMs),
+  };
+  if (collaboration) task.collaboration = collaboration;
+  if (remoteOrigin) task.remoteOrigin = remoteOrigin;
+  return task;
+}
+
+export function makeAttempt({ number = 1, executionID, nodeID, phase, summary = '', outcome, atMs }) {
+  const attempt = {
+    number, kind: 'local', executionID, nodeID, phase,
+    handled: ['completed', 'failed', 'stopped'].includes(phase),
+    summary, error: null, inputFiles: [], outputFiles: [], updatedAt: isoTime(atMs),
+  };
+  if (outcome) attempt.outcome = outcome;
+  return attempt;
+}
+
+export function makeStep({ id, title, instructions = title, state = 'waiting', dependsOn = [], nodeID = null, checkpoint = '', attempts = [] }) {
+  return {
+    id, title, instructions, state, dependsOn, nodeID, checkpoint, attempts, retries: [],
+    resources: [], software: [], requirements: {},
+  };
+}
+
+export function makeWorkflow({
+  id = randomUUID(), title, description = title, summary = '', state = 'planning', planVersion = 0, planner,
+  steps = [], requestID = randomUUID(), creatorID, originNodeID, model = null, reasoningEffort = null,
+  projectID = null, inputFiles = [], atMs,
+}) {
+  return {
+    id, title, description, summary, state, version: 1, planVersion,
+    planner: planner ?? makeStep({ id: 'planner', title: '规划任务', state: 'running' }),
+    steps, requestID, roundRequestID: '', rounds: [], messages: [], queuePaused: false, queueError: null,
+    pendingConfirmation: null, target: { mode: 'automatic' }, handoffs: [], events: [], inputFiles,
+    creatorID, projectID, model, reasoningEffort, originNodeID, placementPolicy: {}, error: null,
+    createdAt: isoTime(atMs), updatedAt: isoTime(atMs),
+  };
+}
+
+export function makeNode({ id = newNodeID(), name, local = false, icon = 'monitor', online = true, trusted = !local, nowMs, cores = 8, memoryGiB = 32, projects = [] }) {
+  const at = isoTime(nowMs);
+  return {
+    id, name, icon, remark: null, local, online, verified: online, trusted, channelReady: online && !local,
+    port: 47800, addresses: local ? ['127.0.0.1'] : [], fingerprint: randomBytes(8).toString('hex').toUpperCase().match(/.{4}/g).join(':'),
+    protocolVersion: 3, brains: [], capabilities: ['task-files-v1', 'remote-results-v1'], lastContactAt: online ? at : null,
+    worker: {
+      accepting: online,
+      hardware: {
+        cpuModel: 'Generic x86-64', logicalCores: cores, physicalCores: cores / 2, memoryBytes: memoryGiB * 1024 ** 3,
+        diskBytes: 512 * 1024 ** 3, platform: 'win32', release: '10.0.22631', architecture: 'x64', gpus: [], collectedAt: at,
+      },
+      load: {
+        sampledAt: at, availableSlots: 3, runningTasks: 0, cpuPercent: 12, gpuPercent: null, memoryUsedPercent: 41,
+        memoryAvailableBytes: memoryGiB * 0.59 * 1024 ** 3, gpuMemoryAvailableBytes: null, diskAvailableBytes: 300 * 1024 ** 3,
+      },
+      projects,
+    },
+    nodeQueue: { sampledAt: at, waitingCount: 0, paused: false, health: 'normal' },
+  };
+}

@@ -1,0 +1,121 @@
+#include "desktop/desktop_start.h"
+
+#include <exception>
+#include <iostream>
+#include <optional>
+
+#include "app/app_context.h"
+#include "app/identity.gen.h"
+#include "app/second_instance.h"
+#include "desktop/command_table.h"
+#include "desktop/main_window.h"
+#include "desktop/run_event.h"
+#include "desktop/setup_desktop.h"
+#include "desktop/startup_failure_dialog.h"
+#include "desktop_update/update_state.h"
+#include "native_async/async_runtime.h"
+#include "platform/child_process.h"
+#include "platform/event_loop.h"
+#include "platform/known_folders.h"
+#include "platform/native_dialogs.h"
+#include "platform/thread_with_stack.h"
+#include "platform/window_shell.h"
+
+namespace tarnwey {
+namespace {
+
+constexpr int cannot_start = 101;
+constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
+
+// The context is built on a thread of its own with a large stack; the main thread waits.
+std::optional<AppContext> build_context_on_large_stack(EmbeddedAssets assets) {
+  std::optional<std::expected<AppContext, std::string>> built;
+  auto started = platform::run_on_thread_with_stack(
+      context_stack_bytes, "context_builder", [&built, assets = std::move(assets)]() mutable {
+        try {
+          built = build_app_context(std::move(assets));
+        } catch (...) {
+          // Reported below as a failed build.
+        }
+      });
+  if (!started) {
+    std::cerr << "unable to create thread with 8MiB stack\n";
+    return std::nullopt;
+  }
+  if (!built || !*built) {
+    std::cerr << "the application context failed during its creation";
+    if (built) std::cerr << ": " << built->error();
+    std::cerr << '\n';
+    return std::nullopt;
+  }
+  return std::move(**built);
+}
+
+}  // namespace
+
+int run_desktop(DesktopStartRequest request) {
+  auto context = build_context_on_large_stack(std::move(request.assets));
+  if (!context) return cannot_start;
+
+  auto loop = platform::make_event_loop();
+  if (!loop) {
+    std::cerr << "Tarnwey 桌面初始化失败: " << loop.error() << '\n';  // i18n-exempt: standard error only
+    return cannot_start;
+  }
+  platform::EventLoop& event_loop = **loop;
+
+  // The shared records live as long as the loop; the shell registers its own beside ours.
+  StateRegistry registry;
+  auto shell = make_window_shell(event_loop, registry, *context->permission_tables);
+  auto dialogs = make_native_dialogs(*shell);
+  AsyncRuntime runtime;
+  const CommandEnvironment commands{*shell, *dialogs, runtime};
+  shell->set_command_dispatcher(make_command_dispatcher(commands));
+  // Declared after the shell so that it is released first: its handler uses the shell.
+  auto instance_guard = std::move(request.instance_guard);
+  if (instance_guard) serve_second_starts(*instance_guard, *shell);
+
+  auto processes = platform::make_child_processes();
+  auto folders = platform::make_known_folders();
+  SetupSettings settings;
+  settings.identifier = context->config.identifier;
+  settings.version = context->config.version;
+  const SetupServices services{
+      .processes = *processes,
+      .folders = *folders,
+      .registry = registry,
+      .environment_variable = process_environment_variable,
+      .show_startup_failure =
+          [&](const std::string& title, const std::string& message) {
+            show_blocking_message(event_loop, *dialogs, title, message);
+          },
+      // Toast activation needs a registration that this build does not make.
+      .start_notification_activator = [](const NotificationTargetSlot&) -> NotificationActivatorOrReason {
+        return std::string(toast_activation_unregistered);
+      },
+      .register_update_state =
+          [&](StateRegistry& states, const std::filesystem::path& data_dir) {
+            states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version));
+          },
+      .create_main_window =
+          [&](const MainWindowRequest& window) -> std::expected<void, std::string> {
+            MainWindowSetup setup;
+            setup.data_dir = window.data_dir;
+            setup.address = window.service_url;
+            setup.icon_rgba = context->default_window_icon.rgba;
+            setup.icon_width = context->default_window_icon.width;
+            setup.icon_height = context->default_window_icon.height;
+            // The tray is built here once it exists.
+            auto created = create_main_window(*shell, setup);
+            if (!created) return std::unexpected(created.error());
+            return {};
+          },
+      .start_update_check_loop = {},
+  };
+
+  const int code = event_loop.run([&] { return setup_desktop(services, settings); },
+                                  [&](const platform::RunEvent& event) { on_run_event(registry, event); });
+  return code;
+}
+
+}  // namespace tarnwey

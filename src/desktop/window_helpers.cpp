@@ -1,0 +1,80 @@
+#include "desktop/window_helpers.h"
+
+#include <utility>
+
+#include "desktop/desktop_state.h"
+#include "localisation/localise.h"
+#include "localisation/ui_preferences.h"
+
+namespace tarnwey {
+namespace {
+
+constexpr std::string_view hide_failed_text = "窗口未能隐藏到系统托盘，请重试。";
+constexpr std::string_view dialog_title = "Tarnwey";  // the product name, in every language
+
+// Set-up registers DesktopState before any window or tray exists, so a caller that finds none
+// is a programming error.
+std::shared_ptr<DesktopState> desktop_state(WindowShell& shell) {
+  auto state = shell.registry().try_get<DesktopState>();
+  if (!state) std::terminate();
+  return state;
+}
+
+// Runs a window request now on the main thread, where it is never refused, or posts it. Answers
+// whether the request was carried out or taken by the loop.
+template <class Request>
+bool request_window_change(WindowShell& shell, Request request) {
+  if (shell.on_main_thread()) {
+    (void)request();
+    return true;
+  }
+  return shell.post_to_main_thread([request = std::move(request)]() mutable { (void)request(); });
+}
+
+}  // namespace
+
+std::optional<WindowRef> main_webview_window(WindowShell& shell) {
+  return shell.find_window(std::string(main_window_label));
+}
+
+void show_main_window(WindowShell& shell) {
+  auto window = main_webview_window(shell);
+  if (!window) return;
+  request_window_change(shell, [&shell, window = *window] { return shell.show(window); });
+  request_window_change(shell, [&shell, window = *window] { return shell.unminimise(window); });
+  request_window_change(shell, [&shell, window = *window] { return shell.focus(window); });
+}
+
+void hide_main_window_to_tray(WindowShell& shell, NativeDialogs& dialogs) {
+  auto state = desktop_state(shell);
+  auto window = main_webview_window(shell);
+  if (!window) {
+    state->ui_busy.store(false);
+    return;
+  }
+  bool accepted = shell.on_main_thread() ? shell.hide(*window).has_value()
+                                         : shell.post_to_main_thread([&shell, window = *window] { (void)shell.hide(window); });
+  if (accepted) {
+    state->ui_busy.store(false);
+    return;
+  }
+  // ui_busy stays set until the user has closed the dialog.
+  show_message_dialog(shell, dialogs, hide_failed_text);
+}
+
+void show_message_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text) {
+  auto state = desktop_state(shell);
+  MessageDialogRequest request;
+  request.title = std::string(dialog_title);
+  request.message = localise(read_ui_language(state->data_dir), chinese_text);
+  request.kind = MessageKind::information;
+  if (auto window = main_webview_window(shell)) {
+    if (auto handle = shell.native_handle(*window)) request.owner = *handle;
+  }
+  // message_dialog_thread: closing the dialog, whichever way, ends the flow that held ui_busy.
+  dialogs.show_message(std::move(request), [&shell](bool) {
+    if (auto closed_state = shell.registry().try_get<DesktopState>()) closed_state->ui_busy.store(false);
+  });
+}
+
+}  // namespace tarnwey

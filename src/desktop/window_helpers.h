@@ -1,0 +1,33 @@
+#pragma once
+// The helpers through which the desktop shell handles its one window outside set-up, and the
+// message dialog with which the close-to-tray flow reports its failures.
+//
+// Any thread may call them. On the main thread each window request is carried out before the
+// call returns; elsewhere it is posted to the event loop and not waited for.
+#include <optional>
+#include <string_view>
+
+#include "platform/native_dialogs.h"
+#include "platform/window_shell.h"
+
+namespace tarnwey {
+
+inline constexpr std::string_view main_window_label = "main";
+
+// The window labelled "main", looked up afresh on every call.
+std::optional<WindowRef> main_webview_window(WindowShell& shell);
+
+// Shows, unminimises and focuses the main window, in that order and always all three; refused
+// requests are dropped. Does nothing when there is no main window.
+void show_main_window(WindowShell& shell);
+
+// Hides the main window and clears `ui_busy` once the event loop has taken the request. When the
+// request is refused, a message dialog tells the user and `ui_busy` stays set until it closes.
+void hide_main_window_to_tray(WindowShell& shell, NativeDialogs& dialogs);
+
+// Shows "Tarnwey" with the given Chinese text, localised in the stored UI language, owned by the
+// main window when it has a native handle. Returns once the dialog is handed over; closing it
+// clears `ui_busy`.
+void show_message_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text);
+
+}  // namespace tarnwey

@@ -1,0 +1,88 @@
+// Builds the update state once per run: whether updates are possible, the stored preferences,
+// what a pending install from the previous run means, and the start phase.
+#include <sys/stat.h>
+
+#include "app/identity.gen.h"
+#include "desktop_update/pending_install.h"
+#include "desktop_update/release_rules.h"
+#include "desktop_update/update_state.h"
+#include "update_backup/update_files.h"
+
+namespace tarnwey::update {
+namespace {
+
+constexpr std::uint64_t kMaxPreferencesBytes = 4096;
+
+// The stored preferences: none when the file is not there, an error when it is there but bad.
+std::expected<Preferences, ErrorCode> read_stored_preferences(const std::filesystem::path& path) {
+  struct stat first_look {};
+  if (::lstat(path.c_str(), &first_look) != 0) return Preferences{};
+  // A link, FIFO, socket or device is bad, and is never opened.
+  const auto metadata = read_link_free_metadata(path);
+  if (!metadata || metadata->is_directory || metadata->size > kMaxPreferencesBytes) {
+    return std::unexpected("update_save_failed");
+  }
+  const auto bytes = read_file_bounded(path, kMaxPreferencesBytes);
+  if (!bytes) return std::unexpected("update_save_failed");
+  auto preferences = read_preferences(*bytes);
+  if (!preferences) return std::unexpected("update_save_failed");
+  if (preferences->skipped_version && !is_canonical_version(*preferences->skipped_version)) {
+    return std::unexpected("update_save_failed");
+  }
+  return std::move(*preferences);
+}
+
+bool install_completed(const PendingInstall& record, std::string_view running_version) {
+  return record.to_version == running_version || is_newer_version(running_version, record.to_version);
+}
+
+}  // namespace
+
+std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data_dir, std::string_view identifier,
+                                               std::string_view running_version) {
+  const bool enabled = identifier != identity::preview_identifier && is_canonical_version(running_version);
+  const std::filesystem::path preferences_path = data_dir / ".updates" / "preferences.json";
+
+  Preferences preferences;
+  std::optional<ErrorCode> start_error;
+  if (enabled) {
+    if (auto stored = read_stored_preferences(preferences_path)) preferences = std::move(*stored);
+    else start_error = stored.error();
+
+    const auto pending = load_pending_install(data_dir);
+    if (!pending) {
+      start_error = pending.error();
+    } else if (pending->has_value()) {
+      if (install_completed(**pending, running_version)) {
+        preferences.installation_error.reset();
+      } else if (!preferences.installation_error) {
+        preferences.installation_error = "update_install_incomplete";
+      }
+      if (auto saved = save_update_preferences(preferences_path, preferences); !saved) start_error = saved.error();
+    }
+  }
+
+  UpdateInner inner;
+  UpdateSnapshot& snapshot = inner.snapshot;
+  bool started_clean = true;
+  if (!enabled) {
+    snapshot.phase = UpdatePhase::Disabled;
+  } else if (start_error) {
+    snapshot.phase = UpdatePhase::Error;
+    snapshot.error = start_error;
+    started_clean = false;
+  } else if (preferences.installation_error) {
+    snapshot.phase = UpdatePhase::Error;
+    snapshot.error = preferences.installation_error;
+    started_clean = false;
+  } else {
+    snapshot.phase = UpdatePhase::Idle;
+  }
+  snapshot.current_version = std::string(running_version);
+  snapshot.skipped_version = preferences.skipped_version;
+  snapshot.last_checked_at = preferences.last_checked_at;
+  inner.preferences = std::move(preferences);
+  return std::make_shared<UpdateState>(preferences_path, enabled, started_clean, std::move(inner));
+}
+
+}  // namespace tarnwey::update

@@ -1,0 +1,66 @@
+// The desktop executable's entry. The first argument chooses the mode: one of the three
+// windowless LAN firewall modes, or else the desktop application.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <variant>
+#include <vector>
+
+#include "app/embedded_assets.h"
+#include "app/identity.gen.h"
+#include "desktop/desktop_start.h"
+#include "lan_firewall/firewall_modes.h"
+#include "platform/child_process.h"
+#include "platform/firewall.h"
+#include "platform/known_folders.h"
+#include "platform/single_instance.h"
+#include "platform/standard_output.h"
+
+namespace {
+
+using namespace tarnwey;
+
+// Nothing is printed but the inspect report; error codes stay inside the process.
+int run_firewall(const FirewallRun& run) {
+  const auto folders = platform::make_known_folders();
+  const auto processes = platform::make_child_processes();
+  const auto firewall = platform::make_firewall();
+  return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"),
+                           *firewall, platform::write_standard_output)
+      .exit_code;
+}
+
+int start_desktop(std::vector<std::string> arguments) {
+  std::error_code error;
+  std::filesystem::path working_directory = std::filesystem::current_path(error);
+  auto claim = platform::claim_single_instance(
+      {.identifier = std::string(identity::identifier),
+       .this_start = {.arguments = arguments, .working_directory = std::move(working_directory)}});
+
+  std::unique_ptr<platform::SingleInstanceGuard> guard;
+  if (!claim) {
+    std::fprintf(stderr, "Tarnwey single instance: %s\n", claim.error().reason.c_str());
+    // A running instance that does not answer must not get a twin with a service of its own.
+    if (claim.error().another_instance_runs) return exit_start_failed;
+  } else if (std::holds_alternative<platform::HandedOver>(*claim)) {
+    return exit_success;
+  } else {
+    guard = std::move(std::get<std::unique_ptr<platform::SingleInstanceGuard>>(*claim));
+  }
+
+  // The guard holds the name for as long as the desktop application runs.
+  return run_desktop(
+      {.arguments = std::move(arguments), .assets = embedded_web_assets(), .instance_guard = std::move(guard)});
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const ProgramMode mode = select_program_mode(arguments);
+  if (std::holds_alternative<UsageError>(mode)) return exit_usage;
+  if (const auto* run = std::get_if<FirewallRun>(&mode)) return run_firewall(*run);
+  return start_desktop(std::move(arguments));
+}

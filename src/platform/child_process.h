@@ -1,0 +1,87 @@
+#pragma once
+// Child processes with three pipes, a controlled environment and a process group of their own.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace tarnwey::platform {
+
+// The reading end of a pipe. `read` blocks until bytes arrive, answers 0 at the end of the
+// stream, and retries interrupted reads itself.
+class ByteReader {
+ public:
+  virtual ~ByteReader() = default;
+  virtual std::expected<std::size_t, std::error_code> read(std::span<char> buffer) = 0;
+};
+
+// The writing end of a pipe. `write` may write fewer bytes than given; it retries interrupted
+// writes itself and never raises a signal (a closed reader gives an error).
+class ByteWriter {
+ public:
+  virtual ~ByteWriter() = default;
+  virtual std::expected<std::size_t, std::error_code> write(std::span<const char> bytes) = 0;
+};
+
+using ExitStatus = int;  // the exit code, or 128 + the signal number that ended the child
+
+// A started child. Its exit status, once seen, is kept: every later question answers it.
+class ChildProcess {
+ public:
+  virtual ~ChildProcess() = default;
+  virtual std::uint32_t id() const = 0;
+  // Waits at most `limit` (zero: just asks) for the child to end; none while it still runs.
+  virtual std::expected<std::optional<ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) = 0;
+  // Ends the child and everything in its process group (or tree) at once; never waits.
+  virtual std::error_code kill_tree() = 0;
+};
+
+struct ChildLaunch {
+  std::filesystem::path program;
+  std::vector<std::string> arguments;  // without the program itself
+  std::filesystem::path working_directory;
+  // The whole environment of the child: it inherits nothing else.
+  std::vector<std::pair<std::string, std::string>> environment;
+};
+
+struct StartedChild {
+  std::unique_ptr<ChildProcess> process;
+  std::unique_ptr<ByteWriter> input;
+  std::unique_ptr<ByteReader> output;  // null when the system gave no pipe
+  std::unique_ptr<ByteReader> error;   // null when the system gave no pipe
+};
+
+class ChildProcesses {
+ public:
+  virtual ~ChildProcesses() = default;
+
+  // Starts the child in a process group of its own, without a console, with new pipes for its
+  // standard input, output and error. Fails with the system's error.
+  virtual std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) = 0;
+
+  // The file name of an executable called `stem` on this system ("node" here, "node.exe" on
+  // Windows).
+  virtual std::string executable_file_name(std::string_view stem) const = 0;
+
+  // Variables that this system itself needs in a child's otherwise cleared environment, copied
+  // from ours when present (on Linux "HOME" and "TMPDIR").
+  virtual std::span<const std::string_view> system_environment_names() const = 0;
+
+  // The search path for a child: `first`, then the entries of `inherited` (absent: no entries),
+  // joined in this system's manner. Fails with a text when an entry cannot be joined.
+  virtual std::expected<std::string, std::string> search_path_with_first(
+      const std::filesystem::path& first, const std::optional<std::string>& inherited) const = 0;
+};
+
+std::unique_ptr<ChildProcesses> make_child_processes();
+
+}  // namespace tarnwey::platform

@@ -1,0 +1,239 @@
+// Child processes on Linux: posix_spawn into a new process group, close-on-exec pipes, and a
+// pidfd (where the kernel has one) so that waiting wakes at once when the child ends.
+#include "platform/child_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <thread>
+
+#include "common/unique_fd.h"
+#include "desktop/search_path.h"
+
+namespace tarnwey::platform {
+namespace {
+
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+class FdReader final : public ByteReader {
+ public:
+  explicit FdReader(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::expected<std::size_t, std::error_code> read(std::span<char> buffer) override {
+    while (true) {
+      const auto got = ::read(fd_.get(), buffer.data(), buffer.size());
+      if (got >= 0) return static_cast<std::size_t>(got);
+      if (errno != EINTR) return std::unexpected(last_error());
+    }
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+class FdWriter final : public ByteWriter {
+ public:
+  explicit FdWriter(UniqueFd fd) : fd_(std::move(fd)) {}
+  std::expected<std::size_t, std::error_code> write(std::span<const char> bytes) override {
+    // A reader that has gone would raise SIGPIPE; keep it blocked on this thread for the write
+    // and take back a signal that the write itself caused.
+    sigset_t pipe_only, previous;
+    sigemptyset(&pipe_only);
+    sigaddset(&pipe_only, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_only, &previous);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+
+    ssize_t written;
+    do {
+      written = ::write(fd_.get(), bytes.data(), bytes.size());
+    } while (written < 0 && errno == EINTR);
+    const auto error = written < 0 ? last_error() : std::error_code();
+
+    if (error.value() == EPIPE && !already_pending) {
+      const timespec no_wait{0, 0};
+      while (sigtimedwait(&pipe_only, nullptr, &no_wait) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (error) return std::unexpected(error);
+    return static_cast<std::size_t>(written);
+  }
+
+ private:
+  UniqueFd fd_;
+};
+
+class LinuxChild final : public ChildProcess {
+ public:
+  explicit LinuxChild(pid_t pid) : pid_(pid) {
+    const long fd = ::syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) pidfd_.reset(static_cast<int>(fd));
+  }
+  ~LinuxChild() override {
+    // A child that has ended but was never asked about would stay a zombie.
+    std::lock_guard lock(mutex_);
+    (void)reap();
+  }
+
+  std::uint32_t id() const override { return static_cast<std::uint32_t>(pid_); }
+
+  std::expected<std::optional<ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) override {
+    std::lock_guard lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+      auto status = reap();
+      if (!status || *status) return status;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left <= std::chrono::milliseconds(0)) return std::optional<ExitStatus>();
+      if (pidfd_) {
+        pollfd ready{pidfd_.get(), POLLIN, 0};
+        if (::poll(&ready, 1, static_cast<int>(left.count())) < 0 && errno != EINTR)
+          return std::unexpected(last_error());
+      } else {
+        std::this_thread::sleep_for(std::min(left, std::chrono::milliseconds(5)));
+      }
+    }
+  }
+
+  std::error_code kill_tree() override {
+    // The child leads its own process group, so this reaches whatever it started there too.
+    if (::kill(-pid_, SIGKILL) == 0) return {};
+    const auto group_error = last_error();
+    if (::kill(pid_, SIGKILL) == 0) return {};
+    return group_error;
+  }
+
+ private:
+  // Asks once without waiting; the status is kept so that every later question gets it.
+  std::expected<std::optional<ExitStatus>, std::error_code> reap() {
+    if (status_) return status_;
+    int raw = 0;
+    pid_t got;
+    do {
+      got = ::waitpid(pid_, &raw, WNOHANG);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) return std::unexpected(last_error());
+    if (got == 0) return std::optional<ExitStatus>();
+    if (WIFEXITED(raw)) status_ = WEXITSTATUS(raw);
+    else if (WIFSIGNALED(raw)) status_ = 128 + WTERMSIG(raw);
+    else return std::optional<ExitStatus>();
+    return status_;
+  }
+
+  const pid_t pid_;
+  UniqueFd pidfd_;
+  std::mutex mutex_;
+  std::optional<ExitStatus> status_;
+};
+
+struct Pipe {
+  UniqueFd read_end, write_end;
+};
+
+std::expected<Pipe, std::error_code> make_pipe() {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::unexpected(last_error());
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+class SpawnActions {
+ public:
+  SpawnActions() { posix_spawn_file_actions_init(&actions_); }
+  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions_); }
+  posix_spawn_file_actions_t* get() { return &actions_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { posix_spawnattr_init(&attributes_); }
+  ~SpawnAttributes() { posix_spawnattr_destroy(&attributes_); }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+};
+
+constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDIR"};
+
+class LinuxChildProcesses final : public ChildProcesses {
+ public:
+  std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
+    auto input = make_pipe();
+    if (!input) return std::unexpected(input.error());
+    auto output = make_pipe();
+    if (!output) return std::unexpected(output.error());
+    auto error = make_pipe();
+    if (!error) return std::unexpected(error.error());
+
+    SpawnActions actions;
+    posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
+    if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
+      return std::unexpected(std::error_code(failed, std::generic_category()));
+
+    // Its own process group, so that a forced end reaches everything it started; an empty
+    // signal mask and default handlers, since ignored signals (we ignore SIGPIPE) survive exec.
+    SpawnAttributes attributes;
+    sigset_t no_signals, defaults;
+    sigemptyset(&no_signals);
+    sigemptyset(&defaults);
+    for (const int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+      sigaddset(&defaults, signal);
+    posix_spawnattr_setflags(attributes.get(),
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(attributes.get(), 0);
+    posix_spawnattr_setsigmask(attributes.get(), &no_signals);
+    posix_spawnattr_setsigdefault(attributes.get(), &defaults);
+
+    std::vector<std::string> argument_texts{launch.program.string()};
+    argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
+    std::vector<char*> arguments;
+    for (auto& text : argument_texts) arguments.push_back(text.data());
+    arguments.push_back(nullptr);
+    std::vector<std::string> environment_texts;
+    for (const auto& [name, value] : launch.environment) environment_texts.push_back(name + "=" + value);
+    std::vector<char*> environment;
+    for (auto& text : environment_texts) environment.push_back(text.data());
+    environment.push_back(nullptr);
+
+    pid_t pid = 0;
+    if (const int failed = ::posix_spawn(&pid, launch.program.c_str(), actions.get(), attributes.get(),
+                                         arguments.data(), environment.data()))
+      return std::unexpected(std::error_code(failed, std::generic_category()));
+
+    StartedChild started;
+    started.process = std::make_unique<LinuxChild>(pid);
+    started.input = std::make_unique<FdWriter>(std::move(input->write_end));
+    started.output = std::make_unique<FdReader>(std::move(output->read_end));
+    started.error = std::make_unique<FdReader>(std::move(error->read_end));
+    return started;
+  }
+
+  std::string executable_file_name(std::string_view stem) const override { return std::string(stem); }
+
+  std::span<const std::string_view> system_environment_names() const override { return linux_environment_names; }
+
+  std::expected<std::string, std::string> search_path_with_first(
+      const std::filesystem::path& first, const std::optional<std::string>& inherited) const override {
+    return join_search_path_posix(first, inherited);
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<ChildProcesses> make_child_processes() { return std::make_unique<LinuxChildProcesses>(); }
+
+}  // namespace tarnwey::platform

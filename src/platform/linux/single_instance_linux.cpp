@@ -1,0 +1,303 @@
+// The guard on Linux: an exclusive lock on a file says which process is the running instance,
+// and a Unix-domain socket beside it takes the hand-overs. Both live in a folder that only this
+// user can enter. The kernel drops the lock when its holder dies, however it dies, so a socket
+// left behind by a crash is recognised as stale and replaced.
+#include "platform/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "common/unique_fd.h"
+
+namespace tarnwey::platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+// Every later start's message is small; the cap keeps a stray client from making us allocate.
+constexpr std::uint32_t max_message_bytes = 1 << 20;
+constexpr std::uint8_t acknowledgement = 0x06;
+constexpr auto retry_pause = std::chrono::milliseconds(25);
+
+std::string system_error(std::string_view what) {
+  return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool is_private_folder(const fs::path& folder) {
+  struct stat status {};
+  if (lstat(folder.c_str(), &status) != 0) return false;
+  return S_ISDIR(status.st_mode) && status.st_uid == getuid() && (status.st_mode & 077) == 0;
+}
+
+// $XDG_RUNTIME_DIR when it is the user's private folder; otherwise (root without a login
+// session, for instance) a folder of the user's own under the temporary folder.
+std::expected<fs::path, std::string> private_runtime_folder() {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+    if (is_private_folder(runtime)) return fs::path(runtime);
+  }
+  std::error_code error;
+  fs::path temporary = fs::temp_directory_path(error);
+  if (error || !temporary.is_absolute()) temporary = "/tmp";
+  const fs::path folder = temporary / ("tarnwey-" + std::to_string(getuid()));
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    return std::unexpected(system_error("cannot create " + folder.string()));
+  }
+  // Someone else's folder, a link or a folder others can enter must not hold our socket.
+  if (!is_private_folder(folder)) {
+    return std::unexpected(folder.string() + " is not a private folder of this user");
+  }
+  return folder;
+}
+
+std::optional<sockaddr_un> socket_address(const fs::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string& text = path.native();
+  if (text.size() >= sizeof address.sun_path) return std::nullopt;
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+bool peer_is_this_user(int fd) {
+  ucred credentials{};
+  socklen_t size = sizeof credentials;
+  return getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 && credentials.uid == getuid();
+}
+
+// Waits until `fd` is ready for `events` or `deadline` passes.
+bool wait_ready(int fd, short events, Clock::time_point deadline) {
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) return false;
+    pollfd entry{fd, events, 0};
+    const int ready = poll(&entry, 1, static_cast<int>(left.count()));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+}
+
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline) {
+  while (!bytes.empty()) {
+    if (!wait_ready(fd, POLLOUT, deadline)) return false;
+    const ssize_t sent = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (sent <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(sent));
+  }
+  return true;
+}
+
+bool receive_all(int fd, char* out, std::size_t size, Clock::time_point deadline) {
+  while (size > 0) {
+    if (!wait_ready(fd, POLLIN, deadline)) return false;
+    const ssize_t got = recv(fd, out, size, 0);
+    if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+    if (got <= 0) return false;
+    out += got;
+    size -= static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+void append_u32(std::string& out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+std::uint32_t read_u32(const char* bytes) {
+  std::uint32_t value = 0;
+  for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
+  return value;
+}
+
+// Length, then the number of arguments, each argument and the working directory, each text
+// preceded by its length (little-endian 32-bit numbers). Arguments are bytes: they need not be
+// UTF-8.
+std::string encode(const SecondStart& start) {
+  std::string body;
+  append_u32(body, static_cast<std::uint32_t>(start.arguments.size()));
+  for (const std::string& argument : start.arguments) {
+    append_u32(body, static_cast<std::uint32_t>(argument.size()));
+    body += argument;
+  }
+  append_u32(body, static_cast<std::uint32_t>(start.working_directory.native().size()));
+  body += start.working_directory.native();
+  std::string message;
+  append_u32(message, static_cast<std::uint32_t>(body.size()));
+  return message + body;
+}
+
+std::optional<SecondStart> decode(std::string_view body) {
+  const auto take_u32 = [&body]() -> std::optional<std::uint32_t> {
+    if (body.size() < 4) return std::nullopt;
+    const std::uint32_t value = read_u32(body.data());
+    body.remove_prefix(4);
+    return value;
+  };
+  const auto take_text = [&]() -> std::optional<std::string> {
+    const auto size = take_u32();
+    if (!size || *size > body.size()) return std::nullopt;
+    std::string text(body.substr(0, *size));
+    body.remove_prefix(*size);
+    return text;
+  };
+  SecondStart start;
+  const auto count = take_u32();
+  if (!count || *count > body.size() / 4) return std::nullopt;
+  for (std::uint32_t i = 0; i < *count; ++i) {
+    auto argument = take_text();
+    if (!argument) return std::nullopt;
+    start.arguments.push_back(std::move(*argument));
+  }
+  auto directory = take_text();
+  if (!directory || !body.empty()) return std::nullopt;
+  start.working_directory = std::move(*directory);
+  return start;
+}
+
+class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
+ public:
+  LinuxSingleInstanceGuard(UniqueFd lock, UniqueFd listener, UniqueFd wake, fs::path socket_path,
+                           std::chrono::milliseconds message_timeout)
+      : lock_(std::move(lock)),
+        listener_(std::move(listener)),
+        wake_(std::move(wake)),
+        socket_path_(std::move(socket_path)),
+        message_timeout_(message_timeout) {}
+
+  ~LinuxSingleInstanceGuard() override {
+    const std::uint64_t one = 1;
+    (void)!write(wake_.get(), &one, sizeof one);
+    if (server_.joinable()) server_.join();
+    // The lock is still ours here, so the socket path is ours to remove. The lock file stays:
+    // removing it could let two processes lock two different files of the same name.
+    unlink(socket_path_.c_str());
+  }
+
+  void serve(SecondStartHandler handler) override {
+    std::call_once(started_, [&] {
+      server_ = std::thread([this, handler = std::move(handler)] { run(handler); });
+    });
+  }
+
+ private:
+  void run(const SecondStartHandler& handler) {
+    while (true) {
+      pollfd entries[] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
+      if (poll(entries, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      if (entries[1].revents != 0) return;
+      if (entries[0].revents == 0) continue;
+      UniqueFd peer(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+      if (!peer) continue;
+      serve_one(peer.get(), handler);
+    }
+  }
+
+  void serve_one(int peer, const SecondStartHandler& handler) {
+    if (!peer_is_this_user(peer)) return;
+    const auto deadline = Clock::now() + message_timeout_;
+    char length_bytes[4];
+    if (!receive_all(peer, length_bytes, sizeof length_bytes, deadline)) return;
+    const std::uint32_t length = read_u32(length_bytes);
+    if (length > max_message_bytes) return;
+    std::string body(length, '\0');
+    if (!receive_all(peer, body.data(), body.size(), deadline)) return;
+    auto start = decode(body);
+    if (!start) return;
+    try {
+      handler(std::move(*start));
+    } catch (...) {
+      // The running instance keeps serving; this start still ends as handed over.
+    }
+    const char ack = static_cast<char>(acknowledgement);
+    (void)send_all(peer, std::string_view(&ack, 1), deadline);
+  }
+
+  UniqueFd lock_;
+  UniqueFd listener_;
+  UniqueFd wake_;
+  fs::path socket_path_;
+  std::chrono::milliseconds message_timeout_;
+  std::once_flag started_;
+  std::thread server_;
+};
+
+enum class HandOverResult { taken, nobody_listening, failed };
+
+HandOverResult hand_over(const sockaddr_un& address, const std::string& message, Clock::time_point deadline) {
+  UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!fd) return HandOverResult::failed;
+  if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    if (errno == ECONNREFUSED || errno == ENOENT) return HandOverResult::nobody_listening;
+    if (errno != EINPROGRESS && errno != EAGAIN) return HandOverResult::failed;
+    if (!wait_ready(fd.get(), POLLOUT, deadline)) return HandOverResult::failed;
+  }
+  // Only a process of this user may receive our arguments.
+  if (!peer_is_this_user(fd.get())) return HandOverResult::failed;
+  if (!send_all(fd.get(), message, deadline)) return HandOverResult::failed;
+  char ack = 0;
+  if (!receive_all(fd.get(), &ack, 1, deadline)) return HandOverResult::failed;
+  return static_cast<std::uint8_t>(ack) == acknowledgement ? HandOverResult::taken : HandOverResult::failed;
+}
+
+}  // namespace
+
+std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleInstanceOptions& options) {
+  const auto folder = private_runtime_folder();
+  if (!folder) return std::unexpected(ClaimFailure{false, folder.error()});
+  const fs::path lock_path = *folder / (options.identifier + ".lock");
+  const fs::path socket_path = *folder / (options.identifier + ".sock");
+  const auto address = socket_address(socket_path);
+  if (!address) return std::unexpected(ClaimFailure{false, "the socket path is too long: " + socket_path.string()});
+
+  UniqueFd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + lock_path.string())});
+
+  const std::string message = encode(options.this_start);
+  const auto deadline = Clock::now() + options.hand_over_timeout;
+  while (true) {
+    if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+      // We are the running instance. A socket file left by a holder that died is stale.
+      unlink(socket_path.c_str());
+      UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+      if (!listener) return std::unexpected(ClaimFailure{false, system_error("cannot create the socket")});
+      if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+          listen(listener.get(), 16) != 0) {
+        return std::unexpected(ClaimFailure{false, system_error("cannot listen on " + socket_path.string())});
+      }
+      UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+      if (!wake) return std::unexpected(ClaimFailure{false, system_error("cannot create an event")});
+      return InstanceClaim(std::make_unique<LinuxSingleInstanceGuard>(
+          std::move(lock), std::move(listener), std::move(wake), socket_path, options.message_timeout));
+    }
+    if (errno != EWOULDBLOCK && errno != EINTR) {
+      return std::unexpected(ClaimFailure{false, system_error("cannot lock " + lock_path.string())});
+    }
+    // Another instance holds the lock; it may still be starting and not yet listening.
+    if (hand_over(*address, message, deadline) == HandOverResult::taken) return InstanceClaim(HandedOver{});
+    if (Clock::now() + retry_pause >= deadline) {
+      return std::unexpected(ClaimFailure{true, "the running instance did not take the hand-over"});
+    }
+    std::this_thread::sleep_for(retry_pause);
+  }
+}
+
+}  // namespace tarnwey::platform

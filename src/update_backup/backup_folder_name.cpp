@@ -1,0 +1,73 @@
+#include "update_backup/backup_folder_name.h"
+
+#include <array>
+
+namespace tarnwey::update {
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// A canonical decimal number: "0", or digits without a leading zero; its value must fit 64 bits.
+std::optional<std::uint64_t> parse_number(std::string_view digits) {
+  if (digits.empty()) return std::nullopt;
+  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : digits) {
+    if (!is_digit(c)) return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The stamp: a positive integer below 2^128 in its canonical decimal form.
+bool is_backup_stamp(std::string_view stamp) {
+  if (stamp.empty() || stamp.front() == '0') return false;
+  unsigned __int128 value = 0;
+  constexpr auto kMax = ~static_cast<unsigned __int128>(0);
+  for (const char c : stamp) {
+    if (!is_digit(c)) return false;
+    const auto digit = static_cast<unsigned __int128>(c - '0');
+    if (value > (kMax - digit) / 10) return false;
+    value = value * 10 + digit;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<Version> parse_canonical_version(std::string_view text) {
+  std::array<std::uint64_t, 3> numbers{};
+  std::size_t start = 0;
+  for (std::size_t index = 0; index < numbers.size(); ++index) {
+    const std::size_t end = index + 1 < numbers.size() ? text.find('.', start) : text.size();
+    if (end == std::string_view::npos) return std::nullopt;
+    auto number = parse_number(text.substr(start, end - start));
+    if (!number) return std::nullopt;
+    numbers[index] = *number;
+    start = end + 1;
+  }
+  return Version{numbers[0], numbers[1], numbers[2]};
+}
+
+std::optional<BackupFolderVersions> parse_backup_folder_name(std::string_view name) {
+  constexpr std::size_t kMaxName = 160;
+  if (name.size() > kMaxName) return std::nullopt;
+  const std::size_t last_hyphen = name.rfind('-');
+  if (last_hyphen == std::string_view::npos) return std::nullopt;
+  if (!is_backup_stamp(name.substr(last_hyphen + 1))) return std::nullopt;
+
+  const std::string_view versions = name.substr(0, last_hyphen);
+  constexpr std::string_view kSeparator = "-to-";
+  const std::size_t separator = versions.find(kSeparator);
+  if (separator == std::string_view::npos) return std::nullopt;
+  const std::string_view from_text = versions.substr(0, separator);
+  const std::string_view to_text = versions.substr(separator + kSeparator.size());
+  const auto from = parse_canonical_version(from_text);
+  const auto to = parse_canonical_version(to_text);
+  if (!from || !to || !(*to > *from)) return std::nullopt;
+  return BackupFolderVersions{std::string(from_text), std::string(to_text)};
+}
+
+}  // namespace tarnwey::update

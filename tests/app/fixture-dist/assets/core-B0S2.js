@@ -1,0 +1,1 @@
+export const bridge = globalThis.__bridge ?? null;

@@ -1,0 +1,2 @@
+import "./core-B0S2.js";
+console.log("page");

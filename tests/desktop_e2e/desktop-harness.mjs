@@ -1,0 +1,118 @@
+// Runs the installed desktop program for one test: a private copy of the installation layout
+// (the executable hard-linked, the runtime linked), a scenario for the stand-in service, a fresh
+// data directory, and helpers to wait for the test page's report and look at the screen.
+import { spawn, execFileSync } from 'node:child_process';
+import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { createServer } from 'node:http';
+import { join, resolve } from 'node:path';
+
+export const installation = process.env.TARNWEY_E2E_INSTALLATION;
+export const artifacts = process.env.TARNWEY_E2E_ARTIFACTS ?? resolve('test-artifacts');
+
+/** Why the desktop tests cannot run here, or null. */
+export function missingPrerequisite() {
+  if (!process.env.DISPLAY) return 'no display (run under xvfb-run)';
+  if (!installation || !existsSync(join(installation, 'Tarnwey'))) return 'no installation in the build folder';
+  return null;
+}
+
+// `from`: the installation to copy (the build folder's by default). `program`: run this instead of
+// the installed executable, with the runtime folder and the data directory as its arguments.
+export function startDesktop({ scenario = {}, seed = {}, from = installation, program } = {}) {
+  const installation = from;
+  const root = mkdtempSync(join(resolve(installation, '..'), 'desktop-e2e-'));
+  const layout = join(root, 'installation');
+  const runtime = join(layout, 'runtime');
+  const data = join(root, 'data');
+  mkdirSync(runtime, { recursive: true });
+  mkdirSync(data);
+  try {
+    linkSync(join(installation, 'Tarnwey'), join(layout, 'Tarnwey'));
+  } catch {
+    copyFileSync(join(installation, 'Tarnwey'), join(layout, 'Tarnwey'));
+  }
+  symlinkSync(readlinkSync(join(installation, 'runtime', 'node')), join(runtime, 'node'));
+  symlinkSync(join(installation, 'runtime', 'server'), join(runtime, 'server'));
+  writeFileSync(join(runtime, 'scenario.json'), JSON.stringify(scenario));
+  for (const [name, content] of Object.entries(seed)) writeFileSync(join(data, name), content);
+
+  const startedAtEpochMs = Date.now();
+  const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data] : [], {
+    cwd: root,
+    env: { ...process.env, TARNWEY_DATA_DIR: data, ASAN_OPTIONS: 'detect_leaks=0' },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let output = '';
+  child.stdout.on('data', (chunk) => { output += chunk; });
+  child.stderr.on('data', (chunk) => { output += chunk; });
+  const exited = new Promise((done) => child.on('exit', (code, signal) => done({ code, signal })));
+
+  return {
+    data,
+    startedAtEpochMs,
+    output: () => output,
+    exited,
+    async stop() {
+      if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
+      const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
+      const result = await exited;
+      clearTimeout(timer);
+      rmSync(root, { recursive: true, force: true });
+      return result;
+    },
+  };
+}
+
+export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+
+/** The test page's report once it has reached `phase` ("done" unless told). */
+export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) {
+  const file = join(desktop.data, 'desktop-test-report.json');
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      const report = JSON.parse(readFileSync(file, 'utf8'));
+      if (report.phase === phase || report.phase === 'failed') return report;
+    } catch {
+      // not written yet, or being replaced
+    }
+    await wait(200);
+  }
+  throw new Error(`no "${phase}" report within ${timeoutMs} ms; program output:\n${desktop.output()}`);
+}
+
+/** The visible top-level windows of the program: {name, width, height}. */
+export function visibleWindows() {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const windows = [];
+  for (const line of tree.split('\n')) {
+    const match = /^\s+(0x[0-9a-f]+) "([^"]*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+/.exec(line);
+    if (!match) continue;
+    const info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8' });
+    if (!/Map State: IsViewable/.test(info)) continue;
+    windows.push({ name: match[2], width: Number(match[3]), height: Number(match[4]) });
+  }
+  return windows;
+}
+
+export function screenshot(name) {
+  mkdirSync(artifacts, { recursive: true });
+  const file = join(artifacts, name);
+  execFileSync('import', ['-window', 'root', file]);
+  return file;
+}
+
+/** A server on another loopback port that counts what reaches it. */
+export async function startForeignServer() {
+  const hits = [];
+  const server = createServer((request, response) => {
+    hits.push(request.url);
+    response.end('foreign');
+  });
+  await new Promise((done) => server.listen(0, '127.0.0.1', done));
+  return {
+    origin: `http://127.0.0.1:${server.address().port}`,
+    hits,
+    close: () => new Promise((done) => server.close(done)),
+  };
+}

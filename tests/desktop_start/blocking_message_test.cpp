@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <thread>
+
+#include "desktop/startup_failure_dialog.h"
+#include "fakes/fake_event_loop.h"
+#include "fakes/fake_native_dialogs.h"
+
+namespace tarnwey {
+namespace {
+
+TEST(BlockingMessage, TheMainThreadWaitsForTheAnswerWhileServingTheLoop) {
+  fakes::FakeEventLoop loop;
+  testing::FakeNativeDialogs dialogs;
+  bool posted_work_ran = false;
+  std::jthread user([&] {
+    // The user answers only after other work for the main thread has been served.
+    std::promise<void> served;
+    auto served_future = served.get_future();
+    loop.post([&] {
+      posted_work_ran = true;
+      served.set_value();
+    });
+    served_future.wait();
+    while (!dialogs.last_message()) std::this_thread::yield();
+    dialogs.close_message(true);
+  });
+  show_blocking_message(loop, dialogs, "启动失败", "Tarnwey 无法启动：x");
+  EXPECT_TRUE(posted_work_ran);
+  ASSERT_TRUE(dialogs.last_message());
+  EXPECT_EQ(dialogs.last_message()->title, "启动失败");
+  EXPECT_EQ(dialogs.last_message()->message, "Tarnwey 无法启动：x");
+  EXPECT_EQ(dialogs.last_message()->kind, MessageKind::information);
+  EXPECT_TRUE(dialogs.last_message()->first_button.empty());  // one OK button
+}
+
+TEST(BlockingMessage, ADialogThatCannotBeShownDoesNotBlock) {
+  fakes::FakeEventLoop loop;
+  testing::FakeNativeDialogs dialogs;
+  dialogs.refuse_messages = true;
+  bool served = false;
+  loop.post([&] { served = true; });
+  show_blocking_message(loop, dialogs, "t", "m");
+  EXPECT_FALSE(served);  // it returned without waiting on the loop at all
+}
+
+}  // namespace
+}  // namespace tarnwey

@@ -1,0 +1,70 @@
+#include "fakes/fake_native_dialogs.h"
+
+#include <condition_variable>
+#include <thread>
+
+namespace tarnwey::testing {
+
+void FakeNativeDialogs::pick_folder(FolderPickerRequest request, PickerCallback on_answer) {
+  std::lock_guard lock(mutex_);
+  folder_requests.push_back(std::move(request));
+  pickers_.push_back(std::move(on_answer));
+  opened_.notify_all();
+}
+
+void FakeNativeDialogs::pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) {
+  std::lock_guard lock(mutex_);
+  save_requests.push_back(std::move(request));
+  pickers_.push_back(std::move(on_answer));
+  opened_.notify_all();
+}
+
+bool FakeNativeDialogs::wait_for_picker(std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return opened_.wait_for(lock, timeout, [this] { return !pickers_.empty(); });
+}
+
+void FakeNativeDialogs::answer_picker(PickerAnswer answer) {
+  PickerCallback callback;
+  {
+    std::lock_guard lock(mutex_);
+    callback = std::move(pickers_.front());
+    pickers_.pop_front();
+  }
+  std::thread([callback = std::move(callback), answer = std::move(answer)]() mutable {
+    callback(std::move(answer));
+    callback = nullptr;
+  }).join();
+}
+
+void FakeNativeDialogs::drop_picker() {
+  PickerCallback dropped;
+  std::lock_guard lock(mutex_);
+  dropped = std::move(pickers_.front());
+  pickers_.pop_front();
+}
+
+bool FakeNativeDialogs::show_message(MessageDialogRequest request, MessageCallback on_closed) {
+  std::lock_guard lock(mutex_);
+  if (refuse_messages) return false;
+  last_message_ = request;
+  messages_.emplace_back(std::move(request), std::move(on_closed));
+  return true;
+}
+
+std::optional<MessageDialogRequest> FakeNativeDialogs::last_message() const {
+  std::lock_guard lock(mutex_);
+  return last_message_;
+}
+
+void FakeNativeDialogs::close_message(bool first_button) {
+  MessageCallback callback;
+  {
+    std::lock_guard lock(mutex_);
+    callback = std::move(messages_.front().second);
+    messages_.pop_front();
+  }
+  std::thread([callback = std::move(callback), first_button] { callback(first_button); }).join();
+}
+
+}  // namespace tarnwey::testing

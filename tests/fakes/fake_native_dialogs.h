@@ -1,0 +1,43 @@
+#pragma once
+// Dialogs that the test answers. Requests are kept with their callbacks until the test answers
+// or drops them; answers run the callback on a thread of its own, as the real facility does.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+
+#include "platform/native_dialogs.h"
+
+namespace tarnwey::testing {
+
+class FakeNativeDialogs : public NativeDialogs {
+ public:
+  void pick_folder(FolderPickerRequest request, PickerCallback on_answer) override;
+  void pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) override;
+  bool show_message(MessageDialogRequest request, MessageCallback on_closed) override;
+
+  // Waits until a picker is open; false after `timeout`.
+  bool wait_for_picker(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Answers the oldest open picker on a new thread and waits for the callback to return.
+  void answer_picker(PickerAnswer answer);
+  // The facility gives up on the oldest open picker without calling its callback.
+  void drop_picker();
+
+  std::optional<MessageDialogRequest> last_message() const;
+  // Closes the oldest open message dialog on a new thread, with the first button or not.
+  void close_message(bool first_button);
+
+  bool refuse_messages = false;  // show_message answers false, as after the loop has ended
+  std::deque<SaveFilePickerRequest> save_requests;
+  std::deque<FolderPickerRequest> folder_requests;
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable opened_;
+  std::deque<PickerCallback> pickers_;
+  std::deque<std::pair<MessageDialogRequest, MessageCallback>> messages_;
+  std::optional<MessageDialogRequest> last_message_;
+};
+
+}  // namespace tarnwey::testing

@@ -1,0 +1,115 @@
+#pragma once
+// A window shell without a screen: windows are records the test reads and scripts, the main
+// thread is the thread that built the shell, and posted work waits until the test runs it.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/capabilities.h"
+#include "platform/window_shell.h"
+
+namespace tarnwey::testing {
+
+struct FakeWindow {
+  WindowAttributes attributes;
+  std::string title;
+  std::string url;  // what the page shows now
+  bool visible = false;
+  bool minimised = false;
+  bool focused = false;
+  std::optional<WindowTheme> theme;
+  std::optional<Rgba> background;
+  bool has_small_icon = true;
+  bool big_icon_set = false;
+  std::vector<std::string> requests;  // "show", "unminimise", "focus", "hide", in order
+};
+
+// How a call ended, as the page would see it.
+struct CallOutcome {
+  std::optional<std::string> resolved;  // the JSON text
+  std::optional<std::string> rejected;
+  int answers = 0;
+  bool settled() const { return answers > 0; }
+};
+
+class FakeReplySink : public ReplySink {
+ public:
+  void resolve(std::string json_text) override;
+  void reject(std::string text) override;
+  CallOutcome outcome() const;
+  // Waits (for task commands on worker threads) until answered; false after `timeout`.
+  bool wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) const;
+
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable answered_;
+  CallOutcome outcome_;
+};
+
+class FakeWindowShell : public WindowShell {
+ public:
+  explicit FakeWindowShell(const PermissionTables& tables = builtin_permission_tables());
+
+  StateRegistry& registry() override { return registry_; }
+  bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
+  bool post_to_main_thread(std::function<void()> work) override;
+  void set_command_dispatcher(CommandDispatcher dispatcher) override { dispatcher_ = std::move(dispatcher); }
+  void set_window_event_handler(WindowEventHandler handler) override { window_event_handler = std::move(handler); }
+
+  std::optional<WindowRef> find_window(const std::string& label) override;
+  std::expected<NativeWindowHandle, std::string> native_handle(const WindowRef& window) override;
+  std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
+  std::expected<void, std::string> show(const WindowRef& window) override;
+  std::expected<void, std::string> hide(const WindowRef& window) override;
+  std::expected<void, std::string> unminimise(const WindowRef& window) override;
+  std::expected<void, std::string> focus(const WindowRef& window) override;
+  std::expected<void, std::string> set_title(const WindowRef& window, const std::string& title) override;
+  std::expected<void, std::string> set_theme(const WindowRef& window, std::optional<WindowTheme> theme) override;
+  std::expected<WindowTheme, std::string> effective_theme(const WindowRef& window) override;
+  std::expected<void, std::string> set_background(const WindowRef& window, Rgba colour) override;
+  std::expected<std::string, std::string> current_url(const WindowRef& window) override;
+  std::expected<bool, std::string> promote_small_icon(const WindowRef& window) override;
+
+  // --- scripting -----------------------------------------------------------------------------
+  // Adds a window without going through create_window (a page that can call at once).
+  WindowRef add_window(const std::string& label, const std::string& url);
+  FakeWindow& window(const WindowRef& ref);
+  // Runs the posted work on the calling thread (acting as the main thread); answers how many ran.
+  int run_posted();
+  // Waits until work has been posted; false after `timeout`.
+  bool wait_for_posted(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // The loop ends: queued work is destroyed unrun, and posting is refused from now on.
+  void end_loop();
+  // A call from `window`'s page, through the capability set and the dispatcher.
+  std::shared_ptr<FakeReplySink> page_call(const WindowRef& window, const std::string& command,
+                                           nlohmann::json args = nlohmann::json::object());
+
+  WindowEventHandler window_event_handler;  // what the program installed; tests call it
+  WindowTheme system_theme = WindowTheme::light;
+  bool theme_unknown = false;        // effective_theme fails
+  bool refuse_requests = false;      // show, hide, unminimise, focus fail
+  bool refuse_theme = false;         // set_theme fails
+  bool refuse_background = false;    // set_background fails
+  bool refuse_create = false;        // create_window fails
+  bool url_unavailable = false;      // current_url fails
+
+ private:
+  const PermissionTables& tables_;
+  StateRegistry registry_;
+  std::thread::id main_thread_;
+  CommandDispatcher dispatcher_;
+  std::mutex mutex_;
+  std::condition_variable posted_;
+  std::deque<std::function<void()>> queue_;
+  bool loop_ended_ = false;
+  std::map<std::uint64_t, FakeWindow> windows_;
+  std::uint64_t next_id_ = 1;
+};
+
+}  // namespace tarnwey::testing

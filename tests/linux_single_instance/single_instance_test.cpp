@@ -1,0 +1,229 @@
+// The single-instance guard over real files and sockets.
+#include "platform/single_instance.h"
+
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <mutex>
+
+#include "support/test_support.h"
+
+namespace tarnwey::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Points the guard at a private runtime folder of the test's own.
+class SingleInstance : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    runtime_ = temp_.path() / "runtime";
+    fs::create_directory(runtime_);
+    chmod(runtime_.c_str(), 0700);
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    setenv("TMPDIR", (temp_.path() / "tmp").c_str(), 1);
+    fs::create_directory(temp_.path() / "tmp");
+  }
+  void TearDown() override {
+    unsetenv("XDG_RUNTIME_DIR");
+    unsetenv("TMPDIR");
+  }
+
+  static SingleInstanceOptions options(std::vector<std::string> arguments = {},
+                                       std::chrono::milliseconds timeout = 5000ms) {
+    return {.identifier = "com.tarnwey.test",
+            .this_start = {.arguments = std::move(arguments), .working_directory = "/srv/work dir"},
+            .hand_over_timeout = timeout,
+            .message_timeout = 2000ms};
+  }
+
+  static std::unique_ptr<SingleInstanceGuard> claim_guard() {
+    auto claim = claim_single_instance(options());
+    if (!claim) {
+      ADD_FAILURE() << claim.error().reason;
+      return nullptr;
+    }
+    auto* guard = std::get_if<std::unique_ptr<SingleInstanceGuard>>(&*claim);
+    if (guard == nullptr) {
+      ADD_FAILURE() << "handed over instead of becoming the running instance";
+      return nullptr;
+    }
+    return std::move(*guard);
+  }
+
+  testing::TempDir temp_;
+  fs::path runtime_;
+};
+
+// Collects the hand-overs the running instance receives.
+struct Received {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<SecondStart> starts;
+
+  SecondStartHandler handler() {
+    return [this](SecondStart start) {
+      std::lock_guard lock(mutex);
+      starts.push_back(std::move(start));
+      changed.notify_all();
+    };
+  }
+};
+
+TEST_F(SingleInstance, ALaterStartHandsItsArgumentsAndFolderOver) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  guard->serve(received.handler());
+
+  const std::vector<std::string> arguments = {"-ToastActivated", "", "caf\xc3\xa9", "\xff\xfe not UTF-8",
+                                              std::string("nul\0inside", 10)};
+  const auto claim = claim_single_instance(options(arguments));
+  ASSERT_TRUE(claim.has_value()) << claim.error().reason;
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*claim));
+
+  std::lock_guard lock(received.mutex);
+  ASSERT_EQ(received.starts.size(), 1u);
+  EXPECT_EQ(received.starts[0].arguments, arguments);
+  EXPECT_EQ(received.starts[0].working_directory, "/srv/work dir");
+}
+
+TEST_F(SingleInstance, AStartThatArrivesBeforeServingWaitsForIt) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  auto later = std::async(std::launch::async, [] { return claim_single_instance(options({"early"})); });
+  // The later start is stuck until the running instance serves.
+  EXPECT_EQ(later.wait_for(200ms), std::future_status::timeout);
+  Received received;
+  guard->serve(received.handler());
+  const auto claim = later.get();
+  ASSERT_TRUE(claim.has_value()) << claim.error().reason;
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*claim));
+}
+
+TEST_F(SingleInstance, ARunningInstanceThatNeverAnswersIsReportedAsRunning) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  const auto claim = claim_single_instance(options({}, 300ms));
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_TRUE(claim.error().another_instance_runs);
+}
+
+TEST_F(SingleInstance, ReleasingTheGuardFreesTheName) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_TRUE(fs::exists(runtime_ / "com.tarnwey.test.sock"));
+  guard.reset();
+  EXPECT_FALSE(fs::exists(runtime_ / "com.tarnwey.test.sock"));
+  EXPECT_NE(claim_guard(), nullptr);
+}
+
+TEST_F(SingleInstance, TheSocketOfAKilledInstanceDoesNotBlockTheNextStart) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    auto claim = claim_single_instance(options());
+    const char state = claim && std::holds_alternative<std::unique_ptr<SingleInstanceGuard>>(*claim) ? 'G' : 'X';
+    (void)!write(ready[1], &state, 1);
+    while (true) pause();
+  }
+  close(ready[1]);
+  char state = 0;
+  ASSERT_EQ(read(ready[0], &state, 1), 1);
+  close(ready[0]);
+  ASSERT_EQ(state, 'G');
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(fs::exists(runtime_ / "com.tarnwey.test.sock")) << "the killed instance left its socket";
+
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  guard->serve(received.handler());
+  const auto claim = claim_single_instance(options({"after"}));
+  ASSERT_TRUE(claim.has_value()) << claim.error().reason;
+  EXPECT_TRUE(std::holds_alternative<HandedOver>(*claim));
+}
+
+TEST_F(SingleInstance, MalformedMessagesAreDroppedAndServingGoesOn) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  guard->serve(received.handler());
+
+  const std::string socket_path = (runtime_ / "com.tarnwey.test.sock").string();
+  const std::string payloads[] = {
+      std::string("\xff\xff\xff\x7f", 4),                          // a length over the cap
+      std::string("\x08\x00\x00\x00\x05\x00\x00\x00\x00\x00\x00\x00", 12),  // 5 arguments in 8 bytes
+      std::string("\x02\x00\x00", 3),                              // closed mid-length
+  };
+  for (const std::string& payload : payloads) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    (void)!write(fd, payload.data(), payload.size());
+    shutdown(fd, SHUT_WR);
+    char ack = 0;
+    EXPECT_LE(read(fd, &ack, 1), 0) << "a malformed start was acknowledged";
+    close(fd);
+  }
+  const auto claim = claim_single_instance(options({"valid"}));
+  ASSERT_TRUE(claim.has_value()) << claim.error().reason;
+  std::lock_guard lock(received.mutex);
+  ASSERT_EQ(received.starts.size(), 1u);
+  EXPECT_EQ(received.starts[0].arguments, std::vector<std::string>{"valid"});
+}
+
+TEST_F(SingleInstance, WithoutAPrivateRuntimeFolderAFolderOfTheUsersOwnIsUsed) {
+  chmod(runtime_.c_str(), 0755);  // others may enter: not a place for the socket
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  const fs::path own = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  struct stat status {};
+  ASSERT_EQ(lstat(own.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0700u);
+  EXPECT_EQ(status.st_uid, getuid());
+  EXPECT_TRUE(fs::exists(own / "com.tarnwey.test.sock"));
+  EXPECT_FALSE(fs::exists(runtime_ / "com.tarnwey.test.sock"));
+
+  unsetenv("XDG_RUNTIME_DIR");
+  const auto claim = claim_single_instance(options({}, 300ms));
+  ASSERT_FALSE(claim.has_value()) << "the second start must find the same folder";
+  EXPECT_TRUE(claim.error().another_instance_runs);
+}
+
+TEST_F(SingleInstance, AFallbackFolderThatIsNotPrivateIsRefused) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path own = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  for (const bool as_link : {false, true}) {
+    fs::remove_all(own);
+    if (as_link) {
+      fs::create_directory(temp_.path() / "elsewhere");
+      chmod((temp_.path() / "elsewhere").c_str(), 0700);
+      fs::create_directory_symlink(temp_.path() / "elsewhere", own);
+    } else {
+      fs::create_directory(own);
+      chmod(own.c_str(), 0777);
+    }
+    const auto claim = claim_single_instance(options());
+    ASSERT_FALSE(claim.has_value()) << (as_link ? "link" : "open folder");
+    EXPECT_FALSE(claim.error().another_instance_runs);
+  }
+}
+
+}  // namespace
+}  // namespace tarnwey::platform

@@ -1,0 +1,58 @@
+import { Monitor, Moon, Sun } from 'lucide-react';
+import { useState, useSyncExternalStore } from 'react';
+
+import { t } from './messages';
+import { getThemeSnapshot, selectTheme, subscribeTheme, type ThemePreference } from './theme';
+import { useLanguage } from './use-language';
+import { ContextMenu, useContextMenu, type ContextMenuAction } from './widgets/ContextMenu';
+
+const choices: ReadonlyArray<{ preference: ThemePreference; label: string; Icon: typeof Sun }> = [
+  { preference: 'light', label: '浅色', Icon: Sun },
+  { preference: 'dark', label: '深色', Icon: Moon },
+  { preference: 'system', label: '跟随系统', Icon: Monitor },
+];
+
+export function ThemeControl({ className = '' }: { className?: string }) {
+  useLanguage();
+  const theme = useSyncExternalStore(subscribeTheme, getThemeSnapshot, getThemeSnapshot);
+  const menu = useContextMenu();
+  const [chosen, setChosen] = useState(false);
+
+  const TriggerIcon = theme.preference === 'system' ? Monitor : theme.resolved === 'dark' ? Moon : Sun;
+  const actions: ContextMenuAction[] = choices.map(({ preference, label, Icon }) => ({
+    id: preference,
+    label: t(label),
+    icon: <Icon size={15} aria-hidden="true" />,
+    checked: theme.preference === preference,
+    select: () => {
+      setChosen(true);
+      void selectTheme(preference);
+    },
+  }));
+  const current = choices.find((choice) => choice.preference === theme.preference);
+
+  return (
+    <div className={`theme-control ${className}`.trim()}>
+      <button
+        type="button"
+        className="workspace-tool theme-toggle"
+        aria-label={t('外观')}
+        title={t('外观')}
+        disabled={theme.saving}
+        {...menu.trigger}
+      >
+        <TriggerIcon size={16} aria-hidden="true" />
+        <span>{t('外观')}</span>
+      </button>
+      <ContextMenu menu={menu} label={t('外观')} actions={actions} />
+      {theme.failed && (
+        <span className="theme-save-error" role="alert">
+          {t('外观设置未能保存，请重试。')}
+        </span>
+      )}
+      <span className="theme-announcement" role="status" aria-live="polite">
+        {chosen && !theme.saving && !theme.failed && current ? t(current.label) : ''}
+      </span>
+    </div>
+  );
+}

@@ -1,0 +1,73 @@
+import { act, render, screen } from '@testing-library/react';
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { CopyButton } from './CopyButton';
+
+function stubClipboard(writeText?: (text: string) => Promise<void>) {
+  Object.defineProperty(navigator, 'clipboard', {
+    configurable: true,
+    value: writeText ? { writeText: vi.fn(writeText) } : undefined,
+  });
+  return navigator.clipboard as unknown as { writeText: ReturnType<typeof vi.fn> } | undefined;
+}
+
+const control = () => document.querySelector('.copy-control')!;
+const click = () => act(async () => screen.getByRole('button').click());
+
+afterEach(() => {
+  vi.useRealTimers();
+});
+
+describe('CopyButton', () => {
+  it.each(['', '   ', '\n\t'])('is disabled for the blank text %j', (text) => {
+    stubClipboard(async () => undefined);
+    render(<CopyButton text={text} label="Copy reply" />);
+    expect(screen.getByRole('button', { name: 'Copy reply' })).toHaveProperty('disabled', true);
+  });
+
+  it('copies, announces it, and returns to idle after two seconds', async () => {
+    vi.useFakeTimers();
+    const clipboard = stubClipboard(async () => undefined);
+    render(<CopyButton text="hello" label="Copy reply" />);
+    await click();
+    expect(clipboard?.writeText).toHaveBeenCalledWith('hello');
+    expect(control().getAttribute('data-state')).toBe('copied');
+    expect(screen.getByRole('status').textContent).toBe('已复制到剪贴板');
+    await act(async () => vi.advanceTimersByTime(1999));
+    expect(control().getAttribute('data-state')).toBe('copied');
+    await act(async () => vi.advanceTimersByTime(1));
+    expect(control().getAttribute('data-state')).toBe('idle');
+  });
+
+  it.each([
+    ['a refused write', () => stubClipboard(() => Promise.reject(new Error('denied')))],
+    ['no clipboard at all', () => stubClipboard(undefined)],
+  ])('shows the failure for %s', async (_name, setUp) => {
+    setUp();
+    render(<CopyButton text="hello" label="Copy reply" />);
+    await click();
+    expect(control().getAttribute('data-state')).toBe('failed');
+    expect(screen.getByRole('status').className).toBe('copy-feedback');
+    expect(screen.getByRole('status').textContent).toBe('复制失败，请选中文字后按 Ctrl+C。');
+    expect(screen.getByRole('button').getAttribute('title')).toBe('重试复制');
+  });
+
+  it('stays idle when a copy finishes after its text changed', async () => {
+    let finish!: () => void;
+    stubClipboard(() => new Promise<void>((resolve) => (finish = resolve)));
+    const { rerender } = render(<CopyButton text="first" label="Copy" />);
+    await click();
+    expect(control().getAttribute('data-state')).toBe('copying');
+    expect(screen.getByRole('button')).toHaveProperty('disabled', true);
+    rerender(<CopyButton text="second" label="Copy" />);
+    await act(async () => finish());
+    expect(control().getAttribute('data-state')).toBe('idle');
+  });
+
+  it('shows no caption when it is icon only', () => {
+    stubClipboard(async () => undefined);
+    render(<CopyButton text="x" label="Copy path" iconOnly className="extra" />);
+    expect(control().className).toBe('copy-control copy-icon-only extra');
+    expect(screen.getByRole('button').textContent).toBe('');
+  });
+});

@@ -1,0 +1,22 @@
+export { Button, type ButtonProps } from './Button';
+export {
+  ContextMenu,
+  MENU_OPEN_EVENT,
+  announceMenuOpen,
+  clampMenuPosition,
+  useContextMenu,
+  type ContextMenuAction,
+  type ContextMenuHandle,
+  type MenuAnchor,
+} from './ContextMenu';
+export { CopyButton, type CopyButtonProps, type CopyState } from './CopyButton';
+export {
+  DiscardChangesDialog,
+  useGuardedClose,
+  useUnsavedChangesGuard,
+  type UnsavedChangesGuard,
+} from './DiscardChangesDialog';
+export { Field, type FieldProps } from './Field';
+export { Modal, type ModalProps } from './Modal';
+export { useNow } from './useNow';
+export { Wordmark } from './Wordmark';

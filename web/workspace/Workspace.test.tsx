@@ -1,0 +1,113 @@
+import { act, fireEvent, render, screen } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { Bootstrap } from '../shell/root/records';
+import type { Workflow } from './records/workflow';
+import { workflow } from './requests/test-fixtures';
+import { Workspace } from './Workspace';
+
+const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
+
+function bootstrap(owner: boolean, workflows: Workflow[] = []): Bootstrap {
+  return {
+    user: { id: 'u1', owner },
+    users: [],
+    engine: { ready: true, error: null, version: '1.0.0', models: [] },
+    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [] },
+    tasks: [],
+    workflows,
+    projects: [],
+    executionPolicy: { approvalMode: 'ask' },
+    defaultModel: null,
+    conversationDrafts: {},
+    conversationPreferences: {},
+    directoryAliases: {},
+    resourceDirectory: null,
+  } as unknown as Bootstrap;
+}
+
+describe('Workspace', () => {
+  let posts: { path: string; body: unknown }[];
+  let releaseCreate: () => void;
+
+  beforeEach(() => {
+    posts = [];
+    localStorage.clear();
+    vi.stubGlobal('fetch', vi.fn(async (url: string, init?: RequestInit) => {
+      const path = String(url).replace(/^\/api/, '');
+      if (init?.method === 'POST') posts.push({ path, body: JSON.parse(String(init.body)) });
+      if (path === '/workflows') await new Promise<void>((resolve) => { releaseCreate = resolve; });
+      const reply = path === '/workflows' ? { id: WORKFLOW_ID } : path === '/node-queue' ? { version: 1, entries: [] } : {};
+      return new Response(JSON.stringify(reply), { status: 200 });
+    }));
+  });
+  afterEach(() => vi.unstubAllGlobals());
+
+  it('sends one workflow for a double click and keeps the draft locally', async () => {
+    const refresh = vi.fn(async () => undefined);
+    render(<Workspace data={bootstrap(false)} refresh={refresh} connected connectionError="" />);
+    const box = screen.getByRole('textbox', { name: '会话消息' });
+    fireEvent.change(box, { target: { value: 'Write the report' } });
+    const stored = localStorage.getItem('tarnwey:drafts:v1:local:u1');
+    expect(JSON.parse(stored!).drafts.new.text).toBe('Write the report');
+    const send = screen.getByRole('button', { name: '发送消息' });
+    await act(async () => {
+      fireEvent.click(send);
+      fireEvent.click(send);
+    });
+    await act(async () => releaseCreate());
+    expect(posts.filter((post) => post.path === '/workflows')).toHaveLength(1);
+    expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows a failed write in the alert and keeps the draft', async () => {
+    vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify({ error: '请求失败' }), { status: 500 })));
+    render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
+    const box = screen.getByRole('textbox', { name: '会话消息' });
+    fireEvent.change(box, { target: { value: 'Keep me' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
+    expect(screen.getByRole('alert').textContent).toContain('请求失败');
+    expect((box as HTMLTextAreaElement).value).toBe('Keep me');
+  });
+
+  it.each([
+    ['an empty title', '   ', false],
+    ['the same title', 'Weekly report', false],
+    ['161 characters', 'x'.repeat(161), false],
+    ['a control character', 'Weekly\u0007report', false],
+    ['a new title, trimmed', '  Monthly report ', true],
+  ])('renaming to %s sends a rename only when it is valid and new', async (_, typed, sent) => {
+    const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+    render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    fireEvent.click(screen.getByRole('heading', { level: 1, name: 'Weekly report' }));
+    const editor = screen.getByRole('textbox', { name: '会话标题' });
+    fireEvent.change(editor, { target: { value: typed } });
+    await act(async () => fireEvent.keyDown(editor, { key: 'Enter' }));
+    const renames = posts.filter((post) => post.path === '/ui/conversation');
+    expect(renames).toEqual(sent ? [{ path: '/ui/conversation', body: { key: `workflow:${report.id}`, title: 'Monthly report' } }] : []);
+    expect(screen.queryByRole('textbox', { name: '会话标题' })).toBeNull();
+  });
+
+  it('falls back to a new conversation when the selected one disappears, but keeps one not yet listed', async () => {
+    const report = workflow({ id: '1f0e2d3c-2222-4b3c-9d4e-5f6a7b8c9d0e', title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+    const refresh = vi.fn(async () => undefined);
+    const view = render(<Workspace data={bootstrap(true, [report])} refresh={refresh} connected connectionError="" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Weekly report');
+
+    view.rerender(<Workspace data={bootstrap(true, [])} refresh={refresh} connected connectionError="" />);
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('新会话');
+    expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(false);
+
+    // A conversation just created stays selected before the snapshot lists it, and cannot be written to yet.
+    fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'Write the report' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
+    await act(async () => releaseCreate());
+    expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(true);
+    const created = workflow({ id: WORKFLOW_ID, title: 'Write the report', creatorID: 'u1', state: 'running' });
+    view.rerender(<Workspace data={bootstrap(true, [created])} refresh={refresh} connected connectionError="" />);
+    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Write the report');
+    expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(false);
+  });
+});

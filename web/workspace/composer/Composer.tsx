@@ -1,0 +1,198 @@
+// The message box under the transcript: the draft of the selected conversation (or of the new
+// one), its counters, chips and hints, the send button and the stop button.
+import { LoaderCircle, Send, Square, X } from 'lucide-react';
+import { type FormEvent, type RefObject, useLayoutEffect, useMemo } from 'react';
+
+import { currentLanguage, t } from '../../shell/messages';
+import type { ConversationSubject } from '../requests/conversation-access';
+import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } from '../requests/stop-control';
+import { attachmentsReady } from '../drafts/attachment-descriptor';
+import { type DraftPatch, draftLength, signatureMarksLocalTaskMessage } from '../drafts/draft-edits';
+import type { ContextReference, ConversationDraft } from '../drafts/draft-model';
+import {
+  composerHint,
+  composerPlaceholder,
+  sendButtonDisabled,
+  sendButtonShown,
+  sendKeyHint,
+  usageLine,
+} from './composer-rules';
+
+export const MAX_TEXTAREA_HEIGHT = 180;
+
+export interface ComposerProps {
+  draft: ConversationDraft;
+  subject: ConversationSubject | undefined;
+  selected: boolean;
+  canWrite: boolean;
+  rejected: boolean;
+  busy: boolean;
+  stopControl: StopControl | null;
+  stopPhase: StopPhase | null;
+  sendMode: 'enter' | 'ctrl-enter';
+  modelGuideRequired: boolean;
+  saveFailed: boolean;
+  textareaRef: RefObject<HTMLTextAreaElement | null>;
+  onEdit: (patch: DraftPatch) => void;
+  onSubmit: (event?: FormEvent) => void;
+  onStop: () => void;
+  onRemoveReference: (reference: ContextReference) => void;
+}
+
+function referenceName(reference: ContextReference): string {
+  return reference.kind === 'file' ? reference.path : reference.name;
+}
+
+function ReferenceChip({ reference, disabled, remove }: { reference: ContextReference; disabled: boolean; remove: () => void }) {
+  const title =
+    reference.kind === 'file'
+      ? `${reference.projectName} / ${reference.path}`
+      : `${reference.category}${reference.description ? ` · ${reference.description}` : ''}`;
+  const slash = reference.kind === 'file' ? reference.path.lastIndexOf('/') : -1;
+  return (
+    <span className={`composer-context-chip is-${reference.kind}`} title={title}>
+      <small>{reference.kind === 'file' ? reference.path.slice(0, slash + 1) : reference.kind === 'skill' ? 'Skill' : t('记忆')}</small>
+      <strong>{reference.kind === 'file' ? reference.path.slice(slash + 1) : reference.name}</strong>
+      <button type="button" aria-label={t('移除引用 {{name}}', { name: referenceName(reference) })} disabled={disabled} onClick={remove}>
+        <X size={12} aria-hidden />
+      </button>
+    </span>
+  );
+}
+
+export function Composer(props: ComposerProps) {
+  const { draft, subject, selected, canWrite, busy, stopControl, stopPhase, textareaRef } = props;
+  const length = draftLength(draft, selected);
+  const usage = usageLine(length);
+  const textBlank = draft.text.trim() === '';
+  const signedLocal = signatureMarksLocalTaskMessage(draft);
+  const hintText = composerHint({ subject, canWrite, stopPhase, signedAsLocalTaskMessage: signedLocal });
+  const keyHint = sendKeyHint(props.sendMode, 'Ctrl + Enter');
+  const keyHintText = t(keyHint.text, keyHint.values);
+  const caution = !textBlank && hintText === '发送补充要求会先停止当前执行，再继续同一会话。';
+  const attachmentsCount = !subject || Boolean(subject.workflow);
+  const disabledSend = sendButtonDisabled({
+    busy,
+    stopPhase,
+    textBlank,
+    overLimit: length.overLimit,
+    attachmentsPending: attachmentsCount && !attachmentsReady(draft.files),
+    canWrite,
+    remoteControlPending: Boolean(subject?.remote?.controlPending),
+    stopShown: stopControl !== null,
+  });
+  const language = currentLanguage();
+  // Built once per language rather than on every keystroke.
+  const number = useMemo(() => new Intl.NumberFormat(language), [language]);
+
+  useLayoutEffect(() => {
+    const box = textareaRef.current;
+    if (!box) return;
+    box.style.height = 'auto';
+    box.style.height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
+  }, [draft.text, subject?.key, textareaRef]);
+
+  const onKeyDown = (event: React.KeyboardEvent<HTMLTextAreaElement>) => {
+    if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.keyCode === 229 || event.shiftKey) return;
+    const wantsModifier = props.sendMode === 'ctrl-enter';
+    if (wantsModifier !== (event.ctrlKey || event.metaKey)) return;
+    event.preventDefault();
+    if (!disabledSend) props.onSubmit();
+  };
+
+  const stopBusy = stopPhase === 'waiting' || stopPhase === 'confirming';
+  return (
+    <div className="composer-area">
+      <form
+        className={`conversation-composer${canWrite ? '' : ' read-only'}`}
+        onSubmit={(event) => {
+          event.preventDefault();
+          props.onSubmit(event);
+        }}
+      >
+        <div className="composer-surface">
+          {draft.quote ? (
+            <div className="composer-quote-card">
+              <p>{draft.quote.text}</p>
+              <button type="button" aria-label={t('移除引用')} disabled={busy || !canWrite} onClick={() => props.onEdit({ quote: null })}>
+                <X size={12} aria-hidden />
+              </button>
+            </div>
+          ) : null}
+          {(draft.references?.length ?? 0) > 0 ? (
+            <div className="composer-chips">
+              {draft.references!.map((reference) => (
+                <ReferenceChip key={reference.id} reference={reference} disabled={busy || !canWrite} remove={() => props.onRemoveReference(reference)} />
+              ))}
+            </div>
+          ) : null}
+          <textarea
+            ref={textareaRef}
+            rows={1}
+            aria-label={t('会话消息')}
+            maxLength={length.limit}
+            disabled={!canWrite || busy}
+            aria-describedby={canWrite ? 'conversation-input-usage conversation-composer-hint' : undefined}
+            aria-invalid={length.overLimit || undefined}
+            placeholder={t(composerPlaceholder({ subject, selected, canWrite, rejected: props.rejected }))}
+            value={draft.text}
+            onChange={(event) => props.onEdit({ text: event.target.value })}
+            onKeyDown={onKeyDown}
+          />
+          {canWrite ? (
+            <div id="conversation-input-usage" className={`composer-input-usage ${usage.tone}`}>
+              <span className="composer-input-warning" role="status" aria-live="polite">
+                {usage.warning ? t(usage.warning) : ''}
+              </span>
+              <span className="composer-input-count">
+                {t('{{used}} / {{limit}} 字符', { used: number.format(length.length), limit: number.format(length.limit) })}
+              </span>
+            </div>
+          ) : null}
+          <div className="composer-toolbar">
+            <div className={`composer-choices${selected ? ' continuing' : ''}`} />
+            {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
+              <button
+                type="submit"
+                className={`send-message${stopControl ? ' alongside-stop' : ''}`}
+                aria-label={t('发送消息')}
+                title={props.modelGuideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
+                disabled={disabledSend}
+              >
+                {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
+                <span>{t('发送')}</span>
+              </button>
+            ) : null}
+            {stopControl ? (
+              <button
+                type="button"
+                className="send-message stop-message"
+                title={t(stopButtonTitle(stopPhase))}
+                disabled={busy || stopBusy}
+                aria-busy={stopBusy || undefined}
+                onClick={props.onStop}
+              >
+                {stopBusy ? <LoaderCircle className="spin" size={14} aria-hidden /> : <Square size={12} fill="currentColor" aria-hidden />}
+                <span>{t(stopButtonLabel(stopPhase))}</span>
+              </button>
+            ) : null}
+          </div>
+        </div>
+      </form>
+      {props.saveFailed ? (
+        <p className="file-error" role="alert">
+          {t('草稿暂时无法保存，请保留此窗口。')}
+        </p>
+      ) : null}
+      <div className="composer-footer">
+        <div
+          id="conversation-composer-hint"
+          className={`composer-hint${caution ? ' caution' : ''}`}
+          title={subject?.workflow ? t('新要求会排队接续；模型的问题请在问题卡片中直接回答。') : undefined}
+        >
+          {hintText ? t(hintText) : keyHintText}
+        </div>
+      </div>
+    </div>
+  );
+}

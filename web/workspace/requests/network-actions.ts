@@ -1,0 +1,36 @@
+// The device-network writes the devices page asks for; the workspace sends them through its busy gate.
+import { apiPath } from '../../shell/api-path';
+import type { ApiRequest } from './send-message';
+import { type ConfirmQueue, submitWithQueueConfirmation } from './queue-confirmation';
+
+export interface NetworkActions {
+  onRequestPairing: (nodeID: string) => Promise<boolean>;
+  onConfirmPairing: (id: string) => Promise<boolean>;
+  onCancelPairing: (id: string) => Promise<boolean>;
+  onCreateRemoteTask: (task: Record<string, unknown>) => Promise<boolean>;
+  onCancelRemoteTask: (id: string) => Promise<boolean>;
+  onControlRemoteTask: (id: string, expectedExecutionSequence: number, action: Record<string, unknown>) => Promise<boolean>;
+  onSaveExecutionPolicy: (policy: Record<string, unknown>) => Promise<boolean>;
+  revokeTrust: (nodeID: string) => Promise<boolean>;
+}
+
+export function createNetworkActions(
+  api: ApiRequest,
+  perform: (action: () => Promise<unknown>) => Promise<boolean>,
+  confirmQueue: ConfirmQueue,
+  translate: (text: string) => string,
+): NetworkActions {
+  return {
+    onRequestPairing: (nodeID) => perform(() => api('/network/pairings', { nodeID })),
+    onConfirmPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/confirm`, {})),
+    onCancelPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/cancel`, {})),
+    onCreateRemoteTask: (task) =>
+      perform(() => submitWithQueueConfirmation(api, '/network/tasks', { ...task, confirmed: true }, confirmQueue, translate)),
+    onCancelRemoteTask: (id) => perform(() => api(apiPath`/network/tasks/${id}/cancel`, { confirmed: true })),
+    onControlRemoteTask: (id, expectedExecutionSequence, action) =>
+      perform(() => api(apiPath`/network/tasks/${id}/control`, { expectedExecutionSequence, action, confirmed: true })),
+    onSaveExecutionPolicy: (policy) => perform(() => api('/network/execution-policy', { ...policy, confirmed: true })),
+    revokeTrust: (nodeID) =>
+      perform(() => api(apiPath`/network/trusted/${nodeID}/revoke`, { confirmed: true })),
+  };
+}

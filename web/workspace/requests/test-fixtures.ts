@@ -1,0 +1,62 @@
+// Small records for the request tests: only the fields the rules read, the rest filled plainly.
+import type { RemoteTask } from '../records/network';
+import type { Task } from '../records/task';
+import type { Workflow } from '../records/workflow';
+
+export const USER = { id: 'u1', owner: true };
+export const OTHER = { id: 'u2', owner: false };
+export const LOCAL_NODE = 'LocalNode0000000000000000000000A';
+export const TASK_ID = '3b241101-e2bb-4255-8caf-4136c566a962';
+export const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
+export const REMOTE_ID = 'a1b2c3d4-2222-4a2b-8c3d-5e6f7a8b9c0d';
+
+export function task(overrides: Partial<Task> = {}): Task {
+  return {
+    id: TASK_ID, title: 't', description: 'desc', criteria: '', state: 'ready', version: 1, sessionID: '', runAfter: 0,
+    messages: [], approvals: [], questions: [], creatorID: 'u1', assigneeID: 'u1', approverID: 'u1', approvalMode: 'ask',
+    model: null, projectID: null, inputFiles: [], artifacts: [], error: null, createdAt: '', updatedAt: '',
+    ...overrides,
+  };
+}
+
+export function workflow(overrides: Partial<Workflow> = {}): Workflow {
+  const planner = { id: 'planner', title: '', instructions: '', state: 'running', dependsOn: [], nodeID: null, checkpoint: '', attempts: [], retries: [] };
+  return {
+    id: WORKFLOW_ID, title: 'w', description: '', state: 'running', version: 1, planVersion: 0, planner, steps: [],
+    requestID: 'r1', messages: [], queuePaused: false, queueError: null, pendingConfirmation: null,
+    target: { mode: 'automatic' }, handoffs: [], events: [], inputFiles: [], creatorID: 'u1', projectID: null,
+    model: null, error: null, createdAt: '', updatedAt: '',
+    ...overrides,
+  } as Workflow;
+}
+
+export function remote(overrides: Partial<RemoteTask> = {}): RemoteTask {
+  return {
+    id: REMOTE_ID, title: 'r', description: '', direction: 'outgoing', status: 'accepted', executionState: 'running',
+    executionSequence: 3, ownerNodeID: LOCAL_NODE, targetNodeID: 'Peer', createdAt: '', updatedAt: '',
+    ...overrides,
+  };
+}
+
+export interface Call {
+  path: string;
+  body: unknown;
+  options: unknown;
+}
+
+// A stand-in for apiRequest answering by path; an answer that is an Error is thrown.
+export function fakeApi(answers: Record<string, unknown | ((body: unknown) => unknown)> = {}) {
+  const calls: Call[] = [];
+  const api = async <T,>(path: string, body?: unknown, options?: unknown): Promise<T> => {
+    calls.push({ path, body, options });
+    const answer = answers[path];
+    const value = typeof answer === 'function' ? (answer as (body: unknown) => unknown)(body) : answer;
+    if (value instanceof Error) throw value;
+    return (value ?? {}) as T;
+  };
+  return { api, calls };
+}
+
+export function apiError(status: number, extra: Record<string, unknown> = {}): Error {
+  return Object.assign(new Error(`status ${status}`), { name: 'ApiError', status, ...extra });
+}

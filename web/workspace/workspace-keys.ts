@@ -1,0 +1,25 @@
+// The two layout keys of the workspace: Ctrl+B folds the history drawer, Ctrl+J the inspector rail.
+import { isComposingEvent } from './use-narrow-drawer';
+
+export type LayoutKey = 'toggle-history' | 'toggle-rail';
+
+export interface LayoutKeyState {
+  narrow: boolean;
+  overlayOpen: boolean;
+  view: string;
+  workbenchAvailable: boolean;
+}
+
+export function layoutKeyAction(event: KeyboardEvent, state: LayoutKeyState): LayoutKey | null {
+  if (event.defaultPrevented || isComposingEvent(event) || event.altKey || event.shiftKey) return null;
+  if (!event.ctrlKey && !event.metaKey) return null;
+  const key = event.key.toLowerCase();
+  if (key === 'b' && !state.narrow && !state.overlayOpen) return 'toggle-history';
+  if (key === 'j' && state.view === 'chat' && state.workbenchAvailable && !state.overlayOpen) return 'toggle-rail';
+  return null;
+}
+
+// A dialog, a menu or a floating picker is on screen.
+export function isOverlayOpen(): boolean {
+  return document.querySelector('dialog[open], [role="menu"], .model-picker-panel, .reasoning-picker-panel') !== null;
+}
