@@ -40,7 +40,7 @@ if(TARGET tarnwey)
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DLAYOUT=${TARNWEY_INSTALLATION_DIR}
             -DWITH_DIST=ON -P ${CMAKE_CURRENT_LIST_DIR}/installation.cmake
     COMMAND ${CMAKE_COMMAND} -E copy_if_different $<TARGET_FILE:tarnwey> ${TARNWEY_INSTALLATION_DIR}/
-    DEPENDS tarnwey tarnwey_runtime_layout
+    DEPENDS tarnwey tarnwey_runtime_layout tarnwey_web_build
     COMMENT "Laying out the installation in ${TARNWEY_INSTALLATION_DIR}"
     VERBATIM)
 endif()

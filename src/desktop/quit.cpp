@@ -1,0 +1,57 @@
+#include "desktop/quit.h"
+
+#include <exception>
+#include <thread>
+
+#include "desktop/desktop_state.h"
+
+namespace tarnwey {
+namespace {
+
+// Set-up registers DesktopState before the tray exists; a quit without it is a programming error.
+std::shared_ptr<DesktopState> required_desktop_state(StateRegistry& registry) {
+  auto state = registry.try_get<DesktopState>();
+  if (!state) std::terminate();
+  return state;
+}
+
+}  // namespace
+
+bool start_detached_thread(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void quit_from_tray(const QuitEnvironment& environment) {
+  auto state = required_desktop_state(environment.registry);
+  if (state->ui_busy.exchange(true)) return;
+  StateRegistry& registry = environment.registry;
+  platform::EventLoop& loop = environment.loop;
+  const bool started = environment.start_thread([&registry, &loop] {
+    try {
+      service_shutdown_thread(registry, loop);
+    } catch (...) {
+      // Whatever failed, the program still ends.
+      loop.request_exit(0);
+    }
+  });
+  // Without the thread nobody would end the program, and a set flag would leave close and quit
+  // dead for good; the user can try again.
+  if (!started) state->ui_busy.store(false);
+}
+
+void service_shutdown_thread(StateRegistry& registry, platform::EventLoop& loop) {
+  auto state = required_desktop_state(registry);
+  {
+    // A marked lock means a holder failed mid-way; the service is then left alone.
+    auto service = state->service.lock();
+    if (!service.poisoned()) (void)stop_runtime(*service);
+  }
+  loop.request_exit(0);
+}
+
+}  // namespace tarnwey
