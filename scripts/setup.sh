@@ -14,6 +14,8 @@ packages=(
   nodejs npm
   # running under a virtual display, notifications, screenshots, browser tests
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
+  # the fake tray host of the tray end-to-end tests
+  python3-gi gir1.2-glib-2.0
   # update signatures and benchmarks
   minisign hyperfine
 )

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace tarnwey {
 namespace {
@@ -51,6 +52,8 @@ bool valid_ipv6(std::string_view host) {
 
 std::optional<std::string> normalise_port(std::string_view digits, std::string_view scheme) {
   if (digits.empty()) return std::string();
+  // Leading zeros are allowed, so the length says nothing until they are gone.
+  digits.remove_prefix(std::min(digits.find_first_not_of('0'), digits.size() - 1));
   if (digits.size() > 5 || !std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
   unsigned value = 0;
   for (char c : digits) value = value * 10 + static_cast<unsigned>(c - '0');
@@ -62,10 +65,12 @@ std::optional<std::string> normalise_port(std::string_view digits, std::string_v
 
 }  // namespace
 
-std::optional<WebUrl> parse_web_url(std::string_view text) {
-  if (text.empty() || has_control_or_space(text)) return std::nullopt;
+std::expected<WebUrl, std::string> parse_web_url(std::string_view text) {
+  if (text.empty()) return std::unexpected("empty address");
+  if (has_control_or_space(text)) return std::unexpected("control character or space in the address");
   auto colon = text.find(':');
-  if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon))) return std::nullopt;
+  if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon)))
+    return std::unexpected("relative URL without a base");
   WebUrl url;
   url.scheme = to_lower(text.substr(0, colon));
   url.special = is_special(url.scheme);
@@ -84,7 +89,7 @@ std::optional<WebUrl> parse_web_url(std::string_view text) {
 
   if (!rest.starts_with("//")) {
     // No authority: only non-special schemes ("data:", "about:", "blob:") are written this way.
-    if (url.special) return std::nullopt;
+    if (url.special) return std::unexpected("missing \"//\" after the scheme");
     take_fragment_and_query(rest);
     url.path = std::string(rest);
     return url;
@@ -105,25 +110,25 @@ std::optional<WebUrl> parse_web_url(std::string_view text) {
   std::string_view port;
   if (authority.starts_with('[')) {
     auto close = authority.find(']');
-    if (close == std::string_view::npos) return std::nullopt;
+    if (close == std::string_view::npos) return std::unexpected("invalid IPv6 address");
     host = authority.substr(0, close + 1);
     auto after = authority.substr(close + 1);
     if (!after.empty()) {
-      if (after.front() != ':') return std::nullopt;
+      if (after.front() != ':') return std::unexpected("invalid IPv6 address");
       port = after.substr(1);
     }
-    if (!valid_ipv6(host)) return std::nullopt;
+    if (!valid_ipv6(host)) return std::unexpected("invalid IPv6 address");
   } else {
     if (auto port_colon = authority.find(':'); port_colon != std::string_view::npos) {
       host = authority.substr(0, port_colon);
       port = authority.substr(port_colon + 1);
     }
-    if (std::ranges::any_of(host, forbidden_host_char)) return std::nullopt;
+    if (std::ranges::any_of(host, forbidden_host_char)) return std::unexpected("invalid domain character");
   }
-  if (host.empty() && url.special && url.scheme != "file") return std::nullopt;
+  if (host.empty() && url.special && url.scheme != "file") return std::unexpected("empty host");
   url.host = to_lower(host);
   auto normalised = normalise_port(port, url.scheme);
-  if (!normalised) return std::nullopt;
+  if (!normalised) return std::unexpected("invalid port number");
   url.port = *normalised;
 
   take_fragment_and_query(tail);

@@ -1,8 +1,9 @@
 #pragma once
 // A small parser of absolute web addresses, enough to compare origins and match address patterns.
 // It reads addresses as the web view and the local service write them (already normalised); it
-// is not a full URL standard parser and refuses what it does not understand.
-#include <optional>
+// is not a full URL standard parser and refuses what it does not understand, with a short text
+// that says why.
+#include <expected>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,7 @@ struct WebUrl {
   bool special = false;  // http, https, ws, wss, ftp, file
 };
 
-std::optional<WebUrl> parse_web_url(std::string_view text);
+std::expected<WebUrl, std::string> parse_web_url(std::string_view text);
 
 // "scheme://host[:port]" for http, https, ws, wss and ftp; "null" (an opaque origin) otherwise.
 std::string origin_of(const WebUrl& url);

@@ -7,7 +7,9 @@
 #include "app/app_context.h"
 #include "app/identity.gen.h"
 #include "app/second_instance.h"
+#include "desktop/close_to_tray.h"
 #include "desktop/command_table.h"
+#include "desktop/desktop_tray.h"
 #include "desktop/main_window.h"
 #include "desktop/run_event.h"
 #include "desktop/setup_desktop.h"
@@ -19,6 +21,7 @@
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
 #include "platform/thread_with_stack.h"
+#include "platform/tray_icon.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey {
@@ -71,6 +74,10 @@ int run_desktop(DesktopStartRequest request) {
   AsyncRuntime runtime;
   const CommandEnvironment commands{*shell, *dialogs, runtime};
   shell->set_command_dispatcher(make_command_dispatcher(commands));
+  shell->set_window_event_handler(
+      [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });
+  auto tray_icons = platform::make_tray_icons();
+  const TrayEnvironment tray{.shell = *shell, .icons = *tray_icons, .quit = {.registry = registry, .loop = event_loop}};
   // Declared after the shell so that it is released first: its handler uses the shell.
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
@@ -105,7 +112,11 @@ int run_desktop(DesktopStartRequest request) {
             setup.icon_rgba = context->default_window_icon.rgba;
             setup.icon_width = context->default_window_icon.width;
             setup.icon_height = context->default_window_icon.height;
-            // The tray is built here once it exists.
+            setup.build_tray = [&] {
+              return build_tray(tray, {.rgba = context->default_window_icon.rgba,
+                                       .width = context->default_window_icon.width,
+                                       .height = context->default_window_icon.height});
+            };
             auto created = create_main_window(*shell, setup);
             if (!created) return std::unexpected(created.error());
             return {};

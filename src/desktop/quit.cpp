@@ -45,12 +45,13 @@ void quit_from_tray(const QuitEnvironment& environment) {
 }
 
 void service_shutdown_thread(StateRegistry& registry, platform::EventLoop& loop) {
-  auto state = required_desktop_state(registry);
   {
+    auto state = required_desktop_state(registry);
     // A marked lock means a holder failed mid-way; the service is then left alone.
     auto service = state->service.lock();
     if (!service.poisoned()) (void)stop_runtime(*service);
   }
+  // The last touch of shared records: once the loop has ended they may be gone.
   loop.request_exit(0);
 }
 

@@ -3,27 +3,17 @@
 // to call native commands and is compared byte for byte, so it must be exactly
 // "http://127.0.0.1:" and a port of 49152–65535.
 #include <expected>
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "app/web_url.h"
 
 namespace tarnwey {
 
 inline constexpr std::string_view service_address_refused = "本地服务地址校验失败";
 
-// An absolute URL as the URL parser takes it apart.
-struct ParsedUrl {
-  std::string scheme;
-  std::optional<std::string> host;
-  std::optional<unsigned> port;  // only when written in the address
-  std::string path;              // "/" for an address without a path
-};
-
-// Fails with the parser's own text.
-std::expected<ParsedUrl, std::string> parse_absolute_url(std::string_view text);
-
 // http, host exactly "127.0.0.1", an explicit port of at least 49152, path "/".
-bool is_valid_service_url(const ParsedUrl& url);
+bool is_valid_service_url(const WebUrl& url);
 
 // The whole check: the parser's text for an address it refuses; "本地服务地址校验失败" for one
 // that is not exactly "http://127.0.0.1:" and a port of 49152–65535 without leading zeros, since

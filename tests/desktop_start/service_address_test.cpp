@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/web_url.h"
+
 namespace tarnwey {
 namespace {
 
@@ -46,10 +48,10 @@ TEST(ServiceAddress, AnAddressThatDoesNotParseKeepsTheParsersText) {
 
 TEST(ServiceAddress, TheUrlRuleLooksAtSchemeHostPortAndPathOnly) {
   // The parsed rule alone lets a query through; the whole check above refuses it.
-  auto parsed = parse_absolute_url("http://127.0.0.1:50123/?x=1");
+  auto parsed = parse_web_url("http://127.0.0.1:50123/?x=1");
   ASSERT_TRUE(parsed);
   EXPECT_TRUE(is_valid_service_url(*parsed));
-  parsed = parse_absolute_url("http://127.0.0.1:49151");
+  parsed = parse_web_url("http://127.0.0.1:49151");
   ASSERT_TRUE(parsed);
   EXPECT_FALSE(is_valid_service_url(*parsed));
 }

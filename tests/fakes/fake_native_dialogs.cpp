@@ -57,6 +57,11 @@ std::optional<MessageDialogRequest> FakeNativeDialogs::last_message() const {
   return last_message_;
 }
 
+std::size_t FakeNativeDialogs::open_messages() const {
+  std::lock_guard lock(mutex_);
+  return messages_.size();
+}
+
 void FakeNativeDialogs::close_message(bool first_button) {
   MessageCallback callback;
   {

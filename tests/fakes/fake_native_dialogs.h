@@ -25,6 +25,8 @@ class FakeNativeDialogs : public NativeDialogs {
   void drop_picker();
 
   std::optional<MessageDialogRequest> last_message() const;
+  // How many message dialogs are open (shown and not yet closed).
+  std::size_t open_messages() const;
   // Closes the oldest open message dialog on a new thread, with the first button or not.
   void close_message(bool first_button);
 

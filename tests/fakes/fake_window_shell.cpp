@@ -106,6 +106,11 @@ FakeWindow& FakeWindowShell::window(const WindowRef& ref) {
   return windows_.at(ref.id);
 }
 
+void FakeWindowShell::remove_window(const WindowRef& ref) {
+  std::lock_guard lock(mutex_);
+  windows_.erase(ref.id);
+}
+
 std::expected<void, std::string> FakeWindowShell::show(const WindowRef& ref) {
   auto& w = window(ref);
   w.requests.push_back("show");

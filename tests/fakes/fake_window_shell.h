@@ -80,6 +80,8 @@ class FakeWindowShell : public WindowShell {
   // Adds a window without going through create_window (a page that can call at once).
   WindowRef add_window(const std::string& label, const std::string& url);
   FakeWindow& window(const WindowRef& ref);
+  // The window goes away, as when the user's session destroys it.
+  void remove_window(const WindowRef& ref);
   // Runs the posted work on the calling thread (acting as the main thread); answers how many ran.
   int run_posted();
   // Waits until work has been posted; false after `timeout`.

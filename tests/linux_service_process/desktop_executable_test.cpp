@@ -2,9 +2,6 @@
 // installation: its start failures, its runtime record and that no service outlives it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,75 +10,14 @@
 #include <thread>
 
 #include "app/identity.gen.h"
-#include "common/strict_json.h"
-#include "test_installation.h"
-
-extern char** environ;
+#include "support/installation.h"
 
 namespace tarnwey {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::InstalledProgram;
 using testing::TestInstallation;
-
-// The executable, started with our environment except for the data directory.
-class RunningProgram {
- public:
-  RunningProgram(const TestInstallation& installation, std::optional<std::string> data_dir) {
-    std::vector<std::string> environment;
-    for (char** entry = environ; *entry; ++entry) {
-      if (std::string_view(*entry).starts_with("TARNWEY_DATA_DIR=")) continue;
-      if (std::string_view(*entry).starts_with("ASAN_OPTIONS=")) continue;
-      if (std::string_view(*entry).starts_with("XDG_RUNTIME_DIR=")) continue;
-      environment.emplace_back(*entry);
-    }
-    // GTK, WebKit and fontconfig keep allocations for the life of the process; the leak report
-    // at exit would turn every exit status into 1.
-    environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-    if (data_dir) environment.push_back("TARNWEY_DATA_DIR=" + *data_dir);
-    // A private runtime folder gives each test its own single-instance name, so tests (and a
-    // program the developer runs) never hand over to one another.
-    const auto runtime_dir = installation.root() / "xdg-runtime";
-    std::filesystem::create_directory(runtime_dir);
-    std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
-    environment.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
-    std::vector<char*> pointers;
-    for (auto& text : environment) pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    std::string program = installation.executable().string();
-    char* arguments[] = {program.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, installation.root().c_str());
-    if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&actions);
-  }
-  ~RunningProgram() {
-    if (pid_ > 0 && !status_) {
-      ::kill(pid_, SIGKILL);
-      wait(10s);
-    }
-  }
-
-  pid_t pid() const { return pid_; }
-  // The exit status, once the program has ended within `limit`.
-  std::optional<int> wait(std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!status_ && std::chrono::steady_clock::now() < deadline) {
-      int raw = 0;
-      if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
-        status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
-        break;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return status_;
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::optional<int> status_;
-};
 
 // The ids of visible windows of `pid` with exactly this title.
 std::vector<std::string> windows_titled(pid_t pid, const std::string& title) {
@@ -114,7 +50,7 @@ bool wait_for_window(pid_t pid, const std::string& title, std::chrono::milliseco
 TEST(DesktopExecutable, ADataDirectoryThatIsNotAbsoluteEndsWith101WithoutDialogOrService) {
   for (const char* value : {"data", ""}) {
     TestInstallation installation(true);
-    RunningProgram program(installation, value);
+    InstalledProgram program(installation, value);
     ASSERT_GT(program.pid(), 0);
     // A dialog would hold the program open; it must end by itself.
     EXPECT_EQ(program.wait(60s), 101) << '"' << value << '"';
@@ -140,7 +76,7 @@ TEST(DesktopExecutable, StartFailuresShowTheDialogWithNoServiceLeft) {
       testing::write_file(installation.root() / "blocker", "x");
       data_dir = installation.root() / "blocker" / "data";
     }
-    RunningProgram program(installation, data_dir.string());
+    InstalledProgram program(installation, data_dir.string());
     ASSERT_GT(program.pid(), 0);
     // Well before the ready line's 35 seconds: the failure is known at once.
     ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", 25s)) << c.name;
@@ -153,15 +89,10 @@ TEST(DesktopExecutable, StartFailuresShowTheDialogWithNoServiceLeft) {
 
 TEST(DesktopExecutable, ARunningProgramRecordsThePairAndLeavesNothingBehindAtExit) {
   TestInstallation installation(true);
-  RunningProgram program(installation, installation.data_dir().string());
+  InstalledProgram program(installation, installation.data_dir().string());
   ASSERT_GT(program.pid(), 0);
   const auto record_path = installation.data_dir() / "desktop-runtime.json";
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
-  std::optional<nlohmann::json> record;
-  while (!record && std::chrono::steady_clock::now() < deadline && !program.wait(100ms)) {
-    if (auto parsed = parse_strict_json(std::filesystem::exists(record_path) ? testing::read_file(record_path) : ""))
-      record = *parsed;
-  }
+  auto record = testing::wait_for_runtime_record(program, installation.data_dir());
   ASSERT_TRUE(record) << "no runtime record";
   const auto text = testing::read_file(record_path);
   EXPECT_EQ(text, "{\n  \"backendPID\": " + (*record)["backendPID"].dump() + ",\n  \"desktopPID\": " +

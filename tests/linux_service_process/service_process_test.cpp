@@ -11,7 +11,7 @@
 #include "desktop/setup_desktop.h"
 #include "fakes/fake_known_folders.h"
 #include "platform/child_process.h"
-#include "test_installation.h"
+#include "support/installation.h"
 
 namespace tarnwey {
 namespace {

@@ -3,7 +3,8 @@
 
 import { t } from '../shell/messages';
 
-function lookedUpOnRead<K extends string>(keys: Record<K, string>): Readonly<Record<K, string>> {
+/** A table whose entries look their text up with `t` each time they are read. */
+export function lookedUpOnRead<K extends string>(keys: Record<K, string>): Readonly<Record<K, string>> {
   const labels = {} as Record<K, string>;
   for (const [name, key] of Object.entries(keys) as [K, string][]) {
     Object.defineProperty(labels, name, { get: () => t(key), enumerable: true });

@@ -17,8 +17,8 @@ namespace {
 
 constexpr const char* icon_file_stem = "tarnwey-tray-icon";
 
-// The indicator takes an icon by name from a folder, so the image is written to a private folder
-// that lives as long as the icon.
+// The indicator takes its icon from a file, so the image is written to a private folder that
+// lives as long as the icon.
 class IconFolder {
  public:
   IconFolder() = default;
@@ -52,7 +52,7 @@ class IconFolder {
     return {};
   }
 
-  const std::string& folder() const { return folder_; }
+  const std::string& file() const { return file_; }
 
  private:
   static std::string take_message(GError* error) {
@@ -106,8 +106,10 @@ class AppIndicatorTray final : public TrayIcon {
 
     if (auto written = icon_.write(request_.icon_rgba, request_.icon_width, request_.icon_height); !written)
       return std::unexpected(written.error());
-    indicator_ = app_indicator_new_with_path(request_.id.c_str(), icon_file_stem,
-                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS, icon_.folder().c_str());
+    // The icon goes by its full path rather than a name in an icon-theme folder: the library's
+    // fallback icon (where no tray host listens) reads past the end of the theme's search path
+    // when given a folder, which ends the program.
+    indicator_ = app_indicator_new(request_.id.c_str(), icon_.file().c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
     if (!indicator_) return std::unexpected(std::string("the tray icon could not be created"));
     // Tray hosts show the title as the icon's tooltip.
     app_indicator_set_title(indicator_, request_.tooltip.c_str());

@@ -298,6 +298,7 @@ class GtkWindowShell final : public WindowShell {
 
  public:
   bool applying_theme() const { return applying_theme_; }
+  void remember_system_preference(bool prefer_dark) { system_prefers_dark_ = prefer_dark; }
   std::uint64_t take_id() { return next_id_++; }
   void add(std::unique_ptr<ShellWindow> window) {
     std::lock_guard lock(mutex_);
@@ -355,7 +356,18 @@ gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
   return window->shell->on_close_request(*window) ? FALSE : TRUE;
 }
 
-void on_prefer_dark_changed(GtkSettings*, GParamSpec*, gpointer data) {
+void on_prefer_dark_changed(GtkSettings* settings, GParamSpec*, gpointer data) {
+  auto* shell = static_cast<GtkWindowShell*>(data);
+  // A change we did not make ourselves is the system's new preference.
+  if (!shell->applying_theme()) {
+    gboolean prefer_dark = FALSE;
+    g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, nullptr);
+    shell->remember_system_preference(prefer_dark);
+  }
+  shell->on_system_theme_changed();
+}
+
+void on_theme_name_changed(GtkSettings*, GParamSpec*, gpointer data) {
   static_cast<GtkWindowShell*>(data)->on_system_theme_changed();
 }
 
@@ -512,7 +524,7 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
   if (!watching_theme_) {
     if (GtkSettings* settings = gtk_settings_get_default()) {
       g_signal_connect(settings, "notify::gtk-application-prefer-dark-theme", G_CALLBACK(on_prefer_dark_changed), this);
-      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_prefer_dark_changed), this);
+      g_signal_connect(settings, "notify::gtk-theme-name", G_CALLBACK(on_theme_name_changed), this);
       watching_theme_ = true;
     }
   }

@@ -3,20 +3,14 @@
 // delivery and the queues say about it.
 
 import { currentLanguage, t } from '../../shell/messages';
-import { taskStateLabel } from '../labels';
+import { lookedUpOnRead, taskStateLabel } from '../labels';
 import type { ConversationItem } from './conversation-items';
 import type { QueueReceipt } from './network';
 import { isWorkflowFinished, lastAttempt, queuedWorkflowMessages } from './workflow-rules';
 
 export type ConversationStatus = 'attention' | 'active' | 'completed' | 'ended';
 
-function lookedUpOnRead(keys: Record<string, string>): Readonly<Record<string, string>> {
-  const labels: Record<string, string> = {};
-  for (const [name, key] of Object.entries(keys)) Object.defineProperty(labels, name, { get: () => t(key), enumerable: true });
-  return Object.freeze(labels);
-}
-
-export const brainTaskStatusLabels = lookedUpOnRead({
+export const brainTaskStatusLabels = lookedUpOnRead<string>({
   submitting: '正在发送',
   queued: '排队中',
   assigned: '已分配',

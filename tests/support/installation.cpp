@@ -1,0 +1,128 @@
+#include "support/installation.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string_view>
+#include <thread>
+
+#include "common/strict_json.h"
+
+extern char** environ;
+
+namespace tarnwey::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::filesystem::path built_installation = TARNWEY_INSTALLATION_DIR;
+
+// Our own environment with the program's data directory and runtime folder in place of ours.
+std::vector<std::string> program_environment(const std::string& data_dir, const std::filesystem::path& runtime_dir) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) {
+    const std::string_view text(*entry);
+    if (text.starts_with("TARNWEY_DATA_DIR=") || text.starts_with("ASAN_OPTIONS=") ||
+        text.starts_with("XDG_RUNTIME_DIR=")) {
+      continue;
+    }
+    environment.emplace_back(text);
+  }
+  // GTK, WebKit and fontconfig keep allocations for the life of the process; the leak report at
+  // exit would turn every exit status into 1.
+  environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
+  environment.push_back("TARNWEY_DATA_DIR=" + data_dir);
+  environment.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
+  return environment;
+}
+
+}  // namespace
+
+TestInstallation::TestInstallation(bool with_executable) {
+  std::filesystem::create_directories(runtime());
+  // The service's code is shared; what differs per test (the scenario, the data) is not.
+  std::filesystem::create_symlink(std::filesystem::read_symlink(built_installation / "runtime" / "node"),
+                                  runtime() / "node");
+  std::filesystem::create_directory_symlink(built_installation / "runtime" / "server", runtime() / "server");
+  if (with_executable) std::filesystem::copy_file(built_installation / "Tarnwey", executable());
+}
+
+void TestInstallation::set_process_faults(const nlohmann::json& process) {
+  write_file(runtime() / "scenario.json", nlohmann::json{{"process", process}}.dump());
+}
+
+std::vector<pid_t> TestInstallation::service_processes() const {
+  std::vector<pid_t> found;
+  std::error_code ignored;
+  const auto wanted = std::filesystem::canonical(runtime(), ignored);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    const auto name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::error_code error;
+    const auto cwd = std::filesystem::read_symlink(entry.path() / "cwd", error);
+    if (!error && cwd == wanted && process_runs(std::stoi(name))) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+bool process_runs(pid_t pid) {
+  if (::kill(pid, 0) != 0) return false;
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const auto close = text.rfind(')');
+  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+}
+
+InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir) {
+  const auto runtime_dir = installation.xdg_runtime_dir();
+  std::filesystem::create_directory(runtime_dir);
+  std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
+  auto environment = program_environment(data_dir, runtime_dir);
+  std::vector<char*> pointers;
+  for (auto& text : environment) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  std::string program = installation.executable().string();
+  char* arguments[] = {program.data(), nullptr};
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, installation.root().c_str());
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+InstalledProgram::~InstalledProgram() {
+  if (pid_ > 0 && !status_) {
+    ::kill(pid_, SIGKILL);
+    wait(10s);
+  }
+}
+
+std::optional<int> InstalledProgram::wait(std::chrono::milliseconds limit) {
+  if (pid_ <= 0) return std::nullopt;  // waitpid would take any child
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!status_) {
+    int raw = 0;
+    if (::waitpid(pid_, &raw, WNOHANG) == pid_) {
+      status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= deadline) break;
+    std::this_thread::sleep_for(20ms);
+  }
+  return status_;
+}
+
+std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program, const std::filesystem::path& data_dir) {
+  const auto record_path = data_dir / "desktop-runtime.json";
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  while (std::chrono::steady_clock::now() < deadline && !program.wait(100ms)) {
+    if (!std::filesystem::exists(record_path)) continue;
+    if (auto record = parse_strict_json(read_file(record_path))) return *record;
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnwey::testing

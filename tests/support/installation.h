@@ -1,0 +1,71 @@
+#pragma once
+// A private copy of the build's installation in a temporary folder, with its own scenario file
+// and data directory, a look at the processes that run in its runtime folder, and the installed
+// program started from it.
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/test_support.h"
+
+namespace tarnwey::testing {
+
+class TestInstallation {
+ public:
+  // `with_executable`: also copies the program itself (its folder is the installation).
+  explicit TestInstallation(bool with_executable = false);
+
+  std::filesystem::path root() const { return temp_.path(); }
+  std::filesystem::path runtime() const { return root() / "runtime"; }
+  std::filesystem::path data_dir() const { return root() / "data"; }
+  std::filesystem::path executable() const { return root() / "Tarnwey"; }
+  // The XDG_RUNTIME_DIR of every program started from this installation.
+  std::filesystem::path xdg_runtime_dir() const { return root() / "xdg-runtime"; }
+
+  // Writes "scenario.json" with `process` as its process-level faults.
+  void set_process_faults(const nlohmann::json& process);
+
+  // Processes whose working folder is this installation's runtime folder (live ones only).
+  std::vector<pid_t> service_processes() const;
+
+ private:
+  TempDir temp_;
+};
+
+// Whether `pid` names a process that still runs (a zombie counts as ended).
+bool process_runs(pid_t pid);
+
+// The installation's executable, started in the installation's folder with our environment
+// except for its data directory and the installation's own runtime folder: the private runtime
+// folder gives the installation its own single-instance name, so tests (and a program the
+// developer runs) never hand over to one another. A program still running at the end is killed.
+class InstalledProgram {
+ public:
+  // `data_dir` is passed as written, so that a relative or empty one can be tried.
+  InstalledProgram(const TestInstallation& installation, const std::string& data_dir);
+  ~InstalledProgram();
+  InstalledProgram(const InstalledProgram&) = delete;
+  InstalledProgram& operator=(const InstalledProgram&) = delete;
+
+  // Not above 0 when the program could not be started.
+  pid_t pid() const { return pid_; }
+  // The exit status once the program has ended within `limit`. It looks at least once, so a
+  // zero limit asks whether it has ended already.
+  std::optional<int> wait(std::chrono::milliseconds limit);
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+};
+
+// The runtime record the program writes into `data_dir`, once it is there and whole; none when
+// the program ends first or a minute passes.
+std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program, const std::filesystem::path& data_dir);
+
+}  // namespace tarnwey::testing

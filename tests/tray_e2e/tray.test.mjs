@@ -1,0 +1,226 @@
+// The tray with the real executable, the stand-in service and a fake tray host on the session
+// bus: the item and its menu, closing to the tray, the way back, relabelling and the quit.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { missingPrerequisite, startDesktop, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+
+const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
+if (skip) {
+  console.log(`skipped: ${skip}`);
+  process.exit(77);
+}
+
+const here = dirname(fileURLToPath(import.meta.url));
+const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
+const NOTICE_TITLE = '关闭后仍在后台运行';
+
+// The single-instance guard lives in the runtime folder: a private one keeps other runs of the
+// program (other tests) from meeting ours.
+const runtimeFolder = mkdtempSync(join(tmpdir(), 'tray-e2e-runtime-'));
+chmodSync(runtimeFolder, 0o700);
+process.env.XDG_RUNTIME_DIR = runtimeFolder;
+process.env.GSETTINGS_BACKEND ??= 'memory';
+
+/** The fake tray host: requests and answers as JSON lines. */
+async function startTrayHost() {
+  const child = spawn(python, [join(here, 'tray-host.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  const events = [];
+  lines.on('line', (line) => {
+    const message = JSON.parse(line);
+    if (message.event) events.push(message);
+    else waiting.shift()?.(message);
+  });
+  const exited = new Promise((done) => child.on('exit', done));
+  const deadline = Date.now() + 10000;
+  while (!events.some((event) => event.event === 'ready')) {
+    assert.ok(Date.now() < deadline, 'the tray host owns the watcher name');
+    await wait(50);
+  }
+  return {
+    events,
+    ask(request) {
+      return new Promise((done) => {
+        waiting.push(done);
+        child.stdin.write(`${JSON.stringify(request)}\n`);
+      });
+    },
+    async registered(pid, timeoutMs = 20000) {
+      const until = Date.now() + timeoutMs;
+      while (Date.now() < until) {
+        if (events.some((event) => event.event === 'registered' && event.pid === pid)) return;
+        await wait(100);
+      }
+      throw new Error(`process ${pid} registered no tray item: ${JSON.stringify(events)}`);
+    },
+    async stop() {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
+
+/** The program's top-level windows with their map state. */
+function topWindows() {
+  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+  const windows = [];
+  for (const line of tree.split('\n')) {
+    const match = /^\s+(0x[0-9a-f]+) "([^"]*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+/.exec(line);
+    if (!match) continue;
+    const info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8' });
+    windows.push({ id: match[1], name: match[2], width: Number(match[3]), height: Number(match[4]), mapped: /Map State: IsViewable/.test(info) });
+  }
+  return windows;
+}
+
+const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
+const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
+
+async function until(what, check, timeoutMs = 10000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting until ${what}: ${JSON.stringify(topWindows())}`);
+    await wait(100);
+  }
+}
+
+function requestClose(window) {
+  execFileSync(python, [join(here, 'close-window.py'), window.id]);
+}
+
+function runtimeRecord(desktop) {
+  return JSON.parse(readFileSync(join(desktop.data, 'desktop-runtime.json'), 'utf8'));
+}
+
+function processRuns(pid) {
+  try {
+    process.kill(pid, 0);
+    return true;
+  } catch {
+    return false;
+  }
+}
+
+after(() => rmSync(runtimeFolder, { recursive: true, force: true }));
+
+describe('tray in Chinese, closing to it and quitting from it', () => {
+  let host;
+  let desktop;
+  let record;
+
+  before(async () => {
+    host = await startTrayHost();
+    desktop = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    await waitForReport(desktop);
+    record = runtimeRecord(desktop);
+    await host.registered(record.desktopPID);
+  });
+
+  after(async () => {
+    await desktop?.stop();
+    await host?.stop();
+  });
+
+  test('the item is registered with its id, the product name as title and both menu texts', async () => {
+    const { item } = await host.ask({ op: 'item', pid: record.desktopPID });
+    assert.equal(item.id, 'tarnwey-tray');
+    assert.equal(item.title, 'Tarnwey');
+    assert.equal(item.status, 'Active');
+    const icon = item.iconThemePath ? join(item.iconThemePath, `${item.icon}.png`) : item.icon;
+    assert.deepEqual([...readFileSync(icon).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'the icon is a PNG file');
+    const { entries } = await host.ask({ op: 'menu', pid: record.desktopPID });
+    assert.deepEqual(entries.map(({ type, label, enabled, visible }) => ({ type, label, enabled, visible })), [
+      { type: 'standard', label: '打开 Tarnwey', enabled: true, visible: true },
+      { type: 'separator', label: '', enabled: true, visible: true },
+      { type: 'standard', label: '退出 Tarnwey', enabled: true, visible: true },
+    ]);
+  });
+
+  test('the first close asks first; closing the notice keeps the window', async () => {
+    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow()));
+    const notice = await until('the notice shows', noticeWindow);
+    assert.equal(mainWindow().mapped, true);
+    requestClose(notice);
+    await until('the notice is gone', () => !noticeWindow());
+    await wait(300);
+    assert.equal(mainWindow().mapped, true);
+    assert.equal(existsSync(join(desktop.data, 'close-to-tray-acknowledged.txt')), false);
+  });
+
+  test('once acknowledged, a close hides the window while the program and its service run on', async () => {
+    writeFileSync(join(desktop.data, 'close-to-tray-acknowledged.txt'), '1\n');
+    requestClose(mainWindow());
+    await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
+    assert.equal(noticeWindow(), undefined);
+    assert.ok(processRuns(record.desktopPID));
+    const answer = await fetch(new URL('/__desktop-test/', record.url));
+    assert.equal(answer.status, 200, 'the service still serves the page');
+  });
+
+  test('a second start of the program brings the window back and ends at once', async () => {
+    const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    try {
+      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
+      assert.deepEqual(result, { code: 0, signal: null });
+      await until('the main window is mapped', () => mainWindow()?.mapped);
+    } finally {
+      await second.stop();
+    }
+    requestClose(mainWindow());
+    await until('the main window is unmapped again', () => mainWindow() && !mainWindow().mapped);
+  });
+
+  test('"打开 Tarnwey" shows the window again', async () => {
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '打开 Tarnwey' })).chosen);
+    await until('the main window is mapped', () => mainWindow()?.mapped);
+  });
+
+  test('"退出 Tarnwey" ends the program with 0, stops the service and removes the runtime record', async () => {
+    assert.ok(processRuns(record.backendPID));
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
+    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null });
+    assert.equal(processRuns(record.backendPID), false, 'no stand-in process is left');
+    assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
+  });
+});
+
+describe('tray relabelled by set_desktop_language', () => {
+  let host;
+  let desktop;
+
+  before(async () => {
+    host = await startTrayHost();
+  });
+
+  after(async () => {
+    await desktop?.stop();
+    await host?.stop();
+  });
+
+  test('the menu built in Chinese reads English after the page switched to "en", and SIGTERM still tidies up', async () => {
+    desktop = startDesktop({ scenario: { desktopTestPage: 'root', desktopTestActions: { setLanguage: 'en' } } });
+    const report = await waitForReport(desktop);
+    assert.deepEqual(report.setLanguage, { value: null });
+    const record = runtimeRecord(desktop);
+    await host.registered(record.desktopPID);
+    const { entries } = await host.ask({ op: 'menu', pid: record.desktopPID });
+    assert.deepEqual(entries.map((entry) => entry.label), ['Open Tarnwey', '', 'Quit Tarnwey']);
+
+    process.kill(record.desktopPID, 'SIGTERM');
+    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null });
+    assert.equal(processRuns(record.backendPID), false);
+    assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
+  });
+});
