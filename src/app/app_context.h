@@ -18,22 +18,12 @@
 #include <nlohmann/json.hpp>
 
 #include "app/embedded_assets.h"
+#include "common/semantic_version.h"
 
 namespace tarnwey {
 
 struct PermissionTables;  // the resolved capability tables (app/capabilities.h)
 
-struct SemanticVersion {
-  std::uint64_t major = 0;
-  std::uint64_t minor = 0;
-  std::uint64_t patch = 0;
-  std::string pre_release;  // without the "-"
-  std::string build;        // without the "+"
-  friend bool operator==(const SemanticVersion&, const SemanticVersion&) = default;
-};
-
-// Parses "major.minor.patch[-pre][+build]"; numbers without leading zeros.
-std::optional<SemanticVersion> parse_semantic_version(std::string_view text);
 
 struct UpdaterSettings {
   std::vector<std::string> endpoints;  // one HTTPS address ending in "/updates/stable/latest.json"

@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/identity.gen.h"
 #include "app/second_instance.h"
+#include "desktop/application_updater.h"
 #include "desktop/close_to_tray.h"
 #include "desktop/command_table.h"
 #include "desktop/desktop_tray.h"
@@ -71,6 +72,7 @@ int run_desktop(DesktopStartRequest request) {
   StateRegistry registry;
   auto shell = make_window_shell(event_loop, registry, *context->permission_tables);
   auto dialogs = make_native_dialogs(*shell);
+  register_application_updater(registry, identity::updater_pubkey_line, context->updater);
   AsyncRuntime runtime;
   const CommandEnvironment commands{*shell, *dialogs, runtime};
   shell->set_command_dispatcher(make_command_dispatcher(commands));

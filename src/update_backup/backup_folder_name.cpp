@@ -1,25 +1,11 @@
 #include "update_backup/backup_folder_name.h"
 
-#include <array>
+#include "common/semantic_version.h"
 
 namespace tarnwey::update {
 namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// A canonical decimal number: "0", or digits without a leading zero; its value must fit 64 bits.
-std::optional<std::uint64_t> parse_number(std::string_view digits) {
-  if (digits.empty()) return std::nullopt;
-  if (digits.size() > 1 && digits.front() == '0') return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : digits) {
-    if (!is_digit(c)) return std::nullopt;
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (UINT64_MAX - digit) / 10) return std::nullopt;
-    value = value * 10 + digit;
-  }
-  return value;
-}
 
 // The stamp: a positive integer below 2^128 in its canonical decimal form.
 bool is_backup_stamp(std::string_view stamp) {
@@ -38,17 +24,9 @@ bool is_backup_stamp(std::string_view stamp) {
 }  // namespace
 
 std::optional<Version> parse_canonical_version(std::string_view text) {
-  std::array<std::uint64_t, 3> numbers{};
-  std::size_t start = 0;
-  for (std::size_t index = 0; index < numbers.size(); ++index) {
-    const std::size_t end = index + 1 < numbers.size() ? text.find('.', start) : text.size();
-    if (end == std::string_view::npos) return std::nullopt;
-    auto number = parse_number(text.substr(start, end - start));
-    if (!number) return std::nullopt;
-    numbers[index] = *number;
-    start = end + 1;
-  }
-  return Version{numbers[0], numbers[1], numbers[2]};
+  const auto version = parse_semantic_version(text);
+  if (!version || !version->pre_release.empty() || !version->build.empty()) return std::nullopt;
+  return Version{version->major, version->minor, version->patch};
 }
 
 std::optional<BackupFolderVersions> parse_backup_folder_name(std::string_view name) {
