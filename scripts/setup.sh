@@ -10,8 +10,6 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  # web build and the stand-in service
-  nodejs npm
   # running under a virtual display, notifications, screenshots, browser tests
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests
@@ -19,6 +17,11 @@ packages=(
   # update signatures and benchmarks
   minisign hyperfine
 )
+
+# Node.js 20 (with npm) for the web build and the stand-in service. Images that bring their own
+# Node.js build carry npm inside it, and Debian's npm package would conflict with it.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for package in "${packages[@]}"; do
