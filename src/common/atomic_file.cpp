@@ -1,6 +1,7 @@
 #include "common/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -26,8 +27,14 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
                                                            const AtomicWrite& options) {
   const std::filesystem::path temporary = temporary_sibling(target);
   {
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, options.mode));
+    // Whatever sits at the temporary's name must not redirect or block the write: a link is
+    // refused, a FIFO without a reader fails at once, and anything but a plain file is refused.
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK,
+                       options.mode));
     if (!fd) return last_error();
+    struct stat opened {};
+    if (::fstat(fd.get(), &opened) != 0) return last_error();
+    if (!S_ISREG(opened.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::size_t written = 0;
     while (written < bytes.size()) {
       const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);

@@ -69,6 +69,20 @@ TEST(AtomicFile, TemporaryThatCannotBeWrittenLeavesTheTarget) {
   EXPECT_EQ(read_file(dir / "f.txt"), "old");
 }
 
+TEST(AtomicFile, WhatSitsAtTheTemporaryNeitherBlocksNorRedirectsTheWrite) {
+  TempDir dir;
+  write_file(dir / "f.txt", "old");
+  ASSERT_EQ(::mkfifo((dir / "f.tmp").c_str(), 0600), 0);  // no reader: a blocking open would hang
+  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
+  std::filesystem::remove(dir / "f.tmp");
+
+  write_file(dir / "elsewhere", "keep");
+  std::filesystem::create_symlink(dir / "elsewhere", dir / "f.tmp");
+  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
+  EXPECT_EQ(read_file(dir / "elsewhere"), "keep");
+  EXPECT_EQ(read_file(dir / "f.txt"), "old");
+}
+
 TEST(AtomicFile, FailedMoveLeavesTheTemporary) {
   TempDir dir;
   std::filesystem::create_directory(dir / "f.txt");

@@ -106,5 +106,20 @@ TEST(DesktopExecutable, ARunningProgramRecordsThePairAndLeavesNothingBehindAtExi
   EXPECT_TRUE(installation.service_processes().empty());
 }
 
+TEST(DesktopExecutable, ArgumentsThatAreNoExactSwitchStartTheDesktop) {
+  // Windows starts the program with "-ToastActivated" for a click on a toast; switches in other
+  // letter case are no switches. Each starts the desktop, which writes its runtime record.
+  const std::vector<std::vector<std::string>> starts = {
+      {"-ToastActivated"}, {"--LAN-FIREWALL-INSPECT"}, {"--lan-firewall-Remove", "--silent"}, {"--help", "x"}};
+  for (const auto& arguments : starts) {
+    TestInstallation installation(true);
+    InstalledProgram program(installation, installation.data_dir().string(), arguments);
+    ASSERT_GT(program.pid(), 0);
+    EXPECT_TRUE(testing::wait_for_runtime_record(program, installation.data_dir())) << arguments.front();
+    ::kill(program.pid(), SIGTERM);
+    EXPECT_EQ(program.wait(30s), 0) << arguments.front();
+  }
+}
+
 }  // namespace
 }  // namespace tarnwey

@@ -76,7 +76,8 @@ bool process_runs(pid_t pid) {
   return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
 }
 
-InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir) {
+InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
+                                   std::vector<std::string> arguments) {
   const auto runtime_dir = installation.xdg_runtime_dir();
   std::filesystem::create_directory(runtime_dir);
   std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
@@ -85,11 +86,14 @@ InstalledProgram::InstalledProgram(const TestInstallation& installation, const s
   for (auto& text : environment) pointers.push_back(text.data());
   pointers.push_back(nullptr);
   std::string program = installation.executable().string();
-  char* arguments[] = {program.data(), nullptr};
+  arguments.insert(arguments.begin(), program);
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, installation.root().c_str());
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, arguments, pointers.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), pointers.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

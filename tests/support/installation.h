@@ -47,8 +47,10 @@ bool process_runs(pid_t pid);
 // developer runs) never hand over to one another. A program still running at the end is killed.
 class InstalledProgram {
  public:
-  // `data_dir` is passed as written, so that a relative or empty one can be tried.
-  InstalledProgram(const TestInstallation& installation, const std::string& data_dir);
+  // `data_dir` is passed as written, so that a relative or empty one can be tried; `arguments`
+  // follow the program's name.
+  InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
+                   std::vector<std::string> arguments = {});
   ~InstalledProgram();
   InstalledProgram(const InstalledProgram&) = delete;
   InstalledProgram& operator=(const InstalledProgram&) = delete;
