@@ -37,6 +37,7 @@ import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
 import { FaultTable } from './faults.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
+import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
 import { HttpError, readJsonBody, sendError, sendFailure, sendJson } from './respond.mjs';
@@ -81,6 +82,7 @@ function buildRouter(scenario) {
   }, { plain: true });
   addSnapshotRoutes(router);
   addConversationRoutes(router);
+  addPreferenceRoutes(router);
   addQueueRoutes(router);
   addNetworkTaskRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);

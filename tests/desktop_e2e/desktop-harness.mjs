@@ -81,18 +81,39 @@ export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) 
   throw new Error(`no "${phase}" report within ${timeoutMs} ms; program output:\n${desktop.output()}`);
 }
 
-/** The visible top-level windows of the program: {name, width, height}. */
-export function visibleWindows() {
+/**
+ * The top-level windows on the display with their map state: {id, name, width, height, mapped}.
+ * Windows of other programs come and go meanwhile; one that is gone by the time it is looked at
+ * is left out.
+ */
+export function topWindows() {
   const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
   const windows = [];
   for (const line of tree.split('\n')) {
     const match = /^\s+(0x[0-9a-f]+) "([^"]*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+/.exec(line);
     if (!match) continue;
-    const info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8' });
-    if (!/Map State: IsViewable/.test(info)) continue;
-    windows.push({ name: match[2], width: Number(match[3]), height: Number(match[4]) });
+    let info;
+    try {
+      info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    } catch {
+      continue;
+    }
+    windows.push({
+      id: match[1],
+      name: match[2],
+      width: Number(match[3]),
+      height: Number(match[4]),
+      mapped: /Map State: IsViewable/.test(info),
+    });
   }
   return windows;
+}
+
+/** The visible top-level windows: {name, width, height}. */
+export function visibleWindows() {
+  return topWindows()
+    .filter((window) => window.mapped)
+    .map(({ name, width, height }) => ({ name, width, height }));
 }
 
 export function screenshot(name) {

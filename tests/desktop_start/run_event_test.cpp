@@ -54,10 +54,34 @@ TEST(OnRunEvent, AMarkedServiceLockLeavesTheServiceAlone) {
   EXPECT_FALSE(pair.record_exists());
 }
 
+// Makes a folder the working directory for a while: a record removed from an empty data
+// directory would go from here.
+class WorkingDirectory {
+ public:
+  explicit WorkingDirectory(const std::filesystem::path& folder) : before_(std::filesystem::current_path()) {
+    std::filesystem::current_path(folder);
+  }
+  ~WorkingDirectory() { std::filesystem::current_path(before_); }
+  WorkingDirectory(const WorkingDirectory&) = delete;
+  WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+ private:
+  std::filesystem::path before_;
+};
+
 TEST(OnRunEvent, WithoutTheDesktopStateNothingHappens) {
+  testing::TempDir folder;
+  testing::write_file(folder / "desktop-runtime.json", "{}");
+  int activator_stops = 0;
   StateRegistry empty;
-  on_run_event(empty, {platform::RunEventKind::exit, 101});
-  EXPECT_FALSE(empty.try_get<DesktopState>());
+  {
+    WorkingDirectory inside(folder.path());
+    on_run_event(empty, {platform::RunEventKind::exit, 101},
+                 [&](const std::shared_ptr<NotificationActivator>&) { ++activator_stops; });
+  }
+  EXPECT_EQ(activator_stops, 0);
+  EXPECT_TRUE(std::filesystem::exists(folder / "desktop-runtime.json")) << "no record is removed";
+  EXPECT_FALSE(empty.try_get<DesktopState>()) << "nothing is registered on the way";
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "fakes/fake_child_process.h"
+#include "fakes/fake_pipe.h"
 
 namespace tarnwey {
 namespace {
@@ -164,6 +167,72 @@ TEST(StopRuntime, TheGracePeriodIsMeasuredOnTheInjectedClock) {
   auto started = start_service(processes, settings);
   ASSERT_TRUE(started);
   EXPECT_EQ(stop_runtime(started->service).value(), 128 + 9);
+}
+
+// A child that never ends on its own and lives on a simulated clock: each wait moves the clock on
+// by the time waited, so the real grace period is played out without real waiting.
+class ChildOnASimulatedClock final : public platform::ChildProcess {
+ public:
+  // How far the clock moves on a wait of `limit`: all of it, or less when a wait wakes early.
+  explicit ChildOnASimulatedClock(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance)
+      : advance_(std::move(advance)) {}
+
+  std::chrono::steady_clock::time_point now() const { return clock_; }
+  std::uint32_t id() const override { return 77; }
+  std::expected<std::optional<platform::ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) override {
+    waits.push_back(limit);
+    clock_ += advance_(limit);
+    return killed_at ? std::optional<platform::ExitStatus>(128 + 9) : std::nullopt;
+  }
+  std::error_code kill_tree() override {
+    if (!killed_at) killed_at = clock_;
+    ++kills;
+    return {};
+  }
+
+  std::vector<std::chrono::milliseconds> waits;
+  std::optional<std::chrono::steady_clock::time_point> killed_at;
+  int kills = 0;
+
+ private:
+  std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance_;
+  std::chrono::steady_clock::time_point clock_{std::chrono::hours(1)};
+};
+
+TEST(StopRuntime, TheKillComesExactlyWhenTheRealGracePeriodHasPassedOnTheClock) {
+  struct Case {
+    const char* name;
+    std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance;
+  } cases[] = {
+      {"every wait runs its full length", [](std::chrono::milliseconds limit) { return limit; }},
+      {"waits wake early", [](std::chrono::milliseconds limit) { return std::min(limit, 30ms); }},
+      {"waits wake at odd moments", [](std::chrono::milliseconds limit) { return std::min(limit, 70ms); }},
+  };
+  for (auto& c : cases) {
+    auto owned = std::make_unique<ChildOnASimulatedClock>(c.advance);
+    auto* child = owned.get();
+    fakes::FakePipe input;
+    StopTimings timings;  // the real limits: 8 s of grace, polled every 100 ms
+    ASSERT_EQ(timings.grace, 8000ms);
+    ASSERT_EQ(timings.poll, 100ms);
+    timings.now = [child] { return child->now(); };
+    ServiceProcess service(std::move(owned), input.writer(), timings);
+    const auto asked_at = child->now();
+
+    EXPECT_EQ(stop_runtime(service).value(), 128 + 9) << c.name;
+    ASSERT_TRUE(child->killed_at) << c.name;
+    EXPECT_EQ(child->kills, 1) << c.name;
+    // Not a moment early, and no later than the poll that reaches the limit.
+    EXPECT_EQ(*child->killed_at - asked_at, 8000ms) << c.name;
+    ASSERT_GE(child->waits.size(), 3u) << c.name;
+    EXPECT_EQ(child->waits.front(), 0ms) << c.name;  // the first question only asks
+    // Every wait inside the grace period is at most one poll long.
+    for (std::size_t i = 1; i + 1 < child->waits.size(); ++i) {
+      EXPECT_GT(child->waits[i], 0ms) << c.name << " wait " << i;
+      EXPECT_LE(child->waits[i], 100ms) << c.name << " wait " << i;
+    }
+    EXPECT_EQ(child->waits.back(), timings.after_kill) << c.name;  // the bounded wait after the kill
+  }
 }
 
 TEST(StopRuntime, ReleasingTheRecordStopsTheService) {

@@ -150,9 +150,19 @@ TEST(TrayIcon, ClicksWithoutAMainWindowDoNothing) {
   TrayDesktop desktop;
   ASSERT_TRUE(desktop.build());
   desktop.shell.remove_window(desktop.main);
+  // Another window stays open: the clicks must not bring it forward in the main window's place.
+  auto other = desktop.shell.add_window("about", "http://127.0.0.1:50123/about");
+  desktop.shell.window(other).minimised = true;
   desktop.icons.play(platform::TrayClick{MouseButton::left, ButtonState::released});
+  desktop.icons.play(platform::TrayDoubleClick{MouseButton::left});
   desktop.icons.select("tray-open");
-  EXPECT_FALSE(desktop.shell.find_window("main"));
+  EXPECT_TRUE(desktop.shell.window(other).requests.empty());
+  EXPECT_FALSE(desktop.shell.window(other).visible);
+  EXPECT_TRUE(desktop.shell.window(other).minimised);
+  EXPECT_FALSE(desktop.shell.window(other).focused);
+  EXPECT_FALSE(desktop.shell.find_window("main")) << "no main window is made up";
+  EXPECT_EQ(desktop.shell.run_posted(), 0) << "nothing was left for later either";
+  EXPECT_EQ(desktop.quit_threads, 0);
 }
 
 TEST(TrayLabels, ALanguageSwitchRelabelsBothItems) {

@@ -192,7 +192,10 @@ TEST(LiveStopRuntime, AServiceThatIgnoresTheRequestIsKilledWithWhatItStarted) {
 TEST(LiveStopRuntime, TheRealGracePeriodEndsWithTheKill) {
   LiveService live(nlohmann::json{{"ignoreShutdown", true}}, StopTimings{});
   ASSERT_TRUE(live.ready());
+  const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(stop_runtime(*live.service).value(), 128 + SIGKILL);
+  // The service had its whole grace period before the kill.
+  EXPECT_GE(std::chrono::steady_clock::now() - asked, StopTimings{}.grace);
 }
 
 // The whole set-up on the real process facility, with the installation and the dialog faked.

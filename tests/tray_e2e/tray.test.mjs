@@ -1,5 +1,6 @@
 // The tray with the real executable, the stand-in service and a fake tray host on the session
-// bus: the item and its menu, closing to the tray, the way back, relabelling and the quit.
+// bus: the item and its menu, closing to the tray (with the hidden page still at work, and on a
+// desktop with no tray host at all), the way back, relabelling and the quit.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -9,7 +10,7 @@ import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { missingPrerequisite, startDesktop, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { missingPrerequisite, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 
 const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
 if (skip) {
@@ -68,19 +69,6 @@ async function startTrayHost() {
   };
 }
 
-/** The program's top-level windows with their map state. */
-function topWindows() {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
-  const windows = [];
-  for (const line of tree.split('\n')) {
-    const match = /^\s+(0x[0-9a-f]+) "([^"]*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+/.exec(line);
-    if (!match) continue;
-    const info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8' });
-    windows.push({ id: match[1], name: match[2], width: Number(match[3]), height: Number(match[4]), mapped: /Map State: IsViewable/.test(info) });
-  }
-  return windows;
-}
-
 const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
 
@@ -97,6 +85,31 @@ async function until(what, check, timeoutMs = 10000) {
 function requestClose(window) {
   execFileSync(python, [join(here, 'close-window.py'), window.id]);
 }
+
+/** Whether anything owns the tray watcher's name on the session bus. */
+function trayWatcherPresent() {
+  const answer = execFileSync(python, ['-c', [
+    'import gi',
+    'gi.require_version("Gio", "2.0")',
+    'from gi.repository import Gio, GLib',
+    'bus = Gio.bus_get_sync(Gio.BusType.SESSION, None)',
+    'reply = bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",',
+    '                      GLib.Variant("(s)", ("org.kde.StatusNotifierWatcher",)), None, Gio.DBusCallFlags.NONE, -1, None)',
+    'print("yes" if reply.unpack()[0] else "no")',
+  ].join('\n')], { encoding: 'utf8' });
+  return answer.trim() === 'yes';
+}
+
+/** The test page's latest report, or null before its first. */
+function latestReport(desktop) {
+  try {
+    return JSON.parse(readFileSync(join(desktop.data, 'desktop-test-report.json'), 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+const ACKNOWLEDGED = { 'close-to-tray-acknowledged.txt': '1\n' };
 
 function runtimeRecord(desktop) {
   return JSON.parse(readFileSync(join(desktop.data, 'desktop-runtime.json'), 'utf8'));
@@ -192,6 +205,72 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false, 'no stand-in process is left');
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
+  });
+});
+
+describe('a window closed to the tray keeps its page running', () => {
+  let host;
+  let desktop;
+
+  before(async () => {
+    host = await startTrayHost();
+  });
+
+  after(async () => {
+    await desktop?.stop();
+    await host?.stop();
+  });
+
+  test('the hidden page goes on calling the bridge and the service until its work is done', async () => {
+    // The rounds give the page seconds of work after its first paint, so the close lands midway.
+    desktop = startDesktop({
+      scenario: { desktopTestPage: 'root', desktopTestActions: { bridgeRounds: 300, fetchRounds: 1500 } },
+      seed: ACKNOWLEDGED,
+    });
+    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow(), 60000));
+    await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
+    const phaseAtHide = latestReport(desktop)?.phase ?? 'none';
+    assert.notEqual(phaseAtHide, 'done', 'the page still had work left when its window was hidden');
+
+    const report = await waitForReport(desktop);
+    assert.equal(report.phase, 'done', report.failure);
+    assert.equal(mainWindow()?.mapped, false, 'the page finished while its window stayed hidden');
+    assert.ok(report.desktopInfo?.value, 'the bridge answered');
+    assert.equal(typeof report.bridgeMs, 'number', 'every bridge round was answered');
+    assert.equal(typeof report.fetchMs, 'number', 'every request reached the service');
+    assert.match(report.stillHere, /^http:\/\/127\.0\.0\.1:\d+\//);
+  });
+});
+
+describe('closing to the tray on a desktop without a tray host', () => {
+  let desktop;
+
+  after(async () => {
+    await desktop?.stop();
+  });
+
+  test('the program starts, a close with the choice stored hides the window, and a second start shows it again', async () => {
+    assert.equal(trayWatcherPresent(), false, 'no tray host on the bus');
+    desktop = startDesktop({ scenario: { desktopTestPage: 'root' }, seed: ACKNOWLEDGED });
+    const report = await waitForReport(desktop);
+    assert.equal(report.phase, 'done', report.failure);
+    const record = runtimeRecord(desktop);
+
+    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow()));
+    await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
+    assert.equal(noticeWindow(), undefined);
+    await wait(300);
+    assert.ok(processRuns(record.desktopPID), 'the program runs on');
+    assert.ok(processRuns(record.backendPID), 'the service runs on');
+
+    const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    try {
+      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
+      assert.deepEqual(result, { code: 0, signal: null });
+      await until('the main window is mapped again', () => mainWindow()?.mapped);
+    } finally {
+      await second.stop();
+    }
   });
 });
 

@@ -2,18 +2,19 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Bootstrap } from '../shell/root/records';
+import type { Node, NodeQueueEntry } from './records/network';
 import type { Workflow } from './records/workflow';
 import { workflow } from './requests/test-fixtures';
 import { Workspace } from './Workspace';
 
 const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
 
-function bootstrap(owner: boolean, workflows: Workflow[] = []): Bootstrap {
+function bootstrap(owner: boolean, workflows: Workflow[] = [], paired?: Node[]): Bootstrap {
   return {
     user: { id: 'u1', owner },
     users: [],
     engine: { ready: true, error: null, version: '1.0.0', models: [] },
-    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [] },
+    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [], ...(paired ? { paired } : {}) },
     tasks: [],
     workflows,
     projects: [],
@@ -29,13 +30,18 @@ function bootstrap(owner: boolean, workflows: Workflow[] = []): Bootstrap {
 describe('Workspace', () => {
   let posts: { path: string; body: unknown }[];
   let releaseCreate: () => void;
+  // A test's own answer for a path; undefined falls through to the plain answers.
+  let answer: (path: string) => Response | undefined;
 
   beforeEach(() => {
     posts = [];
+    answer = () => undefined;
     localStorage.clear();
     vi.stubGlobal('fetch', vi.fn(async (url: string, init?: RequestInit) => {
       const path = String(url).replace(/^\/api/, '');
       if (init?.method === 'POST') posts.push({ path, body: JSON.parse(String(init.body)) });
+      const own = answer(path);
+      if (own) return own;
       if (path === '/workflows') await new Promise<void>((resolve) => { releaseCreate = resolve; });
       const reply = path === '/workflows' ? { id: WORKFLOW_ID } : path === '/node-queue' ? { version: 1, entries: [] } : {};
       return new Response(JSON.stringify(reply), { status: 200 });
@@ -81,12 +87,12 @@ describe('Workspace', () => {
     render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
     fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
     fireEvent.click(screen.getByRole('heading', { level: 1, name: 'Weekly report' }));
-    const editor = screen.getByRole('textbox', { name: '会话标题' });
+    const editor = screen.getByRole('textbox', { name: '会话名称' });
     fireEvent.change(editor, { target: { value: typed } });
     await act(async () => fireEvent.keyDown(editor, { key: 'Enter' }));
     const renames = posts.filter((post) => post.path === '/ui/conversation');
     expect(renames).toEqual(sent ? [{ path: '/ui/conversation', body: { key: `workflow:${report.id}`, title: 'Monthly report' } }] : []);
-    expect(screen.queryByRole('textbox', { name: '会话标题' })).toBeNull();
+    expect(screen.queryByRole('textbox', { name: '会话名称' })).toBeNull();
   });
 
   it('falls back to a new conversation when the selected one disappears, but keeps one not yet listed', async () => {
@@ -109,5 +115,63 @@ describe('Workspace', () => {
     view.rerender(<Workspace data={bootstrap(true, [created])} refresh={refresh} connected connectionError="" />);
     expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Write the report');
     expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(false);
+  });
+  describe('inline rename', () => {
+    function startEditing() {
+      const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+      render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+      fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+      fireEvent.click(screen.getByRole('heading', { level: 1, name: 'Weekly report' }));
+      const editor = screen.getByRole('textbox', { name: '会话名称' });
+      fireEvent.change(editor, { target: { value: 'Monthly report' } });
+      return { key: `workflow:${report.id}`, editor };
+    }
+    const renames = () => posts.filter((post) => post.path === '/ui/conversation');
+
+    it('Escape cancels, even when the editor reports a blur as it is removed', async () => {
+      const { editor } = startEditing();
+      await act(async () => {
+        fireEvent.keyDown(editor, { key: 'Escape' });
+        fireEvent.blur(editor);
+      });
+      expect(renames()).toEqual([]);
+      expect(screen.queryByRole('textbox', { name: '会话名称' })).toBeNull();
+      expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Weekly report');
+    });
+
+    it('Enter saves the new title once, though a blur follows', async () => {
+      const { key, editor } = startEditing();
+      await act(async () => {
+        fireEvent.keyDown(editor, { key: 'Enter' });
+        fireEvent.blur(editor);
+      });
+      expect(renames()).toEqual([{ path: '/ui/conversation', body: { key, title: 'Monthly report' } }]);
+    });
+
+    it('leaving the editor without Enter saves too', async () => {
+      const { key, editor } = startEditing();
+      await act(async () => fireEvent.blur(editor));
+      expect(renames()).toEqual([{ path: '/ui/conversation', body: { key, title: 'Monthly report' } }]);
+      expect(screen.queryByRole('textbox', { name: '会话名称' })).toBeNull();
+    });
+  });
+
+  const peer = (overrides: Partial<Node> = {}): Node => ({
+    id: 'PeerNode00000000000000000000000B', name: 'Build server', online: true, channelReady: true, trusted: true, ...overrides,
+  });
+
+  it.each([
+    ['no peer', undefined, false],
+    ['a peer online without a ready channel', [peer({ channelReady: false })], false],
+    ['an offline peer', [peer({ online: false })], false],
+    ['a peer that is not trusted', [peer({ trusted: false })], false],
+    ['a ready peer', [peer()], true],
+  ])('for a member with nothing selected, the workbench follows %s', (_, paired, available) => {
+    render(<Workspace data={bootstrap(false, [], paired)} refresh={async () => undefined} connected connectionError="" />);
+    expect(screen.queryByRole('button', { name: '展开工作台检视' }) !== null).toBe(available);
+    act(() => {
+      fireEvent.keyDown(document, { key: 'j', ctrlKey: true });
+    });
+    expect(screen.queryByRole('complementary', { name: '工作台检视' }) !== null).toBe(available);
   });
 });

@@ -7,24 +7,23 @@ import { AboutDialog, SidebarVersion, useDesktopVersion } from '../shell/about';
 import { apiRequest } from '../shell/api';
 import { t, translateServiceText } from '../shell/messages';
 import type { Bootstrap } from '../shell/root/records';
-import { Button } from '../shell/widgets';
+import { nodeNameOf } from './node-name';
 import { Composer } from './composer/Composer';
 import { attachmentsReady } from './drafts/attachment-descriptor';
 import { draftLength } from './drafts/draft-edits';
 import { type ContextReference, NEW_DRAFT_KEY, draftsScopeKey } from './drafts/draft-model';
 import { useDraftStore } from './drafts/use-draft-store';
+import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import { type ConversationItem, buildConversationItems } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
 import { createNetworkActions } from './requests/network-actions';
-import {
-  type NodeQueueSnapshot,
-  type QueueOperation,
-  mergeNodeQueueSnapshot,
-  pendingQueueCount,
-  runQueueOperation,
-  startNodeQueuePolling,
-} from './requests/node-queue';
+import { pendingQueueCount, queueEntryConversation } from './requests/node-queue';
+import { NodeQueueDialog } from './requests/NodeQueueDialog';
+import { NodeQueueRail, type NodeQueueRailProps } from './requests/NodeQueueRail';
 import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
+import { QueueEntryRejectionDialog } from './requests/QueueEntryRejectionDialog';
+import { useRevokeTrustDialog } from './requests/RevokeTrustDialog';
+import { useNodeQueue } from './requests/use-node-queue';
 import { deliverMessage, sendAllowed } from './requests/send-message';
 import {
   STOP_CONFIRMATION_TIMEOUT_MS,
@@ -35,6 +34,7 @@ import {
 } from './requests/stop-control';
 import { ConversationMessages } from './ConversationMessages';
 import { HistoryList } from './HistoryList';
+import { InlineTitleEditor } from './InlineTitleEditor';
 import { isValidConversationTitle } from './conversation-title';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
@@ -49,6 +49,9 @@ export interface WorkspaceProps {
 }
 
 type RailState = 'auto' | 'open' | 'closed';
+// The one dialog of the dialog slot. "queue" is opened by the pages that link to the queue (the
+// connection diagnostics) through `openDialog`.
+type WorkspaceDialog = 'queue';
 
 export function Workspace({ data, refresh, connected, connectionError }: WorkspaceProps) {
   const mounted = useRef(true);
@@ -88,6 +91,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const [railState, setRailState] = useState<RailState>('auto');
   const [renaming, setRenaming] = useState<string | null>(null);
   const [aboutOpen, setAboutOpen] = useState(false);
+  const [dialog, setDialog] = useState<WorkspaceDialog | null>(null);
+  const openDialog = useCallback((next: WorkspaceDialog) => setDialog(next), []);
   const desktopVersion = useDesktopVersion();
   const textareaRef = useRef<HTMLTextAreaElement>(null);
   const drawerRef = useRef<HTMLElement>(null);
@@ -145,60 +150,24 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const draft = draftStore.drafts[draftKey] ?? draftStore.readDraft(draftKey);
 
   // Node queue (owner only).
-  const [nodeQueue, setNodeQueue] = useState<NodeQueueSnapshot | null>(null);
-  const [nodeQueueError, setNodeQueueError] = useState('');
-  const [pendingQueueOperation, setPendingQueueOperation] = useState<QueueOperation | null>(null);
-  const pollRef = useRef<(() => Promise<void>) | null>(null);
-  useEffect(() => {
-    if (!user.owner) {
-      setNodeQueue(null);
-      return undefined;
-    }
-    const poller = startNodeQueuePolling({
-      api: apiRequest,
-      onSnapshot: (reply) => {
-        setNodeQueue((held) => mergeNodeQueueSnapshot(held, reply));
-        setNodeQueueError('');
-      },
-      onError: setNodeQueueError,
-    });
-    pollRef.current = poller.pollNow;
-    return () => {
-      poller.stop();
-      pollRef.current = null;
-    };
-  }, [user.owner, localNodeID]);
-  const pollNodeQueue = useCallback(() => void pollRef.current?.(), []);
-  const queueEntry = useMemo(() => {
-    if (!nodeQueue || !selected) return undefined;
-    const taskID = selected.localTask?.id;
-    const remoteID = selected.remote?.id;
-    return nodeQueue.entries.find(
-      (entry) =>
-        (taskID && (entry.localTaskID === taskID || (entry.source.kind === 'local' && entry.source.taskID === taskID))) ||
-        (remoteID && entry.source.kind === 'remote' && entry.source.remoteTaskID === remoteID),
-    );
-  }, [nodeQueue, selected]);
-  const runQueue = useCallback(
-    (operation: QueueOperation) =>
-      perform(async () => {
-        try {
-          await runQueueOperation(apiRequest, operation, setPendingQueueOperation);
-        } finally {
-          pollNodeQueue();
-        }
-      }),
-    [perform, pollNodeQueue],
+  const queue = useNodeQueue({ owner: user.owner, localNodeID, api: apiRequest, perform });
+  const { nodeQueue, nodeQueueError, pendingQueueOperation, pollNodeQueue, rejectingEntry, setRejectingEntry } = queue;
+  const queueEntry = useMemo(
+    () => (nodeQueue && selected ? nodeQueue.entries.find((entry) => queueEntryConversation(entry, items)?.key === selected.key) : undefined),
+    [nodeQueue, selected, items],
   );
+  const nodeName = useMemo(() => nodeNameOf(data.network), [data.network]);
 
   // Queue confirmation of a crowded device.
   const { confirmQueue, dialog: queueConfirmationDialog } = useQueueConfirmation();
+  const { onRevokeTrust, dialog: revokeTrustDialog } = useRevokeTrustDialog({ api: apiRequest, perform, busy, error, nodeName });
   // Handed to the devices page once it is mounted here.
   const networkActions = useMemo(
-    () => createNetworkActions(apiRequest, perform, confirmQueue, (text) => t(text)),
-    [perform, confirmQueue],
+    () => createNetworkActions(apiRequest, perform, confirmQueue, (text) => t(text), onRevokeTrust),
+    [perform, confirmQueue, onRevokeTrust],
   );
   void networkActions;
+  void openDialog;
 
   // Access and stop state of the selection.
   const awaited = selectedKey !== null && !selected;
@@ -288,7 +257,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   };
 
   // Layout keys.
-  const workbenchAvailable = user.owner || selectedKey !== null;
+  const peers = useMemo(() => trustedPeerNodes(data), [data]);
+  const workbenchAvailable = hasReadyPeer(peers) || user.owner || selectedKey !== null;
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = layoutKeyAction(event, { narrow, overlayOpen: isOverlayOpen(), view, workbenchAvailable });
@@ -301,6 +271,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     return () => document.removeEventListener('keydown', onKey);
   }, [narrow, view, workbenchAvailable]);
 
+  // Changing the conversation or the view closes the editor.
+  useEffect(() => setRenaming(null), [selectedKey, view]);
+
   const commitRename = (text: string) => {
     setRenaming(null);
     if (!selected) return;
@@ -310,6 +283,26 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   };
 
   const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
+  const queueBusy = busy || pendingQueueOperation !== null;
+  const queueRail: NodeQueueRailProps = {
+    snapshot: nodeQueue,
+    tasks: data.tasks,
+    items,
+    nodeName,
+    busy: queueBusy,
+    error: nodeQueueError,
+    ...(pendingQueueOperation && !busy ? { retry: () => void queue.retryPendingOperation() } : {}),
+    open: (item) => {
+      setDialog(null);
+      selectConversation(item);
+    },
+    control: (entry, action) => {
+      if (action === 'reject') setRejectingEntry(entry);
+      else void queue.controlQueueEntry(entry, action);
+    },
+    stop: (task) => void queue.stopQueuedTask(task),
+    pause: (paused) => void queue.pauseNodeQueue(paused),
+  };
   const queueCount = pendingQueueCount(nodeQueue);
   const title = selected ? selected.title : t('新会话');
   const drawerInert = narrow && !drawerOpen;
@@ -354,19 +347,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
             </button>
           ) : null}
           {renaming !== null ? (
-            <input
-              className="title-editor"
-              aria-label={t('会话标题')}
-              autoFocus
-              value={renaming}
-              onChange={(event) => setRenaming(event.target.value)}
-              onBlur={(event) => commitRename(event.target.value)}
-              onKeyDown={(event) => {
-                if (event.nativeEvent.isComposing || event.keyCode === 229) return;
-                if (event.key === 'Enter') commitRename(event.currentTarget.value);
-                if (event.key === 'Escape') setRenaming(null);
-              }}
-            />
+            <InlineTitleEditor initialTitle={renaming} commit={commitRename} cancel={() => setRenaming(null)} />
           ) : (
             <h1 tabIndex={-1} onClick={() => selected && view === 'chat' && setRenaming(selected.title)}>
               {title}
@@ -425,16 +406,27 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       {railOpen ? (
         <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
           <h2 className="rail-title">{t('工作台检视')}</h2>
-          {nodeQueueError ? <p className="inspector-note is-error">{nodeQueueError}</p> : null}
-          {pendingQueueOperation && !busy ? (
-            <Button onClick={() => void runQueue(pendingQueueOperation)}>{t('重试确认')}</Button>
-          ) : null}
+          {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
         </aside>
       ) : null}
       {aboutOpen ? (
         <AboutDialog version={desktopVersion} engineVersion={data.engine.version} close={() => setAboutOpen(false)} />
       ) : null}
+      {dialog === 'queue' && user.owner ? <NodeQueueDialog close={() => setDialog(null)} rail={queueRail} /> : null}
+      {rejectingEntry ? (
+        <QueueEntryRejectionDialog
+          entry={rejectingEntry}
+          conversationTitle={queueEntryConversation(rejectingEntry, items)?.title}
+          busy={busy}
+          pending={pendingQueueOperation !== null}
+          error={error}
+          close={() => setRejectingEntry(null)}
+          reject={queue.controlQueueEntry}
+          retry={queue.retryPendingOperation}
+        />
+      ) : null}
       {queueConfirmationDialog}
+      {revokeTrustDialog}
     </div>
   );
 }

@@ -16,7 +16,7 @@ function setUp() {
   let submission: Promise<boolean> | undefined;
   function Harness() {
     const { confirmQueue, dialog } = useQueueConfirmation();
-    const actions = createNetworkActions(api, async (action) => (await action(), true), confirmQueue, (text) => text);
+    const actions = createNetworkActions(api, async (action) => (await action(), true), confirmQueue, (text) => text, () => undefined);
     return (
       <>
         <button type="button" onClick={() => (submission = actions.onCreateRemoteTask({ title: 'Nightly build' }))}>

@@ -11,7 +11,8 @@ export interface NetworkActions {
   onCancelRemoteTask: (id: string) => Promise<boolean>;
   onControlRemoteTask: (id: string, expectedExecutionSequence: number, action: Record<string, unknown>) => Promise<boolean>;
   onSaveExecutionPolicy: (policy: Record<string, unknown>) => Promise<boolean>;
-  revokeTrust: (nodeID: string) => Promise<boolean>;
+  /** Opens the confirmation; the revoke is sent only from there. */
+  onRevokeTrust: (nodeID: string) => void;
 }
 
 export function createNetworkActions(
@@ -19,6 +20,7 @@ export function createNetworkActions(
   perform: (action: () => Promise<unknown>) => Promise<boolean>,
   confirmQueue: ConfirmQueue,
   translate: (text: string) => string,
+  onRevokeTrust: (nodeID: string) => void,
 ): NetworkActions {
   return {
     onRequestPairing: (nodeID) => perform(() => api('/network/pairings', { nodeID })),
@@ -30,7 +32,6 @@ export function createNetworkActions(
     onControlRemoteTask: (id, expectedExecutionSequence, action) =>
       perform(() => api(apiPath`/network/tasks/${id}/control`, { expectedExecutionSequence, action, confirmed: true })),
     onSaveExecutionPolicy: (policy) => perform(() => api('/network/execution-policy', { ...policy, confirmed: true })),
-    revokeTrust: (nodeID) =>
-      perform(() => api(apiPath`/network/trusted/${nodeID}/revoke`, { confirmed: true })),
+    onRevokeTrust,
   };
 }

@@ -1,7 +1,10 @@
 // The owner's view of this device's execution queue: polled 2.5 s after each poll ends, and
 // written with an operationID so that a retried write is applied once.
 import { structuralMerge } from '../../shell/live/structural-merge';
+import type { ConversationItem } from '../records/conversation-items';
 import type { NodeQueueEntry } from '../records/network';
+import type { Task } from '../records/task';
+import { workflowStepsAllRounds } from '../records/workflow-rules';
 import type { ApiRequest } from './send-message';
 import { WRITE_TIMEOUT_MS } from './send-message';
 import { apiPath } from '../../shell/api-path';
@@ -117,4 +120,37 @@ export function startNodeQueuePolling(options: NodeQueuePollerOptions): NodeQueu
       timer = null;
     },
   };
+}
+
+const STOPPED_BUT_ALIVE: readonly string[] = ['running', 'waiting_approval', 'waiting_input', 'stopping', 'review', 'interrupted'];
+const STOPPABLE: readonly string[] = ['running', 'waiting_approval', 'waiting_input', 'interrupted', 'failed'];
+
+// An entry that ended by a stop stays in view while its task has not come to rest, so that the
+// person can still see and stop it; a slot whose task already stopped is gone for them.
+export function visibleQueueEntries(entries: readonly NodeQueueEntry[], tasks: readonly Task[]): NodeQueueEntry[] {
+  const stateOf = (id: string | undefined) => (id ? tasks.find((task) => task.id === id)?.state : undefined);
+  return entries.filter((entry) => {
+    const taskState = stateOf(entry.localTaskID);
+    if (entry.state === 'ended') return entry.endReason?.code === 'stopped' && taskState !== undefined && STOPPED_BUT_ALIVE.includes(taskState);
+    if (entry.state === 'admitted') return taskState !== 'stopped';
+    return true;
+  });
+}
+
+export function stoppableTaskForEntry(entry: NodeQueueEntry, tasks: readonly Task[]): Task | undefined {
+  if (entry.state !== 'admitted' && entry.state !== 'ended') return undefined;
+  const task = tasks.find((candidate) => candidate.id === entry.localTaskID);
+  return task && task.sessionID && STOPPABLE.includes(task.state) ? task : undefined;
+}
+
+/** The conversation that holds the entry's execution, also through a workflow's attempts. */
+export function queueEntryConversation(entry: NodeQueueEntry, items: readonly ConversationItem[]): ConversationItem | undefined {
+  const executionID = entry.source.kind === 'local' ? entry.source.taskID : entry.source.remoteTaskID;
+  return items.find((item) => {
+    if (item.workflow) {
+      return workflowStepsAllRounds(item.workflow).some((step) => step.attempts.some((attempt) => attempt.executionID === executionID));
+    }
+    if (entry.source.kind === 'local') return item.localTask?.id === executionID;
+    return item.remote?.id === executionID || item.attempts.some((attempt) => attempt.id === executionID);
+  });
 }

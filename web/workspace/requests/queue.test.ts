@@ -1,8 +1,20 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { type NodeQueueSnapshot, type QueueOperation, mergeNodeQueueSnapshot, runQueueOperation, startNodeQueuePolling } from './node-queue';
+import type { NodeQueueEntry } from '../records/network';
+import { buildConversationItems } from '../records/conversation-items';
+import type { Bootstrap } from '../../shell/root/records';
+import {
+  type NodeQueueSnapshot,
+  type QueueOperation,
+  mergeNodeQueueSnapshot,
+  queueEntryConversation,
+  runQueueOperation,
+  startNodeQueuePolling,
+  stoppableTaskForEntry,
+  visibleQueueEntries,
+} from './node-queue';
 import { TARGET_CHANGED_TEXT, submitWithQueueConfirmation } from './queue-confirmation';
-import { apiError, fakeApi } from './test-fixtures';
+import { LOCAL_NODE, TASK_ID, apiError, fakeApi, remote, task, workflow } from './test-fixtures';
 
 const confirmation = { nodeID: 'PeerNode00000000000000000000000B', name: 'Peer', count: 12, threshold: 10 };
 const identity = (text: string) => text;
@@ -16,6 +28,7 @@ describe('submitting with a queue confirmation', () => {
     expect(reply).toEqual({ ok: 1 });
     expect(confirm).toHaveBeenCalledWith(confirmation, 'job');
     const [first, second] = calls.map((call) => call.body as Record<string, unknown>);
+    expect(first!.requestID).toMatch(/^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/);
     expect(second!.requestID).toBe(first!.requestID);
     expect(first).not.toHaveProperty('queueConfirmedFor');
     expect(second!.queueConfirmedFor).toBe(confirmation.nodeID);
@@ -93,5 +106,48 @@ describe('the node queue', () => {
       await vi.advanceTimersByTimeAsync(10_000);
       expect(calls).toHaveLength(2);
     });
+  });
+});
+
+describe('which queue entries the rail shows and can stop', () => {
+  const entry = (state: string, taskID = TASK_ID, endCode?: string): NodeQueueEntry => ({
+    id: `e-${state}`, version: 1, state, position: null, localTaskID: taskID, source: { kind: 'local', taskID },
+    ...(endCode ? { endReason: { code: endCode } } : {}), updatedAt: '',
+  });
+
+  it.each([
+    ['a waiting entry', entry('waiting'), 'stopped', true, false],
+    ['an admitted entry of a running task', entry('admitted'), 'running', true, true],
+    ['an admitted entry whose task stopped', entry('admitted'), 'stopped', false, false],
+    ['a stopped entry whose task still runs', entry('ended', TASK_ID, 'stopped'), 'running', true, true],
+    ['a stopped entry whose task is stopping', entry('ended', TASK_ID, 'stopped'), 'stopping', true, false],
+    ['a completed entry', entry('ended', TASK_ID, 'completed'), 'running', false, true],
+    ['a failed task holding its slot', entry('admitted'), 'failed', true, true],
+  ])('%s', (_, queued, state, visible, stoppable) => {
+    const tasks = [task({ state: state as never, sessionID: 'ses_1' })];
+    expect(visibleQueueEntries([queued], tasks)).toEqual(visible ? [queued] : []);
+    expect(stoppableTaskForEntry(queued, tasks)?.id).toBe(stoppable ? TASK_ID : undefined);
+  });
+
+  it('a task without a session cannot be stopped from the queue', () => {
+    expect(stoppableTaskForEntry(entry('admitted'), [task({ state: 'running', sessionID: '' })])).toBeUndefined();
+  });
+
+  it('finds the conversation of an entry through its task, a remote task or a workflow attempt', () => {
+    const stepTask = '7c9e6679-7425-40de-944b-e07fc1f90ae7';
+    const flow = workflow({
+      steps: [{ id: 's', title: '', instructions: '', state: 'running', dependsOn: [], nodeID: null, checkpoint: '', retries: [],
+        attempts: [{ executionID: stepTask, kind: 'local', nodeID: LOCAL_NODE, phase: 'running' }] }] as never,
+    });
+    const items = buildConversationItems({
+      user: { id: 'u1', owner: true }, tasks: [task(), task({ id: stepTask, collaboration: { workflowID: flow.id } } as never)],
+      workflows: [flow], network: { local: { id: LOCAL_NODE }, nearby: [], brains: [], remoteTasks: [remote()], brainTasks: [] },
+      conversationPreferences: {},
+    } as unknown as Bootstrap);
+    const of = (source: NodeQueueEntry['source']) => queueEntryConversation({ ...entry('waiting'), source }, items)?.key;
+    expect(of({ kind: 'local', taskID: TASK_ID })).toBe(`local:${TASK_ID}`);
+    expect(of({ kind: 'local', taskID: stepTask })).toBe(`workflow:${flow.id}`);
+    expect(of({ kind: 'remote', remoteTaskID: remote().id })).toBe(`remote:${remote().id}`);
+    expect(of({ kind: 'local', taskID: 'unknown' })).toBeUndefined();
   });
 });
