@@ -10,6 +10,8 @@ struct RefusedCase {
   StrictJsonError error;
 };
 
+void PrintTo(const RefusedCase& c, std::ostream* out) { *out << c.text; }
+
 class StrictJsonRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(StrictJsonRefuses, Text) {

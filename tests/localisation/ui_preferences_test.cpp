@@ -18,6 +18,8 @@ struct LanguageCase {
   const char* expected;
 };
 
+void PrintTo(const LanguageCase& c, std::ostream* out) { *out << c.name; }
+
 class ReadUiLanguage : public ::testing::TestWithParam<LanguageCase> {};
 
 TEST_P(ReadUiLanguage, FileContent) {
