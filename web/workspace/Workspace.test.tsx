@@ -1,31 +1,13 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { Bootstrap } from '../shell/root/records';
-import type { Node, NodeQueueEntry } from './records/network';
-import type { Workflow } from './records/workflow';
-import { workflow } from './requests/test-fixtures';
+import type { Node } from './records/network';
+import { workflow, workspaceBootstrap } from './requests/test-fixtures';
 import { Workspace } from './Workspace';
 
 const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
 
-function bootstrap(owner: boolean, workflows: Workflow[] = [], paired?: Node[]): Bootstrap {
-  return {
-    user: { id: 'u1', owner },
-    users: [],
-    engine: { ready: true, error: null, version: '1.0.0', models: [] },
-    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [], ...(paired ? { paired } : {}) },
-    tasks: [],
-    workflows,
-    projects: [],
-    executionPolicy: { approvalMode: 'ask' },
-    defaultModel: null,
-    conversationDrafts: {},
-    conversationPreferences: {},
-    directoryAliases: {},
-    resourceDirectory: null,
-  } as unknown as Bootstrap;
-}
+const bootstrap = workspaceBootstrap;
 
 describe('Workspace', () => {
   let posts: { path: string; body: unknown }[];

@@ -6,6 +6,7 @@ import type { NodeQueueEntry } from '../records/network';
 import { Workspace } from '../Workspace';
 import { NodeQueueDialog } from './NodeQueueDialog';
 import type { NodeQueueSnapshot } from './node-queue';
+import { workspaceBootstrap } from './test-fixtures';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/;
 
@@ -14,23 +15,7 @@ const entry = (overrides: Partial<NodeQueueEntry> = {}): NodeQueueEntry => ({
 });
 const snapshotWith = (...entries: NodeQueueEntry[]): NodeQueueSnapshot => ({ version: 7, paused: false, entries });
 
-function ownerBootstrap(): Bootstrap {
-  return {
-    user: { id: 'u1', owner: true },
-    users: [],
-    engine: { ready: true, error: null, version: '1.0.0', models: [] },
-    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [] },
-    tasks: [],
-    workflows: [],
-    projects: [],
-    executionPolicy: { approvalMode: 'ask' },
-    defaultModel: null,
-    conversationDrafts: {},
-    conversationPreferences: {},
-    directoryAliases: {},
-    resourceDirectory: null,
-  } as unknown as Bootstrap;
-}
+const ownerBootstrap = (): Bootstrap => workspaceBootstrap(true);
 
 describe('the node queue in the workspace', () => {
   let posts: { path: string; body: Record<string, unknown> }[];

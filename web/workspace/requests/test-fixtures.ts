@@ -1,5 +1,6 @@
 // Small records for the request tests: only the fields the rules read, the rest filled plainly.
-import type { RemoteTask } from '../records/network';
+import type { Bootstrap } from '../../shell/root/records';
+import type { Node, RemoteTask } from '../records/network';
 import type { Task } from '../records/task';
 import type { Workflow } from '../records/workflow';
 
@@ -59,4 +60,23 @@ export function fakeApi(answers: Record<string, unknown | ((body: unknown) => un
 
 export function apiError(status: number, extra: Record<string, unknown> = {}): Error {
   return Object.assign(new Error(`status ${status}`), { name: 'ApiError', status, ...extra });
+}
+
+/** A snapshot with only what the workspace reads: one user, no tasks or devices unless given. */
+export function workspaceBootstrap(owner: boolean, workflows: Workflow[] = [], paired?: Node[]): Bootstrap {
+  return {
+    user: { id: 'u1', owner },
+    users: [],
+    engine: { ready: true, error: null, version: '1.0.0', models: [] },
+    network: { nearby: [], brains: [], remoteTasks: [], brainTasks: [], ...(paired ? { paired } : {}) },
+    tasks: [],
+    workflows,
+    projects: [],
+    executionPolicy: { approvalMode: 'ask' },
+    defaultModel: null,
+    conversationDrafts: {},
+    conversationPreferences: {},
+    directoryAliases: {},
+    resourceDirectory: null,
+  } as unknown as Bootstrap;
 }
