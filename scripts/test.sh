@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit and desktop end-to-end tests (ctest), the
-# message-table check, the Node tests of the scripts and the stand-in service, the page's unit
+# message-table and page import-direction checks, the Node tests of the scripts and the stand-in service, the page's unit
 # tests (Vitest) and the browser tests (Playwright). Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +22,7 @@ step() {  # step <name> <command...>: runs a step; a failing step counts as one 
 }
 
 step "message table check" node scripts/check-messages.mjs
+step "page import direction check" node scripts/check-imports.mjs
 
 if step "web build" npm run --silent build:web; then
   step "web unit tests" npx vitest run --config web/vite.config.ts \

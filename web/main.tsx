@@ -4,7 +4,7 @@ import { StrictMode } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { startLanguage } from './shell/language';
-import { App } from './shell/root/App';
+import { App } from './app/App';
 import { startTheme } from './shell/theme';
 
 // Both start-ups catch their own failures, so the page always renders: in the boot script's theme

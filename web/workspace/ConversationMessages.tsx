@@ -1,7 +1,7 @@
 // Until the transcript pane lands, the selected conversation's messages are shown as plain text:
 // a local task's own messages, or the messages of the tasks that run a workflow's steps.
 import type { ConversationItem } from './records/conversation-items';
-import type { Task } from './records/task';
+import type { Task } from '../records/task';
 
 export function conversationTasks(item: ConversationItem | undefined, tasks: readonly Task[]): Task[] {
   if (!item) return [];

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { Node } from './records/network';
+import type { Node } from '../records/network';
 import { workflow, workspaceBootstrap } from './requests/test-fixtures';
 import { Workspace } from './Workspace';
 

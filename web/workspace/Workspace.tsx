@@ -6,7 +6,7 @@ import { type FormEvent, useCallback, useEffect, useMemo, useRef, useState } fro
 import { AboutDialog, SidebarVersion, useDesktopVersion } from '../shell/about';
 import { apiRequest } from '../shell/api';
 import { t, translateServiceText } from '../shell/messages';
-import type { Bootstrap } from '../shell/root/records';
+import type { Bootstrap } from '../records/bootstrap';
 import { nodeNameOf } from './node-name';
 import { Composer } from './composer/Composer';
 import { attachmentsReady } from './drafts/attachment-descriptor';

@@ -2,6 +2,7 @@
 // follows the current language.
 
 import { t } from '../shell/messages';
+import { ownValue } from '../shell/own-key';
 
 /** A table whose entries look their text up with `t` each time they are read. */
 export function lookedUpOnRead<K extends string>(keys: Record<K, string>): Readonly<Record<K, string>> {
@@ -30,9 +31,7 @@ export type LabelledTaskState = keyof typeof taskStateLabels;
 
 /** The label of a task state, or undefined for a state the page does not know. */
 export function taskStateLabel(state: string): string | undefined {
-  return Object.prototype.hasOwnProperty.call(taskStateLabels, state)
-    ? taskStateLabels[state as LabelledTaskState]
-    : undefined;
+  return ownValue<string>(taskStateLabels, state);
 }
 
 /** In this order they are also the approval options of the composer. */

@@ -1,7 +1,7 @@
 // How the workspace names a device by its id: its label when the snapshot knows it, else a short
 // form of the id, so that work from a device that has not reported yet still reads sensibly.
 import { t } from '../shell/messages';
-import type { NetworkSnapshot, Node } from './records/network';
+import type { NetworkSnapshot, Node } from '../records/network';
 
 /** The device's name, with its local remark in full-width parentheses when it has one. */
 export function nodeLabel(node: Pick<Node, 'name' | 'remark'>): string {

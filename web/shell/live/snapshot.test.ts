@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from './snapshot';
-import { makeBootstrap, makeTask, streamedMessage } from './test-support/fixtures';
+import { makeBootstrap, makeTask, streamedMessage } from '../../records/test-support/records';
 
 describe('applying a loaded snapshot', () => {
   it('takes the loaded snapshot when there is none, or when another person signed in', () => {

@@ -1,7 +1,7 @@
 // How a loaded snapshot, or a loaded network part, joins the snapshot the page already shows.
 
-import type { Bootstrap } from '../root/records';
-import type { NetworkSnapshot } from '../../workspace/records/network';
+import type { Bootstrap } from '../../records/bootstrap';
+import type { NetworkSnapshot } from '../../records/network';
 import { structuralMerge } from './structural-merge';
 import { keepStreamedMessages, mergeTaskStream, type TaskStreamEvent } from './task-stream';
 

@@ -1,6 +1,8 @@
 // Keeps every unchanged part of the previous snapshot so that views comparing by identity skip
 // work. Only arrays and plain objects are walked; anything else is taken from the next value.
 
+import { hasOwnKey } from '../own-key';
+
 type Container = Record<string, unknown> | unknown[];
 
 function isContainer(value: unknown): value is Container {
@@ -10,8 +12,6 @@ function isContainer(value: unknown): value is Container {
 function isPlainObject(value: object): boolean {
   return Object.getPrototypeOf(value) === Object.prototype;
 }
-
-const hasOwn = (value: object, key: string) => Object.prototype.hasOwnProperty.call(value, key);
 
 export function structuralMerge<T>(previous: unknown, next: T): T {
   if (Object.is(previous, next) || !isContainer(previous) || !isContainer(next)) return next;
@@ -28,7 +28,7 @@ export function structuralMerge<T>(previous: unknown, next: T): T {
   let reused = false;
   const merged: unknown[] = [];
   for (const key of keys) {
-    const present = hasOwn(before, key);
+    const present = hasOwnKey(before, key);
     const child = present ? structuralMerge(before[key], after[key]) : after[key];
     merged.push(child);
     // A key the previous value lacks is a change even when both children read as undefined.

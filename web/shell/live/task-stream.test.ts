@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
-import { makeTask, streamedMessage as message } from './test-support/fixtures';
-import type { Task, TaskMessage } from '../../workspace/records/task';
+import { makeTask, streamedMessage as message } from '../../records/test-support/records';
+import type { Task, TaskMessage } from '../../records/task';
 import { keepStreamedMessages, mergeTaskStream, parseTaskStreamData, type TaskStreamEvent } from './task-stream';
 
 const task = (overrides: Partial<Task> = {}) =>

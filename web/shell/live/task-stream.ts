@@ -1,7 +1,7 @@
 // Streamed task messages: the service sends every new version of a growing message, and the page
 // merges it into the task it belongs to, as long as that task is still in the same live run.
 
-import type { Task, TaskMessage } from '../../workspace/records/task';
+import { isLiveTaskState, type Task, type TaskMessage } from '../../records/task';
 
 export interface TaskStreamEvent {
   taskID: string;
@@ -10,12 +10,6 @@ export interface TaskStreamEvent {
   message: TaskMessage;
 }
 
-/** The states in which streamed messages are merged and a task counts as live. */
-export const liveTaskStates: readonly string[] = ['running', 'waiting_approval', 'waiting_input', 'stopping'];
-
-export function isLiveTaskState(state: string): boolean {
-  return liveTaskStates.includes(state);
-}
 
 const versionOf = (message: TaskMessage) => message.streamVersion ?? 0;
 

@@ -4,10 +4,10 @@ import type { ConversationSubject } from '../requests/conversation-access';
 import { STOP_FIRST_STATES, isConversationCompleted } from '../requests/conversation-access';
 import type { StopPhase } from '../requests/stop-control';
 import type { DraftLength } from '../drafts/draft-edits';
+import { isLiveTaskState } from '../../records/task';
+import { isWorkflowFinished } from '../../records/workflow';
 
-const FINISHED_WORKFLOW = new Set(['completed', 'failed', 'stopped']);
 const REMOTE_NOT_STARTED = new Set(['not_started', 'open', 'ready']);
-const LIVE_REMOTE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
 
 export function waitsForRemoteTarget(subject: ConversationSubject | undefined): boolean {
   const remote = subject?.remote;
@@ -32,7 +32,7 @@ export function composerPlaceholder({ subject, selected, canWrite, rejected }: P
   if (rejected) return '此项工作已被拒绝，请新建会话提交新的工作';
   if (waitsForRemoteTarget(subject)) return '等待目标 Node 准备执行会话，开始后可补充要求';
   if (subject?.workflow) {
-    return FINISHED_WORKFLOW.has(subject.workflow.state) ? '继续对话，补充你的要求…' : '继续提出要求，当前轮结束后依次执行…';
+    return isWorkflowFinished(subject.workflow) ? '继续对话，补充你的要求…' : '继续提出要求，当前轮结束后依次执行…';
   }
   if (subject && isConversationCompleted(subject) && !canWrite) return '会话已完成，点击「新会话」开始新的工作';
   if (canWrite && selected) return '继续对话，补充你的要求…';
@@ -44,7 +44,7 @@ export function messageStopsRunningWork(subject: ConversationSubject | undefined
   if (!subject || subject.workflow || signedAsLocalTaskMessage) return false;
   if (subject.localTask) return STOP_FIRST_STATES.has(subject.localTask.state);
   const remote = subject.remote;
-  return Boolean(remote && !REMOTE_NOT_STARTED.has(remote.executionState) && LIVE_REMOTE.has(remote.executionState));
+  return Boolean(remote && !REMOTE_NOT_STARTED.has(remote.executionState) && isLiveTaskState(remote.executionState));
 }
 
 export function sendKeyHint(mode: 'enter' | 'ctrl-enter', shortcutEnter: string): { text: string; values?: Record<string, string> } {

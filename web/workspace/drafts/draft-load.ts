@@ -18,7 +18,6 @@ import {
   STORED_TEXT_LIMIT,
   UNFINISHED_UPLOAD_ERROR,
   freshNewConversationDraft,
-  isDeviceID,
   isDraftKey,
   isModelChoice,
   isReasoningLevel,
@@ -26,6 +25,7 @@ import {
   newRequestID,
 } from './draft-model';
 import { isSafeWorkspacePath, isSecretFilePath } from './workspace-path';
+import { isNodeID } from '../../records/identifiers';
 
 type Json = Record<string, unknown>;
 
@@ -48,14 +48,14 @@ function readRouting(value: unknown): DraftRouting | null {
     case 'automatic':
       return { kind: value.kind };
     case 'node':
-      return isDeviceID(value.nodeID) ? { kind: 'node', nodeID: value.nodeID } : null;
+      return isNodeID(value.nodeID) ? { kind: 'node', nodeID: value.nodeID } : null;
     case 'workflow': {
       const target = value.target;
       if (!isObject(target)) return null;
       const keys = Object.keys(target).sort().join();
       let routing: DraftRouting;
       if (keys === 'mode' && target.mode === 'automatic') routing = { kind: 'workflow', target: { mode: 'automatic' } };
-      else if (keys === 'mode,nodeID' && (target.mode === 'preferred' || target.mode === 'locked') && isDeviceID(target.nodeID))
+      else if (keys === 'mode,nodeID' && (target.mode === 'preferred' || target.mode === 'locked') && isNodeID(target.nodeID))
         routing = { kind: 'workflow', target: { mode: target.mode, nodeID: target.nodeID } };
       else return null;
       if (typeof value.name === 'string') routing.name = value.name;

@@ -1,6 +1,8 @@
 // The draft record of the composer: one per conversation key plus "new", kept in local storage and
 // mirrored to the service. Everything here is plain data; the edits live in draft-edits.ts.
 
+import { isConversationKey } from '../../records/identifiers';
+
 export type WorkflowTarget =
   | { mode: 'automatic' }
   | { mode: 'preferred' | 'locked'; nodeID: string };
@@ -88,14 +90,8 @@ export const MAX_STORED_FILES = 5;
 export const MAX_REFERENCES = 8;
 export const UNFINISHED_UPLOAD_ERROR = '上传尚未完成，请移除此附件后重新选择。';
 
-const CONVERSATION_KEY = /^(workflow|local|remote|brain):[0-9a-f-]{36}$/i;
 const REQUEST_ID = /^[0-9a-f-]{36}$/i;
-const DEVICE_ID = /^[A-Za-z0-9_-]{32}$/;
 const REASONING_LEVEL = /^[A-Za-z0-9][A-Za-z0-9_-]{0,63}$/;
-
-export function isConversationKey(value: unknown): value is string {
-  return typeof value === 'string' && CONVERSATION_KEY.test(value);
-}
 
 export function isDraftKey(value: unknown): value is string {
   return value === NEW_DRAFT_KEY || isConversationKey(value);
@@ -103,10 +99,6 @@ export function isDraftKey(value: unknown): value is string {
 
 export function isRequestIDText(value: unknown): value is string {
   return typeof value === 'string' && REQUEST_ID.test(value);
-}
-
-export function isDeviceID(value: unknown): value is string {
-  return typeof value === 'string' && DEVICE_ID.test(value);
 }
 
 export function isReasoningLevel(value: unknown): value is string | null {

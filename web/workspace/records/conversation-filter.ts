@@ -1,9 +1,10 @@
 // The history filter and the peer devices that can take work.
 
-import type { Bootstrap } from '../../shell/root/records';
+import type { Bootstrap } from '../../records/bootstrap';
 import type { ConversationItem } from './conversation-items';
 import { conversationItemStatus, type ConversationStatus } from './conversation-status';
-import type { Node } from './network';
+import type { Node } from '../../records/network';
+import { byText } from '../../shell/text-order';
 
 export interface ConversationFilter {
   status?: 'all' | ConversationStatus;
@@ -27,7 +28,6 @@ export function filterConversationItems(
   });
 }
 
-const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 export function trustedPeerNodes(bootstrap: Bootstrap): Node[] {
   const network = bootstrap.network;

@@ -2,12 +2,14 @@
 // task, a task sent to or received from another device, or a task that went through a Brain, with
 // several records behind it. This turns the snapshot into that list.
 
-import type { Bootstrap } from '../../shell/root/records';
-import { conversationKey } from './identifiers';
-import type { BrainTask, RemoteTask } from './network';
-import type { Task } from './task';
-import type { Workflow } from './workflow';
+import type { Bootstrap } from '../../records/bootstrap';
+import { conversationKey } from '../../records/identifiers';
+import type { BrainTask, RemoteTask } from '../../records/network';
+import type { Task } from '../../records/task';
+import type { Workflow } from '../../records/workflow';
 import { lastAttempt, workflowStepsAllRounds } from './workflow-rules';
+import { ownValue } from '../../shell/own-key';
+import { byText } from '../../shell/text-order';
 
 export interface ConversationItem {
   key: string;
@@ -53,7 +55,6 @@ function needsAttention(
   });
 }
 
-const byText = (a: string, b: string) => (a < b ? -1 : a > b ? 1 : 0);
 
 export function buildConversationItems(bootstrap: Bootstrap): ConversationItem[] {
   const localID = bootstrap.network.local?.id ?? null;
@@ -145,7 +146,7 @@ export function buildConversationItems(bootstrap: Bootstrap): ConversationItem[]
 
   const preferences = bootstrap.conversationPreferences ?? {};
   const list = [...items.values()].map((item) => {
-    const preference = Object.prototype.hasOwnProperty.call(preferences, item.key) ? preferences[item.key] : undefined;
+    const preference = ownValue(preferences, item.key);
     if (!preference) return item;
     const title = typeof preference.title === 'string' && preference.title !== '' ? preference.title : item.title;
     return { ...item, title, pinned: preference.pinned === true };

@@ -5,8 +5,10 @@
 import { currentLanguage, t } from '../../shell/messages';
 import { lookedUpOnRead, taskStateLabel } from '../labels';
 import type { ConversationItem } from './conversation-items';
-import type { QueueReceipt } from './network';
-import { isWorkflowFinished, lastAttempt, queuedWorkflowMessages } from './workflow-rules';
+import type { QueueReceipt } from '../../records/network';
+import { lastAttempt, queuedWorkflowMessages } from './workflow-rules';
+import { isWorkflowFinished } from '../../records/workflow';
+import { hasOwnKey } from '../../shell/own-key';
 
 export type ConversationStatus = 'attention' | 'active' | 'completed' | 'ended';
 
@@ -21,7 +23,7 @@ export const brainTaskStatusLabels = lookedUpOnRead<string>({
   failed: '执行失败',
 });
 
-const has = (table: object, key: string) => Object.prototype.hasOwnProperty.call(table, key);
+const has = hasOwnKey;
 const brainLabel = (status: string) => (has(brainTaskStatusLabels, status) ? brainTaskStatusLabels[status]! : undefined);
 
 const taskStateClasses: Record<string, ConversationStatus> = {

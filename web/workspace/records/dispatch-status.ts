@@ -5,8 +5,9 @@
 import { t, translateServiceText } from '../../shell/messages';
 import { taskStateLabel } from '../labels';
 import type { ConversationItem } from './conversation-items';
-import type { NodeQueueEntry, QueueReceipt, RemoteTask } from './network';
+import type { NodeQueueEntry, QueueReceipt, RemoteTask } from '../../records/network';
 import { queueReasonText, queueReceiptStatus, taskSummaryText, type DispatchStatus } from './status-texts';
+import { hasOwnKey } from '../../shell/own-key';
 
 export interface DispatchContext {
   /** This device's node-queue entry of the conversation. */
@@ -35,7 +36,7 @@ const brainWorkingLabels: Record<string, string> = { running: '执行中', waiti
 const entryReceiptStates: Record<string, QueueReceipt['state']> = { waiting: 'queued', held: 'held' };
 const entryLabels: Record<string, string> = { queued: '本机已入队', held: '本机已暂缓', admitted: '已获执行槽' };
 
-const has = (table: object, key: string) => Object.prototype.hasOwnProperty.call(table, key);
+const has = hasOwnKey;
 
 function status(label: string, detail: string, tone: DispatchStatus['tone'], updatedAt: string, syncing = false): DispatchStatus {
   return { label, detail, tone, position: null, updatedAt, syncing };

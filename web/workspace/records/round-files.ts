@@ -1,8 +1,8 @@
 // The result files of each round of a workflow, for the inspector's files view.
 
 import { t } from '../../shell/messages';
-import type { AttachmentDescriptor } from './attachment';
-import type { Workflow, WorkflowRound, WorkflowStep } from './workflow';
+import type { AttachmentDescriptor } from '../../records/attachment';
+import type { Workflow, WorkflowRound, WorkflowStep } from '../../records/workflow';
 import { lastAttempt } from './workflow-rules';
 
 export interface RoundFileGroup {

@@ -4,10 +4,11 @@
 import { t, translateServiceText } from '../../shell/messages';
 import { taskStateLabel } from '../labels';
 import type { ConversationItem } from './conversation-items';
-import type { QueueReason, QueueReceipt } from './network';
-import { isLiveTaskState } from './task';
-import type { StepAttempt, WorkflowStep } from './workflow';
+import type { QueueReason, QueueReceipt } from '../../records/network';
+import { isLiveTaskState } from '../../records/task';
+import type { StepAttempt, WorkflowStep } from '../../records/workflow';
 import { lastAttempt } from './workflow-rules';
+import { ownValue } from '../../shell/own-key';
 
 export type DispatchTone = 'neutral' | 'waiting' | 'working' | 'ended';
 
@@ -43,8 +44,7 @@ const stepStateTexts: Record<string, string> = {
   blocked: '前置步骤未完成',
 };
 
-const own = (table: Record<string, string>, key: string) =>
-  Object.prototype.hasOwnProperty.call(table, key) ? table[key] : undefined;
+const own = ownValue;
 
 function isEarlierAttempt(step: WorkflowStep, attempt: StepAttempt | undefined): attempt is StepAttempt {
   if (!attempt) return false;

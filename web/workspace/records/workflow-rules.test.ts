@@ -1,9 +1,9 @@
 import { describe, expect, it } from 'vitest';
 
-import { conversationKey, isConversationKey, isNodeID, isRequestID } from './identifiers';
-import { approvalDetail, currentTelemetry, currentTodos } from './task';
+import { conversationKey, isConversationKey, isNodeID, isRequestID } from '../../records/identifiers';
+import { approvalDetail, currentTelemetry, currentTodos } from '../../records/task';
 import { attempt, makeTask, step, stepWith, uuid, workflow } from './test-support/records';
-import type { WorkflowRound } from './workflow';
+import type { WorkflowRound } from '../../records/workflow';
 import {
   attemptResultText,
   canRetryPlanning,

@@ -7,17 +7,13 @@ import type {
   WorkflowDiagnostics,
   WorkflowRound,
   WorkflowStep,
-} from './workflow';
+} from '../../records/workflow';
+import { isWorkflowFinished } from '../../records/workflow';
 
 /** A step may be tried at most this many times, and retried at most this many times. */
 export const maxStepAttempts = 16;
 
-const finishedWorkflowStates: readonly string[] = ['completed', 'failed', 'stopped'];
 const settledAttemptPhases: readonly string[] = ['completed', 'failed', 'stopped'];
-
-export function isWorkflowFinished(workflow: Pick<Workflow, 'state'>): boolean {
-  return finishedWorkflowStates.includes(workflow.state);
-}
 
 export function lastAttempt(step: WorkflowStep): StepAttempt | undefined {
   return step.attempts.at(-1);

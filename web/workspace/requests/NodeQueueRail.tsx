@@ -5,8 +5,8 @@ import { List, Pause, Play } from 'lucide-react';
 import { t, translateServiceText } from '../../shell/messages';
 import { Button } from '../../shell/widgets';
 import type { ConversationItem } from '../records/conversation-items';
-import type { NodeQueueEntry } from '../records/network';
-import type { Task } from '../records/task';
+import type { NodeQueueEntry } from '../../records/network';
+import type { Task } from '../../records/task';
 import { type NodeQueueSnapshot, queueEntryConversation, stoppableTaskForEntry, visibleQueueEntries } from './node-queue';
 
 export interface NodeQueueRailProps {

@@ -4,7 +4,7 @@ import { type FormEvent, useState } from 'react';
 
 import { t } from '../../shell/messages';
 import { Button, Field, Modal } from '../../shell/widgets';
-import type { NodeQueueEntry } from '../records/network';
+import type { NodeQueueEntry } from '../../records/network';
 
 export const REJECTION_REASON_LIMIT = 500;
 

@@ -1,8 +1,8 @@
 // Who may do what with the selected conversation. These flags decide which send road a message
 // takes and whether the composer is writable at all.
-import type { RemoteTask, NodeQueueEntry, BrainTask } from '../records/network';
-import type { Task } from '../records/task';
-import type { Workflow } from '../records/workflow';
+import type { RemoteTask, NodeQueueEntry, BrainTask } from '../../records/network';
+import type { Task } from '../../records/task';
+import type { Workflow } from '../../records/workflow';
 
 // The parts of a conversation item these rules read.
 export interface ConversationSubject {

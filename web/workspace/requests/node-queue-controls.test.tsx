@@ -1,8 +1,8 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { Bootstrap } from '../../shell/root/records';
-import type { NodeQueueEntry } from '../records/network';
+import type { Bootstrap } from '../../records/bootstrap';
+import type { NodeQueueEntry } from '../../records/network';
 import { Workspace } from '../Workspace';
 import { NodeQueueDialog } from './NodeQueueDialog';
 import type { NodeQueueSnapshot } from './node-queue';

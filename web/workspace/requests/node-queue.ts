@@ -2,8 +2,8 @@
 // written with an operationID so that a retried write is applied once.
 import { structuralMerge } from '../../shell/live/structural-merge';
 import type { ConversationItem } from '../records/conversation-items';
-import type { NodeQueueEntry } from '../records/network';
-import type { Task } from '../records/task';
+import type { NodeQueueEntry } from '../../records/network';
+import type { Task } from '../../records/task';
 import { workflowStepsAllRounds } from '../records/workflow-rules';
 import type { ApiRequest } from './send-message';
 import { WRITE_TIMEOUT_MS } from './send-message';

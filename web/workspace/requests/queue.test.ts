@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import type { NodeQueueEntry } from '../records/network';
+import type { NodeQueueEntry } from '../../records/network';
 import { buildConversationItems } from '../records/conversation-items';
-import type { Bootstrap } from '../../shell/root/records';
+import type { Bootstrap } from '../../records/bootstrap';
 import {
   type NodeQueueSnapshot,
   type QueueOperation,

@@ -3,7 +3,7 @@
 // signs the draft just before its request, so a resend of unchanged content carries the same
 // requestID and the service applies it once.
 import { apiPath } from '../../shell/api-path';
-import type { Task } from '../records/task';
+import type { Task } from '../../records/task';
 import { cutToLimit, draftRequestText, reasoningOption, signDraft, signatureMarksLocalTaskMessage } from '../drafts/draft-edits';
 import type { FreshDraftKind } from '../drafts/draft-edits';
 import type { ConversationDraft, WorkflowTarget } from '../drafts/draft-model';

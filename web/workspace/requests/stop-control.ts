@@ -2,6 +2,7 @@
 import { apiPath } from '../../shell/api-path';
 import type { ConversationSubject, Viewer } from './conversation-access';
 import { STOP_FIRST_STATES } from './conversation-access';
+import { isWorkflowFinished } from '../../records/workflow';
 
 export interface StopControl {
   key: string;
@@ -19,13 +20,12 @@ export interface StopState {
 }
 export type StopPhase = 'ready' | 'confirming' | 'waiting' | 'retry';
 
-const FINISHED_WORKFLOW = new Set(['completed', 'failed', 'stopped']);
 
 export function stopControl(subject: ConversationSubject | undefined, user: Viewer): StopControl | null {
   if (!subject) return null;
   const workflow = subject.workflow;
   if (workflow) {
-    if (workflow.creatorID !== user.id || FINISHED_WORKFLOW.has(workflow.state)) return null;
+    if (workflow.creatorID !== user.id || isWorkflowFinished(workflow)) return null;
     return {
       key: `workflow:${workflow.id}:${workflow.roundRequestID || workflow.requestID}`,
       path: apiPath`/workflows/${workflow.id}/control`,

@@ -1,8 +1,9 @@
 // Small records for the request tests: only the fields the rules read, the rest filled plainly.
-import type { Bootstrap } from '../../shell/root/records';
-import type { Node, RemoteTask } from '../records/network';
-import type { Task } from '../records/task';
-import type { Workflow } from '../records/workflow';
+import type { Bootstrap } from '../../records/bootstrap';
+import type { Node, RemoteTask } from '../../records/network';
+import type { Task } from '../../records/task';
+import type { Workflow } from '../../records/workflow';
+import { makeTask, remoteTask, step, workflow as makeWorkflow } from '../../records/test-support/records';
 
 export const USER = { id: 'u1', owner: true };
 export const OTHER = { id: 'u2', owner: false };
@@ -12,31 +13,20 @@ export const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
 export const REMOTE_ID = 'a1b2c3d4-2222-4a2b-8c3d-5e6f7a8b9c0d';
 
 export function task(overrides: Partial<Task> = {}): Task {
-  return {
-    id: TASK_ID, title: 't', description: 'desc', criteria: '', state: 'ready', version: 1, sessionID: '', runAfter: 0,
-    messages: [], approvals: [], questions: [], creatorID: 'u1', assigneeID: 'u1', approverID: 'u1', approvalMode: 'ask',
-    model: null, projectID: null, inputFiles: [], artifacts: [], error: null, createdAt: '', updatedAt: '',
-    ...overrides,
-  };
+  return makeTask({ id: TASK_ID, title: 't', description: 'desc', state: 'ready', sessionID: '', runAfter: 0, ...overrides });
 }
 
 export function workflow(overrides: Partial<Workflow> = {}): Workflow {
-  const planner = { id: 'planner', title: '', instructions: '', state: 'running', dependsOn: [], nodeID: null, checkpoint: '', attempts: [], retries: [] };
-  return {
-    id: WORKFLOW_ID, title: 'w', description: '', state: 'running', version: 1, planVersion: 0, planner, steps: [],
-    requestID: 'r1', messages: [], queuePaused: false, queueError: null, pendingConfirmation: null,
-    target: { mode: 'automatic' }, handoffs: [], events: [], inputFiles: [], creatorID: 'u1', projectID: null,
-    model: null, error: null, createdAt: '', updatedAt: '',
-    ...overrides,
-  } as Workflow;
+  const planner = step('planner', { state: 'running', checkpoint: '' });
+  return makeWorkflow({ id: WORKFLOW_ID, title: 'w', description: '', version: 1, planVersion: 0, planner, requestID: 'r1', ...overrides });
 }
 
 export function remote(overrides: Partial<RemoteTask> = {}): RemoteTask {
-  return {
-    id: REMOTE_ID, title: 'r', description: '', direction: 'outgoing', status: 'accepted', executionState: 'running',
-    executionSequence: 3, ownerNodeID: LOCAL_NODE, targetNodeID: 'Peer', createdAt: '', updatedAt: '',
+  return remoteTask({
+    id: REMOTE_ID, title: 'r', status: 'accepted', executionState: 'running', executionSequence: 3,
+    ownerNodeID: LOCAL_NODE, targetNodeID: 'Peer',
     ...overrides,
-  };
+  });
 }
 
 export interface Call {

@@ -4,8 +4,8 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { apiPath } from '../../shell/api-path';
-import type { NodeQueueEntry } from '../records/network';
-import type { Task } from '../records/task';
+import type { NodeQueueEntry } from '../../records/network';
+import type { Task } from '../../records/task';
 import {
   type NodeQueueSnapshot,
   type QueueOperation,

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { makeBootstrap } from '../live/test-support/fixtures';
+import { makeBootstrap } from '../records/test-support/records';
 import { isStartupHealthy, workspaceKey } from './workspace-key';
 
 describe('workspaceKey', () => {

@@ -1,6 +1,6 @@
-import { LanguageSelector } from '../LanguageSelector';
-import { t, translateServiceText } from '../messages';
-import { Button, Wordmark } from '../widgets';
+import { LanguageSelector } from '../shell/LanguageSelector';
+import { t, translateServiceText } from '../shell/messages';
+import { Button, Wordmark } from '../shell/widgets';
 
 export interface LoadingScreenProps {
   error: string;

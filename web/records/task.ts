@@ -3,8 +3,12 @@
 
 import type { AttachmentDescriptor } from './attachment';
 
-export { liveTaskStates, isLiveTaskState } from '../../shell/live/task-stream';
+/** The states in which streamed messages are merged and a task counts as live. */
+export const liveTaskStates: readonly string[] = ['running', 'waiting_approval', 'waiting_input', 'stopping'];
 
+export function isLiveTaskState(state: string): boolean {
+  return liveTaskStates.includes(state);
+}
 
 export type TaskState =
   | 'open'

@@ -1,8 +1,8 @@
 // The snapshot the application root owns, and the sign-in records.
 
-import type { NetworkSnapshot } from '../../workspace/records/network';
-import type { Task } from '../../workspace/records/task';
-import type { Workflow } from '../../workspace/records/workflow';
+import type { NetworkSnapshot } from './network';
+import type { Task } from './task';
+import type { Workflow } from './workflow';
 
 export interface User {
   id: string;

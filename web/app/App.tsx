@@ -1,6 +1,6 @@
-import { isDesktop } from '../bridge';
-import { useLanguage } from '../use-language';
-import { Workspace } from '../../workspace/Workspace';
+import { isDesktop } from '../shell/bridge';
+import { useLanguage } from '../shell/use-language';
+import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
 import { SignInScreen } from './SignInScreen';
 import { useApplicationSnapshot } from './useApplicationSnapshot';

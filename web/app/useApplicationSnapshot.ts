@@ -3,13 +3,13 @@
 
 import { useEffect, useState } from 'react';
 
-import { ApiError, apiRequest } from '../api';
-import { isDesktop, signInDesktop } from '../bridge';
-import { openLiveEvents, type LiveEventOptions } from '../live/event-stream';
-import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../live/refresh-coalescer';
-import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from '../live/snapshot';
-import type { NetworkSnapshot } from '../../workspace/records/network';
-import type { Bootstrap } from './records';
+import { ApiError, apiRequest } from '../shell/api';
+import { isDesktop, signInDesktop } from '../shell/bridge';
+import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
+import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
+import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from '../shell/live/snapshot';
+import type { NetworkSnapshot } from '../records/network';
+import type { Bootstrap } from '../records/bootstrap';
 
 export interface ApplicationSnapshot {
   data: Bootstrap | null;

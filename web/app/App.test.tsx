@@ -1,11 +1,11 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { resetBridgeForTests, setBridgeForTests } from '../bridge';
-import { FakeEventSource } from '../live/test-support/fake-event-source';
-import { makeBootstrap, makeTask, streamedMessage } from '../live/test-support/fixtures';
-import { i18n } from '../messages';
-import { desktopInfoAnswer, fakeBridge } from '../test-support/fake-bridge';
+import { resetBridgeForTests, setBridgeForTests } from '../shell/bridge';
+import { FakeEventSource } from '../shell/live/test-support/fake-event-source';
+import { makeBootstrap, makeTask, streamedMessage } from '../records/test-support/records';
+import { i18n } from '../shell/messages';
+import { desktopInfoAnswer, fakeBridge } from '../shell/test-support/fake-bridge';
 import { App } from './App';
 import { usernamePattern } from './SignInScreen';
 import { fail, fakeService, ok, type Reply } from './test-support/fake-service';

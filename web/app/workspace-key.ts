@@ -1,4 +1,4 @@
-import type { Bootstrap } from './records';
+import type { Bootstrap } from '../records/bootstrap';
 
 /** Another person, or the same person on another device, gets a fresh workspace. */
 export function workspaceKey(data: Pick<Bootstrap, 'user' | 'network'>): string {

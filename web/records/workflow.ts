@@ -4,6 +4,13 @@
 import type { AttachmentDescriptor } from './attachment';
 
 export type WorkflowState = 'planning' | 'running' | 'paused' | 'stopping' | 'stopped' | 'completed' | 'failed';
+
+/** A workflow in one of these states runs no more until a new request starts a round. */
+export const finishedWorkflowStates: readonly string[] = ['completed', 'failed', 'stopped'];
+
+export function isWorkflowFinished(workflow: Pick<Workflow, 'state'>): boolean {
+  return finishedWorkflowStates.includes(workflow.state);
+}
 export type StepState = 'waiting' | 'ready' | 'running' | 'completed' | 'failed' | 'cancelled' | 'blocked';
 export type AttemptPhase = 'intent' | 'queued' | 'waiting' | 'unknown' | 'running' | 'completed' | 'failed' | 'stopped';
 

@@ -1,13 +1,13 @@
 import { ArrowRight, Bot, CircleCheck, CircleDot, LoaderCircle, ShieldCheck } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 
-import { apiRequest } from '../api';
-import { isDesktop } from '../bridge';
-import { LanguageSelector } from '../LanguageSelector';
-import { t, translateServiceText } from '../messages';
-import { useLanguage } from '../use-language';
-import { Button, Field, Wordmark } from '../widgets';
-import type { AuthState, SignInMode } from './records';
+import { apiRequest } from '../shell/api';
+import { isDesktop } from '../shell/bridge';
+import { LanguageSelector } from '../shell/LanguageSelector';
+import { t, translateServiceText } from '../shell/messages';
+import { useLanguage } from '../shell/use-language';
+import { Button, Field, Wordmark } from '../shell/widgets';
+import type { AuthState, SignInMode } from '../records/bootstrap';
 
 export interface SignInScreenProps {
   onLogin: () => void;
