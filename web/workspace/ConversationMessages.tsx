@@ -1,7 +1,9 @@
 // Until the transcript pane lands, the selected conversation's messages are shown as plain text:
-// a local task's own messages, or the messages of the tasks that run a workflow's steps.
+// a local task's own messages, or the messages of the tasks that run a workflow's steps. A
+// workflow's request and its queued follow-ups show at once, before any step task carries them.
+import type { Task, TaskMessage } from '../records/task';
 import type { ConversationItem } from './records/conversation-items';
-import type { Task } from '../records/task';
+import { conversationItemStateText } from './records/conversation-status';
 
 export function conversationTasks(item: ConversationItem | undefined, tasks: readonly Task[]): Task[] {
   if (!item) return [];
@@ -12,21 +14,42 @@ export function conversationTasks(item: ConversationItem | undefined, tasks: rea
   return item.localTask ? [item.localTask] : [];
 }
 
-export function ConversationMessages({ item, tasks }: { item: ConversationItem | undefined; tasks: readonly Task[] }) {
+export function conversationMessages(item: ConversationItem | undefined, tasks: readonly Task[]): TaskMessage[] {
   const messages = conversationTasks(item, tasks).flatMap((task) => task.messages);
+  const workflow = item?.workflow;
+  if (!workflow) return messages;
+  const shown = new Set(messages.map((message) => message.requestID).filter(Boolean));
+  const request: TaskMessage[] =
+    workflow.description && !shown.has(workflow.requestID)
+      ? [{ id: `request:${workflow.requestID}`, role: 'user', text: workflow.description, requestID: workflow.requestID }]
+      : [];
+  const queued = workflow.messages
+    .filter((message) => message.state === 'queued' && !shown.has(message.requestID))
+    .map((message): TaskMessage => ({ id: `queued:${message.requestID}`, role: 'user', text: message.text, requestID: message.requestID }));
+  return [...request, ...messages, ...queued];
+}
+
+export function ConversationMessages({ item, tasks }: { item: ConversationItem | undefined; tasks: readonly Task[] }) {
+  const messages = conversationMessages(item, tasks);
   return (
-    <ol className="conversation-messages">
-      {messages.map((message) => (
-        <li
-          key={message.id}
-          className={`chat-message ${message.role}`}
-          data-role={message.role}
-          data-testid="live-message"
-          data-message-id={message.id}
-        >
-          {message.text}
-        </li>
-      ))}
-    </ol>
+    <>
+      {/* Screen readers hear the conversation's state changes, not every streamed chunk. */}
+      <p className="visually-hidden" role="status" data-testid="conversation-status">
+        {item ? conversationItemStateText(item) : ''}
+      </p>
+      <ol className="conversation-messages">
+        {messages.map((message) => (
+          <li
+            key={message.id}
+            className={`chat-message ${message.role}`}
+            data-role={message.role}
+            data-testid="live-message"
+            data-message-id={message.id}
+          >
+            {message.text}
+          </li>
+        ))}
+      </ol>
+    </>
   );
 }

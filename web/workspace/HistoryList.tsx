@@ -1,5 +1,6 @@
-// The conversation rows of the history sidebar. Memoised on its inputs: with thousands of
-// conversations, re-rendering every row on each keystroke in the composer would stall typing.
+// The conversation rows of the history sidebar. Each row is memoised on its item, so a streamed
+// chunk or a keystroke re-renders only the rows whose item or selection changed, even with
+// thousands of conversations.
 import { memo } from 'react';
 
 import type { ConversationItem } from './records/conversation-items';
@@ -10,20 +11,27 @@ export interface HistoryListProps {
   select: (item: ConversationItem) => void;
 }
 
+interface HistoryRowProps {
+  item: ConversationItem;
+  selected: boolean;
+  select: (item: ConversationItem) => void;
+}
+
+export const HistoryRow = memo(function HistoryRow({ item, selected, select }: HistoryRowProps) {
+  return (
+    <li>
+      <button type="button" className="conversation-row" aria-current={selected ? 'page' : undefined} onClick={() => select(item)}>
+        {item.title}
+      </button>
+    </li>
+  );
+});
+
 export const HistoryList = memo(function HistoryList({ items, selectedKey, select }: HistoryListProps) {
   return (
     <ul className="history-list">
       {items.map((item) => (
-        <li key={item.key}>
-          <button
-            type="button"
-            className="conversation-row"
-            aria-current={item.key === selectedKey ? 'page' : undefined}
-            onClick={() => select(item)}
-          >
-            {item.title}
-          </button>
-        </li>
+        <HistoryRow key={item.key} item={item} selected={item.key === selectedKey} select={select} />
       ))}
     </ul>
   );

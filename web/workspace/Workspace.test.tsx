@@ -1,4 +1,5 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../records/network';
@@ -8,6 +9,7 @@ import { Workspace } from './Workspace';
 const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
 
 const bootstrap = workspaceBootstrap;
+const titleButton = () => within(screen.getByRole('heading', { level: 1 })).getByRole('button');
 
 describe('Workspace', () => {
   let posts: { path: string; body: unknown }[];
@@ -68,7 +70,7 @@ describe('Workspace', () => {
     const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
     render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
     fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
-    fireEvent.click(screen.getByRole('heading', { level: 1, name: 'Weekly report' }));
+    fireEvent.click(titleButton());
     const editor = screen.getByRole('textbox', { name: '会话名称' });
     fireEvent.change(editor, { target: { value: typed } });
     await act(async () => fireEvent.keyDown(editor, { key: 'Enter' }));
@@ -103,12 +105,21 @@ describe('Workspace', () => {
       const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
       render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
       fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
-      fireEvent.click(screen.getByRole('heading', { level: 1, name: 'Weekly report' }));
+      fireEvent.click(titleButton());
       const editor = screen.getByRole('textbox', { name: '会话名称' });
       fireEvent.change(editor, { target: { value: 'Monthly report' } });
       return { key: `workflow:${report.id}`, editor };
     }
     const renames = () => posts.filter((post) => post.path === '/ui/conversation');
+
+    it.each(['{Enter}', ' '])('the title is a button: %s on it starts the editor', async (key) => {
+      const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+      render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+      fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+      titleButton().focus();
+      await userEvent.keyboard(key);
+      expect(screen.getByRole('textbox', { name: '会话名称' })).toHaveProperty('value', 'Weekly report');
+    });
 
     it('Escape cancels, even when the editor reports a blur as it is removed', async () => {
       const { editor } = startEditing();

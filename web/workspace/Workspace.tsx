@@ -1,44 +1,54 @@
-// The main view once a user is signed in: the conversation list, the selected conversation with its
-// composer, the busy gate every write passes through, and the layout keys.
-import { Menu, PanelRight, Plus } from 'lucide-react';
-import { type FormEvent, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+// The main view once a user is signed in. It owns the state and the operations that hold the
+// conversation list, the selected conversation, the composer and the dialogs together; the chrome
+// components draw them and the parts it hosts receive the operations through one context.
+import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
-import { AboutDialog, SidebarVersion, useDesktopVersion } from '../shell/about';
-import { apiRequest } from '../shell/api';
-import { t, translateServiceText } from '../shell/messages';
 import type { Bootstrap } from '../records/bootstrap';
-import { nodeNameOf } from './node-name';
+import { useDesktopVersion } from '../shell/about';
+import { apiRequest } from '../shell/api';
+import { t } from '../shell/messages';
+import { playEntrance, runViewTransition } from '../shell/view-transition';
+import { DialogHost } from './chrome/DialogHost';
+import { HistorySidebar } from './chrome/HistorySidebar';
+import { WorkspaceAlert } from './chrome/WorkspaceAlert';
+import { WorkspaceHeader } from './chrome/WorkspaceHeader';
 import { Composer } from './composer/Composer';
-import { attachmentsReady } from './drafts/attachment-descriptor';
-import { draftLength } from './drafts/draft-edits';
+import { useComposerApply } from './composer/use-composer-apply';
+import { ConversationMessages } from './ConversationMessages';
+import { isValidConversationTitle } from './conversation-title';
+import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
+import { completeDraftFromConversation } from './drafts/draft-completion';
 import { type ContextReference, NEW_DRAFT_KEY, draftsScopeKey } from './drafts/draft-model';
 import { useDraftStore } from './drafts/use-draft-store';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
-import { type ConversationItem, buildConversationItems } from './records/conversation-items';
+import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
 import { createNetworkActions } from './requests/network-actions';
 import { pendingQueueCount, queueEntryConversation } from './requests/node-queue';
-import { NodeQueueDialog } from './requests/NodeQueueDialog';
-import { NodeQueueRail, type NodeQueueRailProps } from './requests/NodeQueueRail';
+import type { NodeQueueRailProps } from './requests/NodeQueueRail';
+import { NodeQueueRail } from './requests/NodeQueueRail';
 import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
-import { QueueEntryRejectionDialog } from './requests/QueueEntryRejectionDialog';
 import { useRevokeTrustDialog } from './requests/RevokeTrustDialog';
+import { WRITE_TIMEOUT_MS } from './requests/send-message';
 import { useNodeQueue } from './requests/use-node-queue';
-import { deliverMessage, sendAllowed } from './requests/send-message';
-import {
-  STOP_CONFIRMATION_TIMEOUT_MS,
-  STOP_UNCONFIRMED_TEXT,
-  type StopState,
-  stopControl as stopControlOf,
-  stopPhase as stopPhaseOf,
-} from './requests/stop-control';
-import { ConversationMessages } from './ConversationMessages';
-import { HistoryList } from './HistoryList';
-import { InlineTitleEditor } from './InlineTitleEditor';
-import { isValidConversationTitle } from './conversation-title';
+import { useSendMessage } from './requests/use-send-message';
+import { useStopControl } from './requests/use-stop-control';
+import { nodeNameOf } from './node-name';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
+import { useConversationItems } from './use-conversation-items';
+import { useSelection } from './use-selection';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
+import { type WorkspaceOperations, WorkspaceOperationsContext } from './workspace-operations';
+import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './workspace-scope';
+import {
+  type InspectorTab,
+  type ModelIssue,
+  type SettingsView,
+  type WorkspaceDialog,
+  type WorkspaceView,
+  settingsViewTitles,
+} from './workspace-view';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -49,9 +59,8 @@ export interface WorkspaceProps {
 }
 
 type RailState = 'auto' | 'open' | 'closed';
-// The one dialog of the dialog slot. "queue" is opened by the pages that link to the queue (the
-// connection diagnostics) through `openDialog`.
-type WorkspaceDialog = 'queue';
+
+export const UNKNOWN_ATTENTION_TARGET_TEXT = '该通知对应的任务暂未出现在当前列表，请刷新待办。';
 
 export function Workspace({ data, refresh, connected, connectionError }: WorkspaceProps) {
   const mounted = useRef(true);
@@ -64,14 +73,18 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const user = data.user;
   const localNodeID = data.network.local?.id;
   const gate = usePerform(refresh, mounted);
-  const { perform, busy, error, notice, setError, setNotice } = gate;
-
-  const items = useMemo(
-    () => buildConversationItems(data),
-    // Rebuilt only when one of its inputs changes, not on every snapshot.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-    [data.tasks, data.workflows, localNodeID, data.network.remoteTasks, data.network.brainTasks, data.conversationPreferences],
+  const { perform, busy, error, notice, setError, setNotice, isLocked } = gate;
+  const scopes = useMemo(
+    () => ({
+      identity: identityScopeKey(user.id, localNodeID),
+      drafts: draftsScopeKey(localNodeID, user.id),
+      onboarding: onboardingScopeKey(user.id, localNodeID),
+      attention: attentionControllerKey(user.id, localNodeID),
+    }),
+    [user.id, localNodeID],
   );
+
+  const items = useConversationItems(data);
   const liveKeys = useMemo(() => {
     const keys = new Set(items.map((item) => item.key));
     for (const entry of data.conversationTrash ?? []) {
@@ -81,65 +94,71 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     return keys;
   }, [items, data.conversationTrash]);
 
-  // Selection, with a synchronous mirror for replies that arrive after the user moved on.
-  const [selectedKey, setSelectedKeyState] = useState<string | null>(null);
-  const selectionMirror = useRef<string | null>(null);
-  const lastPresentKey = useRef<string | null>(null);
-  const [view, setView] = useState<string>('chat');
+  // Navigation and layout.
+  const [view, setView] = useState<WorkspaceView>('chat');
+  const [dialog, setDialog] = useState<WorkspaceDialog | null>(null);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [historyCollapsed, setHistoryCollapsed] = useState(false);
   const [railState, setRailState] = useState<RailState>('auto');
+  const [inspectorTab, setInspectorTab] = useState<InspectorTab>('topology');
   const [renaming, setRenaming] = useState<string | null>(null);
-  const [aboutOpen, setAboutOpen] = useState(false);
-  const [dialog, setDialog] = useState<WorkspaceDialog | null>(null);
-  const openDialog = useCallback((next: WorkspaceDialog) => setDialog(next), []);
+  const [attentionReturnKey, setAttentionReturnKey] = useState<string | null>(null);
+  const [findBarOpen, setFindBarOpen] = useState(false);
+  // The conversation the user left to set up a model ("new" for the new conversation).
+  const modelSetupReturn = useRef<string | null>(null);
   const desktopVersion = useDesktopVersion();
   const textareaRef = useRef<HTMLTextAreaElement>(null);
   const drawerRef = useRef<HTMLElement>(null);
   const openerRef = useRef<HTMLButtonElement>(null);
+  const headingRef = useRef<HTMLHeadingElement>(null);
+  const settingsRef = useRef<HTMLDivElement>(null);
 
-  const selected: ConversationItem | undefined = items.find((item) => item.key === selectedKey);
+  const showChat = useCallback(() => {
+    modelSetupReturn.current = null;
+    setView('chat');
+  }, []);
+
+  const vanished = useRef<() => void>(() => undefined);
+  const selection = useSelection(items, () => vanished.current());
+  const { selectedKey, selected, setSelectedKey, currentSelection } = selection;
   const selectConversation = useCallback(
     (item: ConversationItem | null) => {
-      selectionMirror.current = item?.key ?? null;
-      setSelectedKeyState(item?.key ?? null);
+      setAttentionReturnKey(null);
+      setFindBarOpen(false);
+      setSelectedKey(item?.key ?? null);
       setRenaming(null);
-      setView('chat');
+      showChat();
       setError('');
       setNotice('');
       setDrawerOpen(false);
     },
-    [setError, setNotice],
+    [setSelectedKey, showChat, setError, setNotice],
   );
+  vanished.current = () => selectConversation(null);
   const selectKey = useCallback(
     (key: string) => {
-      selectionMirror.current = key;
-      setSelectedKeyState(key);
-      setView('chat');
+      setSelectedKey(key);
+      showChat();
     },
-    [],
+    [setSelectedKey, showChat],
   );
-
-  useEffect(() => {
-    if (selected) lastPresentKey.current = selected.key;
-    else if (selectedKey !== null && lastPresentKey.current === selectedKey) selectConversation(null);
-  }, [selected, selectedKey, selectConversation]);
 
   const closeDrawer = useCallback(() => setDrawerOpen(false), []);
   const narrow = useNarrowDrawer(drawerOpen, closeDrawer, drawerRef, openerRef);
 
   const focusComposer = useCallback(() => {
-    setView('chat');
+    showChat();
     setDrawerOpen(false);
     requestAnimationFrame(() => textareaRef.current?.focus());
-  }, []);
+  }, [showChat]);
 
-  // Drafts.
+  // Drafts; the shown one is completed from the conversation's execution, so a follow-up keeps its
+  // model and reasoning level.
   const draftStore = useDraftStore({
-    scopeKey: draftsScopeKey(localNodeID, user.id),
+    scopeKey: scopes.drafts,
     serviceCopy: data.conversationDrafts,
     seed: {
-      policyProjectID: (data.executionPolicy as { projectID?: string | null }).projectID ?? null,
+      policyProjectID: data.executionPolicy.projectID ?? null,
       projectIDs: data.projects.map((project) => String((project as { id?: unknown }).id ?? '')).filter(Boolean),
       defaultModel: data.defaultModel,
     },
@@ -147,7 +166,16 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     connected,
   });
   const draftKey = selectedKey ?? NEW_DRAFT_KEY;
-  const draft = draftStore.drafts[draftKey] ?? draftStore.readDraft(draftKey);
+  const storedDraft = draftStore.drafts[draftKey] ?? draftStore.readDraft(draftKey);
+  const policyLevel = data.executionPolicy.reasoningEffort ?? null;
+  const draft = useMemo(
+    () => completeDraftFromConversation(storedDraft, selected, policyLevel),
+    [storedDraft, selected, policyLevel],
+  );
+  const { storeDraft } = draftStore;
+  useEffect(() => {
+    if (draft !== storedDraft) storeDraft(draftKey, draft);
+  }, [draft, storedDraft, draftKey, storeDraft]);
 
   // Node queue (owner only).
   const queue = useNodeQueue({ owner: user.owner, localNodeID, api: apiRequest, perform });
@@ -158,138 +186,186 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   );
   const nodeName = useMemo(() => nodeNameOf(data.network), [data.network]);
 
-  // Queue confirmation of a crowded device.
+  const clearError = useCallback(() => setError(''), [setError]);
   const { confirmQueue, dialog: queueConfirmationDialog } = useQueueConfirmation();
-  const { onRevokeTrust, dialog: revokeTrustDialog } = useRevokeTrustDialog({ api: apiRequest, perform, busy, error, nodeName });
-  // Handed to the devices page once it is mounted here.
+  const { onRevokeTrust, dialog: revokeTrustDialog } = useRevokeTrustDialog({ api: apiRequest, perform, busy, error, nodeName, clearError });
   const networkActions = useMemo(
     () => createNetworkActions(apiRequest, perform, confirmQueue, (text) => t(text), onRevokeTrust),
     [perform, confirmQueue, onRevokeTrust],
   );
-  void networkActions;
-  void openDialog;
 
   // Access and stop state of the selection.
-  const awaited = selectedKey !== null && !selected;
-  const canWrite = !awaited && canWriteConversation({ selectedKey, subject: selected, user, queueEntry });
+  const canWrite = !selection.awaited && canWriteConversation({ selectedKey, subject: selected, user, queueEntry });
   const rejected = selected ? isConversationRejected(selected, queueEntry) : false;
-  const control = stopControlOf(selected, user);
-  const [stopState, setStopState] = useState<StopState | null>(null);
-  const phase = stopPhaseOf(control, stopState);
-  useEffect(() => {
-    if (!control || control.confirming || control.blocked || busy || stopState?.key !== control.key || stopState.phase !== 'confirming') {
-      return undefined;
-    }
-    const key = control.key;
-    const timer = setTimeout(() => {
-      setStopState((current) => (current?.key === key ? { key, phase: 'retry' } : current));
-      setError(t(STOP_UNCONFIRMED_TEXT));
-    }, STOP_CONFIRMATION_TIMEOUT_MS);
-    return () => clearTimeout(timer);
-  }, [control?.key, control?.confirming, control?.blocked, busy, stopState, setError]);
+  const stop = useStopControl({ subject: selected, user, busy, isLocked, perform, setError });
 
-  const stopConversation = useCallback(async () => {
-    if (!control || phase === 'waiting' || phase === 'confirming' || gate.isLocked()) return;
-    const key = control.key;
-    setStopState({ key, phase: 'sending' });
-    const ok = await perform(() => apiRequest(control.path, control.body, { timeoutMilliseconds: 15_000 }));
-    setStopState((current) => (current?.key === key ? { key, phase: ok ? 'confirming' : 'retry' } : current));
-  }, [control, phase, gate, perform]);
+  const { sendMessage } = useSendMessage({
+    draftStore,
+    draftKey,
+    selected,
+    selectedKey,
+    user,
+    localNodeID,
+    executionPolicy: data.executionPolicy,
+    stopPhase: stop.phase,
+    canWrite,
+    queueEntryState: queueEntry?.state,
+    isLocked,
+    perform,
+    currentSelection,
+    selectKey,
+    pollNodeQueue,
+  });
 
-  const workflowFollow = useRef(0);
-  const sendMessage = useCallback(
-    async (event?: FormEvent) => {
-      event?.preventDefault();
-      const current = draftStore.readDraft(draftKey);
-      const needsReady = !selected || Boolean(selected.workflow);
-      const allowed = sendAllowed({
-        textBlank: current.text.trim() === '',
-        busy: gate.isLocked(),
-        stopPhase: phase,
-        canWrite,
-        overLimit: draftLength(current, selectedKey !== null).overLimit,
-        needsReadyAttachments: needsReady,
-        attachmentsReady: attachmentsReady(current.files),
-      });
-      if (!allowed) return;
-      const approvalMode =
-        draftStore.choices.approvalChoice === 'default'
-          ? String((data.executionPolicy as { approvalMode?: string }).approvalMode ?? 'ask')
-          : draftStore.choices.approvalChoice;
-      const target = current.routing.kind === 'workflow' ? current.routing.target : ({ mode: 'automatic' } as const);
-      await perform(() =>
-        deliverMessage(
-          { api: apiRequest, translate: (text) => t(text) },
-          {
-            draftKey,
-            subject: selected,
-            user,
-            localNodeID,
-            choices: {
-              projectID: draftStore.choices.projectID,
-              model: draftStore.choices.model,
-              reasoningEffort: draftStore.choices.reasoningEffort,
-              approvalMode,
-              criteria: draftStore.choices.criteria,
-              target,
-            },
-            queueEntryState: queueEntry?.state,
-            readDraft: () => draftStore.readDraft(draftKey),
-            storeDraft: (next) => draftStore.storeDraft(draftKey, next),
-            resetDraftAfterSend: draftStore.resetAfterSend,
-            clearComposedParts: draftStore.clearComposedParts,
-            currentSelection: () => selectionMirror.current,
-            selectConversation: selectKey,
-            followLatest: () => {
-              workflowFollow.current += 1;
-            },
-            pollNodeQueue,
-          },
-        ),
-      );
+  const composerApply = useComposerApply({
+    draftStore,
+    draftKey,
+    selectedKey,
+    canWrite,
+    busy,
+    isLocked,
+    currentSelection,
+    focusComposer,
+    showChat,
+    setNotice,
+  });
+
+  const { applyToComposer, quoteDiff, addReferenceToDraft } = composerApply;
+
+  const editDraft = useCallback(
+    (patch: DraftPatch) => {
+      const refused = draftStore.editDraft(draftKey, patch);
+      if (refused) setNotice(t(APPLY_FAILURE_TEXTS['too-long'], { length: refused.length, limit: refused.limit }));
     },
-    [draftStore, draftKey, selected, selectedKey, gate, phase, canWrite, data.executionPolicy, perform, user, localNodeID, queueEntry, selectKey, pollNodeQueue],
+    [draftStore, draftKey, setNotice],
   );
-
-  const removeReference = (reference: ContextReference) => {
-    draftStore.editDraft(draftKey, { references: (draft.references ?? []).filter((entry) => entry.id !== reference.id) });
-    focusComposer();
-  };
+  const removeReference = useCallback(
+    (reference: ContextReference) => {
+      const current = draftStore.readDraft(draftKey);
+      draftStore.editDraft(draftKey, { references: (current.references ?? []).filter((entry) => entry.id !== reference.id) });
+      focusComposer();
+    },
+    [draftStore, draftKey, focusComposer],
+  );
 
   // Layout keys.
   const peers = useMemo(() => trustedPeerNodes(data), [data]);
   const workbenchAvailable = hasReadyPeer(peers) || user.owner || selectedKey !== null;
+  const toggleRail = useCallback(
+    () => runViewTransition(() => setRailState((state) => (state === 'open' ? 'closed' : 'open')), 'rail'),
+    [],
+  );
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const action = layoutKeyAction(event, { narrow, overlayOpen: isOverlayOpen(), view, workbenchAvailable });
       if (!action) return;
       event.preventDefault();
       if (action === 'toggle-history') setHistoryCollapsed((collapsed) => !collapsed);
-      else setRailState((state) => (state === 'open' ? 'closed' : 'open'));
+      else toggleRail();
     };
     document.addEventListener('keydown', onKey);
     return () => document.removeEventListener('keydown', onKey);
-  }, [narrow, view, workbenchAvailable]);
+  }, [narrow, view, workbenchAvailable, toggleRail]);
 
-  // Changing the conversation or the view closes the editor.
+  // Changing the conversation or the view closes the editor; leaving the chat for a view other
+  // than the attention view forgets the attention return.
   useEffect(() => setRenaming(null), [selectedKey, view]);
+  useEffect(() => {
+    if (view !== 'chat' && view !== 'attention') setAttentionReturnKey(null);
+  }, [view]);
 
-  const commitRename = (text: string) => {
-    setRenaming(null);
-    if (!selected) return;
-    const title = text.trim();
-    if (title === '' || title === selected.title || !isValidConversationTitle(title)) return;
-    void perform(() => apiRequest('/ui/conversation', { key: selected.key, title }));
-  };
+  // Each settings view enters with a short rise, cancelled when the view changes again.
+  useLayoutEffect(() => {
+    if (view === 'chat') return undefined;
+    const animation = playEntrance(
+      settingsRef.current,
+      [{ opacity: 0.52, transform: 'translateY(4px)' }, { opacity: 1, transform: 'none' }],
+      { id: 'settings-view-switch', duration: 170 },
+    );
+    return () => animation?.cancel();
+  }, [view]);
+
+  const commitRename = useCallback(
+    (text: string) => {
+      setRenaming(null);
+      if (!selected) return;
+      const title = text.trim();
+      if (title === '' || title === selected.title || !isValidConversationTitle(title)) return;
+      void perform(() => apiRequest('/ui/conversation', { key: selected.key, title }, { timeoutMilliseconds: WRITE_TIMEOUT_MS }));
+    },
+    [selected, perform],
+  );
+
+  const operations = useMemo<WorkspaceOperations>(() => {
+    const openSettingsView = (next: SettingsView) => {
+      setView(next);
+      setDrawerOpen(false);
+      requestAnimationFrame(() => headingRef.current?.focus({ preventScroll: true }));
+    };
+    return {
+      perform,
+      selectConversation,
+      focusComposer,
+      openSettingsView,
+      openDialog: setDialog,
+      openAttentionTarget: (target, _attentionItemKey) => {
+        if (target === 'attention') {
+          runViewTransition(() => {
+            setAttentionReturnKey(null);
+            setView('attention');
+            setDrawerOpen(false);
+            setError('');
+            setNotice('');
+          }, 'attention-return');
+          return;
+        }
+        const item = items.find((candidate) => candidate.key === target);
+        if (item) {
+          runViewTransition(() => {
+            selectConversation(item);
+            setAttentionReturnKey(item.key);
+          }, 'attention-open');
+          return;
+        }
+        setView('attention');
+        setAttentionReturnKey(null);
+        setDrawerOpen(false);
+        setNotice(t(UNKNOWN_ATTENTION_TARGET_TEXT));
+      },
+      openFindBar: () => {
+        if (currentSelection() !== null) setFindBarOpen(true);
+      },
+      openInspectorTab: (tab) => {
+        setInspectorTab(tab);
+        if (railState !== 'open') runViewTransition(() => setRailState('open'), 'rail');
+      },
+      openModelSetup: (issue: ModelIssue) => {
+        modelSetupReturn.current = currentSelection() ?? 'new';
+        setDialog(null);
+        setDrawerOpen(false);
+        if (issue === 'engine') openSettingsView('diagnostics');
+        else openSettingsView('models');
+      },
+      returnFromModelSetup: () => {
+        const key = modelSetupReturn.current;
+        modelSetupReturn.current = null;
+        setSelectedKey(key === null || key === 'new' ? null : key);
+        focusComposer();
+      },
+      applyToComposer,
+      quoteDiff,
+      addReference: addReferenceToDraft,
+      networkActions,
+    };
+  }, [perform, selectConversation, focusComposer, items, railState, setError, setNotice, currentSelection, setSelectedKey, applyToComposer, quoteDiff, addReferenceToDraft, networkActions]);
 
   const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
-  const queueBusy = busy || pendingQueueOperation !== null;
   const queueRail: NodeQueueRailProps = {
     snapshot: nodeQueue,
     tasks: data.tasks,
     items,
     nodeName,
-    busy: queueBusy,
+    busy: busy || pendingQueueOperation !== null,
     error: nodeQueueError,
     ...(pendingQueueOperation && !busy ? { retry: () => void queue.retryPendingOperation() } : {}),
     open: (item) => {
@@ -297,136 +373,120 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       selectConversation(item);
     },
     control: (entry, action) => {
-      if (action === 'reject') setRejectingEntry(entry);
-      else void queue.controlQueueEntry(entry, action);
+      if (action !== 'reject') void queue.controlQueueEntry(entry, action);
+      else {
+        setError('');
+        setRejectingEntry(entry);
+      }
     },
     stop: (task) => void queue.stopQueuedTask(task),
     pause: (paused) => void queue.pauseNodeQueue(paused),
   };
-  const queueCount = pendingQueueCount(nodeQueue);
-  const title = selected ? selected.title : t('新会话');
-  const drawerInert = narrow && !drawerOpen;
-  const centreInert = narrow && drawerOpen;
+  const title = view !== 'chat' ? t(settingsViewTitles[view]) : selected ? selected.title : t('新会话');
 
   return (
-    <div className={`workspace${historyCollapsed ? ' history-collapsed' : ''}${narrow ? ' narrow' : ''}`}>
-      <aside
-        ref={drawerRef}
-        className={`history-sidebar${drawerOpen ? ' open' : ''}`}
-        aria-label={t('会话')}
-        {...(narrow && drawerOpen ? { role: 'dialog', 'aria-modal': true } : {})}
-        inert={drawerInert || undefined}
+    <WorkspaceOperationsContext.Provider value={operations}>
+      <div
+        className={`workspace${historyCollapsed ? ' history-collapsed' : ''}${narrow ? ' narrow' : ''}`}
+        data-identity-scope={scopes.identity}
+        data-inspector-tab={inspectorTab}
+        data-find-open={findBarOpen || undefined}
       >
-        <button type="button" className="new-conversation" onClick={() => { selectConversation(null); focusComposer(); }}>
-          <Plus size={14} aria-hidden /> {t('新会话')}
-        </button>
-        <HistoryList items={items} selectedKey={selectedKey} select={selectConversation} />
-        <footer className="sidebar-footer">
-          <span className="sidebar-user" data-testid="live-user">
-            {user.name}
-          </span>
-          <span
-            className="connection-state"
-            data-testid="live-connection"
-            data-connected={connected}
-            title={connected ? t('实时连接正常') : t('正在重连')}
-          >
-            {connected ? t('实时连接正常') : t('正在重连')}
-          </span>
-          <SidebarVersion version={desktopVersion} onClick={() => setAboutOpen(true)} />
-        </footer>
-      </aside>
-      {narrow && drawerOpen ? (
-        <button type="button" className="drawer-scrim" aria-label={t('收起会话栏')} onClick={closeDrawer} />
-      ) : null}
-      <main className="conversation-center" inert={centreInert || undefined}>
-        <header className="workspace-header">
-          {narrow ? (
-            <button ref={openerRef} type="button" className="mobile-nav" aria-label={t('会话')} aria-expanded={drawerOpen} onClick={() => setDrawerOpen(true)}>
-              <Menu size={16} aria-hidden />
-            </button>
-          ) : null}
-          {renaming !== null ? (
-            <InlineTitleEditor initialTitle={renaming} commit={commitRename} cancel={() => setRenaming(null)} />
-          ) : (
-            <h1 tabIndex={-1} onClick={() => selected && view === 'chat' && setRenaming(selected.title)}>
-              {title}
-            </h1>
-          )}
-          {view === 'chat' && workbenchAvailable ? (
-            <button
-              type="button"
-              className="rail-toggle"
-              aria-label={
-                railOpen
-                  ? t('收起工作台检视')
-                  : `${t('展开工作台检视')}${queueCount > 0 ? ` · ${t('{{count}} 项待执行', { count: queueCount })}` : ''}`
-              }
-              title={`${railOpen ? t('收起工作台检视') : t('展开工作台检视')} · Ctrl + J`}
-              onClick={() => setRailState((state) => (state === 'open' ? 'closed' : 'open'))}
-            >
-              <PanelRight size={16} aria-hidden />
-              {!railOpen && queueCount > 0 ? <span className="count-badge">{queueCount}</span> : null}
-            </button>
-          ) : null}
-        </header>
-        {error || connectionError ? (
-          <div className="workspace-alert" role="alert">
-            <span data-testid={error ? undefined : 'live-error'}>{error || translateServiceText(connectionError)}</span>
-            {error ? (
-              <button type="button" aria-label={t('关闭')} onClick={() => setError('')}>×</button>
-            ) : (
-              <button type="button" onClick={() => void refresh()}>{t('重试')}</button>
-            )}
-          </div>
+        <HistorySidebar
+          drawerRef={drawerRef}
+          narrow={narrow}
+          drawerOpen={drawerOpen}
+          items={items}
+          selectedKey={selectedKey}
+          select={selectConversation}
+          newConversation={() => {
+            selectConversation(null);
+            focusComposer();
+          }}
+          userName={user.name}
+          connected={connected}
+          version={desktopVersion}
+          openAbout={() => setDialog('about')}
+        />
+        {narrow && drawerOpen ? (
+          <button type="button" className="drawer-scrim" aria-label={t('收起会话栏')} onClick={closeDrawer} />
         ) : null}
-        {notice ? <div className="workspace-notice" role="status">{notice}</div> : null}
-        <section className="transcript" aria-live="polite">
-          <ConversationMessages item={selected} tasks={data.tasks} />
-        </section>
-        <Composer
-          draft={draft}
-          subject={selected}
-          selected={selectedKey !== null}
-          canWrite={canWrite}
-          rejected={rejected}
+        <main className="conversation-center" inert={(narrow && drawerOpen) || undefined}>
+          <WorkspaceHeader
+            narrow={narrow}
+            drawerOpen={drawerOpen}
+            openerRef={openerRef}
+            openDrawer={() => setDrawerOpen(true)}
+            headingRef={headingRef}
+            title={title}
+            renamable={view === 'chat' && selected !== undefined}
+            renaming={renaming}
+            startRename={() => selected && setRenaming(selected.title)}
+            commitRename={commitRename}
+            cancelRename={() => setRenaming(null)}
+            railToggle={view === 'chat' && workbenchAvailable ? { open: railOpen, queueCount: pendingQueueCount(nodeQueue), toggle: toggleRail } : null}
+          />
+          <WorkspaceAlert error={error} connectionError={connectionError} notice={notice} clearError={clearError} refresh={refresh} />
+          {view === 'chat' ? (
+            <>
+              <section className="transcript" aria-label={t('会话消息')}>
+                <ConversationMessages item={selected} tasks={data.tasks} />
+              </section>
+              <Composer
+                draft={draft}
+                subject={selected}
+                selected={selectedKey !== null}
+                canWrite={canWrite}
+                rejected={rejected}
+                busy={busy}
+                stopControl={stop.control}
+                stopPhase={stop.phase}
+                sendMode={draftStore.choices.sendMode}
+                modelGuideRequired={false}
+                saveFailed={draftStore.saveFailed}
+                textareaRef={textareaRef}
+                onEdit={editDraft}
+                onSubmit={sendMessage}
+                onStop={stop.stop}
+                onRemoveReference={removeReference}
+              />
+            </>
+          ) : (
+            <div ref={settingsRef} className="settings-view" data-view={view} />
+          )}
+        </main>
+        {railOpen ? (
+          <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
+            <h2 className="rail-title">{t('工作台检视')}</h2>
+            {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
+          </aside>
+        ) : null}
+        <DialogHost
+          dialog={dialog}
+          closeDialog={() => setDialog(null)}
+          owner={user.owner}
           busy={busy}
-          stopControl={control}
-          stopPhase={phase}
-          sendMode={draftStore.choices.sendMode}
-          modelGuideRequired={false}
-          saveFailed={draftStore.saveFailed}
-          textareaRef={textareaRef}
-          onEdit={(patch) => draftStore.editDraft(draftKey, patch)}
-          onSubmit={(event) => void sendMessage(event)}
-          onStop={() => void stopConversation()}
-          onRemoveReference={removeReference}
-        />
-      </main>
-      {railOpen ? (
-        <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
-          <h2 className="rail-title">{t('工作台检视')}</h2>
-          {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
-        </aside>
-      ) : null}
-      {aboutOpen ? (
-        <AboutDialog version={desktopVersion} engineVersion={data.engine.version} close={() => setAboutOpen(false)} />
-      ) : null}
-      {dialog === 'queue' && user.owner ? <NodeQueueDialog close={() => setDialog(null)} rail={queueRail} /> : null}
-      {rejectingEntry ? (
-        <QueueEntryRejectionDialog
-          entry={rejectingEntry}
-          conversationTitle={queueEntryConversation(rejectingEntry, items)?.title}
-          busy={busy}
-          pending={pendingQueueOperation !== null}
           error={error}
-          close={() => setRejectingEntry(null)}
-          reject={queue.controlQueueEntry}
-          retry={queue.retryPendingOperation}
-        />
-      ) : null}
-      {queueConfirmationDialog}
-      {revokeTrustDialog}
-    </div>
+          about={{ version: desktopVersion, engineVersion: data.engine.version }}
+          queueRail={queueRail}
+          rejection={
+            rejectingEntry
+              ? {
+                  entry: rejectingEntry,
+                  conversationTitle: queueEntryConversation(rejectingEntry, items)?.title,
+                  pending: pendingQueueOperation !== null,
+                  close: () => setRejectingEntry(null),
+                  reject: queue.controlQueueEntry,
+                  retry: queue.retryPendingOperation,
+                }
+              : null
+          }
+          quoteReplacement={composerApply.quoteReplacement && { ...composerApply.quoteReplacement, disabled: busy || !canWrite }}
+        >
+          {queueConfirmationDialog}
+          {revokeTrustDialog}
+        </DialogHost>
+      </div>
+    </WorkspaceOperationsContext.Provider>
   );
 }

@@ -66,10 +66,10 @@ export function Composer(props: ComposerProps) {
   const usage = usageLine(length);
   const textBlank = draft.text.trim() === '';
   const signedLocal = signatureMarksLocalTaskMessage(draft);
-  const hintText = composerHint({ subject, canWrite, stopPhase, signedAsLocalTaskMessage: signedLocal });
+  const hint = composerHint({ subject, canWrite, stopPhase, signedAsLocalTaskMessage: signedLocal });
   const keyHint = sendKeyHint(props.sendMode, 'Ctrl + Enter');
   const keyHintText = t(keyHint.text, keyHint.values);
-  const caution = !textBlank && hintText === '发送补充要求会先停止当前执行，再继续同一会话。';
+  const caution = !textBlank && hint?.kind === 'caution';
   const attachmentsCount = !subject || Boolean(subject.workflow);
   const disabledSend = sendButtonDisabled({
     busy,
@@ -190,7 +190,7 @@ export function Composer(props: ComposerProps) {
           className={`composer-hint${caution ? ' caution' : ''}`}
           title={subject?.workflow ? t('新要求会排队接续；模型的问题请在问题卡片中直接回答。') : undefined}
         >
-          {hintText ? t(hintText) : keyHintText}
+          {hint ? t(hint.text) : keyHintText}
         </div>
       </div>
     </div>

@@ -23,15 +23,15 @@ describe('placeholder', () => {
 
 describe('hint', () => {
   it.each([
-    ['a stop being confirmed', { localTask: task({ state: 'running', sessionID: 's' }) }, true, 'confirming', false, '正在确认停止，草稿会保留。'],
-    ['a remote target not started', { remote: remote({ executionState: 'ready' }) }, true, null, false, '当前可查看投递与排队状态；目标准备执行会话后可补充要求。'],
-    ['no write access to live work', { localTask: task({ state: 'running' }) }, false, null, false, '执行状态由归属节点同步；当前节点没有可用的继续操作权限。'],
-    ['a message that stops the run', { localTask: task({ state: 'interrupted' }) }, true, null, false, '发送补充要求会先停止当前执行，再继续同一会话。'],
+    ['a stop being confirmed', { localTask: task({ state: 'running', sessionID: 's' }) }, true, 'confirming', false, { kind: 'status', text: '正在确认停止，草稿会保留。' }],
+    ['a remote target not started', { remote: remote({ executionState: 'ready' }) }, true, null, false, { kind: 'status', text: '当前可查看投递与排队状态；目标准备执行会话后可补充要求。' }],
+    ['no write access to live work', { localTask: task({ state: 'running' }) }, false, null, false, { kind: 'status', text: '执行状态由归属节点同步；当前节点没有可用的继续操作权限。' }],
+    ['a message that stops the run', { localTask: task({ state: 'interrupted' }) }, true, null, false, { kind: 'caution', text: '发送补充要求会先停止当前执行，再继续同一会话。' }],
     ['a resend after the stop', { localTask: task({ state: 'running' }) }, true, null, true, null],
     ['a running workflow', { workflow: workflow() }, true, null, false, null],
-    ['a started remote execution', { remote: remote({ executionState: 'waiting_input' }) }, true, null, false, '发送补充要求会先停止当前执行，再继续同一会话。'],
-  ] as const)('%s', (_name, parts, canWrite, stopPhase, signed, text) => {
-    expect(composerHint({ subject: { key: 'k', ...parts }, canWrite, stopPhase, signedAsLocalTaskMessage: signed })).toBe(text);
+    ['a started remote execution', { remote: remote({ executionState: 'waiting_input' }) }, true, null, false, { kind: 'caution', text: '发送补充要求会先停止当前执行，再继续同一会话。' }],
+  ] as const)('%s', (_name, parts, canWrite, stopPhase, signed, hint) => {
+    expect(composerHint({ subject: { key: 'k', ...parts }, canWrite, stopPhase, signedAsLocalTaskMessage: signed })).toEqual(hint);
   });
 });
 

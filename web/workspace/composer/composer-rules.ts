@@ -60,12 +60,23 @@ export interface HintInput {
   signedAsLocalTaskMessage: boolean;
 }
 
+/** What the hint under the composer says; "caution" marks a send that changes running work. */
+export type ComposerHintKind = 'status' | 'caution';
+export interface ComposerHint {
+  kind: ComposerHintKind;
+  text: string;
+}
+
 // null means the send-key hint.
-export function composerHint({ subject, canWrite, stopPhase, signedAsLocalTaskMessage }: HintInput): string | null {
-  if (stopPhase === 'confirming') return '正在确认停止，草稿会保留。';
-  if (waitsForRemoteTarget(subject)) return '当前可查看投递与排队状态；目标准备执行会话后可补充要求。';
-  if (subject && !canWrite && !isConversationCompleted(subject)) return '执行状态由归属节点同步；当前节点没有可用的继续操作权限。';
-  if (messageStopsRunningWork(subject, signedAsLocalTaskMessage)) return '发送补充要求会先停止当前执行，再继续同一会话。';
+export function composerHint({ subject, canWrite, stopPhase, signedAsLocalTaskMessage }: HintInput): ComposerHint | null {
+  if (stopPhase === 'confirming') return { kind: 'status', text: '正在确认停止，草稿会保留。' };
+  if (waitsForRemoteTarget(subject)) return { kind: 'status', text: '当前可查看投递与排队状态；目标准备执行会话后可补充要求。' };
+  if (subject && !canWrite && !isConversationCompleted(subject)) {
+    return { kind: 'status', text: '执行状态由归属节点同步；当前节点没有可用的继续操作权限。' };
+  }
+  if (messageStopsRunningWork(subject, signedAsLocalTaskMessage)) {
+    return { kind: 'caution', text: '发送补充要求会先停止当前执行，再继续同一会话。' };
+  }
   return null;
 }
 

@@ -9,6 +9,7 @@ import {
   reasoningOption,
   resetDraftAfterSend,
   signDraft,
+  overLongEdit,
   updateDraft,
 } from './draft-edits';
 import { type ContextReference, type ConversationDraft, freshNewConversationDraft } from './draft-model';
@@ -55,11 +56,13 @@ describe('updateDraft and the request identity', () => {
 
   it('never stores more than the load accepts', () => {
     const before = draft({ text: 'a'.repeat(11_990) });
-    const inserted = updateDraft(before, { text: `${before.text}${'/template '.repeat(5)}` });
-    expect(inserted.text).toHaveLength(12_000);
-    // A cut never leaves half of a surrogate pair.
-    const emoji = updateDraft(before, { text: `${'a'.repeat(11_999)}😀` });
-    expect(emoji.text).toHaveLength(11_999);
+    // An over-long text is refused whole, never cut: the draft stays as it was and the caller
+    // learns how long the edit would have made it.
+    const patch = { text: `${before.text}${'/template '.repeat(5)}` };
+    expect(updateDraft(before, patch)).toBe(before);
+    expect(overLongEdit(patch)).toEqual({ length: 12_040, limit: 12_000 });
+    expect(overLongEdit({ text: 'a'.repeat(12_000) })).toBeNull();
+    expect(updateDraft(before, { text: 'a'.repeat(12_000) }).text).toHaveLength(12_000);
     const quoted = updateDraft(before, { quote: { text: 'q'.repeat(12_001), author: 'user' } });
     expect(quoted.quote).toBeUndefined();
     const references = Array.from({ length: 9 }, (_, i) => ({ ...fileRef, id: `file:p:f${i}`, path: `f${i}` }));

@@ -59,13 +59,19 @@ function sameRequestContent(before: ConversationDraft, after: ConversationDraft)
   );
 }
 
+/** The length an edit would give the text when that is over the stored limit, else null. */
+export function overLongEdit(patch: DraftPatch): { length: number; limit: number } | null {
+  return patch.text !== undefined && patch.text.length > STORED_TEXT_LIMIT ? { length: patch.text.length, limit: STORED_TEXT_LIMIT } : null;
+}
+
 // A stored draft whose text, quote or references pass the limits is dropped at the next load, with
-// its attachments; so an edit never stores more than the load accepts: an over-long text is cut,
-// an over-long quote and references beyond the eighth are refused.
+// its attachments; so an edit never stores more than the load accepts: an over-long text is
+// refused whole (cutting it would silently lose what was typed), as are an over-long quote and
+// references beyond the eighth.
 export function updateDraft(draft: ConversationDraft, patch: DraftPatch): ConversationDraft {
+  if (overLongEdit(patch)) return draft;
   const next: ConversationDraft = { ...draft, ...patch };
   if ('model' in patch && patch.model !== draft.model && !('reasoningEffort' in patch)) next.reasoningEffort = null;
-  if (next.text.length > STORED_TEXT_LIMIT) next.text = cutToLimit(next.text, STORED_TEXT_LIMIT);
   if (!isStorableQuote(next.quote)) next.quote = draft.quote;
   if (next.references && next.references.length > MAX_REFERENCES) next.references = next.references.slice(0, MAX_REFERENCES);
   if (sameRequestContent(draft, next)) {

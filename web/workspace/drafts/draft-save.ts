@@ -76,6 +76,8 @@ export interface DraftPersistenceOptions {
 
 export interface DraftPersistence {
   save(text: string): void;
+  /** Sends the newest store to the mirror again at once, as it is (a connection came back). */
+  resend(): void;
   dispose(): void;
 }
 
@@ -116,6 +118,12 @@ export function createDraftPersistence(options: DraftPersistenceOptions): DraftP
         pending = null;
         mirror(text);
       }, delay);
+    },
+    resend() {
+      if (newest === null || disposed) return;
+      if (pending !== null) clearTimer(pending);
+      pending = null;
+      mirror(newest);
     },
     dispose() {
       disposed = true;

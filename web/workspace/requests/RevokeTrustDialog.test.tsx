@@ -1,5 +1,5 @@
 import { act, cleanup, fireEvent, render, screen, within } from '@testing-library/react';
-import { useRef } from 'react';
+import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { usePerform } from '../use-perform';
@@ -10,13 +10,19 @@ import { apiError, fakeApi } from './test-fixtures';
 const NODE = 'PeerNode00000000000000000000000B';
 
 // The devices page asks to remove a device; the workspace's busy gate carries the request.
-function setUp(answer: unknown | (() => unknown) = {}) {
+function setUp(answer: unknown | (() => unknown) = {}, earlierError = '') {
   const { api, calls } = fakeApi({ [`/network/trusted/${NODE}/revoke`]: answer });
   function Harness() {
     const mounted = useRef(true);
     const gate = usePerform(async () => undefined, mounted);
+    const [seeded, setSeeded] = useState(false);
+    if (earlierError && !seeded) {
+      setSeeded(true);
+      gate.setError(earlierError);
+    }
     const { onRevokeTrust, dialog } = useRevokeTrustDialog({
       api, perform: gate.perform, busy: gate.busy, error: gate.error, nodeName: (id) => (id === NODE ? '构建服务器' : id),
+      clearError: () => gate.setError(''),
     });
     const actions = createNetworkActions(api, gate.perform, async () => false, (text) => text, onRevokeTrust);
     return (
@@ -46,8 +52,13 @@ describe('removing a paired device', () => {
   it('confirming revokes the device and closes', async () => {
     const { calls, dialog } = setUp();
     await act(async () => fireEvent.click(within(dialog()!).getByRole('button', { name: '确认删除' })));
-    expect(calls.map(({ path, body }) => ({ path, body }))).toEqual([{ path: `/network/trusted/${NODE}/revoke`, body: { confirmed: true } }]);
+    expect(calls).toEqual([{ path: `/network/trusted/${NODE}/revoke`, body: { confirmed: true }, options: { timeoutMilliseconds: 15_000 } }]);
     expect(dialog()).toBeNull();
+  });
+
+  it('opens without the error of an earlier write', () => {
+    const { dialog } = setUp({}, 'an earlier failure');
+    expect(within(dialog()!).queryByRole('alert')).toBeNull();
   });
 
   it('a failed revoke stays open with the reason', async () => {

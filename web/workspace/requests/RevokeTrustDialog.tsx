@@ -4,7 +4,7 @@ import { type ReactNode, useCallback, useState } from 'react';
 import { apiPath } from '../../shell/api-path';
 import { t } from '../../shell/messages';
 import { Button, Modal } from '../../shell/widgets';
-import type { ApiRequest } from './send-message';
+import { type ApiRequest, WRITE_TIMEOUT_MS } from './send-message';
 
 export interface RevokeTrustDialogOptions {
   api: ApiRequest;
@@ -12,18 +12,26 @@ export interface RevokeTrustDialogOptions {
   busy: boolean;
   error: string;
   nodeName: (nodeID: string) => string;
+  /** The workspace's error belongs to an earlier write; the dialog opens without it. */
+  clearError: () => void;
 }
 
 export function revokeTrust(api: ApiRequest, nodeID: string): Promise<unknown> {
-  return api(apiPath`/network/trusted/${nodeID}/revoke`, { confirmed: true });
+  return api(apiPath`/network/trusted/${nodeID}/revoke`, { confirmed: true }, { timeoutMilliseconds: WRITE_TIMEOUT_MS });
 }
 
-export function useRevokeTrustDialog({ api, perform, busy, error, nodeName }: RevokeTrustDialogOptions): {
+export function useRevokeTrustDialog({ api, perform, busy, error, nodeName, clearError }: RevokeTrustDialogOptions): {
   onRevokeTrust: (nodeID: string) => void;
   dialog: ReactNode;
 } {
   const [nodeID, setNodeID] = useState<string | null>(null);
-  const onRevokeTrust = useCallback((id: string) => setNodeID(id), []);
+  const onRevokeTrust = useCallback(
+    (id: string) => {
+      clearError();
+      setNodeID(id);
+    },
+    [clearError],
+  );
   const close = () => {
     if (!busy) setNodeID(null);
   };

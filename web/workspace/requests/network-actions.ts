@@ -1,6 +1,6 @@
 // The device-network writes the devices page asks for; the workspace sends them through its busy gate.
 import { apiPath } from '../../shell/api-path';
-import type { ApiRequest } from './send-message';
+import { type ApiRequest, WRITE_TIMEOUT_MS } from './send-message';
 import { type ConfirmQueue, submitWithQueueConfirmation } from './queue-confirmation';
 
 export interface NetworkActions {
@@ -22,16 +22,17 @@ export function createNetworkActions(
   translate: (text: string) => string,
   onRevokeTrust: (nodeID: string) => void,
 ): NetworkActions {
+  const limit = { timeoutMilliseconds: WRITE_TIMEOUT_MS };
   return {
-    onRequestPairing: (nodeID) => perform(() => api('/network/pairings', { nodeID })),
-    onConfirmPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/confirm`, {})),
-    onCancelPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/cancel`, {})),
+    onRequestPairing: (nodeID) => perform(() => api('/network/pairings', { nodeID }, limit)),
+    onConfirmPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/confirm`, {}, limit)),
+    onCancelPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/cancel`, {}, limit)),
     onCreateRemoteTask: (task) =>
       perform(() => submitWithQueueConfirmation(api, '/network/tasks', { ...task, confirmed: true }, confirmQueue, translate)),
-    onCancelRemoteTask: (id) => perform(() => api(apiPath`/network/tasks/${id}/cancel`, { confirmed: true })),
+    onCancelRemoteTask: (id) => perform(() => api(apiPath`/network/tasks/${id}/cancel`, { confirmed: true }, limit)),
     onControlRemoteTask: (id, expectedExecutionSequence, action) =>
-      perform(() => api(apiPath`/network/tasks/${id}/control`, { expectedExecutionSequence, action, confirmed: true })),
-    onSaveExecutionPolicy: (policy) => perform(() => api('/network/execution-policy', { ...policy, confirmed: true })),
+      perform(() => api(apiPath`/network/tasks/${id}/control`, { expectedExecutionSequence, action, confirmed: true }, limit)),
+    onSaveExecutionPolicy: (policy) => perform(() => api('/network/execution-policy', { ...policy, confirmed: true }, limit)),
     onRevokeTrust,
   };
 }

@@ -81,11 +81,13 @@ function sign(context: SendContext, body: Record<string, unknown>, signedBody = 
   return signed.requestID;
 }
 
+const writeLimit = { timeoutMilliseconds: WRITE_TIMEOUT_MS };
+
 export async function runLocalTask(api: ApiRequest, task: Task, text?: string): Promise<void> {
-  if (task.state === 'open') await api(apiPath`/tasks/${task.id}/claim`, {});
+  if (task.state === 'open') await api(apiPath`/tasks/${task.id}/claim`, {}, writeLimit);
   const body: Record<string, unknown> = { confirmed: true };
   if (task.sessionID) body.addition = text || task.description;
-  await api(apiPath`/tasks/${task.id}/run`, body);
+  await api(apiPath`/tasks/${task.id}/run`, body, writeLimit);
 }
 
 export async function controlRemoteTask(
@@ -96,11 +98,11 @@ export async function controlRemoteTask(
 ): Promise<void> {
   const remote = subject?.remote;
   if (!remote || !controlsRemoteTask(remote, user)) throw new Error(deps.translate(NO_REMOTE_CHANNEL_TEXT));
-  await deps.api(apiPath`/network/tasks/${remote.id}/control`, {
-    expectedExecutionSequence: remote.executionSequence,
-    action,
-    confirmed: true,
-  });
+  await deps.api(
+    apiPath`/network/tasks/${remote.id}/control`,
+    { expectedExecutionSequence: remote.executionSequence, action, confirmed: true },
+    writeLimit,
+  );
 }
 
 async function sendToWorkflow(deps: SendDependencies, context: SendContext, text: string): Promise<void> {
@@ -120,7 +122,7 @@ async function sendToWorkflow(deps: SendDependencies, context: SendContext, text
 async function messageLocalTask(deps: SendDependencies, context: SendContext, task: Task, text: string): Promise<void> {
   const before = context.readDraft();
   if (!signatureMarksLocalTaskMessage(before) && STOP_FIRST_STATES.has(task.state)) {
-    const stopped = await deps.api<Partial<Task>>(apiPath`/tasks/${task.id}/stop`, {});
+    const stopped = await deps.api<Partial<Task>>(apiPath`/tasks/${task.id}/stop`, {}, writeLimit);
     const sameRun =
       Boolean(task.sessionID) &&
       stopped?.id === task.id &&
@@ -142,10 +144,23 @@ async function messageLocalTask(deps: SendDependencies, context: SendContext, ta
   context.resetDraftAfterSend(context.draftKey, requestID, 'local');
 }
 
+// The service appends a requirement each time it is posted, so once it has been taken the draft is
+// marked and a retry after a failed claim or run sends only those two.
+const requirementTaken = (text: string) => ({ text, messageKind: 'requirement-taken' });
+
+export function requirementAlreadyTaken(draft: ConversationDraft, text: string): boolean {
+  return draft.requestSignature !== undefined && draft.requestSignature === signDraft(draft, requirementTaken(text)).signature;
+}
+
 async function addRequirement(deps: SendDependencies, context: SendContext, task: Task, text: string): Promise<void> {
-  const updated = await deps.api<Task>(apiPath`/tasks/${task.id}/requirements`, { text });
+  let current = task;
+  if (!requirementAlreadyTaken(context.readDraft(), text)) {
+    const updated = await deps.api<Task>(apiPath`/tasks/${task.id}/requirements`, { text }, writeLimit);
+    sign(context, requirementTaken(text));
+    if (updated && typeof updated === 'object' && updated.id === task.id) current = updated;
+  }
   if (isAssignee(task, context.user) && context.queueEntryState !== 'waiting' && context.queueEntryState !== 'held') {
-    await runLocalTask(deps.api, updated ?? task, text);
+    await runLocalTask(deps.api, current, text);
   }
   context.clearComposedParts(context.draftKey);
 }

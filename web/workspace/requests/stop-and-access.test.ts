@@ -27,16 +27,17 @@ describe('stop control', () => {
   });
 
   const base = { key: 'c', path: '/p', body: {}, confirming: false, blocked: false, unconfirmed: false };
+  const none = { phase: 'none' } as const;
   it.each([
-    ['no control', null, null, null],
-    ['idle', base, null, 'ready'],
+    ['no control', null, none, null],
+    ['idle', base, none, 'ready'],
     ['sending', base, { key: 'c', phase: 'sending' as const }, 'confirming'],
-    ['the service confirms', { ...base, confirming: true }, null, 'confirming'],
+    ['the service confirms', { ...base, confirming: true }, none, 'confirming'],
     ['the request was accepted', base, { key: 'c', phase: 'confirming' as const }, 'confirming'],
     ['the confirmation timed out', base, { key: 'c', phase: 'retry' as const }, 'retry'],
     ['a phase of another run', base, { key: 'old', phase: 'retry' as const }, 'ready'],
-    ['an interrupted task', { ...base, unconfirmed: true }, null, 'retry'],
-    ['a remote control pending', { ...base, blocked: true }, null, 'waiting'],
+    ['an interrupted task', { ...base, unconfirmed: true }, none, 'retry'],
+    ['a remote control pending', { ...base, blocked: true }, none, 'waiting'],
   ])('phase when %s', (_name, control, state, phase) => {
     expect(stopPhase(control, state)).toBe(phase);
   });

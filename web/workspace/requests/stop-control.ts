@@ -14,10 +14,8 @@ export interface StopControl {
 }
 
 export type StopRequestPhase = 'sending' | 'confirming' | 'retry';
-export interface StopState {
-  key: string;
-  phase: StopRequestPhase;
-}
+/** This page's own stop request for the control with `key`; "none" before the first stop. */
+export type StopState = { phase: 'none' } | { phase: StopRequestPhase; key: string };
 export type StopPhase = 'ready' | 'confirming' | 'waiting' | 'retry';
 
 
@@ -70,9 +68,9 @@ export function stopControl(subject: ConversationSubject | undefined, user: View
   return null;
 }
 
-export function stopPhase(control: StopControl | null, state: StopState | null): StopPhase | null {
+export function stopPhase(control: StopControl | null, state: StopState): StopPhase | null {
   if (!control) return null;
-  const own = state !== null && state.key === control.key;
+  const own = state.phase !== 'none' && state.key === control.key;
   if (own && state.phase === 'sending') return 'confirming';
   if (control.unconfirmed && !control.confirming && !control.blocked) return 'retry';
   if (control.confirming || (own && state.phase === 'confirming')) return 'confirming';

@@ -1,0 +1,90 @@
+// The composer's submit: checks that a send is allowed now, then runs the road of the selected
+// conversation inside the busy gate with the composer's current choices.
+import { type FormEvent, useCallback, useRef } from 'react';
+
+import type { ExecutionPolicy, User } from '../../records/bootstrap';
+import { apiRequest } from '../../shell/api';
+import { t } from '../../shell/messages';
+import { attachmentsReady } from '../drafts/attachment-descriptor';
+import { draftLength } from '../drafts/draft-edits';
+import type { DraftStoreHandle } from '../drafts/use-draft-store';
+import type { ConversationItem } from '../records/conversation-items';
+import { deliverMessage, sendAllowed } from './send-message';
+import type { StopPhase } from './stop-control';
+
+export interface SendMessageInput {
+  draftStore: DraftStoreHandle;
+  draftKey: string;
+  selected: ConversationItem | undefined;
+  selectedKey: string | null;
+  user: User;
+  localNodeID: string | undefined;
+  executionPolicy: Pick<ExecutionPolicy, 'approvalMode'>;
+  stopPhase: StopPhase | null;
+  canWrite: boolean;
+  queueEntryState: string | undefined;
+  isLocked: () => boolean;
+  perform: (action: () => Promise<unknown>) => Promise<boolean>;
+  currentSelection: () => string | null;
+  selectKey: (key: string) => void;
+  pollNodeQueue: () => void;
+}
+
+export function useSendMessage(input: SendMessageInput): { sendMessage: (event?: FormEvent) => Promise<void>; followCount: () => number } {
+  // Counts sends that asked the transcript to follow the newest message.
+  const follow = useRef(0);
+  const latest = useRef(input);
+  latest.current = input;
+
+  const sendMessage = useCallback(async (event?: FormEvent) => {
+    event?.preventDefault();
+    const now = latest.current;
+    const { draftStore, draftKey, selected } = now;
+    const current = draftStore.readDraft(draftKey);
+    const allowed = sendAllowed({
+      textBlank: current.text.trim() === '',
+      busy: now.isLocked(),
+      stopPhase: now.stopPhase,
+      canWrite: now.canWrite,
+      overLimit: draftLength(current, now.selectedKey !== null).overLimit,
+      needsReadyAttachments: !selected || Boolean(selected.workflow),
+      attachmentsReady: attachmentsReady(current.files),
+    });
+    if (!allowed) return;
+    const { choices } = draftStore;
+    const approvalMode = choices.approvalChoice === 'default' ? String(now.executionPolicy.approvalMode ?? 'ask') : choices.approvalChoice;
+    const target = current.routing.kind === 'workflow' ? current.routing.target : ({ mode: 'automatic' } as const);
+    await now.perform(() =>
+      deliverMessage(
+        { api: apiRequest, translate: (text) => t(text) },
+        {
+          draftKey,
+          subject: selected,
+          user: now.user,
+          localNodeID: now.localNodeID,
+          choices: {
+            projectID: choices.projectID,
+            model: choices.model,
+            reasoningEffort: choices.reasoningEffort,
+            approvalMode,
+            criteria: choices.criteria,
+            target,
+          },
+          queueEntryState: now.queueEntryState,
+          readDraft: () => draftStore.readDraft(draftKey),
+          storeDraft: (next) => draftStore.storeDraft(draftKey, next),
+          resetDraftAfterSend: draftStore.resetAfterSend,
+          clearComposedParts: draftStore.clearComposedParts,
+          currentSelection: now.currentSelection,
+          selectConversation: now.selectKey,
+          followLatest: () => {
+            follow.current += 1;
+          },
+          pollNodeQueue: now.pollNodeQueue,
+        },
+      ),
+    );
+  }, []);
+  const followCount = useCallback(() => follow.current, []);
+  return { sendMessage, followCount };
+}

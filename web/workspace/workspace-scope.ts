@@ -1,0 +1,16 @@
+// The keys that scope what a workspace keeps per user and local device.
+
+/** The local node id of the snapshot, or "local" when the snapshot names none. */
+const nodePart = (localNodeID: string | undefined | null) => localNodeID || 'local';
+
+export function identityScopeKey(userID: string, localNodeID: string | undefined | null): string {
+  return `${userID}:${localNodeID ?? ''}`;
+}
+
+export function onboardingScopeKey(userID: string, localNodeID: string | undefined | null): string {
+  return `tarnwey:cockpit-onboarding:dismissed:v1:${nodePart(localNodeID)}:${userID}`;
+}
+
+export function attentionControllerKey(userID: string, localNodeID: string | undefined | null): string {
+  return `${nodePart(localNodeID)}:${userID}`;
+}
