@@ -122,6 +122,28 @@ describe('App in a browser', () => {
     expect(field('code')).toBeNull();
   });
 
+  it('after a sign-in whose snapshot then fails, waits on the loading screen and retries by a reload alone', async () => {
+    const service = serve({
+      'GET /api/bootstrap': [fail(401, '请登录'), fail(503, '服务暂时不可用'), ok(makeBootstrap())],
+      'GET /api/auth/state': [ok({ setupRequired: false })],
+      'POST /api/auth/login': [ok({ ok: true })],
+    });
+    render(<App />);
+    await settle();
+    type('username', 'ann');
+    type('password', 'correct horse battery');
+    click(/进入工作区/);
+    await settle();
+
+    expect(screen.getByText('服务暂时不可用')).toBeTruthy();
+    expect(field('password')).toBeNull();
+    click('重试');
+    await settle();
+    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(service.requests.filter((each) => each.path === '/api/auth/login')).toHaveLength(1);
+    expect(service.requests.filter((each) => each.path === '/api/bootstrap')).toHaveLength(3);
+  });
+
   it('shows a failed sign-in state request and stays in the login mode', async () => {
     serve({ 'GET /api/bootstrap': [fail(401, '请登录')], 'GET /api/auth/state': [fail(500, '服务内部错误')] });
     render(<App />);

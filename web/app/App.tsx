@@ -1,3 +1,5 @@
+import { useState } from 'react';
+
 import { isDesktop } from '../shell/bridge';
 import { useLanguage } from '../shell/use-language';
 import { Workspace } from '../workspace/Workspace';
@@ -8,11 +10,18 @@ import { workspaceKey } from './workspace-key';
 
 export function App() {
   useLanguage();
-  const { data, loading, error, connected, refresh } = useApplicationSnapshot();
+  const { data, loading, error, connected, signedOut, refresh } = useApplicationSnapshot();
+  // Set once a sign-in succeeded: a snapshot that then fails to load is retried by a reload alone.
+  const [signedIn, setSignedIn] = useState(false);
+  const reload = () => {
+    refresh().catch(() => undefined);
+  };
 
   // The desktop never shows the sign-in screen: it signs in with its own token, and when that
-  // fails it stays on the loading screen with the reason and a retry.
-  if (loading || (!data && isDesktop)) return <LoadingScreen error={error} retry={() => void refresh()} />;
+  // fails it stays on the loading screen with the reason and a retry. A browser that signed in
+  // likewise waits there for its first snapshot.
+  const awaitingSnapshot = !data && (isDesktop || (signedIn && !signedOut));
+  if (loading || awaitingSnapshot) return <LoadingScreen error={error} retry={reload} />;
   if (data) {
     return (
       <Workspace
@@ -24,5 +33,12 @@ export function App() {
       />
     );
   }
-  return <SignInScreen onLogin={() => void refresh()} />;
+  return (
+    <SignInScreen
+      onLogin={() => {
+        setSignedIn(true);
+        reload();
+      }}
+    />
+  );
 }

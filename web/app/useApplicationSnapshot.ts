@@ -3,7 +3,7 @@
 
 import { useEffect, useState } from 'react';
 
-import { ApiError, apiRequest } from '../shell/api';
+import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
@@ -16,6 +16,9 @@ export interface ApplicationSnapshot {
   loading: boolean;
   error: string;
   connected: boolean;
+  /** The service refused the session (a browser without a valid sign-in). */
+  signedOut: boolean;
+  /** Reloads; rejects, after recording the failure in `error`, when the load failed. */
   refresh: Refresh;
 }
 
@@ -28,14 +31,24 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');
   const [connected, setConnected] = useState(false);
+  const [signedOut, setSignedOut] = useState(false);
   // Raised after a silent desktop re-sign-in: the event stream of the expired session may have
   // been refused, so it is opened again for the new one.
   const [session, setSession] = useState(0);
 
   const [refresh] = useState<Refresh>(() => {
+    // The text of the last snapshot taken in: an unchanged reload is neither parsed nor merged.
+    let lastSnapshotText: string | null = null;
     const loadSnapshot = async () => {
-      const loaded = await apiRequest<Bootstrap>('/bootstrap');
-      setData((current) => applyLoadedSnapshot(current, loaded));
+      const loaded = await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText);
+      if (!loaded.changed) return;
+      lastSnapshotText = loaded.text;
+      setData((current) => applyLoadedSnapshot(current, loaded.value));
+    };
+    const signOut = (text: string) => {
+      lastSnapshotText = null;
+      setData(null);
+      setError(text);
     };
     const load = async (mode: RefreshMode) => {
       try {
@@ -46,21 +59,27 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
           await loadSnapshot();
         }
         setError('');
+        setSignedOut(false);
       } catch (failure) {
         if (!(failure instanceof ApiError && failure.status === 401)) {
+          // Not a refusal of the session: whoever is signed in stays signed in.
+          setSignedOut(false);
           setError(failureText(failure));
-        } else if (!isDesktop) {
-          setData(null);
-        } else {
-          try {
-            await signInDesktop();
-            await loadSnapshot();
-            setError('');
-            setSession((count) => count + 1);
-          } catch (again) {
-            setData(null);
-            setError(failureText(again));
-          }
+          throw failure;
+        }
+        if (!isDesktop) {
+          signOut('');
+          setSignedOut(true);
+          throw failure;
+        }
+        try {
+          await signInDesktop();
+          await loadSnapshot();
+          setError('');
+          setSession((count) => count + 1);
+        } catch (again) {
+          signOut(failureText(again));
+          throw again;
         }
       } finally {
         setLoading(false);
@@ -70,7 +89,8 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   });
 
   useEffect(() => {
-    void refresh();
+    // The failure is shown through `error`.
+    refresh().catch(() => undefined);
   }, [refresh]);
 
   const userID = data?.user.id;
@@ -90,5 +110,5 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
     // The options are fixed for the life of the root.
   }, [userID, session, refresh]);
 
-  return { data, loading, error, connected, refresh };
+  return { data, loading, error, connected, signedOut, refresh };
 }

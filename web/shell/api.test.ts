@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import {
   ApiError,
+  apiReadIfChanged,
   apiRequest,
   isQueueConfirmation,
   knowledgeErrorText,
@@ -65,10 +66,24 @@ describe('apiRequest sends', () => {
   it.each([
     [200, ''],
     [200, '<html>'],
+    [401, '<html><body>Sign in at the proxy</body></html>'],
+    [502, '<html>Bad gateway</html>'],
     [500, 'Internal Server Error'],
-  ])('rejects a %i reply whose body %j is not JSON with the parse error', async (status, text) => {
+  ])('turns a %i reply whose body %j is not JSON into "请求失败" with its status', async (status, text) => {
     fetchMock.mockResolvedValueOnce(new Response(text, { status }));
-    await expect(apiRequest('/tasks')).rejects.toBeInstanceOf(SyntaxError);
+    const failure = await apiRequest('/tasks').catch((error: unknown) => error);
+    expect(failure).toBeInstanceOf(ApiError);
+    expect(failure).toMatchObject({ message: '请求失败', status });
+  });
+
+  it('skips an unchanged read, and parses a changed one', async () => {
+    fetchMock.mockResolvedValueOnce(new Response('{"a":1}', { status: 200 }));
+    const first = await apiReadIfChanged<{ a: number }>('/bootstrap', null);
+    expect(first).toEqual({ changed: true, value: { a: 1 }, text: '{"a":1}' });
+    fetchMock.mockResolvedValueOnce(new Response('{"a":1}', { status: 200 }));
+    await expect(apiReadIfChanged('/bootstrap', '{"a":1}')).resolves.toEqual({ changed: false });
+    fetchMock.mockResolvedValueOnce(new Response('{"error":"x"}', { status: 500 }));
+    await expect(apiReadIfChanged('/bootstrap', '{"error":"x"}')).rejects.toMatchObject({ status: 500 });
   });
 
   it('passes a network failure through unchanged', async () => {

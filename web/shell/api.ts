@@ -86,7 +86,13 @@ export function apiErrorFromReply(status: number, body: unknown): ApiError {
   );
 }
 
-export async function apiRequest<T = unknown>(path: string, body?: unknown, options: ApiRequestOptions = {}): Promise<T> {
+interface RawReply {
+  status: number;
+  ok: boolean;
+  text: string;
+}
+
+async function send(path: string, body: unknown, options: ApiRequestOptions): Promise<RawReply> {
   const hasBody = body !== undefined;
   const limit = options.timeoutMilliseconds ?? (hasBody ? 0 : DEFAULT_READ_TIMEOUT_MS);
   const callerSignal = options.signal;
@@ -110,10 +116,7 @@ export async function apiRequest<T = unknown>(path: string, body?: unknown, opti
     if (hasBody) init.body = JSON.stringify(body);
     if (controller) init.signal = controller.signal;
     const reply = await fetch(`/api${path}`, init);
-    // Every reply under "/api" carries JSON; one that does not is a fault even with a 2xx status.
-    const parsed: unknown = JSON.parse(await reply.text());
-    if (!reply.ok) throw apiErrorFromReply(reply.status, parsed);
-    return parsed as T;
+    return { status: reply.status, ok: reply.ok, text: await reply.text() };
   } catch (failure) {
     if (controller?.signal.aborted && !callerSignal?.aborted) throw new Error(t(TIMEOUT_TEXT));
     throw failure;
@@ -121,4 +124,35 @@ export async function apiRequest<T = unknown>(path: string, body?: unknown, opti
     if (timer !== undefined) clearTimeout(timer);
     callerSignal?.removeEventListener('abort', followCaller);
   }
+}
+
+// Every reply under "/api" carries JSON. One that does not (a proxy's HTML error page, a cut-off
+// body) is a failed request with its status, so a 401 still leads to a new sign-in.
+function readReply<T>(reply: RawReply): T {
+  let parsed: unknown;
+  try {
+    parsed = JSON.parse(reply.text);
+  } catch {
+    throw new ApiError(t('请求失败'), reply.status);
+  }
+  if (!reply.ok) throw apiErrorFromReply(reply.status, parsed);
+  return parsed as T;
+}
+
+export async function apiRequest<T = unknown>(path: string, body?: unknown, options: ApiRequestOptions = {}): Promise<T> {
+  return readReply<T>(await send(path, body, options));
+}
+
+/**
+ * A read that is skipped when the reply's text equals `previousText`: an unchanged snapshot is
+ * neither parsed nor merged again.
+ */
+export async function apiReadIfChanged<T>(
+  path: string,
+  previousText: string | null,
+  options: ApiRequestOptions = {},
+): Promise<{ changed: false } | { changed: true; value: T; text: string }> {
+  const reply = await send(path, undefined, options);
+  if (reply.ok && previousText !== null && reply.text === previousText) return { changed: false };
+  return { changed: true, value: readReply<T>(reply), text: reply.text };
 }

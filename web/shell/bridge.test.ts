@@ -97,6 +97,7 @@ describe('signInDesktop', () => {
         'X-Tarnwey-Desktop-Token': 'secret-token',
       },
       body: '{}',
+      signal: expect.any(AbortSignal),
     });
   });
 
@@ -125,9 +126,31 @@ describe('signInDesktop', () => {
     await expect(signInDesktop()).rejects.toThrow(message);
   });
 
-  it('rejects a reply that is not JSON with the parse error', async () => {
+  it.each([200, 502])('rejects a %i reply that is not JSON as a failed sign-in', async (status) => {
     setBridgeForTests(fakeBridge({ desktop_info: () => desktopInfoAnswer() }).bridge);
-    fetchMock.mockResolvedValueOnce(new Response('<html>', { status: 200 }));
-    await expect(signInDesktop()).rejects.toBeInstanceOf(SyntaxError);
+    fetchMock.mockResolvedValueOnce(new Response('<html>', { status }));
+    await expect(signInDesktop()).rejects.toThrow('桌面身份建立失败');
+  });
+
+  it.each([
+    ['desktop_info never answers', () => new Promise(() => undefined), () => new Promise<Response>(() => undefined)],
+    ['the service never answers', () => desktopInfoAnswer(), (_url: string, init: RequestInit) =>
+      new Promise<Response>((_, reject) => init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError'))))],
+  ])('gives up after 15 seconds when %s', async (_name, info, answer) => {
+    vi.useFakeTimers();
+    try {
+      setBridgeForTests(fakeBridge({ desktop_info: info }).bridge);
+      fetchMock.mockImplementationOnce(answer as never);
+      const outcome = signInDesktop().then(() => 'signed in', (failure: Error) => failure.message);
+      await vi.advanceTimersByTimeAsync(14_999);
+      let settled = false;
+      void outcome.then(() => (settled = true));
+      await Promise.resolve();
+      expect(settled).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      await expect(outcome).resolves.toBe('请求超时，结果尚未确认。请重试确认同一次请求。');
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

@@ -1,6 +1,7 @@
 // Typed wrappers over the native commands, the desktop sign-in and the checks that every version
 // text from the native side passes before it is shown.
 import { invoke, isDesktopShell, overrideBridgeForTests } from './bridge-core';
+import { DEFAULT_READ_TIMEOUT_MS, TIMEOUT_TEXT } from './api';
 import { t } from './messages';
 import type { NativeBridge, NativeThemeWord } from './native-bridge';
 
@@ -65,26 +66,54 @@ export function desktopInfoVersion(value: unknown): string | null {
 
 // Exchanges the desktop's token for a session cookie of the local service. Not routed through
 // apiRequest: it has no time limit and its failure is the service's text, not an ApiError.
-export async function signInDesktop(): Promise<void> {
-  // The native side rejects with a bare text; callers of the sign-in show an error's message.
-  const info = await desktopInfo().catch((failure: unknown) => {
-    throw failure instanceof Error ? failure : new Error(String(failure));
+/** The silent desktop sign-in gives up after the service client's read limit. */
+export const DESKTOP_SIGN_IN_LIMIT_MS = DEFAULT_READ_TIMEOUT_MS;
+
+export async function signInDesktop(limitMilliseconds = DESKTOP_SIGN_IN_LIMIT_MS): Promise<void> {
+  // One deadline for both steps; a step that never answers must not hold every later refresh.
+  const deadline = new AbortController();
+  const timer = setTimeout(() => deadline.abort(), limitMilliseconds);
+  const expired = new Promise<never>((_, reject) => {
+    deadline.signal.addEventListener('abort', () => reject(new Error(t(TIMEOUT_TEXT))), { once: true });
   });
-  const token = typeof info?.desktopToken === 'string' ? info.desktopToken : '';
-  if (!token) throw new Error(t('桌面认证信息不可用，请重启客户端。'));
-  const reply = await fetch('/api/auth/desktop', {
-    method: 'POST',
-    credentials: 'same-origin',
-    headers: {
-      'Content-Type': 'application/json',
-      'X-Tarnwey-Request': '1',
-      'X-Tarnwey-Desktop-Token': token,
-    },
-    body: '{}',
-  });
-  const body: unknown = JSON.parse(await reply.text());
-  if (!reply.ok) {
-    const error = typeof body === 'object' && body !== null ? (body as Record<string, unknown>).error : undefined;
-    throw new Error(typeof error === 'string' && error ? error : t('桌面身份建立失败'));
+  expired.catch(() => undefined);
+  try {
+    // The native side rejects with a bare text; callers of the sign-in show an error's message.
+    const info = await Promise.race([
+      desktopInfo().catch((failure: unknown) => {
+        throw failure instanceof Error ? failure : new Error(String(failure));
+      }),
+      expired,
+    ]);
+    const token = typeof info?.desktopToken === 'string' ? info.desktopToken : '';
+    if (!token) throw new Error(t('桌面认证信息不可用，请重启客户端。'));
+    const reply = await fetch('/api/auth/desktop', {
+      method: 'POST',
+      credentials: 'same-origin',
+      headers: {
+        'Content-Type': 'application/json',
+        'X-Tarnwey-Request': '1',
+        'X-Tarnwey-Desktop-Token': token,
+      },
+      body: '{}',
+      signal: deadline.signal,
+    });
+    const text = await Promise.race([reply.text(), expired]);
+    let body: unknown;
+    try {
+      body = JSON.parse(text);
+    } catch {
+      // A reply that is not JSON (a proxy's page) is no session, and carries no reason of its own.
+      throw new Error(t('桌面身份建立失败'));
+    }
+    if (!reply.ok) {
+      const error = typeof body === 'object' && body !== null ? (body as Record<string, unknown>).error : undefined;
+      throw new Error(typeof error === 'string' && error ? error : t('桌面身份建立失败'));
+    }
+  } catch (failure) {
+    if (deadline.signal.aborted) throw new Error(t(TIMEOUT_TEXT));
+    throw failure;
+  } finally {
+    clearTimeout(timer);
   }
 }

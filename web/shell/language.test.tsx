@@ -42,6 +42,22 @@ describe('startLanguage', () => {
     expect(currentLanguage()).toBe('zh-CN');
   });
 
+  it('starts in Chinese after about 3 seconds when desktop_info never answers', async () => {
+    vi.useFakeTimers();
+    try {
+      setBridgeForTests(fakeBridge({ desktop_info: () => new Promise(() => undefined) }).bridge);
+      let started = false;
+      void startLanguage().then(() => (started = true));
+      await vi.advanceTimersByTimeAsync(2_999);
+      expect(started).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(started).toBe(true);
+      expect(currentLanguage()).toBe('zh-CN');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('stays Chinese when storage throws', async () => {
     setBridgeForTests(undefined);
     vi.spyOn(Storage.prototype, 'getItem').mockImplementation(() => {

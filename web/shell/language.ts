@@ -2,6 +2,7 @@
 // saved first and switched only once saved, so a failed save changes nothing.
 import { invoke, isDesktopShell } from './bridge-core';
 import { currentLanguage, i18n, normalizeLanguage, type Language } from './messages';
+import { BOOT_STEP_LIMIT_MS, withTimeLimit } from './time-limit';
 
 export const LANGUAGE_STORAGE_KEY = 'tarnwey.ui.language';
 
@@ -14,10 +15,10 @@ export async function startLanguage(): Promise<void> {
   let language: Language = 'zh-CN';
   if (isDesktopShell()) {
     try {
-      const info = await invoke<{ locale?: unknown }>('desktop_info');
+      const info = await withTimeLimit(invoke<{ locale?: unknown }>('desktop_info'), BOOT_STEP_LIMIT_MS);
       language = normalizeLanguage(info?.locale);
     } catch {
-      // Chinese stays.
+      // No answer in time, or a failed one: Chinese stays.
     }
   } else {
     try {

@@ -224,6 +224,24 @@ describe('startTheme', () => {
     expect(getThemeSnapshot().preference).toBe('dark');
   });
 
+  it("falls back to the boot script's choice when desktop_info never answers", async () => {
+    vi.useFakeTimers();
+    try {
+      stubColorScheme(false);
+      root.setAttribute('data-theme-preference', 'dark');
+      setBridgeForTests(fakeBridge({ desktop_info: () => new Promise(() => undefined) }).bridge);
+      let started = false;
+      void startTheme().then(() => (started = true));
+      await vi.advanceTimersByTimeAsync(2_999);
+      expect(started).toBe(false);
+      await vi.advanceTimersByTimeAsync(1);
+      expect(started).toBe(true);
+      expect(getThemeSnapshot().preference).toBe('dark');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   it('uses local storage in a browser, and a failed write shows as a failure', async () => {
     stubColorScheme(false);
     setBridgeForTests(undefined);

@@ -1,5 +1,7 @@
 // The theme: one store that saves a choice first and applies it only once the save succeeded,
 // and the document attributes that the stylesheet and the boot script agree on.
+import { BOOT_STEP_LIMIT_MS, withTimeLimit } from './time-limit';
+
 export type ThemePreference = 'light' | 'dark' | 'system';
 export type ResolvedTheme = 'light' | 'dark';
 
@@ -142,10 +144,10 @@ export async function startTheme(): Promise<void> {
   let preference = normalizeThemePreference(document.documentElement.getAttribute('data-theme-preference'));
   if (desktop) {
     try {
-      const info = await invoke<{ theme?: unknown }>('desktop_info');
+      const info = await withTimeLimit(invoke<{ theme?: unknown }>('desktop_info'), BOOT_STEP_LIMIT_MS);
       preference = normalizeThemePreference(info?.theme);
     } catch {
-      // The boot script's choice stands.
+      // No answer in time, or a failed one: the boot script's choice stands.
     }
   } else {
     try {

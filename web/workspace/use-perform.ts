@@ -3,8 +3,11 @@
 import { useCallback, useRef, useState } from 'react';
 
 import { t, translateServiceText } from '../shell/messages';
+import { withTimeLimit } from '../shell/time-limit';
 
 export const REFRESH_FAILED_TEXT = '会话列表暂时无法更新，正在等待状态恢复。';
+/** A refresh that has not settled by then counts as failed, and the gate opens again. */
+export const REFRESH_WAIT_LIMIT_MS = 15_000;
 
 export function failureMessage(failure: unknown): string {
   if (failure instanceof Error) return translateServiceText(failure.message) || t('请求失败');
@@ -22,7 +25,11 @@ export interface BusyGate {
   isLocked: () => boolean;
 }
 
-export function usePerform(refresh: () => Promise<unknown>, mounted: { current: boolean }): BusyGate {
+export function usePerform(
+  refresh: () => Promise<unknown>,
+  mounted: { current: boolean },
+  refreshWaitLimit = REFRESH_WAIT_LIMIT_MS,
+): BusyGate {
   const lock = useRef(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
@@ -47,7 +54,7 @@ export function usePerform(refresh: () => Promise<unknown>, mounted: { current: 
       }
       if (mounted.current && message) setError(message);
       try {
-        await refreshRef.current();
+        await withTimeLimit(refreshRef.current(), refreshWaitLimit);
       } catch {
         if (mounted.current && !message) setError(t(REFRESH_FAILED_TEXT));
       }
@@ -55,7 +62,7 @@ export function usePerform(refresh: () => Promise<unknown>, mounted: { current: 
       if (mounted.current) setBusy(false);
       return ok;
     },
-    [mounted],
+    [mounted, refreshWaitLimit],
   );
   const isLocked = useCallback(() => lock.current, []);
   return { busy, error, notice, setError, setNotice, perform, isLocked };
