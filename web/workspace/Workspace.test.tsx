@@ -1,5 +1,6 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
+import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../records/network';
@@ -48,6 +49,40 @@ describe('Workspace', () => {
     await act(async () => releaseCreate());
     expect(posts.filter((post) => post.path === '/workflows')).toHaveLength(1);
     expect(refresh).toHaveBeenCalledTimes(1);
+  });
+
+  it('keeps saving drafts under StrictMode: the page-hide send and the save failure work', async () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
+    try {
+      answer = (path) => (path === '/ui/drafts' ? new Response(JSON.stringify({ error: 'down' }), { status: 503 }) : undefined);
+      render(
+        <StrictMode>
+          <Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />
+        </StrictMode>,
+      );
+      fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'Survive the remount' } });
+      await act(() => vi.advanceTimersByTimeAsync(400));
+      expect(screen.getByText('草稿暂时无法保存，请保留此窗口。')).toBeTruthy();
+      const fetchMock = vi.mocked(fetch);
+      fetchMock.mockClear();
+      act(() => void window.dispatchEvent(new Event('pagehide')));
+      const [url, init] = fetchMock.mock.calls.at(-1)!;
+      expect(url).toBe('/api/ui/drafts');
+      expect((init as RequestInit).keepalive).toBe(true);
+      expect(JSON.parse(JSON.parse(String((init as RequestInit).body)).value).drafts.new.text).toBe('Survive the remount');
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
+  it("a follow-up keeps the workflow's model and reasoning level", async () => {
+    const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed', model: 'vendor/model-a', reasoningEffort: 'high' });
+    render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'And the summary' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
+    const sent = posts.find((post) => post.path === `/workflows/${report.id}/messages`);
+    expect(sent?.body).toMatchObject({ text: 'And the summary', model: 'vendor/model-a', reasoningEffort: 'high' });
   });
 
   it('shows a failed write in the alert and keeps the draft', async () => {

@@ -177,6 +177,32 @@ describe('messages into existing conversations', () => {
     expect(events).toEqual([`clear:${localKey}`]);
   });
 
+  it('a requirement retried after its run failed sends only claim and run, each with a 15-second limit', async () => {
+    let runFails = true;
+    const localTask = task({ state: 'open' });
+    const { api, calls } = fakeApi({
+      [`/tasks/${TASK_ID}/requirements`]: localTask,
+      [`/tasks/${TASK_ID}/run`]: () => (runFails ? apiError(503) : {}),
+    });
+    const { ctx, events } = context({ key: localKey, localTask }, { ...freshLocalDraft(), text: 'req' });
+    await expect(deliverMessage(deps(api), ctx)).rejects.toMatchObject({ status: 503 });
+    runFails = false;
+    await deliverMessage(deps(api), ctx);
+    expect(calls.map((call) => call.path.split('/').pop())).toEqual(['requirements', 'claim', 'run', 'claim', 'run']);
+    expect(calls.every((call) => (call.options as { timeoutMilliseconds?: number }).timeoutMilliseconds === 15_000)).toBe(true);
+    expect(events).toEqual([`clear:${localKey}`]);
+  });
+
+  it('an edited requirement after a failed run is a new requirement', async () => {
+    const localTask = task({ state: 'open' });
+    const { api, calls } = fakeApi({ [`/tasks/${TASK_ID}/requirements`]: localTask, [`/tasks/${TASK_ID}/run`]: apiError(503) });
+    const { ctx, store } = context({ key: localKey, localTask }, { ...freshLocalDraft(), text: 'req' });
+    await expect(deliverMessage(deps(api), ctx)).rejects.toBeTruthy();
+    store[localKey] = updateDraft(store[localKey]!, { text: 'req, amended' });
+    await expect(deliverMessage(deps(api), ctx)).rejects.toBeTruthy();
+    expect(calls.filter((call) => call.path.endsWith('/requirements')).map((call) => call.body)).toEqual([{ text: 'req' }, { text: 'req, amended' }]);
+  });
+
   it('a remote conversation gets a supplement control when the user controls it', async () => {
     const { api, calls } = fakeApi();
     const { ctx, events } = context({ key: `remote:${REMOTE_ID}`, remote: remote() }, { ...freshLocalDraft(), text: 'sup' });
