@@ -85,6 +85,13 @@ describe('Workspace', () => {
     expect(sent?.body).toMatchObject({ text: 'And the summary', model: 'vendor/model-a', reasoningEffort: 'high' });
   });
 
+  it('announces conversation state changes only: the transcript is no live region', () => {
+    const view = render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
+    const transcript = view.container.querySelector('.transcript')!;
+    expect(transcript.closest('[aria-live]')).toBeNull();
+    expect(transcript.querySelector('[aria-live]:not([role="status"])')).toBeNull();
+  });
+
   it('shows a failed write in the alert and keeps the draft', async () => {
     vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify({ error: '请求失败' }), { status: 500 })));
     render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);

@@ -1,5 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from '@testing-library/react';
+import { useRef } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
+
+import { usePerform } from '../use-perform';
 
 import { createNetworkActions } from './network-actions';
 import { useQueueConfirmation } from './QueueConfirmationDialog';
@@ -8,20 +11,23 @@ import { apiError, fakeApi } from './test-fixtures';
 const confirmation = { nodeID: 'PeerNode00000000000000000000000B', name: '构建服务器', count: 12, threshold: 10 };
 
 // The devices page's submission of a remote task, with the dialog the workspace hosts.
-function setUp() {
+function setUp(crowdedAttempts = 1) {
   let attempt = 0;
   const { api, calls } = fakeApi({
-    '/network/tasks': () => (++attempt === 1 ? apiError(409, { queueConfirmation: confirmation }) : {}),
+    '/network/tasks': () => (++attempt <= crowdedAttempts ? apiError(409, { queueConfirmation: confirmation }) : {}),
   });
   let submission: Promise<boolean> | undefined;
   function Harness() {
     const { confirmQueue, dialog } = useQueueConfirmation();
-    const actions = createNetworkActions(api, async (action) => (await action(), true), confirmQueue, (text) => text, () => undefined);
+    const mounted = useRef(true);
+    const gate = usePerform(async () => undefined, mounted);
+    const actions = createNetworkActions(api, gate.perform, confirmQueue, (text) => text, () => undefined);
     return (
       <>
         <button type="button" onClick={() => (submission = actions.onCreateRemoteTask({ title: 'Nightly build' }))}>
           submit
         </button>
+        {gate.error ? <p role="alert">{gate.error}</p> : null}
         {dialog}
       </>
     );
@@ -63,5 +69,27 @@ describe('the queue confirmation of a crowded device', () => {
     await act(async () => close(view));
     await submission();
     expect(calls).toHaveLength(1);
+  });
+
+  it('asks at most four times: the fourth consent ends with "目标机器发生变化…", a cancel on the way sends nothing more', async () => {
+    const { calls, submit } = setUp(Infinity);
+    const submission = await submit();
+    let dialogs = 0;
+    while (screen.queryByRole('dialog', { name: '队列任务较多' })) {
+      dialogs += 1;
+      await act(async () => fireEvent.click(screen.getByRole('button', { name: '继续提交' })));
+    }
+    expect(await submission()).toBe(false);
+    expect(dialogs).toBe(4);
+    expect(calls).toHaveLength(4);
+    expect(screen.getByRole('alert').textContent).toBe('目标机器发生变化，请检查队列后重新提交。');
+
+    cleanup();
+    const second = setUp(Infinity);
+    const pending = await second.submit();
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '继续提交' })));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '取消' })));
+    await pending();
+    expect(second.calls).toHaveLength(2);
   });
 });
