@@ -51,15 +51,19 @@ describe('ThemeControl', () => {
     expect(screen.getByRole('status').textContent).toBe('');
   });
 
-  it('is disabled while a choice is being saved', async () => {
+  it('refuses a new choice while one is being saved, and keeps the focus on the control throughout', async () => {
     let finish!: () => void;
     await startDesktop(() => new Promise<void>((resolve) => (finish = resolve)));
     render(<ThemeControl />);
     const trigger = screen.getByRole('button', { name: '外观' });
     await userEvent.click(trigger);
     await userEvent.click(screen.getByRole('menuitemradio', { name: '深色' }));
-    expect(trigger).toHaveProperty('disabled', true);
+    expect(trigger.getAttribute('aria-disabled')).toBe('true');
+    expect(document.activeElement).toBe(trigger);
+    await userEvent.click(trigger);
+    expect(screen.queryByRole('menu')).toBeNull();
     await act(async () => finish());
-    expect(trigger).toHaveProperty('disabled', false);
+    expect(trigger.getAttribute('aria-disabled')).toBeNull();
+    expect(document.activeElement).toBe(trigger);
   });
 });

@@ -33,13 +33,18 @@ export function ThemeControl({ className = '' }: { className?: string }) {
 
   return (
     <div className={`theme-control ${className}`.trim()}>
+      {/* Marked, not disabled, while a choice is saved: a disabled button drops the focus that the
+          closing menu has just given back to it. */}
       <button
         type="button"
         className="workspace-tool theme-toggle"
         aria-label={t('外观')}
         title={t('外观')}
-        disabled={theme.saving}
+        aria-disabled={theme.saving || undefined}
         {...menu.trigger}
+        onClick={(event) => {
+          if (!theme.saving) menu.trigger.onClick(event);
+        }}
       >
         <TriggerIcon size={16} aria-hidden="true" />
         <span>{t('外观')}</span>

@@ -47,6 +47,19 @@ describe('clampMenuPosition', () => {
 });
 
 describe('ContextMenu', () => {
+  it('opened inside a modal dialog, joins the dialog so it is not inert', async () => {
+    render(
+      <dialog open>
+        <Row name="inside" actions={actions()} />
+      </dialog>,
+    );
+    await userEvent.click(screen.getByRole('button', { name: 'inside menu' }));
+    expect(screen.getByRole('menu').closest('dialog')).not.toBeNull();
+    render(<Row name="outside" actions={actions()} />);
+    await userEvent.click(screen.getByRole('button', { name: 'outside menu' }));
+    expect(screen.getByRole('menu', { name: 'outside actions' }).parentElement).toBe(document.body);
+  });
+
   it('opens at the pointer, clamped into the viewport, with the first enabled entry focused', () => {
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockReturnValue(
       DOMRect.fromRect({ x: 0, y: 0, width: 200, height: 150 }),

@@ -281,6 +281,7 @@ export function ContextMenu({ menu, label, actions }: ContextMenuProps) {
         );
       })}
     </div>,
-    document.body,
+    // Inside a modal dialog everything outside it is inert, so the menu joins the dialog.
+    anchor.target.closest('dialog[open]') ?? document.body,
   );
 }

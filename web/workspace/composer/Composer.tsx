@@ -1,7 +1,7 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type RefObject, useLayoutEffect, useMemo } from 'react';
+import { type FormEvent, type RefObject, useEffect, useLayoutEffect, useMemo } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import type { ConversationSubject } from '../requests/conversation-access';
@@ -19,6 +19,11 @@ import {
 } from './composer-rules';
 
 export const MAX_TEXTAREA_HEIGHT = 180;
+
+function fitTextareaHeight(box: HTMLTextAreaElement): void {
+  box.style.height = 'auto';
+  box.style.height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
+}
 
 export interface ComposerProps {
   draft: ConversationDraft;
@@ -87,10 +92,22 @@ export function Composer(props: ComposerProps) {
 
   useLayoutEffect(() => {
     const box = textareaRef.current;
-    if (!box) return;
-    box.style.height = 'auto';
-    box.style.height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
+    if (box) fitTextareaHeight(box);
   }, [draft.text, subject?.key, textareaRef]);
+  // A narrower box wraps the same text onto more lines, so a width change fits the height again.
+  useEffect(() => {
+    const box = textareaRef.current;
+    if (!box || typeof ResizeObserver !== 'function') return undefined;
+    let width = box.getBoundingClientRect().width;
+    const observer = new ResizeObserver(() => {
+      const now = box.getBoundingClientRect().width;
+      if (now === width) return;
+      width = now;
+      fitTextareaHeight(box);
+    });
+    observer.observe(box);
+    return () => observer.disconnect();
+  }, [textareaRef]);
 
   const onKeyDown = (event: React.KeyboardEvent<HTMLTextAreaElement>) => {
     if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.keyCode === 229 || event.shiftKey) return;
