@@ -92,6 +92,15 @@ describe('Workspace', () => {
     expect(transcript.querySelector('[aria-live]:not([role="status"])')).toBeNull();
   });
 
+  it('refuses an edit past 12,000 characters with the too-long text and keeps the draft', () => {
+    render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
+    const box = screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;
+    fireEvent.change(box, { target: { value: 'kept' } });
+    fireEvent.change(box, { target: { value: 'x'.repeat(12_001) } });
+    expect(box.value).toBe('kept');
+    expect(screen.getByText('加入后共 12001 字符，超过 12000 字符限制；原草稿已保留。')).toBeTruthy();
+  });
+
   it('shows a failed write in the alert and keeps the draft', async () => {
     vi.stubGlobal('fetch', vi.fn(async () => new Response(JSON.stringify({ error: '请求失败' }), { status: 500 })));
     render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);

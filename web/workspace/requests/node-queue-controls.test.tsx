@@ -99,6 +99,17 @@ describe('the node queue in the workspace', () => {
     expect(screen.queryByRole('dialog', { name: '拒绝执行此项工作' })).toBeNull();
   });
 
+  it('the refusal dialog opens without the error of an earlier write', async () => {
+    queue = snapshotWith(entry(), entry({ id: 'entry-2', position: 2, source: { kind: 'local', taskID: 't-1' } }));
+    writeStatuses = [409];
+    const rail = await openRail();
+    await act(async () => fireEvent.click(within(rail).getAllByRole('button', { name: '暂缓' })[0]!));
+    expect(screen.getByRole('alert').textContent).toContain('队列已变化，请刷新后重试');
+    await act(async () => fireEvent.click(within(rail).getAllByRole('button', { name: '拒绝' })[0]!));
+    const dialog = screen.getByRole('dialog', { name: '拒绝执行此项工作' });
+    expect(within(dialog).queryByRole('alert')).toBeNull();
+  });
+
   it('a refusal whose outcome is unknown stays pending and is confirmed with the same operation id', async () => {
     queue = snapshotWith(entry(), entry({ id: 'entry-2', position: 2 }));
     writeStatuses = [503];
