@@ -13,6 +13,7 @@
 //   "faults":      [{ method, path, status, error?, times? }] answers the matching "/api" request
 //                  (path below "/api", exact) with that status and {error}; `times` limits how
 //                  often (default: always).
+//   "delays":      see delays.mjs: a matching "/api" request answers after N ms, or never.
 //   "engine":      { stepDelayMs?, streamChunkMs?, chunkCharacters?, remoteRunMs? } the simulated
 //                  engine's pacing (milliseconds; characters per streamed piece).
 //   "testControl": true enables, without a session (the request mark is still needed), never in a
@@ -35,6 +36,7 @@ import { WorkspaceStore } from '../store/workspace.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
+import { DelayTable, waitOut } from './delays.mjs';
 import { FaultTable } from './faults.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
@@ -107,6 +109,8 @@ async function handleApi(app, request, response, url) {
     sendError(response, 401, texts.notSignedIn);
     return;
   }
+  const delay = app.delays.take(request.method, path);
+  if (delay && !(await waitOut(delay, response))) return;
   const fault = app.faults.take(request.method, path);
   if (fault) {
     request.resume();
@@ -148,6 +152,7 @@ export async function startServer({ dataDir, distDir, scenario }) {
     workspace: new WorkspaceStore(dataDir),
     events: new EventHub(),
     faults: new FaultTable(scenario.faults),
+    delays: new DelayTable(scenario.delays),
     sessions: undefined,
   };
   // Every change is saved before it is announced, so a page that reloads sees it.

@@ -1,5 +1,5 @@
 // Test control: only mounted when the scenario sets "testControl". Lets a browser test push live
-// events, end sessions and make the event stream fail, without a session of its own.
+// events, end sessions, make the event stream fail and delay answers, without a session of its own.
 import { randomUUID } from 'node:crypto';
 
 import { HttpError } from './respond.mjs';
@@ -8,6 +8,11 @@ import { texts } from './texts.mjs';
 const EVENTS = new Set(['connected', 'update', 'delta', 'network', 'task-stream']);
 
 export function addTestControlRoutes(router) {
+  router.add('POST', '/test/delays', ({ app, body }) => {
+    if (!app.delays.add(body)) throw new HttpError(400, texts.invalidBody);
+    return {};
+  }, { signedIn: false });
+
   router.add('POST', '/test/events', ({ app, body }) => {
     if (!EVENTS.has(body?.event)) throw new HttpError(400, texts.invalidBody);
     app.events.broadcast(body.event, body.data ?? {});
