@@ -16,13 +16,13 @@ test('an inline rename sticks after a reload, and Escape changes nothing', async
   await expect(heading).toHaveText(original);
 
   const editor = page.getByRole('textbox', { name: '会话名称' });
-  await heading.click();
+  await heading.getByRole('button').click();
   await editor.fill('Discarded title');
   await editor.press('Escape');
   await expect(editor).toHaveCount(0);
   await expect(heading).toHaveText(original);
 
-  await heading.click();
+  await heading.getByRole('button').click();
   await editor.fill('Release checklist');
   const saved = page.waitForResponse((reply) => reply.url().endsWith('/api/ui/conversation') && reply.ok());
   await editor.press('Enter');
