@@ -39,16 +39,10 @@ import { useNarrowDrawer } from './use-narrow-drawer';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
-import { type WorkspaceOperations, WorkspaceOperationsContext } from './workspace-operations';
+import { WorkspaceOperationsContext } from './workspace-operations';
+import { type RailState, useWorkspaceOperations } from './use-workspace-operations';
 import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './workspace-scope';
-import {
-  type InspectorTab,
-  type ModelIssue,
-  type SettingsView,
-  type WorkspaceDialog,
-  type WorkspaceView,
-  settingsViewTitles,
-} from './workspace-view';
+import { type InspectorTab, type WorkspaceDialog, type WorkspaceView, settingsViewTitles } from './workspace-view';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -58,9 +52,6 @@ export interface WorkspaceProps {
   connectionError: string;
 }
 
-type RailState = 'auto' | 'open' | 'closed';
-
-export const UNKNOWN_ATTENTION_TARGET_TEXT = '该通知对应的任务暂未出现在当前列表，请刷新待办。';
 
 export function Workspace({ data, refresh, connected, connectionError }: WorkspaceProps) {
   const mounted = useRef(true);
@@ -296,68 +287,24 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     [selected, perform],
   );
 
-  const operations = useMemo<WorkspaceOperations>(() => {
-    const openSettingsView = (next: SettingsView) => {
-      setView(next);
-      setDrawerOpen(false);
-      requestAnimationFrame(() => headingRef.current?.focus({ preventScroll: true }));
-    };
-    return {
-      perform,
-      selectConversation,
-      focusComposer,
-      openSettingsView,
-      openDialog: setDialog,
-      openAttentionTarget: (target, _attentionItemKey) => {
-        if (target === 'attention') {
-          runViewTransition(() => {
-            setAttentionReturnKey(null);
-            setView('attention');
-            setDrawerOpen(false);
-            setError('');
-            setNotice('');
-          }, 'attention-return');
-          return;
-        }
-        const item = items.find((candidate) => candidate.key === target);
-        if (item) {
-          runViewTransition(() => {
-            selectConversation(item);
-            setAttentionReturnKey(item.key);
-          }, 'attention-open');
-          return;
-        }
-        setView('attention');
-        setAttentionReturnKey(null);
-        setDrawerOpen(false);
-        setNotice(t(UNKNOWN_ATTENTION_TARGET_TEXT));
-      },
-      openFindBar: () => {
-        if (currentSelection() !== null) setFindBarOpen(true);
-      },
-      openInspectorTab: (tab) => {
-        setInspectorTab(tab);
-        if (railState !== 'open') runViewTransition(() => setRailState('open'), 'rail');
-      },
-      openModelSetup: (issue: ModelIssue) => {
-        modelSetupReturn.current = currentSelection() ?? 'new';
-        setDialog(null);
-        setDrawerOpen(false);
-        if (issue === 'engine') openSettingsView('diagnostics');
-        else openSettingsView('models');
-      },
-      returnFromModelSetup: () => {
-        const key = modelSetupReturn.current;
-        modelSetupReturn.current = null;
-        setSelectedKey(key === null || key === 'new' ? null : key);
-        focusComposer();
-      },
-      applyToComposer,
-      quoteDiff,
-      addReference: addReferenceToDraft,
-      networkActions,
-    };
-  }, [perform, selectConversation, focusComposer, items, railState, setError, setNotice, currentSelection, setSelectedKey, applyToComposer, quoteDiff, addReferenceToDraft, networkActions]);
+  const operations = useWorkspaceOperations({
+    perform,
+    selectConversation,
+    focusComposer,
+    items,
+    railState,
+    navigation: { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState },
+    setError,
+    setNotice,
+    currentSelection,
+    setSelectedKey,
+    headingRef,
+    modelSetupReturn,
+    applyToComposer,
+    quoteDiff,
+    addReference: addReferenceToDraft,
+    networkActions,
+  });
 
   const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
   const queueRail: NodeQueueRailProps = {
@@ -427,6 +374,13 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
             railToggle={view === 'chat' && workbenchAvailable ? { open: railOpen, queueCount: pendingQueueCount(nodeQueue), toggle: toggleRail } : null}
           />
           <WorkspaceAlert error={error} connectionError={connectionError} notice={notice} clearError={clearError} refresh={refresh} />
+          {view === 'chat' && selectedKey !== null && selectedKey === attentionReturnKey ? (
+            <div className="attention-return-bar">
+              <button type="button" onClick={() => operations.openAttentionTarget('attention')}>
+                {t('返回待办')}
+              </button>
+            </div>
+          ) : null}
           {view === 'chat' ? (
             <>
               <section className="transcript" aria-label={t('会话消息')}>

@@ -76,15 +76,20 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     [adopt],
   );
 
+  // The text this tab last wrote: while the stored copy still equals it, no other tab has saved
+  // since, and a save needs no parse of it (typing stays cheap with many drafts).
+  const lastWritten = useRef<string | null>(null);
   const save = useCallback(() => {
     if (changed.current.size === 0) return;
     const storedText = readStoredDrafts(storage, scopeKey);
-    const stored = storedText ? parseDraftStore(storedText) : null;
+    const stored = storedText && storedText !== lastWritten.current ? parseDraftStore(storedText) : null;
     const merged = stored ? mergeChangedKeys(stored.drafts, mirror.current, changed.current) : mirror.current;
     changed.current.clear();
     adopt(merged);
     savedAt.current = nextSavedAt(Math.max(savedAt.current, stored?.savedAt ?? 0), Date.now());
-    persistence.current?.save(serializeDraftStore(merged, { ...choices }, savedAt.current));
+    const text = serializeDraftStore(merged, { ...choices }, savedAt.current);
+    lastWritten.current = text;
+    persistence.current?.save(text);
   }, [storage, scopeKey, adopt, choices]);
 
   useEffect(() => {
