@@ -1,9 +1,10 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type RefObject, useEffect, useLayoutEffect, useMemo } from 'react';
+import { type FormEvent, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
+import { playEntrance } from '../../shell/view-transition';
 import type { ConversationSubject } from '../requests/conversation-access';
 import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } from '../requests/stop-control';
 import { attachmentsReady } from '../drafts/attachment-descriptor';
@@ -117,6 +118,24 @@ export function Composer(props: ComposerProps) {
     if (!disabledSend) props.onSubmit();
   };
 
+  // When the stop control of the same conversation shows or hides, the now visible action's icon
+  // settles in, so the switch under the pointer is noticed.
+  const actionsRef = useRef<HTMLDivElement>(null);
+  const stopShown = stopControl !== null;
+  const shownAction = useRef({ key: subject?.key, stop: stopShown });
+  useLayoutEffect(() => {
+    const before = shownAction.current;
+    const now = { key: subject?.key, stop: stopShown };
+    shownAction.current = now;
+    if (before.key !== now.key || before.stop === now.stop) return undefined;
+    const icon = actionsRef.current?.querySelector(now.stop ? '.stop-message svg' : '.send-message:not(.stop-message) svg') ?? null;
+    const animation = playEntrance(icon, [{ opacity: 0.4, transform: 'scale(0.76)' }, { opacity: 1, transform: 'none' }], {
+      id: 'composer-action-switch',
+      duration: 160,
+    });
+    return () => animation?.cancel();
+  }, [subject?.key, stopShown]);
+
   const stopBusy = stopPhase === 'waiting' || stopPhase === 'confirming';
   return (
     <div className="composer-area">
@@ -166,7 +185,7 @@ export function Composer(props: ComposerProps) {
               </span>
             </div>
           ) : null}
-          <div className="composer-toolbar">
+          <div className="composer-toolbar" ref={actionsRef}>
             <div className={`composer-choices${selected ? ' continuing' : ''}`} />
             {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
               <button
