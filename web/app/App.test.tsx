@@ -8,7 +8,7 @@ import { i18n } from '../shell/messages';
 import { desktopInfoAnswer, fakeBridge } from '../shell/test-support/fake-bridge';
 import { App } from './App';
 import { usernamePattern } from './SignInScreen';
-import { fail, fakeService, ok, type Reply } from './test-support/fake-service';
+import { fail, fakeService, ok, page, type Reply } from './test-support/fake-service';
 
 let sources: FakeEventSource[];
 
@@ -246,10 +246,13 @@ describe('App in the desktop', () => {
     expect(document.querySelector('.auth-shell')).toBeNull();
   });
 
-  it('signs in again silently on a 401 during the five-second reload and reopens the stream', async () => {
+  it.each([
+    ['a JSON 401', fail(401, '请登录')],
+    ["a proxy's HTML 401", page(401, '<html><body>Unauthorized</body></html>')],
+  ])('signs in again silently on %s during the five-second reload and reopens the stream', async (_name, refusal) => {
     desktop();
     const service = serve({
-      'GET /api/bootstrap': [ok(makeBootstrap()), fail(401, '请登录'), ok(makeBootstrap())],
+      'GET /api/bootstrap': [ok(makeBootstrap()), refusal, ok(makeBootstrap())],
       'POST /api/auth/desktop': [ok({ ok: true })],
     });
     render(<App />);

@@ -6,10 +6,13 @@ import { vi } from 'vitest';
 export interface Reply {
   status: number;
   body: unknown;
+  /** A reply body that is not JSON (a proxy's page), sent as it is. */
+  text?: string;
 }
 
 export const ok = (body: unknown): Reply => ({ status: 200, body });
 export const fail = (status: number, error: string): Reply => ({ status, body: { error } });
+export const page = (status: number, text: string): Reply => ({ status, body: undefined, text });
 
 export interface RecordedRequest {
   method: string;
@@ -31,8 +34,8 @@ export function fakeService(routes: Record<string, Reply[]>) {
     });
     const queue = routes[`${method} ${path}`];
     const reply = queue && (queue.length > 1 ? queue.shift()! : queue[0]!);
-    const { status, body } = reply ?? fail(404, '接口不存在');
-    return new Response(JSON.stringify(body), { status, headers: { 'Content-Type': 'application/json' } });
+    const { status, body, text } = reply ?? fail(404, '接口不存在');
+    return new Response(text ?? JSON.stringify(body), { status, headers: { 'Content-Type': text === undefined ? 'application/json' : 'text/html' } });
   });
   return {
     fetch,
