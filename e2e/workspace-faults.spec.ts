@@ -32,18 +32,22 @@ test('typing in one tab, then in another, then reloading the first keeps both dr
 test.describe('with calls that never answer', () => {
   test.use({ scenario: { testControl: true } });
 
-  test('a hung write is given up after 15 seconds and the page takes writes again', async ({ page }) => {
-    test.setTimeout(60_000);
+  // Opens the first conversation, makes the given call hang once, and renames the conversation.
+  async function renameWhileHanging(page: Page, call: { method: string; path: string }, title: string) {
     await page.goto('/');
-    const row = page.locator('.conversation-row').first();
-    await row.click();
-    await page.request.post('/api/test/delays', { headers: mark, data: { method: 'POST', path: '/ui/conversation', delayMs: null, times: 1 } });
-
+    await page.locator('.conversation-row').first().click();
+    await page.request.post('/api/test/delays', { headers: mark, data: { ...call, delayMs: null, times: 1 } });
     const heading = page.getByRole('heading', { level: 1 });
     await heading.getByRole('button').click();
     const editor = page.getByRole('textbox', { name: '会话名称' });
-    await editor.fill('Never confirmed');
+    await editor.fill(title);
     await editor.press('Enter');
+    return { heading, editor };
+  }
+
+  test('a hung write is given up after 15 seconds and the page takes writes again', async ({ page }) => {
+    test.setTimeout(60_000);
+    const { heading, editor } = await renameWhileHanging(page, { method: 'POST', path: '/ui/conversation' }, 'Never confirmed');
     await expect(composer(page)).toBeDisabled();
     await expect(page.getByRole('alert')).toContainText('请求超时，结果尚未确认', { timeout: 20_000 });
     await expect(composer(page)).toBeEnabled();
@@ -59,15 +63,7 @@ test.describe('with calls that never answer', () => {
 
   test('a refresh that never settles after a write counts as failed and releases the page', async ({ page }) => {
     test.setTimeout(60_000);
-    await page.goto('/');
-    await page.locator('.conversation-row').first().click();
-    await page.request.post('/api/test/delays', { headers: mark, data: { method: 'GET', path: '/bootstrap', delayMs: null, times: 1 } });
-
-    const heading = page.getByRole('heading', { level: 1 });
-    await heading.getByRole('button').click();
-    const editor = page.getByRole('textbox', { name: '会话名称' });
-    await editor.fill('Saved, list stale');
-    await editor.press('Enter');
+    await renameWhileHanging(page, { method: 'GET', path: '/bootstrap' }, 'Saved, list stale');
     await expect(page.getByRole('alert')).toContainText('会话列表暂时无法更新，正在等待状态恢复。', { timeout: 20_000 });
     await expect(composer(page)).toBeEnabled();
   });
