@@ -1,7 +1,8 @@
 import assert from 'node:assert/strict';
+import { EventEmitter } from 'node:events';
 import { after, test } from 'node:test';
 
-import { DelayTable } from './delays.mjs';
+import { DelayTable, waitOut } from './delays.mjs';
 import { startTestServer } from './test-support.mjs';
 
 let service;
@@ -21,19 +22,33 @@ test('a delay table takes well-formed entries, counts uses and matches prefixes'
   assert.equal(table.take('GET', '/workflows/abc/messages'), undefined);
 });
 
-test('a delayed route answers late, and a route that never answers holds until the client gives up', async () => {
+test('a delay waits its time, and "never" waits until the client goes away', async () => {
+  const response = new EventEmitter();
+  const started = Date.now();
+  assert.equal(await waitOut({ delayMs: 30 }, response), true);
+  assert.ok(Date.now() - started >= 25);
+  assert.equal(response.listenerCount('close'), 0);
+
+  let settled = false;
+  const held = waitOut({ delayMs: null }, response).then((answer) => {
+    settled = true;
+    return answer;
+  });
+  await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.equal(settled, false);
+  response.emit('close');
+  assert.equal(await held, false);
+});
+
+test('a scenario delay holds the named route; test control adds one and refuses a malformed one', async () => {
   service = await startTestServer({ scenario: { testControl: true, delays: [{ path: '/auth/state', delayMs: 150, times: 1 }] } });
   const started = Date.now();
   assert.equal((await service.client.api('/auth/state')).status, 200);
   assert.ok(Date.now() - started >= 140);
-
-  assert.equal((await service.client.api('/test/delays', { method: 'GET', path: '/auth/state', delayMs: null, times: 1 })).status, 200);
-  const aborted = await fetch(`${service.url}/api/auth/state`, {
-    headers: { 'X-Tarnwey-Request': '1' },
-    signal: AbortSignal.timeout(200),
-  }).then(() => 'answered', (failure) => failure.name);
-  assert.equal(aborted, 'TimeoutError');
-  // The held request used the delay up; the next one answers at once.
   assert.equal((await service.client.api('/auth/state')).status, 200);
+  assert.equal((await service.client.api('/test/delays', { method: 'GET', path: '/auth/state', delayMs: 100, times: 1 })).status, 200);
+  const again = Date.now();
+  assert.equal((await service.client.api('/auth/state')).status, 200);
+  assert.ok(Date.now() - again >= 90);
   assert.equal((await service.client.api('/test/delays', { path: '/x', delayMs: -5 })).status, 400);
 });
