@@ -27,14 +27,11 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
                                                            const AtomicWrite& options) {
   const std::filesystem::path temporary = temporary_sibling(target);
   {
-    // Whatever sits at the temporary's name must not redirect or block the write: a link is
-    // refused, a FIFO without a reader fails at once, and anything but a plain file is refused.
-    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK,
-                       options.mode));
+    // Whatever sits at the temporary's name (a leftover, a link of either kind, a FIFO) must not
+    // redirect or block the write: it is removed, and the temporary made anew, ours alone.
+    if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return last_error();
+    UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, options.mode));
     if (!fd) return last_error();
-    struct stat opened {};
-    if (::fstat(fd.get(), &opened) != 0) return last_error();
-    if (!S_ISREG(opened.st_mode)) return std::unexpected(std::make_error_code(std::errc::invalid_argument));
     std::size_t written = 0;
     while (written < bytes.size()) {
       const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);

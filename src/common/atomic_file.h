@@ -19,8 +19,8 @@ struct AtomicWrite {
 // The temporary sibling the writer uses for `target`.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
-// Writes `bytes` to the temporary (created or truncated; a link, FIFO or device in its place is
-// refused), then moves it over `target`. The first
+// Writes `bytes` to the temporary (whatever sits at its name is removed first, and it is created
+// exclusively, so nothing there can redirect or block the write), then moves it over `target`. The first
 // failing step's error is returned: when writing fails the target is untouched; when the move
 // fails the temporary stays where it is.
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "common/text.h"
@@ -48,10 +49,14 @@ std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem:
   if (!S_ISREG(opened.st_mode)) return std::unexpected(ReadFailure::NotRegular);
   if (static_cast<std::uintmax_t>(opened.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
 
-  // Read one byte past the cap, so a file that grew meanwhile is still caught.
-  std::string bytes(rules.max_bytes + 1, '\0');
+  // The buffer starts at the size seen and grows only if the file does; the read goes on to the
+  // end of the file, up to one byte past the cap, so a file that grew meanwhile is refused rather
+  // than cut short.
+  const std::size_t limit = rules.max_bytes + 1;
+  std::string bytes(static_cast<std::size_t>(opened.st_size) + 1, '\0');
   std::size_t filled = 0;
-  while (filled < bytes.size()) {
+  while (filled < limit) {
+    if (filled == bytes.size()) bytes.resize(std::min(limit, bytes.size() * 2));
     const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;

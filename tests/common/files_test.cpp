@@ -1,5 +1,7 @@
 #include <sys/stat.h>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "common/atomic_file.h"
@@ -20,6 +22,15 @@ TEST(BoundedFile, ReadsRegularFilesWithinTheCap) {
   EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 5}).value(), "hello");
   EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 4}).error(), ReadFailure::TooLarge);
   EXPECT_EQ(read_bounded_file(dir / "missing", {.max_bytes = 4}).error(), ReadFailure::Missing);
+}
+
+TEST(BoundedFile, ReadsToTheEndOfAFileThatHoldsMoreThanItsSizeSaid) {
+  // A file of /proc tells the size 0 and holds more: what is there is read, never cut at the size
+  // seen, and past the cap it is refused.
+  const auto status = read_bounded_file("/proc/self/status", {.max_bytes = 1 << 20});
+  ASSERT_TRUE(status);
+  EXPECT_NE(status->find("VmRSS"), std::string::npos);
+  EXPECT_EQ(read_bounded_file("/proc/self/status", {.max_bytes = 16}).error(), ReadFailure::TooLarge);
 }
 
 TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
@@ -70,17 +81,32 @@ TEST(AtomicFile, TemporaryThatCannotBeWrittenLeavesTheTarget) {
 }
 
 TEST(AtomicFile, WhatSitsAtTheTemporaryNeitherBlocksNorRedirectsTheWrite) {
-  TempDir dir;
-  write_file(dir / "f.txt", "old");
-  ASSERT_EQ(::mkfifo((dir / "f.tmp").c_str(), 0600), 0);  // no reader: a blocking open would hang
-  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
-  std::filesystem::remove(dir / "f.tmp");
-
-  write_file(dir / "elsewhere", "keep");
-  std::filesystem::create_symlink(dir / "elsewhere", dir / "f.tmp");
-  EXPECT_FALSE(write_file_atomically(dir / "f.txt", "new").has_value());
-  EXPECT_EQ(read_file(dir / "elsewhere"), "keep");
-  EXPECT_EQ(read_file(dir / "f.txt"), "old");
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path& temporary, const std::filesystem::path& elsewhere)> place;
+  };
+  const Case cases[] = {
+      // No reader: a blocking open would hang.
+      {"FIFO", [](const auto& temporary, const auto&) { ASSERT_EQ(::mkfifo(temporary.c_str(), 0600), 0); }},
+      {"symbolic link", [](const auto& temporary, const auto& elsewhere) {
+         std::filesystem::create_symlink(elsewhere, temporary);
+       }},
+      // Opening it with truncation would empty the linked file.
+      {"hard link", [](const auto& temporary, const auto& elsewhere) {
+         std::filesystem::create_hard_link(elsewhere, temporary);
+       }},
+      {"stale temporary", [](const auto& temporary, const auto&) { write_file(temporary, "stale and longer"); }},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "f.txt", "old");
+    write_file(dir / "elsewhere", "keep");
+    c.place(dir / "f.tmp", dir / "elsewhere");
+    ASSERT_TRUE(write_file_atomically(dir / "f.txt", "new").has_value()) << c.name;
+    EXPECT_EQ(read_file(dir / "f.txt"), "new") << c.name;
+    EXPECT_EQ(read_file(dir / "elsewhere"), "keep") << c.name;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "f.tmp"))) << c.name;
+  }
 }
 
 TEST(AtomicFile, FailedMoveLeavesTheTemporary) {
