@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "desktop/startup_failure_dialog.h"
@@ -15,15 +17,20 @@ TEST(BlockingMessage, TheMainThreadWaitsForTheAnswerWhileServingTheLoop) {
   testing::FakeNativeDialogs dialogs;
   bool posted_work_ran = false;
   std::jthread user([&] {
-    // The user answers only after other work for the main thread has been served.
-    std::promise<void> served;
-    auto served_future = served.get_future();
-    loop.post([&] {
+    // The user answers only after other work for the main thread has been served. Should the
+    // loop not serve it, the dialog is closed all the same after a while, so the test fails
+    // rather than hangs.
+    auto served = std::make_shared<std::promise<void>>();
+    auto served_future = served->get_future();
+    loop.post([&posted_work_ran, served] {
       posted_work_ran = true;
-      served.set_value();
+      served->set_value();
     });
-    served_future.wait();
-    while (!dialogs.last_message()) std::this_thread::yield();
+    EXPECT_EQ(served_future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (dialogs.open_messages() == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(dialogs.open_messages(), 1u);
     dialogs.close_message(true);
   });
   show_blocking_message(loop, dialogs, "启动失败", "Tarnwey 无法启动：x");

@@ -38,11 +38,16 @@ TEST(ServiceAddress, RefusesEverythingElseThatParses) {
 
 TEST(ServiceAddress, AnAddressThatDoesNotParseKeepsTheParsersText) {
   using namespace std::string_view_literals;
-  for (const auto address : {""sv, "127.0.0.1:50123"sv, "http://"sv, "http://127.0.0.1:50123\0"sv}) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {""sv, "empty address"sv},
+      {"127.0.0.1:50123"sv, "relative URL without a base"sv},
+      {"http://"sv, "empty host"sv},
+      {"http://127.0.0.1:50123\0"sv, "control character or space in the address"sv},
+  };
+  for (const auto& [address, text] : cases) {
     auto checked = check_service_address(address);
     ASSERT_FALSE(checked) << address;
-    EXPECT_NE(checked.error(), service_address_refused) << address;
-    EXPECT_FALSE(checked.error().empty());
+    EXPECT_EQ(checked.error(), text) << address;
   }
 }
 

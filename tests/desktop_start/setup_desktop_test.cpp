@@ -216,9 +216,9 @@ TEST(SetupDesktop, AnAddressThatDoesNotParseShowsTheParsersText) {
   run.processes.script.output = "TARNWEY_DESKTOP_READY \r\n";
   auto outcome = run.run();
   ASSERT_FALSE(outcome);
-  EXPECT_NE(outcome.error(), "本地服务地址校验失败");
+  EXPECT_EQ(outcome.error(), "empty address");
   ASSERT_EQ(run.dialogs.size(), 1u);
-  EXPECT_EQ(run.dialogs[0].message, "Tarnwey 无法启动：" + outcome.error());
+  EXPECT_EQ(run.dialogs[0].message, "Tarnwey 无法启动：empty address");
 }
 
 TEST(SetupDesktop, TheDialogSpeaksTheStoredLanguage) {
