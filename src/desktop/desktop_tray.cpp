@@ -45,6 +45,7 @@ std::expected<void, std::string> build_tray(const TrayEnvironment& environment, 
   request.icon_width = image.width;
   request.icon_height = image.height;
   request.menu_on_left_click = false;
+  request.secondary_activation_item = std::string(tray_open_item_id);
   request.on_menu_selection = [environment](const std::string& id) { on_tray_menu_event(environment, id); };
   request.on_icon_event = [environment](const platform::TrayIconEvent& event) {
     on_tray_icon_event(environment, event);

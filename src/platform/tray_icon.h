@@ -51,6 +51,9 @@ struct TrayIconRequest {
   bool menu_on_left_click = false;
   // Called with the id of the chosen item.
   std::function<void(const std::string& item_id)> on_menu_selection;
+  // The item a secondary activation chooses, on trays that report no clicks but that one (an
+  // AppIndicator's middle click); empty: none.
+  std::string secondary_activation_item;
   // Called for every event of the icon. Some trays report none (their host opens the menu on
   // any click by itself); the menu then is the only way in.
   std::function<void(const TrayIconEvent&)> on_icon_event;

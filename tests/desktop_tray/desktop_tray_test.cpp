@@ -101,6 +101,15 @@ TEST(TrayMenu, OpenBringsTheWindowForwardAndUnknownIdsDoNothing) {
   EXPECT_EQ(desktop.quit_threads, 0);
 }
 
+TEST(TrayIcon, ASecondaryActivationOpensTheWindow) {
+  TrayDesktop desktop;
+  ASSERT_TRUE(desktop.build());
+  desktop.shell.window(desktop.main).visible = false;
+  desktop.icons.activate_secondary();
+  EXPECT_EQ(desktop.window_requests(), (std::vector<std::string>{"show", "unminimise", "focus"}));
+  EXPECT_EQ(desktop.quit_threads, 0);
+}
+
 TEST(TrayMenu, QuitStartsTheShutdownOnlyWhenNoOtherFlowRuns) {
   TrayDesktop desktop;
   ASSERT_TRUE(desktop.build());

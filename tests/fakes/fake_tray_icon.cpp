@@ -44,4 +44,8 @@ void FakeTrayIcons::play(const platform::TrayIconEvent& event) const {
   if (icon && icon->request.on_icon_event) icon->request.on_icon_event(event);
 }
 
+void FakeTrayIcons::activate_secondary() const {
+  if (icon && !icon->request.secondary_activation_item.empty()) select(icon->request.secondary_activation_item);
+}
+
 }  // namespace tarnwey::testing

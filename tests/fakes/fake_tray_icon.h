@@ -31,6 +31,8 @@ class FakeTrayIcons final : public platform::TrayIcons {
   // Plays the user's choice of the item `id`, or an event of the icon, through its handlers.
   void select(const std::string& id) const;
   void play(const platform::TrayIconEvent& event) const;
+  // Plays a secondary activation: the item the request named for it, if any, is chosen.
+  void activate_secondary() const;
 };
 
 }  // namespace tarnwey::testing

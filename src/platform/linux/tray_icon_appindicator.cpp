@@ -2,7 +2,8 @@
 // its menu exported over D-Bus), or the toolkit's own fallback icon where no tray host listens.
 //
 // AppIndicator reports no clicks on the icon: the tray host opens the menu itself, so the icon
-// event handler is never called here.
+// event handler is never called here. Hosts that send a secondary activation (a middle click)
+// choose the request's item for it.
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
@@ -114,6 +115,8 @@ class AppIndicatorTray final : public TrayIcon {
     // Tray hosts show the title as the icon's tooltip.
     app_indicator_set_title(indicator_, request_.tooltip.c_str());
     app_indicator_set_menu(indicator_, menu_);
+    if (auto secondary = items_.find(request_.secondary_activation_item); secondary != items_.end())
+      app_indicator_set_secondary_activate_target(indicator_, GTK_WIDGET(secondary->second));
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     return {};
   }
