@@ -70,6 +70,5 @@ file(GLOB_RECURSE _dist_files CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/dist/*")
 tarnwey_generate_assets(tarnwey_web_assets "${CMAKE_SOURCE_DIR}/dist" tarnwey::embedded_web_assets
                         DEPENDS "${TARNWEY_WEB_BUILD_STAMP}" ${_dist_files})
 if(TARGET tarnwey)
-  # The backend once more after the portable libraries, whose start-up code calls into it.
-  target_link_libraries(tarnwey PRIVATE tarnwey_web_assets tarnwey_platform_linux)
+  target_link_libraries(tarnwey PRIVATE tarnwey_web_assets)
 endif()

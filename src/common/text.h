@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace tarnwey {
@@ -9,5 +10,8 @@ bool is_valid_utf8(std::string_view bytes);
 // `text` (valid UTF-8) without leading and trailing characters of Unicode's White_Space
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);
+
+// Replaces every "{{name}}" in `text` with `value`.
+std::string fill_slot(std::string text, std::string_view name, std::string_view value);
 
 }  // namespace tarnwey

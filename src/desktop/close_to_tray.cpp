@@ -80,6 +80,9 @@ bool on_window_event(WindowShell& shell, NativeDialogs& dialogs, const WindowEve
     case WindowEventKind::theme_changed:
       on_theme_changed(shell, event);
       return false;
+    case WindowEventKind::page_process_failing:
+      show_notice_dialog(shell, dialogs, page_process_failing_text);
+      return false;
   }
   return false;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/page_call.h"
 #include "platform/native_dialogs.h"
 #include "platform/window_shell.h"
 
@@ -27,8 +28,8 @@ inline constexpr std::string_view not_available_text = "not available in this bu
 // call now belongs to it (it answers exactly once); false: the call is handed back unanswered.
 bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& call);
 
-// The dispatcher to install with `WindowShell::set_command_dispatcher`; `environment` must
-// outlive the shell's use of it.
+// The dispatcher behind the page call handler (app/page_call.h); `environment` must outlive the
+// shell's use of it.
 CommandDispatcher make_command_dispatcher(const CommandEnvironment& environment);
 
 }  // namespace tarnwey

@@ -70,12 +70,12 @@ int run_desktop(DesktopStartRequest request) {
 
   // The shared records live as long as the loop; the shell registers its own beside ours.
   StateRegistry registry;
-  auto shell = make_window_shell(event_loop, registry, *context->permission_tables);
+  auto shell = make_window_shell(event_loop, registry);
   auto dialogs = make_native_dialogs(*shell);
   register_application_updater(registry, identity::updater_pubkey_line, context->updater);
   AsyncRuntime runtime;
   const CommandEnvironment commands{*shell, *dialogs, runtime};
-  shell->set_command_dispatcher(make_command_dispatcher(commands));
+  shell->set_page_call_handler(make_page_call_handler(*context->permission_tables, make_command_dispatcher(commands)));
   shell->set_window_event_handler(
       [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });
   auto tray_icons = platform::make_tray_icons();

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "app/web_url.h"
-#include "localisation/localise.h"
+#include "common/text.h"
 
 extern const unsigned char tarnwey_theme_startup_script[];
 extern const std::size_t tarnwey_theme_startup_script_size;

@@ -7,6 +7,7 @@
 #include "desktop/runtime_record.h"
 #include "desktop/service_address.h"
 #include "desktop/service_ready.h"
+#include "common/text.h"
 #include "localisation/localise.h"
 #include "localisation/ui_preferences.h"
 

@@ -20,6 +20,17 @@ std::shared_ptr<DesktopState> desktop_state(WindowShell& shell) {
   return state;
 }
 
+MessageDialogRequest message_request(WindowShell& shell, std::string_view chinese_text) {
+  MessageDialogRequest request;
+  request.title = std::string(dialog_title);
+  request.message = localise(read_ui_language(desktop_state(shell)->data_dir), chinese_text);
+  request.kind = MessageKind::information;
+  if (auto window = main_webview_window(shell)) {
+    if (auto handle = shell.native_handle(*window)) request.owner = *handle;
+  }
+  return request;
+}
+
 // Runs a window request now on the main thread, where it is never refused, or posts it. Answers
 // whether the request was carried out or taken by the loop.
 template <class Request>
@@ -63,18 +74,14 @@ void hide_main_window_to_tray(WindowShell& shell, NativeDialogs& dialogs) {
 }
 
 void show_message_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text) {
-  auto state = desktop_state(shell);
-  MessageDialogRequest request;
-  request.title = std::string(dialog_title);
-  request.message = localise(read_ui_language(state->data_dir), chinese_text);
-  request.kind = MessageKind::information;
-  if (auto window = main_webview_window(shell)) {
-    if (auto handle = shell.native_handle(*window)) request.owner = *handle;
-  }
   // message_dialog_thread: closing the dialog, whichever way, ends the flow that held ui_busy.
-  dialogs.show_message(std::move(request), [&shell](bool) {
+  dialogs.show_message(message_request(shell, chinese_text), [&shell](bool) {
     if (auto closed_state = shell.registry().try_get<DesktopState>()) closed_state->ui_busy.store(false);
   });
+}
+
+void show_notice_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text) {
+  (void)dialogs.show_message(message_request(shell, chinese_text), [](bool) {});
 }
 
 }  // namespace tarnwey

@@ -30,4 +30,10 @@ void hide_main_window_to_tray(WindowShell& shell, NativeDialogs& dialogs);
 // clears `ui_busy`.
 void show_message_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text);
 
+// The same dialog outside any flow: closing it changes nothing.
+void show_notice_dialog(WindowShell& shell, NativeDialogs& dialogs, std::string_view chinese_text);
+
+// Told once when the page's process kept ending and the page is no longer loaded again.
+inline constexpr std::string_view page_process_failing_text = "页面进程反复退出，请重新启动 Tarnwey。";
+
 }  // namespace tarnwey

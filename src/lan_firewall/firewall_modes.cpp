@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "lan_firewall/firewall_errors.h"
+#include "platform/firewall_errors.h"
 #include "lan_firewall/firewall_services.h"
 
 namespace tarnwey {

@@ -1,6 +1,6 @@
 #include "lan_firewall/firewall_services.h"
 
-#include "lan_firewall/firewall_errors.h"
+#include "platform/firewall_errors.h"
 
 namespace tarnwey {
 

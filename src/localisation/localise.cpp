@@ -39,11 +39,4 @@ std::string localise(std::string_view language, std::string_view message) {
   return found->get<std::string>();
 }
 
-std::string fill_slot(std::string text, std::string_view name, std::string_view value) {
-  const std::string slot = "{{" + std::string(name) + "}}";
-  for (std::size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size()))
-    text.replace(at, slot.size(), value);
-  return text;
-}
-
 }  // namespace tarnwey

@@ -9,9 +9,6 @@ namespace tarnwey {
 
 std::string localise(std::string_view language, std::string_view message);
 
-// Replaces every "{{name}}" in `text` with `value`.
-std::string fill_slot(std::string text, std::string_view name, std::string_view value);
-
 // How often the catalog has been parsed in this process: 0 until the first English lookup, then 1.
 int catalog_parse_count();
 

@@ -17,7 +17,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/capabilities.h"
 #include "common/state_registry.h"
 
 namespace tarnwey {
@@ -96,18 +95,20 @@ class Reply {
   std::shared_ptr<ReplySink> sink_;
 };
 
-// One call from a page, admitted by the capability set. Moves as a whole into the task that
-// serves it.
-struct NativeCall {
+// One call from a page whose bridge token matched, before anything else looked at it.
+struct PageCall {
   std::string command;
   nlohmann::json args = nlohmann::json::object();
   std::optional<WindowRef> window;  // none when the caller is not a web-view window
+  std::string webview_label;
+  std::string page_url;  // the address the calling web view shows now
   Reply reply;
-  AccessRecord access;  // what admitted the call; passed through untouched
 };
 
 // What the shell tells the program about its windows, on the main thread.
-enum class WindowEventKind { close_requested, theme_changed };
+// page_process_failing: the page's process kept ending and the shell stopped loading the page
+// again; told once per window.
+enum class WindowEventKind { close_requested, theme_changed, page_process_failing };
 struct WindowEvent {
   WindowEventKind kind;
   WindowRef window;
@@ -117,8 +118,8 @@ struct WindowEvent {
 // handler a close request only hides the window: it lives as long as the program.
 using WindowEventHandler = std::function<bool(const WindowEvent&)>;
 
-// Answers true when it took the call (and so owes its answer), false to hand it back.
-using CommandDispatcher = std::function<bool(NativeCall&)>;
+// Takes every page call, and with it the duty to answer it.
+using PageCallHandler = std::function<void(PageCall)>;
 
 class WindowShell {
  public:
@@ -134,8 +135,8 @@ class WindowShell {
   virtual bool post_to_main_thread(std::function<void()> work) = 0;
 
   // Installed once before the first window exists; the shell calls it on the main thread for
-  // every admitted call.
-  virtual void set_command_dispatcher(CommandDispatcher dispatcher) = 0;
+  // every page call that carried its window's token.
+  virtual void set_page_call_handler(PageCallHandler handler) = 0;
   virtual void set_window_event_handler(WindowEventHandler handler) = 0;
 
   // Any thread: the window with this label, if one exists, and its platform handle.
@@ -170,8 +171,7 @@ class EventLoop;
 }
 
 // The real shell of this platform, on `loop`'s main thread, with `registry` as its shared records.
-// `loop`, `registry` and `tables` must outlive it. Main thread only.
-std::unique_ptr<WindowShell> make_window_shell(platform::EventLoop& loop, StateRegistry& registry,
-                                               const PermissionTables& tables);
+// `loop` and `registry` must outlive it. Main thread only.
+std::unique_ptr<WindowShell> make_window_shell(platform::EventLoop& loop, StateRegistry& registry);
 
 }  // namespace tarnwey

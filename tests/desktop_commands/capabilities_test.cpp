@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/capabilities.h"
+#include "app/page_call.h"
 #include "fakes/fake_window_shell.h"
 
 namespace tarnwey {
@@ -117,11 +118,11 @@ TEST(Admission, ResolvingRefusesUnknownPermissionsAndBrokenPatterns) {
 TEST(Admission, RefusedCallNeverReachesTheDispatcher) {
   testing::FakeWindowShell shell;
   int dispatched = 0;
-  shell.set_command_dispatcher([&](NativeCall& call) {
+  shell.set_page_call_handler(make_page_call_handler(builtin_permission_tables(), [&](NativeCall& call) {
     ++dispatched;
     call.reply.resolve(nlohmann::json("reached"));
     return true;
-  });
+  }));
   auto outside = shell.add_window("main", "http://localhost:50123/");
   EXPECT_EQ(shell.page_call(outside, "desktop_info")->outcome().rejected, "Command desktop_info not allowed by ACL");
   EXPECT_EQ(dispatched, 0);

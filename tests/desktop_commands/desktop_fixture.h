@@ -23,7 +23,7 @@ class DesktopFixture : public ::testing::Test {
     state = std::make_shared<DesktopState>(std::string("no toasts here"), "/usr/bin/node", service_origin,
                                            data.path(), make_notification_target_slot(), ServiceProcess());
     shell.registry().manage(state);
-    shell.set_command_dispatcher(make_command_dispatcher(environment));
+    shell.set_page_call_handler(make_page_call_handler(builtin_permission_tables(), make_command_dispatcher(environment)));
   }
 
   // The main window showing `url` (the service's page unless told otherwise).

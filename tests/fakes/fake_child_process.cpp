@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "desktop/search_path.h"
+#include "platform/search_path.h"
 
 namespace tarnwey::fakes {
 

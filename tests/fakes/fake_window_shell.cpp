@@ -1,6 +1,5 @@
 #include "fakes/fake_window_shell.h"
 
-#include "app/page_call.h"
 
 namespace tarnwey::testing {
 
@@ -26,8 +25,7 @@ bool FakeReplySink::wait(std::chrono::milliseconds timeout) const {
   return answered_.wait_for(lock, timeout, [this] { return outcome_.answers > 0; });
 }
 
-FakeWindowShell::FakeWindowShell(const PermissionTables& tables)
-    : tables_(tables), main_thread_(std::this_thread::get_id()) {}
+FakeWindowShell::FakeWindowShell() : main_thread_(std::this_thread::get_id()) {}
 
 bool FakeWindowShell::post_to_main_thread(std::function<void()> work) {
   std::lock_guard lock(mutex_);
@@ -181,7 +179,7 @@ std::shared_ptr<FakeReplySink> FakeWindowShell::page_call(const WindowRef& ref, 
                                                           nlohmann::json args) {
   auto sink = std::make_shared<FakeReplySink>();
   PageCall call{command, std::move(args), ref, ref.label, window(ref).url, Reply(sink)};
-  deliver_page_call(tables_, dispatcher_, std::move(call));
+  if (page_call_handler_) page_call_handler_(std::move(call));
   return sink;
 }
 

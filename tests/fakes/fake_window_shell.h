@@ -11,7 +11,6 @@
 #include <string>
 #include <thread>
 
-#include "app/capabilities.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey::testing {
@@ -54,12 +53,12 @@ class FakeReplySink : public ReplySink {
 
 class FakeWindowShell : public WindowShell {
  public:
-  explicit FakeWindowShell(const PermissionTables& tables = builtin_permission_tables());
+  FakeWindowShell();
 
   StateRegistry& registry() override { return registry_; }
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool post_to_main_thread(std::function<void()> work) override;
-  void set_command_dispatcher(CommandDispatcher dispatcher) override { dispatcher_ = std::move(dispatcher); }
+  void set_page_call_handler(PageCallHandler handler) override { page_call_handler_ = std::move(handler); }
   void set_window_event_handler(WindowEventHandler handler) override { window_event_handler = std::move(handler); }
 
   std::optional<WindowRef> find_window(const std::string& label) override;
@@ -88,7 +87,7 @@ class FakeWindowShell : public WindowShell {
   bool wait_for_posted(std::chrono::milliseconds timeout = std::chrono::seconds(10));
   // The loop ends: queued work is destroyed unrun, and posting is refused from now on.
   void end_loop();
-  // A call from `window`'s page, through the capability set and the dispatcher.
+  // A call from `window`'s page with the right token, handed to the installed handler.
   std::shared_ptr<FakeReplySink> page_call(const WindowRef& window, const std::string& command,
                                            nlohmann::json args = nlohmann::json::object());
 
@@ -102,10 +101,9 @@ class FakeWindowShell : public WindowShell {
   bool url_unavailable = false;      // current_url fails
 
  private:
-  const PermissionTables& tables_;
   StateRegistry registry_;
   std::thread::id main_thread_;
-  CommandDispatcher dispatcher_;
+  PageCallHandler page_call_handler_;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;

@@ -1,3 +1,4 @@
+#include "common/text.h"
 #include "localisation/localise.h"
 
 #include <gtest/gtest.h>

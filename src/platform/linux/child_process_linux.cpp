@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
-#include "desktop/search_path.h"
+#include "platform/search_path.h"
 
 namespace tarnwey::platform {
 namespace {

@@ -1,7 +1,7 @@
 // Linux has no Windows Defender Firewall to inspect or change.
 #include "platform/firewall.h"
 
-#include "lan_firewall/firewall_errors.h"
+#include "platform/firewall_errors.h"
 
 namespace tarnwey::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "desktop/search_path.h"
+#include "platform/search_path.h"
 
 #include <gtest/gtest.h>
 
