@@ -137,12 +137,26 @@ std::expected<WebUrl, std::string> parse_web_url(std::string_view text) {
   return url;
 }
 
+namespace {
+
+// A blob: address has the origin of the http(s) address inside it; other blobs are opaque.
+std::optional<WebUrl> blob_inner_url(const WebUrl& url) {
+  if (url.scheme != "blob") return std::nullopt;
+  auto inner = parse_web_url(url.path);
+  if (!inner || (inner->scheme != "http" && inner->scheme != "https")) return std::nullopt;
+  return std::move(*inner);
+}
+
+}  // namespace
+
 bool has_opaque_origin(const WebUrl& url) {
+  if (auto inner = blob_inner_url(url)) return has_opaque_origin(*inner);
   return !(url.scheme == "http" || url.scheme == "https" || url.scheme == "ws" || url.scheme == "wss" ||
            url.scheme == "ftp");
 }
 
 std::string origin_of(const WebUrl& url) {
+  if (auto inner = blob_inner_url(url)) return origin_of(*inner);
   if (has_opaque_origin(url)) return "null";
   std::string origin = url.scheme + "://" + url.host;
   if (!url.port.empty()) origin += ":" + url.port;

@@ -22,7 +22,8 @@ struct WebUrl {
 
 std::expected<WebUrl, std::string> parse_web_url(std::string_view text);
 
-// "scheme://host[:port]" for http, https, ws, wss and ftp; "null" (an opaque origin) otherwise.
+// "scheme://host[:port]" for http, https, ws, wss and ftp, and for a blob: address that of the
+// http(s) address inside it; "null" (an opaque origin) otherwise.
 std::string origin_of(const WebUrl& url);
 bool has_opaque_origin(const WebUrl& url);
 

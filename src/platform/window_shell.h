@@ -58,6 +58,8 @@ struct WindowAttributes {
   // The window's icon: straight RGBA rows from the top; empty: no icon of its own.
   std::span<const std::uint8_t> icon_rgba;
   std::uint32_t icon_width = 0, icon_height = 0;
+  // Where the page's downloads land, under a free name; empty: the user's Downloads folder.
+  std::string downloads_folder;
   // Asked before every navigation of every frame; false cancels it silently.
   std::function<bool(const std::string& url)> admit_navigation;
 };

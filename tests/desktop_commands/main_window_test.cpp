@@ -46,7 +46,14 @@ TEST(AdmitNavigation, OnlyTheServiceOriginPasses) {
                                          {"data:text/html,hi", false},
                                          {"about:blank", false},
                                          {"javascript:alert(1)", false},
-                                         {"http://127.0.0.1:50123@evil.example/", false}}) {
+                                         {"http://127.0.0.1:50123@evil.example/", false},
+                                         // A blob: address has the origin of the http(s) address in it.
+                                         {"blob:http://127.0.0.1:50123/5f0c-41", true},
+                                         {"blob:http://127.0.0.1:50124/5f0c-41", false},
+                                         {"blob:null/5f0c-41", false},
+                                         {"blob:data:text/html,hi", false},
+                                         {"blob:ftp://127.0.0.1:50123/x", false},
+                                         {"blob:blob:http://127.0.0.1:50123/x", false}}) {
     EXPECT_EQ(admit_navigation(address, c.url), c.admitted) << c.url;
   }
   // An address text that is no serialised origin admits nothing, not even itself.

@@ -4,10 +4,9 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <chrono>
-#include <functional>
 
 #include "common/state_registry.h"
+#include "linux_window_shell/gtk_test_support.h"
 #include "platform/event_loop.h"
 #include "platform/window_shell.h"
 
@@ -15,16 +14,7 @@ namespace tarnwey {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Serves the main context until `done`, for at most `limit`.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    g_main_context_iteration(nullptr, FALSE);
-  }
-  return true;
-}
+using testing::pump_until;
 
 void count_finished_load(WebKitWebView*, WebKitLoadEvent event, gpointer loads) {
   if (event == WEBKIT_LOAD_FINISHED) ++*static_cast<int*>(loads);

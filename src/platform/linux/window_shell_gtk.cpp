@@ -1,5 +1,6 @@
 // The window shell on GTK 3 and WebKitGTK: one GtkWindow with one WebKitWebView per window, its
-// page bridge, the navigation filter, and a page that comes back when its process ends.
+// page bridge, the navigation filter, where downloads land, and a page that comes back when its
+// process ends.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -8,6 +9,7 @@
 #include <mutex>
 
 #include "platform/event_loop.h"
+#include "platform/linux/downloads_gtk.h"
 #include "platform/linux/page_bridge_gtk.h"
 #include "platform/linux/theme_watcher_gtk.h"
 #include "platform/reload_budget.h"
@@ -281,6 +283,7 @@ std::expected<void, std::string> GtkWindowShell::build(ShellWindow& window, Wind
   if (data) g_object_unref(data);
   if (!context) return std::unexpected("the web view's context could not be created");
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  gtk::route_downloads(context, attributes.downloads_folder);
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   window.bridge = std::make_unique<gtk::PageBridge>(
