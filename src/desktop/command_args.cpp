@@ -24,37 +24,37 @@ std::string refusal(std::string_view command, std::string_view key, std::string_
 }  // namespace
 
 std::expected<DecodedArgs, std::string> decode_command_args(std::string_view command, const nlohmann::json& args,
-                                                            const std::vector<ArgSpec>& specs) {
+                                                            const std::vector<ArgRule>& rules) {
   DecodedArgs decoded;
-  for (const auto& spec : specs) {
+  for (const auto& rule : rules) {
     const nlohmann::json* value = nullptr;
     if (args.is_object()) {
-      if (auto found = args.find(spec.key); found != args.end()) value = &*found;
+      if (auto found = args.find(rule.key); found != args.end()) value = &*found;
     }
-    if (spec.kind == ArgKind::optional_boolean && (!value || value->is_null())) continue;
-    if (!value) return std::unexpected(refusal(command, spec.key, "command " + std::string(command) + " missing required key " + spec.key));
-    switch (spec.kind) {
+    if (rule.kind == ArgKind::optional_boolean && (!value || value->is_null())) continue;
+    if (!value) return std::unexpected(refusal(command, rule.key, "command " + std::string(command) + " missing required key " + rule.key));
+    switch (rule.kind) {
       case ArgKind::string:
         if (!value->is_string())
-          return std::unexpected(refusal(command, spec.key, "invalid type: " + describe(*value) + ", expected a string"));
+          return std::unexpected(refusal(command, rule.key, "invalid type: " + describe(*value) + ", expected a string"));
         break;
       case ArgKind::boolean:
       case ArgKind::optional_boolean:
         if (!value->is_boolean())
-          return std::unexpected(refusal(command, spec.key, "invalid type: " + describe(*value) + ", expected a boolean"));
+          return std::unexpected(refusal(command, rule.key, "invalid type: " + describe(*value) + ", expected a boolean"));
         break;
       case ArgKind::whole_number: {
-        const std::string expected = "expected a whole number from 0 to " + std::to_string(spec.max);
+        const std::string expected = "expected a whole number from 0 to " + std::to_string(rule.max);
         if (value->is_number_integer() && !value->is_number_unsigned() && value->get<std::int64_t>() < 0)
-          return std::unexpected(refusal(command, spec.key, "invalid value: " + describe(*value) + ", " + expected));
+          return std::unexpected(refusal(command, rule.key, "invalid value: " + describe(*value) + ", " + expected));
         if (!value->is_number_unsigned() && !value->is_number_integer())
-          return std::unexpected(refusal(command, spec.key, "invalid type: " + describe(*value) + ", " + expected));
-        if (value->get<std::uint64_t>() > spec.max)
-          return std::unexpected(refusal(command, spec.key, "invalid value: " + describe(*value) + ", " + expected));
+          return std::unexpected(refusal(command, rule.key, "invalid type: " + describe(*value) + ", " + expected));
+        if (value->get<std::uint64_t>() > rule.max)
+          return std::unexpected(refusal(command, rule.key, "invalid value: " + describe(*value) + ", " + expected));
         break;
       }
     }
-    decoded.emplace(spec.key, *value);
+    decoded.emplace(rule.key, *value);
   }
   return decoded;
 }

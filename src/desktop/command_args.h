@@ -20,7 +20,7 @@ enum class ArgKind {
   optional_boolean,  // true or false; absent or null means not given
 };
 
-struct ArgSpec {
+struct ArgRule {
   std::string key;
   ArgKind kind = ArgKind::string;
   std::uint64_t max = 0;
@@ -29,8 +29,8 @@ struct ArgSpec {
 // The decoded values by key; an optional argument not given is absent.
 using DecodedArgs = std::map<std::string, nlohmann::json, std::less<>>;
 
-// Reads the specs in order and stops at the first refusal. Keys the specs do not name are ignored.
+// Reads the rules in order and stops at the first refusal. Keys the rules do not name are ignored.
 std::expected<DecodedArgs, std::string> decode_command_args(std::string_view command, const nlohmann::json& args,
-                                                            const std::vector<ArgSpec>& specs);
+                                                            const std::vector<ArgRule>& rules);
 
 }  // namespace tarnwey

@@ -21,7 +21,7 @@ enum class Runs {
 struct CommandRoute {
   std::string_view name;
   Runs runs;
-  std::vector<ArgSpec> args;
+  std::vector<ArgRule> args;
 };
 
 const std::vector<CommandRoute>& command_routes() {

@@ -24,6 +24,4 @@ class ShellLaunch {
   virtual std::expected<void, std::string> open_in_browser(Browser browser, const std::string& file_url) = 0;
 };
 
-std::unique_ptr<ShellLaunch> make_shell_launch();
-
 }  // namespace tarnwey::platform

@@ -18,6 +18,4 @@ class SoundPlayer {
   virtual void stop() = 0;
 };
 
-std::unique_ptr<SoundPlayer> make_sound_player();
-
 }  // namespace tarnwey::platform

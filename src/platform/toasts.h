@@ -26,6 +26,4 @@ class Toasts {
   virtual void set_activation_handler(ToastActivated handler) = 0;
 };
 
-std::unique_ptr<Toasts> make_toasts();
-
 }  // namespace tarnwey::platform
