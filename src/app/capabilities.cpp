@@ -6,6 +6,7 @@
 
 #include "app/web_url.h"
 #include "common/strict_json.h"
+#include "common/try.h"
 
 extern const unsigned char tarnwey_capability_config[];
 extern const std::size_t tarnwey_capability_config_size;
@@ -63,9 +64,8 @@ std::expected<ConfigFile, std::string> parse_config() {
   if (!parsed || !parsed->is_object()) return std::unexpected("the capability configuration is not a JSON object");
   const auto& root = *parsed;
   ConfigFile config;
-  auto commands = string_list(root.value("commands", nlohmann::json()), "commands");
-  if (!commands) return std::unexpected(commands.error());
-  config.commands = std::move(*commands);
+  auto commands = TRY(string_list(root.value("commands", nlohmann::json()), "commands"));
+  config.commands = std::move(commands);
   const auto& capabilities = root.value("capabilities", nlohmann::json());
   if (!capabilities.is_array()) return std::unexpected("capabilities is not a list");
   for (const auto& entry : capabilities) {
@@ -83,9 +83,8 @@ std::expected<ConfigFile, std::string> parse_config() {
     capability.webviews = std::move(*webviews);
     capability.permissions = std::move(*permissions);
     if (entry.contains("remoteUrls")) {
-      auto urls = string_list(entry["remoteUrls"], "remoteUrls");
-      if (!urls) return std::unexpected(urls.error());
-      capability.remote_urls = std::move(*urls);
+      auto urls = TRY(string_list(entry["remoteUrls"], "remoteUrls"));
+      capability.remote_urls = std::move(urls);
     }
     const auto& local = entry.value("local", nlohmann::json(false));
     if (!local.is_boolean()) return std::unexpected("local is not true or false");
@@ -207,9 +206,8 @@ std::expected<PermissionTables, std::string> resolve_permission_tables(
     std::vector<std::optional<UrlPattern>> contexts;
     if (capability.local) contexts.emplace_back(std::nullopt);
     for (const auto& url : capability.remote_urls.value_or(std::vector<std::string>{})) {
-      auto pattern = compile_url_pattern(url);
-      if (!pattern) return std::unexpected(pattern.error());
-      contexts.emplace_back(std::move(*pattern));
+      auto pattern = TRY(compile_url_pattern(url));
+      contexts.emplace_back(std::move(pattern));
     }
     std::vector<LabelPattern> windows, webviews;
     for (const auto& glob : capability.windows) windows.push_back({glob});

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "common/text.h"
+#include "common/try.h"
 #include "common/unique_fd.h"
 
 namespace tarnwey {
@@ -26,17 +27,15 @@ std::expected<struct stat, ReadFailure> stat_regular(const std::filesystem::path
 
 std::expected<std::uintmax_t, ReadFailure> regular_file_size(const std::filesystem::path& path,
                                                              LinkPolicy links) {
-  auto info = stat_regular(path, links);
-  if (!info) return std::unexpected(info.error());
-  return static_cast<std::uintmax_t>(info->st_size);
+  auto info = TRY(stat_regular(path, links));
+  return static_cast<std::uintmax_t>(info.st_size);
 }
 
 std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path,
                                                           const BoundedRead& rules) {
   // Look before opening, so a FIFO or device is never opened at all.
-  auto before = stat_regular(path, rules.links);
-  if (!before) return std::unexpected(before.error());
-  if (static_cast<std::uintmax_t>(before->st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+  auto before = TRY(stat_regular(path, rules.links));
+  if (static_cast<std::uintmax_t>(before.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
 
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
   if (rules.links == LinkPolicy::Refuse) flags |= O_NOFOLLOW;

@@ -3,6 +3,7 @@
 #include <array>
 #include <exception>
 
+#include "common/try.h"
 #include "desktop/caller_check.h"
 #include "desktop/command_args.h"
 #include "desktop/desktop_commands.h"
@@ -80,11 +81,9 @@ std::expected<CommandInputs, std::string> take_inputs(const CommandEnvironment& 
   auto state = environment.shell.registry().try_get<DesktopState>();
   if (!state)
     return std::unexpected("command " + std::string(route.name) + " needs the desktop state, which is not registered");
-  auto args = decode_command_args(route.name, call.args, route.args);
-  if (!args) return std::unexpected(args.error());
-  auto trusted = ensure_trusted_window(environment.shell, *call.window, {state->app_origin, state->data_dir});
-  if (!trusted) return std::unexpected(trusted.error());
-  return CommandInputs{*call.window, std::move(state), std::move(*args)};
+  auto args = TRY(decode_command_args(route.name, call.args, route.args));
+  TRY(ensure_trusted_window(environment.shell, *call.window, {state->app_origin, state->data_dir}));
+  return CommandInputs{*call.window, std::move(state), std::move(args)};
 }
 
 std::string text_arg(const CommandInputs& inputs, std::string_view key) {

@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "common/try.h"
+
 namespace tarnwey {
 
 std::expected<std::filesystem::path, std::string> resolve_data_directory(
@@ -11,9 +13,8 @@ std::expected<std::filesystem::path, std::string> resolve_data_directory(
   if (configured) {
     data_dir = *configured;
   } else {
-    auto user_data = folders.user_data_folder();
-    if (!user_data) return std::unexpected(user_data.error());
-    data_dir = *user_data / identifier / "workspace";
+    auto user_data = TRY(folders.user_data_folder());
+    data_dir = user_data / identifier / "workspace";
   }
   if (!data_dir.is_absolute()) return std::unexpected(std::string(data_dir_not_absolute));
   return data_dir;

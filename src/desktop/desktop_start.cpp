@@ -7,6 +7,7 @@
 #include "app/app_context.h"
 #include "app/identity.gen.h"
 #include "app/second_instance.h"
+#include "common/try.h"
 #include "desktop/application_updater.h"
 #include "desktop/close_to_tray.h"
 #include "desktop/command_table.h"
@@ -119,8 +120,7 @@ int run_desktop(DesktopStartRequest request) {
                                        .width = context->default_window_icon.width,
                                        .height = context->default_window_icon.height});
             };
-            auto created = create_main_window(*shell, setup);
-            if (!created) return std::unexpected(created.error());
+            TRY(create_main_window(*shell, setup));
             return {};
           },
       .start_update_check_loop = {},

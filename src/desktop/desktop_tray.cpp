@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "common/try.h"
 #include "desktop/desktop_state.h"
 #include "desktop/window_helpers.h"
 #include "localisation/localise.h"
@@ -51,9 +52,8 @@ std::expected<void, std::string> build_tray(const TrayEnvironment& environment, 
     on_tray_icon_event(environment, event);
   };
 
-  auto icon = environment.icons.create(std::move(request));
-  if (!icon) return std::unexpected(icon.error());
-  auto tray = std::make_shared<DesktopTray>(std::move(*icon));
+  auto icon = TRY(environment.icons.create(std::move(request)));
+  auto tray = std::make_shared<DesktopTray>(std::move(icon));
   // One tray per process: a later one is dropped, with its icon.
   if (environment.shell.registry().manage<DesktopTray>(tray))
     environment.shell.registry().manage<DesktopTrayLabels>(tray);

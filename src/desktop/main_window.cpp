@@ -4,6 +4,7 @@
 
 #include "app/web_url.h"
 #include "common/text.h"
+#include "common/try.h"
 
 extern const unsigned char tarnwey_theme_startup_script[];
 extern const std::size_t tarnwey_theme_startup_script_size;
@@ -59,24 +60,21 @@ std::expected<WindowRef, std::string> create_main_window(WindowShell& shell, con
   attributes.icon_width = setup.icon_width;
   attributes.icon_height = setup.icon_height;
 
-  auto window = shell.create_window(std::move(attributes));
-  if (!window) return std::unexpected(window.error());
+  auto window = TRY(shell.create_window(std::move(attributes)));
 
   // A window that cannot tell its theme keeps the toolkit's background.
-  if (auto theme = shell.effective_theme(*window)) {
-    if (auto coloured = shell.set_background(*window, window_background(*theme)); !coloured)
-      return std::unexpected(coloured.error());
+  if (auto theme = shell.effective_theme(window)) {
+    TRY(shell.set_background(window, window_background(*theme)));
   }
 
-  auto icon = shell.promote_small_icon(*window);
-  if (!icon) return std::unexpected(icon.error());
-  if (!*icon) return std::unexpected(std::string(missing_window_icon_text));
+  auto icon = TRY(shell.promote_small_icon(window));
+  if (!icon) return std::unexpected(std::string(missing_window_icon_text));
 
   if (setup.build_tray) {
-    if (auto tray = setup.build_tray(); !tray) return std::unexpected(tray.error());
+    TRY(setup.build_tray());
   }
-  if (auto shown = shell.show(*window); !shown) return std::unexpected(shown.error());
-  return *window;
+  TRY(shell.show(window));
+  return window;
 }
 
 }  // namespace tarnwey

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <optional>
 
+#include "common/try.h"
+
 namespace tarnwey {
 namespace {
 
@@ -34,9 +36,8 @@ bool is_valid_service_url(const WebUrl& url) {
 }
 
 std::expected<void, std::string> check_service_address(std::string_view address) {
-  auto parsed = parse_web_url(address);
-  if (!parsed) return std::unexpected(parsed.error());
-  if (!is_valid_service_url(*parsed) || !is_exact_service_origin(address))
+  auto parsed = TRY(parse_web_url(address));
+  if (!is_valid_service_url(parsed) || !is_exact_service_origin(address))
     return std::unexpected(std::string(service_address_refused));
   return {};
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/try.h"
+
 namespace tarnwey {
 namespace {
 
@@ -110,9 +112,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> ser
   if (settings.preview) std::ranges::for_each(preview_names, copy);
   std::ranges::for_each(processes.system_environment_names(), copy);
 
-  auto path = processes.search_path_with_first(settings.runtime_folder, settings.environment_variable("PATH"));
-  if (!path) return std::unexpected(path.error());
-  environment.emplace_back("PATH", std::move(*path));
+  auto path = TRY(processes.search_path_with_first(settings.runtime_folder, settings.environment_variable("PATH")));
+  environment.emplace_back("PATH", std::move(path));
   environment.emplace_back("PORT", "0");
   environment.emplace_back("TARNWEY_DESKTOP", "1");
   environment.emplace_back("TARNWEY_DATA_DIR", settings.data_dir.string());
@@ -121,14 +122,13 @@ std::expected<std::vector<std::pair<std::string, std::string>>, std::string> ser
 
 std::expected<StartedService, std::string> start_service(platform::ChildProcesses& processes,
                                                          const ServiceLaunchSettings& settings) {
-  auto environment = service_environment(processes, settings);
-  if (!environment) return std::unexpected(environment.error());
+  auto environment = TRY(service_environment(processes, settings));
 
   platform::ChildLaunch launch{
       .program = service_program(processes, settings.runtime_folder),
       .arguments = {"server/desktop-entry.mjs"},
       .working_directory = settings.runtime_folder,
-      .environment = std::move(*environment),
+      .environment = std::move(environment),
   };
   auto started = processes.start(launch);
   if (!started) return std::unexpected(started.error().message());

@@ -8,6 +8,7 @@
 
 #include "app/identity.gen.h"
 #include "common/text.h"
+#include "common/try.h"
 #include "desktop_update/base64.h"
 #include "desktop_update/release_rules.h"
 
@@ -134,13 +135,11 @@ std::expected<void, ErrorCode> verify_signature_with_key(std::span<const std::ui
                                                          std::string_view signature_text,
                                                          std::string_view public_key_text) {
   if (!is_valid_utf8(public_key_text)) return std::unexpected("update_manifest_invalid");
-  const auto key_text = decode_base64_bounded(trim_white_space(public_key_text), kPublicKeyTextBound);
-  if (!key_text) return std::unexpected(key_text.error());
-  const auto key = parse_minisign_public_key(*key_text);
+  const auto key_text = TRY(decode_base64_bounded(trim_white_space(public_key_text), kPublicKeyTextBound));
+  const auto key = parse_minisign_public_key(key_text);
   if (!key) return std::unexpected(kSignatureInvalid);
-  const auto signature_file = decode_base64_bounded(signature_text, kSignatureTextBound);
-  if (!signature_file) return std::unexpected(signature_file.error());
-  const auto signature = parse_minisign_signature(*signature_file);
+  const auto signature_file = TRY(decode_base64_bounded(signature_text, kSignatureTextBound));
+  const auto signature = parse_minisign_signature(signature_file);
   if (!signature) return std::unexpected(kSignatureInvalid);
 
   MinisignVerifier verifier(*key, *signature);

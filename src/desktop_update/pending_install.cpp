@@ -8,6 +8,7 @@
 #include "common/atomic_file.h"
 #include "common/strict_json.h"
 #include "common/text.h"
+#include "common/try.h"
 #include "desktop_update/release_rules.h"
 #include "update_backup/backup_folder_name.h"
 #include "update_backup/update_files.h"
@@ -75,7 +76,7 @@ std::expected<std::optional<PendingInstall>, ErrorCode> load_pending_install(con
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<PendingInstall>();
     return std::unexpected(kSaveFailed);
   }
-  if (auto updates = ensure_updates_dir(data_dir); !updates) return std::unexpected(updates.error());
+  TRY(ensure_updates_dir(data_dir));
 
   const auto metadata = read_link_free_metadata(path);
   if (!metadata || metadata->is_directory || metadata->size > kMaxRecordBytes) return std::unexpected(kSaveFailed);

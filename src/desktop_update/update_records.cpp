@@ -5,6 +5,7 @@
 
 #include "common/atomic_file.h"
 #include "common/strict_json.h"
+#include "common/try.h"
 #include "update_backup/update_files.h"
 
 namespace tarnwey::update {
@@ -35,8 +36,7 @@ std::expected<void, ErrorCode> check_replace_targets(const std::filesystem::path
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
     if (status.type() == std::filesystem::file_type::not_found) continue;
-    auto metadata = read_link_free_metadata(path);
-    if (!metadata) return std::unexpected(metadata.error());
+    TRY(read_link_free_metadata(path));
   }
   return {};
 }

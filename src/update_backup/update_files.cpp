@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "common/bounded_file.h"
+#include "common/try.h"
 
 namespace tarnwey::update {
 namespace {
@@ -40,9 +41,8 @@ std::optional<std::string> read_file_bounded(const std::filesystem::path& path, 
 }
 
 std::expected<std::filesystem::path, std::string> ensure_updates_dir(const std::filesystem::path& data_dir) {
-  auto data = read_link_free_metadata(data_dir);
-  if (!data) return std::unexpected(data.error());
-  if (!data->is_directory) return std::unexpected(kBackupFailed);
+  auto data = TRY(read_link_free_metadata(data_dir));
+  if (!data.is_directory) return std::unexpected(kBackupFailed);
 
   const std::filesystem::path updates = data_dir / ".updates";
   struct stat followed {};
@@ -51,8 +51,7 @@ std::expected<std::filesystem::path, std::string> ensure_updates_dir(const std::
     if (::mkdir(updates.c_str(), 0755) != 0) return std::unexpected(kBackupFailed);
     return updates;
   }
-  auto existing = read_link_free_metadata(updates);
-  if (!existing) return std::unexpected(existing.error());
+  TRY(read_link_free_metadata(updates));
   return updates;
 }
 

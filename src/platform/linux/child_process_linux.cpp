@@ -15,6 +15,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/try.h"
 #include "common/unique_fd.h"
 #include "platform/search_path.h"
 
@@ -170,17 +171,14 @@ constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDI
 class LinuxChildProcesses final : public ChildProcesses {
  public:
   std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
-    auto input = make_pipe();
-    if (!input) return std::unexpected(input.error());
-    auto output = make_pipe();
-    if (!output) return std::unexpected(output.error());
-    auto error = make_pipe();
-    if (!error) return std::unexpected(error.error());
+    auto input = TRY(make_pipe());
+    auto output = TRY(make_pipe());
+    auto error = TRY(make_pipe());
 
     SpawnActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), input.read_end.get(), STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), output.write_end.get(), STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(actions.get(), error.write_end.get(), STDERR_FILENO);
     if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
       return std::unexpected(std::error_code(failed, std::generic_category()));
 
@@ -216,9 +214,9 @@ class LinuxChildProcesses final : public ChildProcesses {
 
     StartedChild started;
     started.process = std::make_unique<LinuxChild>(pid);
-    started.input = std::make_unique<FdWriter>(std::move(input->write_end));
-    started.output = std::make_unique<FdReader>(std::move(output->read_end));
-    started.error = std::make_unique<FdReader>(std::move(error->read_end));
+    started.input = std::make_unique<FdWriter>(std::move(input.write_end));
+    started.output = std::make_unique<FdReader>(std::move(output.read_end));
+    started.error = std::make_unique<FdReader>(std::move(error.read_end));
     return started;
   }
 

@@ -9,6 +9,8 @@
 #include <system_error>
 #include <vector>
 
+#include "common/try.h"
+
 namespace tarnwey::platform {
 namespace {
 
@@ -50,9 +52,8 @@ class LinuxKnownFolders final : public KnownFolders {
   }
 
   std::expected<std::filesystem::path, std::string> installation_folder() const override {
-    auto executable = executable_path();
-    if (!executable) return std::unexpected(executable.error());
-    return executable->parent_path();
+    auto executable = TRY(executable_path());
+    return executable.parent_path();
   }
 };
 

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "common/try.h"
 #include "platform/tray_icon.h"
 
 namespace tarnwey::platform {
@@ -105,8 +106,7 @@ class AppIndicatorTray final : public TrayIcon {
     }
     gtk_widget_show_all(GTK_WIDGET(menu_));
 
-    if (auto written = icon_.write(request_.icon_rgba, request_.icon_width, request_.icon_height); !written)
-      return std::unexpected(written.error());
+    TRY(icon_.write(request_.icon_rgba, request_.icon_width, request_.icon_height));
     // The icon goes by its full path rather than a name in an icon-theme folder: the library's
     // fallback icon (where no tray host listens) reads past the end of the theme's search path
     // when given a folder, which ends the program.
@@ -152,7 +152,7 @@ class AppIndicatorTrays final : public TrayIcons {
  public:
   std::expected<std::unique_ptr<TrayIcon>, std::string> create(TrayIconRequest request) override {
     auto tray = std::make_unique<AppIndicatorTray>(std::move(request));
-    if (auto built = tray->build(); !built) return std::unexpected(built.error());
+    TRY(tray->build());
     return tray;
   }
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "common/try.h"
 #include "platform/event_loop.h"
 #include "platform/linux/downloads_gtk.h"
 #include "platform/linux/page_bridge_gtk.h"
@@ -136,8 +137,7 @@ std::expected<NativeWindowHandle, std::string> GtkWindowShell::native_handle(con
 
 std::expected<WindowTheme, std::string> GtkWindowShell::effective_theme(const WindowRef& ref) {
   std::optional<WindowTheme> own;
-  auto found = with_window(ref, [&own](ShellWindow& w) { own = w.theme; });
-  if (!found) return std::unexpected(found.error());
+  TRY(with_window(ref, [&own](ShellWindow& w) { own = w.theme; }));
   return own ? *own : themes_.system_theme();
 }
 
@@ -154,17 +154,16 @@ std::expected<void, std::string> GtkWindowShell::set_background(const WindowRef&
 
 std::expected<std::string, std::string> GtkWindowShell::current_url(const WindowRef& ref) {
   std::optional<std::string> url;
-  auto found = with_window(ref, [&url](ShellWindow& w) {
+  TRY(with_window(ref, [&url](ShellWindow& w) {
     if (const char* uri = webkit_web_view_get_uri(w.view)) url = uri;
-  });
-  if (!found) return std::unexpected(found.error());
+  }));
   if (!url) return std::unexpected("the web view shows no address");
   return *url;
 }
 
 std::expected<bool, std::string> GtkWindowShell::promote_small_icon(const WindowRef& ref) {
   bool has_icon = false;
-  auto found = with_window(ref, [&has_icon](ShellWindow& w) {
+  TRY(with_window(ref, [&has_icon](ShellWindow& w) {
     GdkPixbuf* icon = gtk_window_get_icon(GTK_WINDOW(w.window));
     if (!icon) return;
     has_icon = true;
@@ -174,8 +173,7 @@ std::expected<bool, std::string> GtkWindowShell::promote_small_icon(const Window
     gtk_window_set_icon_list(GTK_WINDOW(w.window), list);
     g_list_free(list);
     if (big) g_object_unref(big);
-  });
-  if (!found) return std::unexpected(found.error());
+  }));
   return has_icon;
 }
 
@@ -347,7 +345,7 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
   window->ref = WindowRef{attributes.label, next_id_++};
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
-  if (auto built = build(*window, attributes); !built) return std::unexpected(built.error());
+  TRY(build(*window, attributes));
 
   if (attributes.theme) themes_.apply(attributes.theme);
   webkit_web_view_load_uri(window->view, attributes.url.c_str());
