@@ -14,20 +14,20 @@ namespace {
 constexpr std::uint64_t kMaxPreferencesBytes = 4096;
 
 // The stored preferences: none when the file is not there, an error when it is there but bad.
-std::expected<Preferences, ErrorCode> read_stored_preferences(const std::filesystem::path& path) {
+std::expected<Preferences, UpdateError> read_stored_preferences(const std::filesystem::path& path) {
   struct stat first_look {};
   if (::lstat(path.c_str(), &first_look) != 0) return Preferences{};
   // A link, FIFO, socket or device is bad, and is never opened.
   const auto metadata = read_link_free_metadata(path);
   if (!metadata || metadata->is_directory || metadata->size > kMaxPreferencesBytes) {
-    return std::unexpected("update_save_failed");
+    return std::unexpected(UpdateError::save_failed);
   }
   const auto bytes = read_file_bounded(path, kMaxPreferencesBytes);
-  if (!bytes) return std::unexpected("update_save_failed");
+  if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto preferences = read_preferences(*bytes);
-  if (!preferences) return std::unexpected("update_save_failed");
+  if (!preferences) return std::unexpected(UpdateError::save_failed);
   if (preferences->skipped_version && !is_canonical_version(*preferences->skipped_version)) {
-    return std::unexpected("update_save_failed");
+    return std::unexpected(UpdateError::save_failed);
   }
   return std::move(*preferences);
 }
@@ -44,7 +44,7 @@ std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data
   const std::filesystem::path preferences_path = data_dir / ".updates" / "preferences.json";
 
   Preferences preferences;
-  std::optional<ErrorCode> start_error;
+  std::optional<UpdateError> start_error;
   if (enabled) {
     if (auto stored = read_stored_preferences(preferences_path)) preferences = std::move(*stored);
     else start_error = stored.error();
@@ -56,7 +56,7 @@ std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data
       if (install_completed(**pending, running_version)) {
         preferences.installation_error.reset();
       } else if (!preferences.installation_error) {
-        preferences.installation_error = "update_install_incomplete";
+        preferences.installation_error = std::string(to_string(UpdateError::install_incomplete));
       }
       if (auto saved = save_update_preferences(preferences_path, preferences); !saved) start_error = saved.error();
     }
@@ -69,7 +69,7 @@ std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data
     snapshot.phase = UpdatePhase::Disabled;
   } else if (start_error) {
     snapshot.phase = UpdatePhase::Error;
-    snapshot.error = start_error;
+    snapshot.error = std::string(to_string(*start_error));
     started_clean = false;
   } else if (preferences.installation_error) {
     snapshot.phase = UpdatePhase::Error;

@@ -15,7 +15,6 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr const char* kSignatureInvalid = "update_signature_invalid";
 constexpr std::size_t kPublicKeyTextBound = 512;
 constexpr std::size_t kSignatureTextBound = 4096;
 constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
@@ -131,29 +130,29 @@ bool MinisignVerifier::finish() {
   return ed25519_verify(key_.key, signature_.global_signature, signed_comment);
 }
 
-std::expected<void, ErrorCode> verify_signature_with_key(std::span<const std::uint8_t> data,
+std::expected<void, UpdateError> verify_signature_with_key(std::span<const std::uint8_t> data,
                                                          std::string_view signature_text,
                                                          std::string_view public_key_text) {
-  if (!is_valid_utf8(public_key_text)) return std::unexpected("update_manifest_invalid");
+  if (!is_valid_utf8(public_key_text)) return std::unexpected(UpdateError::manifest_invalid);
   const auto key_text = TRY(decode_base64_bounded(trim_white_space(public_key_text), kPublicKeyTextBound));
   const auto key = parse_minisign_public_key(key_text);
-  if (!key) return std::unexpected(kSignatureInvalid);
+  if (!key) return std::unexpected(UpdateError::signature_invalid);
   const auto signature_file = TRY(decode_base64_bounded(signature_text, kSignatureTextBound));
   const auto signature = parse_minisign_signature(signature_file);
-  if (!signature) return std::unexpected(kSignatureInvalid);
+  if (!signature) return std::unexpected(UpdateError::signature_invalid);
 
   MinisignVerifier verifier(*key, *signature);
   verifier.update(data);
-  if (!verifier.finish()) return std::unexpected(kSignatureInvalid);
+  if (!verifier.finish()) return std::unexpected(UpdateError::signature_invalid);
   return {};
 }
 
-std::expected<void, ErrorCode> verify_update_signature(std::span<const std::uint8_t> data,
+std::expected<void, UpdateError> verify_update_signature(std::span<const std::uint8_t> data,
                                                        std::string_view signature_text) {
   return verify_signature_with_key(data, signature_text, identity::updater_pubkey_line);
 }
 
-std::expected<void, ErrorCode> verify_update_signature(std::string_view data, std::string_view signature_text) {
+std::expected<void, UpdateError> verify_update_signature(std::string_view data, std::string_view signature_text) {
   return verify_update_signature(
       std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(data.data()), data.size()), signature_text);
 }

@@ -59,13 +59,13 @@ class MinisignVerifier {
 // `public_key_text` of a public-key file (surrounding white space ignored). The texts must be
 // strict Base64 of UTF-8 within their bounds ("update_manifest_invalid"); anything else that does
 // not read or match is "update_signature_invalid".
-std::expected<void, ErrorCode> verify_signature_with_key(std::span<const std::uint8_t> data,
+std::expected<void, UpdateError> verify_signature_with_key(std::span<const std::uint8_t> data,
                                                          std::string_view signature_text,
                                                          std::string_view public_key_text);
 
 // The same against the updater's embedded public key.
-std::expected<void, ErrorCode> verify_update_signature(std::span<const std::uint8_t> data,
+std::expected<void, UpdateError> verify_update_signature(std::span<const std::uint8_t> data,
                                                        std::string_view signature_text);
-std::expected<void, ErrorCode> verify_update_signature(std::string_view data, std::string_view signature_text);
+std::expected<void, UpdateError> verify_update_signature(std::string_view data, std::string_view signature_text);
 
 }  // namespace tarnwey::update

@@ -16,7 +16,6 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr const char* kSaveFailed = "update_save_failed";
 constexpr std::uint64_t kMaxRecordBytes = 4096;
 
 std::optional<PendingInstall> parse_record(std::string_view text) {
@@ -69,38 +68,37 @@ std::string serialize_pending_install(const PendingInstall& record) {
   return object.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::expected<std::optional<PendingInstall>, ErrorCode> load_pending_install(const std::filesystem::path& data_dir) {
+std::expected<std::optional<PendingInstall>, UpdateError> load_pending_install(const std::filesystem::path& data_dir) {
   const std::filesystem::path path = pending_install_path(data_dir);
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<PendingInstall>();
-    return std::unexpected(kSaveFailed);
+    return std::unexpected(UpdateError::save_failed);
   }
   TRY(ensure_updates_dir(data_dir));
 
   const auto metadata = read_link_free_metadata(path);
-  if (!metadata || metadata->is_directory || metadata->size > kMaxRecordBytes) return std::unexpected(kSaveFailed);
+  if (!metadata || metadata->is_directory || metadata->size > kMaxRecordBytes) return std::unexpected(UpdateError::save_failed);
   const auto bytes = read_file_bounded(path, kMaxRecordBytes);
-  if (!bytes) return std::unexpected(kSaveFailed);
+  if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto record = parse_record(*bytes);
-  if (!record || !record_agrees(*record)) return std::unexpected(kSaveFailed);
+  if (!record || !record_agrees(*record)) return std::unexpected(UpdateError::save_failed);
   return std::optional<PendingInstall>(std::move(*record));
 }
 
-std::expected<void, ErrorCode> write_pending_install(const std::filesystem::path& data_dir,
+std::expected<void, UpdateError> write_pending_install(const std::filesystem::path& data_dir,
                                                      std::string_view from_version, std::string_view to_version,
                                                      const std::filesystem::path& backup_folder) {
-  constexpr const char* kWriteFailed = "update_backup_failed";
   const std::filesystem::path path = pending_install_path(data_dir);
   if (!link_free_if_present(path) || !link_free_if_present(temporary_sibling(path))) {
-    return std::unexpected(kWriteFailed);
+    return std::unexpected(UpdateError::backup_failed);
   }
   std::string backup = backup_folder.filename().string();
   if (!is_valid_utf8(backup)) backup.clear();
   PendingInstall record{std::string(from_version), std::string(to_version), std::move(backup)};
-  if (!is_valid_utf8(record.from_version) || !is_valid_utf8(record.to_version)) return std::unexpected(kWriteFailed);
+  if (!is_valid_utf8(record.from_version) || !is_valid_utf8(record.to_version)) return std::unexpected(UpdateError::backup_failed);
   if (!write_file_atomically(path, serialize_pending_install(record), {.flush = true})) {
-    return std::unexpected(kWriteFailed);
+    return std::unexpected(UpdateError::backup_failed);
   }
   return {};
 }

@@ -27,12 +27,12 @@ std::string serialize_pending_install(const PendingInstall& record);
 // link, a folder, anything but a plain file, larger than 4,096 bytes or unreadable, or whose
 // versions or backup name do not agree, is "update_save_failed"; a data directory or ".updates"
 // that is a link gives the folder check's "update_backup_failed".
-std::expected<std::optional<PendingInstall>, ErrorCode> load_pending_install(const std::filesystem::path& data_dir);
+std::expected<std::optional<PendingInstall>, UpdateError> load_pending_install(const std::filesystem::path& data_dir);
 
 // Writes the record through its ".tmp" sibling, flushed, then moved over an older record.
 // An existing record or temporary that is a link, or any failed step, fails the whole write with
 // "update_backup_failed"; the previous record stays until the final move.
-std::expected<void, ErrorCode> write_pending_install(const std::filesystem::path& data_dir,
+std::expected<void, UpdateError> write_pending_install(const std::filesystem::path& data_dir,
                                                      std::string_view from_version, std::string_view to_version,
                                                      const std::filesystem::path& backup_folder);
 

@@ -11,7 +11,6 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr const char* kManifestInvalid = "update_manifest_invalid";
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
@@ -120,11 +119,11 @@ bool is_trusted_artifact_url(std::string_view url, std::string_view version) {
   return decimal_text_equals(number.failed, number.value, rest[1]);
 }
 
-std::expected<std::string, ErrorCode> decode_base64_bounded(std::string_view text, std::size_t max_bytes) {
+std::expected<std::string, UpdateError> decode_base64_bounded(std::string_view text, std::size_t max_bytes) {
   // Refused before any work or allocation when it could only decode to too much.
-  if ((text.size() + 1) / 2 > max_bytes) return std::unexpected(kManifestInvalid);  // longer than twice the bound
+  if ((text.size() + 1) / 2 > max_bytes) return std::unexpected(UpdateError::manifest_invalid);  // longer than twice the bound
   auto decoded = decode_strict_base64(text);
-  if (!decoded || decoded->size() > max_bytes || !is_valid_utf8(*decoded)) return std::unexpected(kManifestInvalid);
+  if (!decoded || decoded->size() > max_bytes || !is_valid_utf8(*decoded)) return std::unexpected(UpdateError::manifest_invalid);
   return std::move(*decoded);
 }
 

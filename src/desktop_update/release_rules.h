@@ -26,7 +26,7 @@ bool is_trusted_artifact_url(std::string_view url, std::string_view version);
 
 // Strict standard Base64 ("=" fill required, canonical, no white space) of UTF-8 text of at most
 // `max_bytes`; every refusal is "update_manifest_invalid".
-std::expected<std::string, ErrorCode> decode_base64_bounded(std::string_view text, std::size_t max_bytes);
+std::expected<std::string, UpdateError> decode_base64_bounded(std::string_view text, std::size_t max_bytes);
 
 // The current time in Unix milliseconds, any part of a millisecond dropped; 0 before 1970.
 using WallClock = std::function<std::chrono::system_clock::time_point()>;

@@ -11,7 +11,6 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr const char* kSaveFailed = "update_save_failed";
 
 // The parser would quietly skip a byte-order mark, which is no JSON white space.
 bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
@@ -31,7 +30,7 @@ std::optional<std::optional<std::uint64_t>> unsigned_or_null(const nlohmann::jso
 
 // The link check of an atomic replacement: a target or temporary that is there must be no link
 // and nothing but a plain file or folder.
-std::expected<void, ErrorCode> check_replace_targets(const std::filesystem::path& target) {
+std::expected<void, UpdateError> check_replace_targets(const std::filesystem::path& target) {
   for (const auto& path : {target, temporary_sibling(target)}) {
     std::error_code error;
     const auto status = std::filesystem::symlink_status(path, error);
@@ -43,15 +42,15 @@ std::expected<void, ErrorCode> check_replace_targets(const std::filesystem::path
 
 // Writes the value compactly; a text that is not UTF-8 cannot be written and fails the save.
 template <class Json>
-std::expected<void, ErrorCode> replace_file(const std::filesystem::path& target, const Json& value) {
+std::expected<void, UpdateError> replace_file(const std::filesystem::path& target, const Json& value) {
   if (auto checked = check_replace_targets(target); !checked) return checked;
   std::string bytes;
   try {
     bytes = value.dump();
   } catch (const nlohmann::json::exception&) {
-    return std::unexpected(kSaveFailed);
+    return std::unexpected(UpdateError::save_failed);
   }
-  if (!write_file_atomically(target, bytes, {.flush = true})) return std::unexpected(kSaveFailed);
+  if (!write_file_atomically(target, bytes, {.flush = true})) return std::unexpected(UpdateError::save_failed);
   return {};
 }
 
@@ -146,17 +145,17 @@ nlohmann::ordered_json serialize_backup_progress(const std::optional<BackupProgr
   };
 }
 
-std::expected<void, ErrorCode> save_update_preferences(const std::filesystem::path& path,
+std::expected<void, UpdateError> save_update_preferences(const std::filesystem::path& path,
                                                        const Preferences& preferences) {
   return replace_file(path, preferences_json(preferences));
 }
 
-std::expected<void, ErrorCode> write_json_atomically(const std::filesystem::path& path, const nlohmann::json& value) {
+std::expected<void, UpdateError> write_json_atomically(const std::filesystem::path& path, const nlohmann::json& value) {
   return replace_file(path, value);
 }
 
-ErrorCode default_install_error(const std::optional<ErrorCode>& code) {
-  return code.value_or("update_install_failed");
+UpdateError default_install_error(const std::optional<UpdateError>& code) {
+  return code.value_or(UpdateError::install_failed);
 }
 
 bool decimal_text_equals(bool parse_failed, std::uint64_t value, std::string_view text) {

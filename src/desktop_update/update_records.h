@@ -11,10 +11,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop_update/update_error.h"
+
 namespace tarnwey::update {
 
-// An update error code such as "update_save_failed"; never translated.
-using ErrorCode = std::string;
 
 struct Preferences {
   std::optional<std::string> skipped_version;
@@ -65,14 +65,14 @@ nlohmann::ordered_json serialize_backup_progress(const std::optional<BackupProgr
 // flushed before the move. An existing target or temporary that is a link or anything but a
 // plain file or folder stops the write with "update_backup_failed"; a failed write, flush or
 // move gives "update_save_failed" and leaves the previous target as it was.
-std::expected<void, ErrorCode> save_update_preferences(const std::filesystem::path& path,
+std::expected<void, UpdateError> save_update_preferences(const std::filesystem::path& path,
                                                        const Preferences& preferences);
 
 // The same replacement for any JSON value, written compactly with sorted keys.
-std::expected<void, ErrorCode> write_json_atomically(const std::filesystem::path& path, const nlohmann::json& value);
+std::expected<void, UpdateError> write_json_atomically(const std::filesystem::path& path, const nlohmann::json& value);
 
 // The code a failed install reports when the installer gave none of its own.
-ErrorCode default_install_error(const std::optional<ErrorCode>& code);
+UpdateError default_install_error(const std::optional<UpdateError>& code);
 
 // Whether `text` is the plain decimal form (no sign, no leading zero) of a non-zero `value`
 // that was read without failure.

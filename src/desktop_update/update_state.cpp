@@ -41,35 +41,35 @@ void OperationSlot::release() noexcept {
   flag_.reset();
 }
 
-std::expected<OperationSlot, ErrorCode> begin_update_operation(UpdateState& state) {
-  if (!state.enabled) return std::unexpected("update_disabled");
-  if (state.operation_busy->exchange(true, std::memory_order_acq_rel)) return std::unexpected("update_busy");
+std::expected<OperationSlot, UpdateError> begin_update_operation(UpdateState& state) {
+  if (!state.enabled) return std::unexpected(UpdateError::disabled);
+  if (state.operation_busy->exchange(true, std::memory_order_acq_rel)) return std::unexpected(UpdateError::busy);
   return OperationSlot(state.operation_busy);
 }
 
 UpdateSnapshot snapshot_update_state(UpdateState& state) { return state.inner.lock()->snapshot; }
 
-std::expected<void, ErrorCode> persist_update_preferences(const UpdateState& state, const Preferences& preferences) {
+std::expected<void, UpdateError> persist_update_preferences(const UpdateState& state, const Preferences& preferences) {
   const std::filesystem::path updates_dir = state.preferences_path.parent_path();
-  if (updates_dir.empty() || !updates_dir.has_parent_path()) return std::unexpected("update_save_failed");
-  if (!ensure_updates_dir(updates_dir.parent_path())) return std::unexpected("update_save_failed");
+  if (updates_dir.empty() || !updates_dir.has_parent_path()) return std::unexpected(UpdateError::save_failed);
+  if (!ensure_updates_dir(updates_dir.parent_path())) return std::unexpected(UpdateError::save_failed);
   return save_update_preferences(state.preferences_path, preferences);
 }
 
-void record_install_failure(UpdateState& state, const ErrorCode& code) {
+void record_install_failure(UpdateState& state, UpdateError code) {
   auto inner = state.inner.lock();
-  inner->preferences.installation_error = code;
+  inner->preferences.installation_error = std::string(to_string(code));
   // A failed save still shows the failure now; the next start then lacks the stored code.
   (void)persist_update_preferences(state, inner->preferences);
   inner->snapshot.phase = UpdatePhase::Error;
-  inner->snapshot.error = code;
+  inner->snapshot.error = std::string(to_string(code));
   ++inner->snapshot.revision;
 }
 
-UpdateSnapshot return_to_ready(UpdateState& state, const ErrorCode& code) {
+UpdateSnapshot return_to_ready(UpdateState& state, UpdateError code) {
   auto inner = state.inner.lock();
   inner->snapshot.phase = UpdatePhase::Ready;
-  inner->snapshot.error = code;
+  inner->snapshot.error = std::string(to_string(code));
   ++inner->snapshot.revision;
   return inner->snapshot;
 }

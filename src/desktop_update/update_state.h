@@ -50,7 +50,7 @@ struct UpdateSnapshot {
   std::optional<std::uint64_t> last_checked_at;
   std::uint64_t downloaded_bytes = 0;
   std::optional<std::uint64_t> total_bytes;
-  std::optional<ErrorCode> error;
+  std::optional<std::string> error;  // an update error code's text
   std::optional<Blockers> blockers;
   std::uint64_t revision = 0;
   std::optional<BackupProgress> backup;
@@ -108,20 +108,20 @@ class OperationSlot {
 
 // Takes the slot: "update_disabled" when updates are off (tested first), "update_busy" when
 // another operation holds it.
-std::expected<OperationSlot, ErrorCode> begin_update_operation(UpdateState& state);
+std::expected<OperationSlot, UpdateError> begin_update_operation(UpdateState& state);
 
 UpdateSnapshot snapshot_update_state(UpdateState& state);
 
 // Saves `preferences` to the state's file, creating ".updates" when missing. Callers hold the
 // `inner` lock.
-std::expected<void, ErrorCode> persist_update_preferences(const UpdateState& state, const Preferences& preferences);
+std::expected<void, UpdateError> persist_update_preferences(const UpdateState& state, const Preferences& preferences);
 
 // The install failed after the lease was committed: the code is stored as the installation
 // error (a failed save is ignored) and shown in the phase "error".
-void record_install_failure(UpdateState& state, const ErrorCode& code);
+void record_install_failure(UpdateState& state, UpdateError code);
 
 // The install was turned back while the local service still runs: phase "ready" with the code.
-UpdateSnapshot return_to_ready(UpdateState& state, const ErrorCode& code);
+UpdateSnapshot return_to_ready(UpdateState& state, UpdateError code);
 
 void publish_backup_progress(UpdateState& state, const BackupProgress& progress);
 

@@ -11,16 +11,15 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr const char* kBackupFailed = "update_backup_failed";
 
 }  // namespace
 
-std::expected<LinkFreeMetadata, std::string> read_link_free_metadata(const std::filesystem::path& path) {
+std::expected<LinkFreeMetadata, UpdateError> read_link_free_metadata(const std::filesystem::path& path) {
   struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(kBackupFailed);
+  if (::lstat(path.c_str(), &info) != 0) return std::unexpected(UpdateError::backup_failed);
   // Only plain files and folders: a link could lead out of the data directory, and a FIFO or
   // device could block or have effects when opened.
-  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return std::unexpected(kBackupFailed);
+  if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) return std::unexpected(UpdateError::backup_failed);
   LinkFreeMetadata metadata;
   metadata.size = static_cast<std::uint64_t>(info.st_size);
   metadata.is_directory = S_ISDIR(info.st_mode);
@@ -40,15 +39,15 @@ std::optional<std::string> read_file_bounded(const std::filesystem::path& path, 
   return std::move(*bytes);
 }
 
-std::expected<std::filesystem::path, std::string> ensure_updates_dir(const std::filesystem::path& data_dir) {
+std::expected<std::filesystem::path, UpdateError> ensure_updates_dir(const std::filesystem::path& data_dir) {
   auto data = TRY(read_link_free_metadata(data_dir));
-  if (!data.is_directory) return std::unexpected(kBackupFailed);
+  if (!data.is_directory) return std::unexpected(UpdateError::backup_failed);
 
   const std::filesystem::path updates = data_dir / ".updates";
   struct stat followed {};
   if (::stat(updates.c_str(), &followed) != 0) {
     // Missing (or a link to nothing): make the one folder; its parents must already be there.
-    if (::mkdir(updates.c_str(), 0755) != 0) return std::unexpected(kBackupFailed);
+    if (::mkdir(updates.c_str(), 0755) != 0) return std::unexpected(UpdateError::backup_failed);
     return updates;
   }
   TRY(read_link_free_metadata(updates));

@@ -52,7 +52,7 @@ TEST_F(LoadUpdateStateTest, ThePreviewBuildOrAnOddVersionStartsDisabledWithoutRe
     EXPECT_EQ(snapshot.phase, UpdatePhase::Disabled);
     EXPECT_EQ(snapshot.error, std::nullopt);
     EXPECT_EQ(snapshot.current_version, c.version);
-    EXPECT_EQ(begin_update_operation(*state).error(), "update_disabled");
+    EXPECT_EQ(begin_update_operation(*state).error(), UpdateError::disabled);
   }
   EXPECT_EQ(read_file(preferences()), "not json");
 }

@@ -21,7 +21,7 @@ std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-std::expected<void, ErrorCode> verify(std::string_view data, std::string_view signature_file,
+std::expected<void, UpdateError> verify(std::string_view data, std::string_view signature_file,
                                       std::string_view public_key_file) {
   return verify_signature_with_key(as_bytes(data), base64(signature_file), base64(public_key_file) + "\n");
 }
@@ -34,7 +34,7 @@ std::string replace_once(std::string text, std::string_view from, std::string_vi
 
 TEST(MinisignCommandSignatures, PrehashedSignatureOfTheKeyIsAccepted) {
   const auto result = verify(fixture("payload.txt"), fixture("payload.txt.minisig"), fixture("minisign.pub"));
-  EXPECT_TRUE(result) << result.error();
+  EXPECT_TRUE(result) << to_string(result.error());
 }
 
 TEST(MinisignCommandSignatures, EveryMismatchIsAnInvalidSignature) {
@@ -64,7 +64,7 @@ TEST(MinisignCommandSignatures, EveryMismatchIsAnInvalidSignature) {
     SCOPED_TRACE(c.name);
     const auto result = verify(c.data, c.signature, key);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "update_signature_invalid");
+    EXPECT_EQ(result.error(), UpdateError::signature_invalid);
   }
 }
 
@@ -92,18 +92,18 @@ TEST(VerifySignatureWithKey, TextsThatAreNoBoundedBase64AreAnInvalidManifest) {
     SCOPED_TRACE(c.name);
     const auto result = verify_signature_with_key(as_bytes(data), c.signature, c.key);
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error(), "update_manifest_invalid");
+    EXPECT_EQ(result.error(), UpdateError::manifest_invalid);
   }
   const auto no_key = verify_signature_with_key(as_bytes(data), signature, base64("untrusted comment: x\nnot a key\n"));
   ASSERT_FALSE(no_key);
-  EXPECT_EQ(no_key.error(), "update_signature_invalid");
+  EXPECT_EQ(no_key.error(), UpdateError::signature_invalid);
 }
 
 TEST(VerifyUpdateSignature, TheEmbeddedKeyReadsAndRefusesOtherKeysSignatures) {
   // A signature by any key but the release key must fail on the match, not on reading the key.
   const auto result = verify_update_signature(fixture("payload.txt"), base64(fixture("payload.txt.minisig")));
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), "update_signature_invalid");
+  EXPECT_EQ(result.error(), UpdateError::signature_invalid);
 }
 
 TEST(TestSignerSignatures, PrehashedAcceptedLegacyAndForeignIdsRefused) {

@@ -22,7 +22,7 @@ class PendingInstallTest : public ::testing::Test {
     std::filesystem::create_directories(dir_ / ".updates");
     write_file(record(), text);
   }
-  std::expected<std::optional<PendingInstall>, ErrorCode> load() const { return load_pending_install(dir_.path()); }
+  std::expected<std::optional<PendingInstall>, UpdateError> load() const { return load_pending_install(dir_.path()); }
 
   TempDir dir_;
 };
@@ -47,7 +47,7 @@ TEST_F(PendingInstallTest, ReadsUpTo4096BytesOnly) {
   write_record(padded);
   EXPECT_EQ(load().value(), kValid);
   write_record(padded + " ");
-  EXPECT_EQ(load().error(), "update_save_failed");
+  EXPECT_EQ(load().error(), UpdateError::save_failed);
 }
 
 TEST_F(PendingInstallTest, RefusesRecordsThatCannotBeUsed) {
@@ -72,7 +72,7 @@ TEST_F(PendingInstallTest, RefusesRecordsThatCannotBeUsed) {
   for (const char* text : refused) {
     SCOPED_TRACE(text);
     write_record(text);
-    EXPECT_EQ(load().error(), "update_save_failed");
+    EXPECT_EQ(load().error(), UpdateError::save_failed);
   }
 }
 
@@ -81,25 +81,25 @@ TEST_F(PendingInstallTest, RefusesWhatIsNoPlainFileWithoutOpeningIt) {
   write_file(dir_ / "valid.json", kValidRecord);
 
   std::filesystem::create_directory(record());
-  EXPECT_EQ(load().error(), "update_save_failed");
+  EXPECT_EQ(load().error(), UpdateError::save_failed);
   std::filesystem::remove(record());
 
   std::filesystem::create_symlink(dir_ / "valid.json", record());
-  EXPECT_EQ(load().error(), "update_save_failed");
+  EXPECT_EQ(load().error(), UpdateError::save_failed);
   std::filesystem::remove(record());
 
   ASSERT_EQ(::mkfifo(record().c_str(), 0600), 0);  // a hang here would be the fault
-  EXPECT_EQ(load().error(), "update_save_failed");
+  EXPECT_EQ(load().error(), UpdateError::save_failed);
 }
 
 TEST_F(PendingInstallTest, ALinkedDataDirectoryFailsTheFolderCheck) {
   write_record(kValidRecord);
   std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
-  EXPECT_EQ(load_pending_install(dir_ / "linked").error(), "update_backup_failed");
+  EXPECT_EQ(load_pending_install(dir_ / "linked").error(), UpdateError::backup_failed);
 
   std::filesystem::create_directories(dir_ / "other" / "data");
   std::filesystem::create_directory_symlink(dir_ / ".updates", dir_ / "other" / "data" / ".updates");
-  EXPECT_EQ(load_pending_install(dir_ / "other" / "data").error(), "update_backup_failed");
+  EXPECT_EQ(load_pending_install(dir_ / "other" / "data").error(), UpdateError::backup_failed);
 }
 
 TEST_F(PendingInstallTest, WritesTheRecordThatTheReaderAccepts) {
@@ -126,20 +126,20 @@ TEST_F(PendingInstallTest, AFailedWriteLeavesTheOldRecord) {
 
   std::filesystem::create_directory(dir_ / ".updates" / "pending-install.tmp");  // cannot be opened for writing
   EXPECT_EQ(write_pending_install(dir_.path(), "0.1.36", "0.1.37", "0.1.36-to-0.1.37-1").error(),
-            "update_backup_failed");
+            UpdateError::backup_failed);
   EXPECT_EQ(read_file(record()), kValidRecord);
   std::filesystem::remove(dir_ / ".updates" / "pending-install.tmp");
 
   std::filesystem::create_symlink(dir_ / "elsewhere", dir_ / ".updates" / "pending-install.tmp");
   EXPECT_EQ(write_pending_install(dir_.path(), "0.1.36", "0.1.37", "0.1.36-to-0.1.37-1").error(),
-            "update_backup_failed");
+            UpdateError::backup_failed);
   EXPECT_EQ(read_file(dir_ / "elsewhere"), "keep");
   std::filesystem::remove(dir_ / ".updates" / "pending-install.tmp");
 
   std::filesystem::remove(record());
   std::filesystem::create_symlink(dir_ / "elsewhere", record());
   EXPECT_EQ(write_pending_install(dir_.path(), "0.1.36", "0.1.37", "0.1.36-to-0.1.37-1").error(),
-            "update_backup_failed");
+            UpdateError::backup_failed);
   EXPECT_EQ(read_file(dir_ / "elsewhere"), "keep");
 }
 

@@ -140,11 +140,11 @@ TEST(DecodeBase64Bounded, AcceptsStrictBase64WithinTheBound) {
     SCOPED_TRACE(c.text);
     const auto decoded = decode_base64_bounded(c.text, c.max);
     if (c.decoded) {
-      ASSERT_TRUE(decoded) << decoded.error();
+      ASSERT_TRUE(decoded) << to_string(decoded.error());
       EXPECT_EQ(*decoded, *c.decoded);
     } else {
       ASSERT_FALSE(decoded);
-      EXPECT_EQ(decoded.error(), "update_manifest_invalid");
+      EXPECT_EQ(decoded.error(), UpdateError::manifest_invalid);
     }
   }
 }

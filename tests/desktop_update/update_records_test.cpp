@@ -137,25 +137,25 @@ TEST(SaveUpdatePreferences, RefusesLinksAndLeavesThemAlone) {
     std::filesystem::create_symlink(dir / "elsewhere.json", c.link);
     const auto saved = save_update_preferences(c.link.parent_path() / "preferences.json", {});
     ASSERT_FALSE(saved);
-    EXPECT_EQ(saved.error(), "update_backup_failed");
+    EXPECT_EQ(saved.error(), UpdateError::backup_failed);
     EXPECT_TRUE(std::filesystem::is_symlink(c.link));
     EXPECT_EQ(read_file(dir / "elsewhere.json"), "keep");
   }
   ASSERT_EQ(::mkfifo((dir / "b" / "preferences.json").c_str(), 0600), 0);
   std::filesystem::remove(dir / "b" / "preferences.tmp");
-  EXPECT_EQ(save_update_preferences(dir / "b" / "preferences.json", {}).error(), "update_backup_failed");
+  EXPECT_EQ(save_update_preferences(dir / "b" / "preferences.json", {}).error(), UpdateError::backup_failed);
 }
 
 TEST(SaveUpdatePreferences, AFailedWriteIsASaveFailureAndKeepsTheTarget) {
   TempDir dir;
   // No folder to write into: nothing is created.
-  EXPECT_EQ(save_update_preferences(dir / "missing" / "preferences.json", {}).error(), "update_save_failed");
+  EXPECT_EQ(save_update_preferences(dir / "missing" / "preferences.json", {}).error(), UpdateError::save_failed);
   EXPECT_FALSE(std::filesystem::exists(dir / "missing"));
 
   // The move fails (the target is a folder that is not empty): the new bytes stay in the temporary.
   std::filesystem::create_directories(dir / "preferences.json" / "inside");
   EXPECT_EQ(save_update_preferences(dir / "preferences.json", {"9.9.9", std::nullopt, std::nullopt}).error(),
-            "update_save_failed");
+            UpdateError::save_failed);
   EXPECT_TRUE(std::filesystem::is_directory(dir / "preferences.json" / "inside"));
   EXPECT_EQ(read_preferences(read_file(dir / "preferences.tmp"))->skipped_version, "9.9.9");
 }
@@ -168,14 +168,14 @@ TEST(WriteJsonAtomically, WritesCompactSortedJsonAndRefusesLinks) {
             R"({"backupCleanupComplete":true,"confirmedAt":1700000000000,"version":"0.1.36"})");
 
   std::filesystem::create_symlink(dir / "startup-success.json", dir / "linked.json");
-  EXPECT_EQ(write_json_atomically(dir / "linked.json", record).error(), "update_backup_failed");
-  EXPECT_EQ(write_json_atomically(dir / "bad.json", nlohmann::json("\xff")).error(), "update_save_failed");
+  EXPECT_EQ(write_json_atomically(dir / "linked.json", record).error(), UpdateError::backup_failed);
+  EXPECT_EQ(write_json_atomically(dir / "bad.json", nlohmann::json("\xff")).error(), UpdateError::save_failed);
   EXPECT_FALSE(std::filesystem::exists(dir / "bad.tmp"));
 }
 
 TEST(SmallRules, DefaultInstallErrorAndDecimalText) {
-  EXPECT_EQ(default_install_error(std::nullopt), "update_install_failed");
-  EXPECT_EQ(default_install_error("update_signature_invalid"), "update_signature_invalid");
+  EXPECT_EQ(default_install_error(std::nullopt), UpdateError::install_failed);
+  EXPECT_EQ(default_install_error(UpdateError::signature_invalid), UpdateError::signature_invalid);
 
   EXPECT_TRUE(decimal_text_equals(false, 7, "7"));
   EXPECT_TRUE(decimal_text_equals(false, UINT64_MAX, "18446744073709551615"));
@@ -183,6 +183,27 @@ TEST(SmallRules, DefaultInstallErrorAndDecimalText) {
   EXPECT_FALSE(decimal_text_equals(false, 7, "007"));
   EXPECT_FALSE(decimal_text_equals(false, 7, "+7"));
   EXPECT_FALSE(decimal_text_equals(true, 7, "7"));
+}
+
+TEST(UpdateError, EveryCodeHasItsExactText) {
+  const std::pair<UpdateError, std::string_view> codes[] = {
+      {UpdateError::disabled, "update_disabled"},
+      {UpdateError::busy, "update_busy"},
+      {UpdateError::check_failed, "update_check_failed"},
+      {UpdateError::download_failed, "update_download_failed"},
+      {UpdateError::manifest_invalid, "update_manifest_invalid"},
+      {UpdateError::signature_invalid, "update_signature_invalid"},
+      {UpdateError::cancelled, "update_cancelled"},
+      {UpdateError::save_failed, "update_save_failed"},
+      {UpdateError::service_unavailable, "update_service_unavailable"},
+      {UpdateError::tasks_pending, "update_tasks_pending"},
+      {UpdateError::shutdown_failed, "update_shutdown_failed"},
+      {UpdateError::backup_failed, "update_backup_failed"},
+      {UpdateError::backup_cleanup_failed, "update_backup_cleanup_failed"},
+      {UpdateError::install_failed, "update_install_failed"},
+      {UpdateError::install_incomplete, "update_install_incomplete"},
+  };
+  for (const auto& [code, text] : codes) EXPECT_EQ(to_string(code), text);
 }
 
 }  // namespace

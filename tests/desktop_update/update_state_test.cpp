@@ -72,9 +72,9 @@ TEST(OperationSlot, AdmitsOneOperationAtATime) {
   {
     auto slot = begin_update_operation(*state);
     ASSERT_TRUE(slot);
-    EXPECT_EQ(begin_update_operation(*state).error(), "update_busy");
+    EXPECT_EQ(begin_update_operation(*state).error(), UpdateError::busy);
     OperationSlot moved = std::move(*slot);  // the flag travels with the guard
-    EXPECT_EQ(begin_update_operation(*state).error(), "update_busy");
+    EXPECT_EQ(begin_update_operation(*state).error(), UpdateError::busy);
   }
   EXPECT_TRUE(begin_update_operation(*state));
 }
@@ -120,7 +120,7 @@ TEST(OperationSlot, DisabledIsTestedFirst) {
   TempDir dir;
   auto state = make_state(dir.path(), false);
   state->operation_busy->store(true);
-  EXPECT_EQ(begin_update_operation(*state).error(), "update_disabled");
+  EXPECT_EQ(begin_update_operation(*state).error(), UpdateError::disabled);
 }
 
 TEST(PersistUpdatePreferences, CreatesTheUpdatesFolderAndSaves) {
@@ -135,23 +135,23 @@ TEST(PersistUpdatePreferences, MapsFolderFailuresToASaveFailure) {
   TempDir dir;
   std::filesystem::create_directory(dir / "real");
   std::filesystem::create_directory_symlink(dir / "real", dir / "linked");
-  EXPECT_EQ(persist_update_preferences(*make_state(dir / "linked"), {}).error(), "update_save_failed");
-  EXPECT_EQ(persist_update_preferences(*make_state(dir / "missing"), {}).error(), "update_save_failed");
+  EXPECT_EQ(persist_update_preferences(*make_state(dir / "linked"), {}).error(), UpdateError::save_failed);
+  EXPECT_EQ(persist_update_preferences(*make_state(dir / "missing"), {}).error(), UpdateError::save_failed);
 
   UpdateState no_folder("preferences.json", true, true, {});
-  EXPECT_EQ(persist_update_preferences(no_folder, {}).error(), "update_save_failed");
+  EXPECT_EQ(persist_update_preferences(no_folder, {}).error(), UpdateError::save_failed);
 
   // The file itself as a link keeps the link check's code.
   std::filesystem::create_directories(dir / "data" / ".updates");
   std::filesystem::create_symlink(dir / "real", dir / "data" / ".updates" / "preferences.json");
-  EXPECT_EQ(persist_update_preferences(*make_state(dir / "data"), {}).error(), "update_backup_failed");
+  EXPECT_EQ(persist_update_preferences(*make_state(dir / "data"), {}).error(), UpdateError::backup_failed);
 }
 
 TEST(RecordInstallFailure, StoresTheCodeAndShowsIt) {
   TempDir dir;
   auto state = make_state(dir.path());
   state->inner.lock()->snapshot.release = ReleaseSummary{"0.2.0", "", ""};
-  record_install_failure(*state, "update_shutdown_failed");
+  record_install_failure(*state, UpdateError::shutdown_failed);
   const auto snapshot = snapshot_update_state(*state);
   EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
   EXPECT_EQ(snapshot.error, "update_shutdown_failed");
@@ -165,7 +165,7 @@ TEST(RecordInstallFailure, ShowsTheFailureWhenThePreferencesCannotBeSaved) {
   TempDir dir;
   std::filesystem::create_directories(dir / ".updates" / "preferences.json" / "inside");
   auto state = make_state(dir.path());
-  record_install_failure(*state, "update_install_failed");
+  record_install_failure(*state, UpdateError::install_failed);
   const auto snapshot = snapshot_update_state(*state);
   EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
   EXPECT_EQ(snapshot.error, "update_install_failed");
@@ -175,7 +175,7 @@ TEST(RecordInstallFailure, ShowsTheFailureWhenThePreferencesCannotBeSaved) {
 TEST(StateChanges, EachRaisesTheRevisionByOne) {
   TempDir dir;
   auto state = make_state(dir.path());
-  const auto ready = return_to_ready(*state, "update_service_unavailable");
+  const auto ready = return_to_ready(*state, UpdateError::service_unavailable);
   EXPECT_EQ(ready.phase, UpdatePhase::Ready);
   EXPECT_EQ(ready.error, "update_service_unavailable");
   EXPECT_EQ(ready.revision, 1u);

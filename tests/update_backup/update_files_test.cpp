@@ -28,9 +28,9 @@ TEST(LinkFreeMetadata, GivesPlainFilesAndFoldersAndRefusesEverythingElse) {
 
   for (const char* refused : {"link", "dangling", "folder-link", "fifo", "missing"}) {
     SCOPED_TRACE(refused);
-    EXPECT_EQ(read_link_free_metadata(dir / refused).error(), "update_backup_failed");
+    EXPECT_EQ(read_link_free_metadata(dir / refused).error(), UpdateError::backup_failed);
   }
-  EXPECT_EQ(read_link_free_metadata("/dev/null").error(), "update_backup_failed");
+  EXPECT_EQ(read_link_free_metadata("/dev/null").error(), UpdateError::backup_failed);
 }
 
 TEST(ReadFileBounded, GivesWholeFilesUpToTheLimitOnly) {
@@ -66,21 +66,21 @@ TEST(EnsureUpdatesDir, RefusesLinksAndADataDirectoryThatIsNoFolder) {
   TempDir dir;
   std::filesystem::create_directory(dir / "real");
   std::filesystem::create_directory_symlink(dir / "real", dir / "linked-data");
-  EXPECT_EQ(ensure_updates_dir(dir / "linked-data").error(), "update_backup_failed");
+  EXPECT_EQ(ensure_updates_dir(dir / "linked-data").error(), UpdateError::backup_failed);
   EXPECT_FALSE(std::filesystem::exists(dir / "real" / ".updates"));
 
   write_file(dir / "file-data", "");
-  EXPECT_EQ(ensure_updates_dir(dir / "file-data").error(), "update_backup_failed");
-  EXPECT_EQ(ensure_updates_dir(dir / "missing").error(), "update_backup_failed");
+  EXPECT_EQ(ensure_updates_dir(dir / "file-data").error(), UpdateError::backup_failed);
+  EXPECT_EQ(ensure_updates_dir(dir / "missing").error(), UpdateError::backup_failed);
 
   std::filesystem::create_directory(dir / "dangling");
   std::filesystem::create_directory_symlink(dir / "gone", dir / "dangling" / ".updates");
-  EXPECT_EQ(ensure_updates_dir(dir / "dangling").error(), "update_backup_failed");
+  EXPECT_EQ(ensure_updates_dir(dir / "dangling").error(), UpdateError::backup_failed);
   EXPECT_FALSE(std::filesystem::exists(dir / "gone"));
 
   std::filesystem::create_directory(dir / "linked-updates");
   std::filesystem::create_directory_symlink(dir / "real", dir / "linked-updates" / ".updates");
-  EXPECT_EQ(ensure_updates_dir(dir / "linked-updates").error(), "update_backup_failed");
+  EXPECT_EQ(ensure_updates_dir(dir / "linked-updates").error(), UpdateError::backup_failed);
 }
 
 }  // namespace
