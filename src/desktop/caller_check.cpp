@@ -14,10 +14,6 @@ namespace {
 constexpr std::string_view unverifiable_text = "无法确认桌面窗口";
 constexpr std::string_view foreign_window_text = "拒绝来自非应用窗口的原生操作";
 
-std::string localised(const TrustedOrigin& trusted, std::string_view text) {
-  return localise(read_ui_language(trusted.data_dir), text);
-}
-
 }  // namespace
 
 std::optional<std::string> current_url_from_any_thread(WindowShell& shell, const WindowRef& window) {
@@ -46,12 +42,12 @@ std::optional<std::string> current_url_from_any_thread(WindowShell& shell, const
 std::expected<void, std::string> ensure_trusted_window(WindowShell& shell, const WindowRef& window,
                                                        const TrustedOrigin& trusted) {
   auto address = current_url_from_any_thread(shell, window);
-  if (!address) return std::unexpected(localised(trusted, unverifiable_text));
+  if (!address) return std::unexpected(localised(trusted.data_dir, unverifiable_text));
   auto parsed = parse_web_url(*address);
-  if (!parsed) return std::unexpected(localised(trusted, unverifiable_text));
-  if (window.label != main_window_label) return std::unexpected(localised(trusted, foreign_window_text));
+  if (!parsed) return std::unexpected(localised(trusted.data_dir, unverifiable_text));
+  if (window.label != main_window_label) return std::unexpected(localised(trusted.data_dir, foreign_window_text));
   if (has_opaque_origin(*parsed) || origin_of(*parsed) != trusted.app_origin)
-    return std::unexpected(localised(trusted, foreign_window_text));
+    return std::unexpected(localised(trusted.data_dir, foreign_window_text));
   return {};
 }
 

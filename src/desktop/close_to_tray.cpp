@@ -14,13 +14,6 @@
 namespace tarnwey {
 namespace {
 
-// Set-up registers DesktopState before the main window exists; its absence is a programming error.
-std::shared_ptr<DesktopState> required_desktop_state(WindowShell& shell) {
-  auto state = shell.registry().try_get<DesktopState>();
-  if (!state) std::terminate();
-  return state;
-}
-
 MessageDialogRequest close_notice(WindowShell& shell, const WindowRef& window, const std::filesystem::path& data_dir) {
   // The language is read for each text, so a switch in between shows up in the later ones.
   MessageDialogRequest request;
@@ -34,7 +27,7 @@ MessageDialogRequest close_notice(WindowShell& shell, const WindowRef& window, c
 }
 
 void on_close_requested(WindowShell& shell, NativeDialogs& dialogs) {
-  auto state = required_desktop_state(shell);
+  auto state = required_desktop_state(shell.registry());
   if (state->ui_busy.exchange(true)) return;
   auto window = main_webview_window(shell);
   if (!window) {
@@ -88,7 +81,7 @@ bool on_window_event(WindowShell& shell, NativeDialogs& dialogs, const WindowEve
 }
 
 void close_to_tray_notice_thread(WindowShell& shell, NativeDialogs& dialogs, bool acknowledged) {
-  auto state = required_desktop_state(shell);
+  auto state = required_desktop_state(shell.registry());
   if (!acknowledged) {
     state->ui_busy.store(false);
     return;

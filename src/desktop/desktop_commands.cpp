@@ -20,10 +20,6 @@ constexpr std::string_view theme_not_saved_text = "外观设置未能保存，�
 constexpr std::string_view tray_open_text = "打开 Tarnwey";
 constexpr std::string_view tray_quit_text = "退出 Tarnwey";
 
-std::string localised(const std::filesystem::path& data_dir, std::string_view text) {
-  return localise(read_ui_language(data_dir), text);
-}
-
 // Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
 std::size_t utf8_sequence_length(std::string_view bytes) {
   for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {

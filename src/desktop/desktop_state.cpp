@@ -1,5 +1,7 @@
 #include "desktop/desktop_state.h"
 
+#include <exception>
+
 namespace tarnwey {
 
 DesktopState::DesktopState(NotificationActivatorOrReason notification_activator, std::filesystem::path node_path,
@@ -11,6 +13,12 @@ DesktopState::DesktopState(NotificationActivatorOrReason notification_activator,
       data_dir(std::move(data_dir)),
       notification_target(std::move(notification_target)),
       service(std::move(service)) {}
+
+std::shared_ptr<DesktopState> required_desktop_state(const StateRegistry& registry) {
+  auto state = registry.try_get<DesktopState>();
+  if (!state) std::terminate();
+  return state;
+}
 
 NotificationTargetSlot make_notification_target_slot() {
   return std::make_shared<Guarded<std::optional<std::string>>>();

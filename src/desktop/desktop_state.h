@@ -53,4 +53,8 @@ struct FirewallBusyFlag {
 
 NotificationTargetSlot make_notification_target_slot();
 
+// The registered DesktopState. Set-up registers it before any window, tray or command exists, so
+// a caller that finds none is a programming error and the process ends.
+std::shared_ptr<DesktopState> required_desktop_state(const StateRegistry& registry);
+
 }  // namespace tarnwey

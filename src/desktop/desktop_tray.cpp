@@ -24,8 +24,7 @@ bool opens_window(const platform::TrayIconEvent& event) {
 }  // namespace
 
 std::expected<void, std::string> build_tray(const TrayEnvironment& environment, const TrayImage& image) {
-  auto state = environment.shell.registry().try_get<DesktopState>();
-  if (!state) std::terminate();  // set-up registers it before any window exists
+  auto state = required_desktop_state(environment.shell.registry());
 
   platform::TrayIconRequest request;
   request.id = std::string(tray_icon_id);

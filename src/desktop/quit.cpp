@@ -6,17 +6,6 @@
 #include "desktop/desktop_state.h"
 
 namespace tarnwey {
-namespace {
-
-// Set-up registers DesktopState before the tray exists; a quit without it is a programming error.
-std::shared_ptr<DesktopState> required_desktop_state(StateRegistry& registry) {
-  auto state = registry.try_get<DesktopState>();
-  if (!state) std::terminate();
-  return state;
-}
-
-}  // namespace
-
 bool start_detached_thread(std::function<void()> body) {
   try {
     std::thread(std::move(body)).detach();

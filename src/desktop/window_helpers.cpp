@@ -12,18 +12,10 @@ namespace {
 constexpr std::string_view hide_failed_text = "窗口未能隐藏到系统托盘，请重试。";
 constexpr std::string_view dialog_title = "Tarnwey";  // the product name, in every language
 
-// Set-up registers DesktopState before any window or tray exists, so a caller that finds none
-// is a programming error.
-std::shared_ptr<DesktopState> desktop_state(WindowShell& shell) {
-  auto state = shell.registry().try_get<DesktopState>();
-  if (!state) std::terminate();
-  return state;
-}
-
 MessageDialogRequest message_request(WindowShell& shell, std::string_view chinese_text) {
   MessageDialogRequest request;
   request.title = std::string(dialog_title);
-  request.message = localise(read_ui_language(desktop_state(shell)->data_dir), chinese_text);
+  request.message = localise(read_ui_language(required_desktop_state(shell.registry())->data_dir), chinese_text);
   request.kind = MessageKind::information;
   if (auto window = main_webview_window(shell)) {
     if (auto handle = shell.native_handle(*window)) request.owner = *handle;
@@ -57,7 +49,7 @@ void show_main_window(WindowShell& shell) {
 }
 
 void hide_main_window_to_tray(WindowShell& shell, NativeDialogs& dialogs) {
-  auto state = desktop_state(shell);
+  auto state = required_desktop_state(shell.registry());
   auto window = main_webview_window(shell);
   if (!window) {
     state->ui_busy.store(false);

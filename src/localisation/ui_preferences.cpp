@@ -5,6 +5,7 @@
 #include "common/atomic_file.h"
 #include "common/bounded_file.h"
 #include "common/text.h"
+#include "localisation/localise.h"
 
 namespace tarnwey {
 namespace {
@@ -42,6 +43,10 @@ UiTheme read_ui_theme(const std::filesystem::path& data_dir) {
 
 std::expected<void, std::error_code> write_ui_theme(const std::filesystem::path& data_dir, UiTheme theme) {
   return write_file_atomically(data_dir / "ui-theme.txt", ui_theme_word(theme));
+}
+
+std::string localised(const std::filesystem::path& data_dir, std::string_view chinese_text) {
+  return localise(read_ui_language(data_dir), chinese_text);
 }
 
 }  // namespace tarnwey
