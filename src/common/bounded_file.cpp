@@ -16,10 +16,10 @@ namespace {
 
 std::expected<struct stat, ReadFailure> stat_regular(const std::filesystem::path& path, LinkPolicy links) {
   struct stat info {};
-  const int rc = links == LinkPolicy::Follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (rc != 0) return std::unexpected(ReadFailure::Missing);
-  if (S_ISLNK(info.st_mode)) return std::unexpected(ReadFailure::Link);
-  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure::NotRegular);
+  const int rc = links == LinkPolicy::follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
+  if (rc != 0) return std::unexpected(ReadFailure::missing);
+  if (S_ISLNK(info.st_mode)) return std::unexpected(ReadFailure::link);
+  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure::not_regular);
   return info;
 }
 
@@ -35,18 +35,18 @@ std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem:
                                                           const BoundedRead& rules) {
   // Look before opening, so a FIFO or device is never opened at all.
   auto before = TRY(stat_regular(path, rules.links));
-  if (static_cast<std::uintmax_t>(before.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+  if (static_cast<std::uintmax_t>(before.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::too_large);
 
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-  if (rules.links == LinkPolicy::Refuse) flags |= O_NOFOLLOW;
+  if (rules.links == LinkPolicy::refuse) flags |= O_NOFOLLOW;
   UniqueFd fd(::open(path.c_str(), flags));
-  if (!fd) return std::unexpected(errno == ELOOP ? ReadFailure::Link : ReadFailure::Io);
+  if (!fd) return std::unexpected(errno == ELOOP ? ReadFailure::link : ReadFailure::io);
 
   // The path may have been swapped between the look and the open: check what was opened.
   struct stat opened {};
-  if (::fstat(fd.get(), &opened) != 0) return std::unexpected(ReadFailure::Io);
-  if (!S_ISREG(opened.st_mode)) return std::unexpected(ReadFailure::NotRegular);
-  if (static_cast<std::uintmax_t>(opened.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+  if (::fstat(fd.get(), &opened) != 0) return std::unexpected(ReadFailure::io);
+  if (!S_ISREG(opened.st_mode)) return std::unexpected(ReadFailure::not_regular);
+  if (static_cast<std::uintmax_t>(opened.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::too_large);
 
   // The buffer starts at the size seen and grows only if the file does; the read goes on to the
   // end of the file, up to one byte past the cap, so a file that grew meanwhile is refused rather
@@ -59,14 +59,14 @@ std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem:
     const ssize_t got = ::read(fd.get(), bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
-      return std::unexpected(ReadFailure::Io);
+      return std::unexpected(ReadFailure::io);
     }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
   }
-  if (filled > rules.max_bytes) return std::unexpected(ReadFailure::TooLarge);
+  if (filled > rules.max_bytes) return std::unexpected(ReadFailure::too_large);
   bytes.resize(filled);
-  if (rules.require_utf8 && !is_valid_utf8(bytes)) return std::unexpected(ReadFailure::NotUtf8);
+  if (rules.require_utf8 && !is_valid_utf8(bytes)) return std::unexpected(ReadFailure::not_utf8);
   return bytes;
 }
 

@@ -10,22 +10,22 @@
 namespace tarnwey {
 
 enum class LinkPolicy {
-  Follow,  // a link to a regular file is read as that file
-  Refuse,  // a link where the file belongs is refused
+  follow,  // a link to a regular file is read as that file
+  refuse,  // a link where the file belongs is refused
 };
 
 enum class ReadFailure {
-  Missing,     // no such file, or its metadata could not be read
-  Link,        // a link, under LinkPolicy::Refuse
-  NotRegular,  // a directory, FIFO, socket or device
-  TooLarge,    // more than max_bytes
-  Io,          // opening or reading failed
-  NotUtf8,     // the bytes are not valid UTF-8, under require_utf8
+  missing,      // no such file, or its metadata could not be read
+  link,         // a link, under LinkPolicy::refuse
+  not_regular,  // a directory, FIFO, socket or device
+  too_large,    // more than max_bytes
+  io,           // opening or reading failed
+  not_utf8,     // the bytes are not valid UTF-8, under require_utf8
 };
 
 struct BoundedRead {
   std::size_t max_bytes;
-  LinkPolicy links = LinkPolicy::Follow;
+  LinkPolicy links = LinkPolicy::follow;
   bool require_utf8 = true;
 };
 

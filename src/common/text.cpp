@@ -21,13 +21,13 @@ char32_t decode_at(std::string_view text, std::size_t at, std::size_t& length) {
   return value;
 }
 
-constexpr std::array<char32_t, 25> kWhiteSpace = {
+constexpr std::array<char32_t, 25> white_space_characters = {
     0x0009, 0x000A, 0x000B, 0x000C, 0x000D, 0x0020, 0x0085, 0x00A0, 0x1680,
     0x2000, 0x2001, 0x2002, 0x2003, 0x2004, 0x2005, 0x2006, 0x2007, 0x2008,
     0x2009, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
 
 bool is_white_space(char32_t c) {
-  return std::find(kWhiteSpace.begin(), kWhiteSpace.end(), c) != kWhiteSpace.end();
+  return std::find(white_space_characters.begin(), white_space_characters.end(), c) != white_space_characters.end();
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ void on_theme_changed(WindowShell& shell, const WindowEvent& event) {
 
 bool close_to_tray_acknowledged(const std::filesystem::path& data_dir) {
   auto text = read_bounded_file(data_dir / close_to_tray_marker_name,
-                                {.max_bytes = close_to_tray_marker_max_bytes, .links = LinkPolicy::Follow,
+                                {.max_bytes = close_to_tray_marker_max_bytes, .links = LinkPolicy::follow,
                                  .require_utf8 = true});
   return text && trim_white_space(*text) == "1";
 }

@@ -56,7 +56,7 @@ std::expected<nlohmann::ordered_json, std::string> desktop_info(const std::files
   // The service writes the token; anything beyond a small regular UTF-8 file is not one, and the
   // cap keeps a runaway file from stalling the main thread.
   auto token = read_bounded_file(data_dir / "desktop-auth-token.txt",
-                                 {.max_bytes = max_desktop_token_bytes, .links = LinkPolicy::Follow, .require_utf8 = true});
+                                 {.max_bytes = max_desktop_token_bytes, .links = LinkPolicy::follow, .require_utf8 = true});
   if (!token) return std::unexpected(localised(data_dir, token_unavailable_text));
   info["desktopToken"] = std::string(trim_white_space(*token));
   info["locale"] = locale;

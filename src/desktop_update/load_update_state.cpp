@@ -11,7 +11,7 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr std::uint64_t kMaxPreferencesBytes = 4096;
+constexpr std::uint64_t max_preferences_bytes = 4096;
 
 // The stored preferences: none when the file is not there, an error when it is there but bad.
 std::expected<Preferences, UpdateError> read_stored_preferences(const std::filesystem::path& path) {
@@ -19,10 +19,10 @@ std::expected<Preferences, UpdateError> read_stored_preferences(const std::files
   if (::lstat(path.c_str(), &first_look) != 0) return Preferences{};
   // A link, FIFO, socket or device is bad, and is never opened.
   const auto metadata = read_link_free_metadata(path);
-  if (!metadata || metadata->is_directory || metadata->size > kMaxPreferencesBytes) {
+  if (!metadata || metadata->is_directory || metadata->size > max_preferences_bytes) {
     return std::unexpected(UpdateError::save_failed);
   }
-  const auto bytes = read_file_bounded(path, kMaxPreferencesBytes);
+  const auto bytes = read_file_bounded(path, max_preferences_bytes);
   if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto preferences = read_preferences(*bytes);
   if (!preferences) return std::unexpected(UpdateError::save_failed);
@@ -66,17 +66,17 @@ std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data
   UpdateSnapshot& snapshot = inner.snapshot;
   bool started_clean = true;
   if (!enabled) {
-    snapshot.phase = UpdatePhase::Disabled;
+    snapshot.phase = UpdatePhase::disabled;
   } else if (start_error) {
-    snapshot.phase = UpdatePhase::Error;
+    snapshot.phase = UpdatePhase::error;
     snapshot.error = std::string(to_string(*start_error));
     started_clean = false;
   } else if (preferences.installation_error) {
-    snapshot.phase = UpdatePhase::Error;
+    snapshot.phase = UpdatePhase::error;
     snapshot.error = preferences.installation_error;
     started_clean = false;
   } else {
-    snapshot.phase = UpdatePhase::Idle;
+    snapshot.phase = UpdatePhase::idle;
   }
   snapshot.current_version = std::string(running_version);
   snapshot.skipped_version = preferences.skipped_version;

@@ -15,10 +15,10 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr std::size_t kPublicKeyTextBound = 512;
-constexpr std::size_t kSignatureTextBound = 4096;
-constexpr std::string_view kUntrustedPrefix = "untrusted comment: ";
-constexpr std::string_view kTrustedPrefix = "trusted comment: ";
+constexpr std::size_t public_key_text_bound = 512;
+constexpr std::size_t signature_text_bound = 4096;
+constexpr std::string_view untrusted_prefix = "untrusted comment: ";
+constexpr std::string_view trusted_prefix = "trusted comment: ";
 
 // The lines of a minisign file; a final line feed ends the last line, "\r" before a line feed is
 // dropped, and nothing but empty lines may follow the expected ones.
@@ -67,7 +67,7 @@ bool ed25519_verify(const std::array<std::uint8_t, 32>& public_key, const std::a
 
 std::optional<MinisignPublicKey> parse_minisign_public_key(std::string_view text) {
   const auto lines = file_lines(text, 2);
-  if (!lines || !(*lines)[0].starts_with(kUntrustedPrefix)) return std::nullopt;
+  if (!lines || !(*lines)[0].starts_with(untrusted_prefix)) return std::nullopt;
   const auto bytes = decode_strict_base64((*lines)[1]);
   if (!bytes || bytes->size() != 2 + 8 + 32 || !bytes->starts_with("Ed")) return std::nullopt;
   MinisignPublicKey key;
@@ -78,7 +78,7 @@ std::optional<MinisignPublicKey> parse_minisign_public_key(std::string_view text
 
 std::optional<MinisignSignature> parse_minisign_signature(std::string_view text) {
   const auto lines = file_lines(text, 4);
-  if (!lines || !(*lines)[0].starts_with(kUntrustedPrefix) || !(*lines)[2].starts_with(kTrustedPrefix)) {
+  if (!lines || !(*lines)[0].starts_with(untrusted_prefix) || !(*lines)[2].starts_with(trusted_prefix)) {
     return std::nullopt;
   }
   const auto signature_bytes = decode_strict_base64((*lines)[1]);
@@ -92,7 +92,7 @@ std::optional<MinisignSignature> parse_minisign_signature(std::string_view text)
   signature.prehashed = algorithm == "ED";
   copy_bytes(signature.key_id, std::string_view(*signature_bytes).substr(2, 8));
   copy_bytes(signature.signature, std::string_view(*signature_bytes).substr(10, 64));
-  signature.trusted_comment = std::string((*lines)[2].substr(kTrustedPrefix.size()));
+  signature.trusted_comment = std::string((*lines)[2].substr(trusted_prefix.size()));
   copy_bytes(signature.global_signature, *global_bytes);
   return signature;
 }
@@ -134,10 +134,10 @@ std::expected<void, UpdateError> verify_signature_with_key(std::span<const std::
                                                          std::string_view signature_text,
                                                          std::string_view public_key_text) {
   if (!is_valid_utf8(public_key_text)) return std::unexpected(UpdateError::manifest_invalid);
-  const auto key_text = TRY(decode_base64_bounded(trim_white_space(public_key_text), kPublicKeyTextBound));
+  const auto key_text = TRY(decode_base64_bounded(trim_white_space(public_key_text), public_key_text_bound));
   const auto key = parse_minisign_public_key(key_text);
   if (!key) return std::unexpected(UpdateError::signature_invalid);
-  const auto signature_file = TRY(decode_base64_bounded(signature_text, kSignatureTextBound));
+  const auto signature_file = TRY(decode_base64_bounded(signature_text, signature_text_bound));
   const auto signature = parse_minisign_signature(signature_file);
   if (!signature) return std::unexpected(UpdateError::signature_invalid);
 

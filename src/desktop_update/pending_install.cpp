@@ -16,22 +16,22 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr std::uint64_t kMaxRecordBytes = 4096;
+constexpr std::uint64_t max_record_bytes = 4096;
 
 std::optional<PendingInstall> parse_record(std::string_view text) {
   if (text.starts_with("\xEF\xBB\xBF")) return std::nullopt;  // no JSON white space; the parser would skip it
   const auto parsed = parse_strict_json(text);
   if (!parsed) return std::nullopt;
-  static constexpr std::array<const char*, 3> kKeys{"fromVersion", "toVersion", "backup"};
+  static constexpr std::array<const char*, 3> keys_table{"fromVersion", "toVersion", "backup"};
   std::array<std::string, 3> values;
-  if (parsed->is_object() && parsed->size() == kKeys.size()) {
-    for (std::size_t index = 0; index < kKeys.size(); ++index) {
-      const auto found = parsed->find(kKeys[index]);
+  if (parsed->is_object() && parsed->size() == keys_table.size()) {
+    for (std::size_t index = 0; index < keys_table.size(); ++index) {
+      const auto found = parsed->find(keys_table[index]);
       if (found == parsed->end() || !found->is_string()) return std::nullopt;
       values[index] = found->get<std::string>();
     }
-  } else if (parsed->is_array() && parsed->size() == kKeys.size()) {
-    for (std::size_t index = 0; index < kKeys.size(); ++index) {
+  } else if (parsed->is_array() && parsed->size() == keys_table.size()) {
+    for (std::size_t index = 0; index < keys_table.size(); ++index) {
       if (!(*parsed)[index].is_string()) return std::nullopt;
       values[index] = (*parsed)[index].get<std::string>();
     }
@@ -78,8 +78,8 @@ std::expected<std::optional<PendingInstall>, UpdateError> load_pending_install(c
   TRY(ensure_updates_dir(data_dir));
 
   const auto metadata = read_link_free_metadata(path);
-  if (!metadata || metadata->is_directory || metadata->size > kMaxRecordBytes) return std::unexpected(UpdateError::save_failed);
-  const auto bytes = read_file_bounded(path, kMaxRecordBytes);
+  if (!metadata || metadata->is_directory || metadata->size > max_record_bytes) return std::unexpected(UpdateError::save_failed);
+  const auto bytes = read_file_bounded(path, max_record_bytes);
   if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto record = parse_record(*bytes);
   if (!record || !record_agrees(*record)) return std::unexpected(UpdateError::save_failed);

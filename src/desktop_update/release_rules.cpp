@@ -74,8 +74,8 @@ DecimalReading read_decimal(std::string_view piece) {
 }  // namespace
 
 bool is_canonical_version(std::string_view text) {
-  constexpr std::size_t kMaxVersionBytes = 80;
-  return text.size() <= kMaxVersionBytes && parse_canonical_version(text).has_value();
+  constexpr std::size_t max_version_bytes = 80;
+  return text.size() <= max_version_bytes && parse_canonical_version(text).has_value();
 }
 
 bool is_newer_version(std::string_view candidate, std::string_view reference) {
@@ -86,9 +86,9 @@ bool is_newer_version(std::string_view candidate, std::string_view reference) {
 bool is_trusted_artifact_url(std::string_view url, std::string_view version) {
   // Only an address already in the parser's normal form can pass, so it is checked as text:
   // lower-case scheme, exactly the host (no user, password or port), then a plain path.
-  constexpr std::string_view kScheme = "https://";
-  if (!url.starts_with(kScheme)) return false;
-  url.remove_prefix(kScheme.size());
+  constexpr std::string_view scheme_prefix = "https://";
+  if (!url.starts_with(scheme_prefix)) return false;
+  url.remove_prefix(scheme_prefix.size());
   const std::string_view host = identity::updater_artifact_host;
   if (!url.starts_with(host)) return false;
   const std::string_view path = url.substr(host.size());

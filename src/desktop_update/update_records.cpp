@@ -61,19 +61,19 @@ std::optional<Preferences> read_preferences(std::string_view text) {
   const auto parsed = parse_strict_json(text);
   if (!parsed) return std::nullopt;
 
-  static constexpr std::array<const char*, 3> kKeys{"skippedVersion", "lastCheckedAt", "installationError"};
+  static constexpr std::array<const char*, 3> keys_table{"skippedVersion", "lastCheckedAt", "installationError"};
   std::array<nlohmann::json, 3> values;  // null unless given
   if (parsed->is_object()) {
     std::size_t known = 0;
-    for (std::size_t index = 0; index < kKeys.size(); ++index) {
-      const auto found = parsed->find(kKeys[index]);
+    for (std::size_t index = 0; index < keys_table.size(); ++index) {
+      const auto found = parsed->find(keys_table[index]);
       if (found == parsed->end()) continue;
       values[index] = *found;
       ++known;
     }
     if (known != parsed->size()) return std::nullopt;  // another key
-  } else if (parsed->is_array() && parsed->size() == kKeys.size()) {
-    for (std::size_t index = 0; index < kKeys.size(); ++index) values[index] = (*parsed)[index];
+  } else if (parsed->is_array() && parsed->size() == keys_table.size()) {
+    for (std::size_t index = 0; index < keys_table.size(); ++index) values[index] = (*parsed)[index];
   } else {
     return std::nullopt;
   }

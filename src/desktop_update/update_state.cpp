@@ -6,17 +6,17 @@ namespace tarnwey::update {
 
 std::string_view phase_word(UpdatePhase phase) {
   switch (phase) {
-    case UpdatePhase::Idle: return "idle";
-    case UpdatePhase::Checking: return "checking";
-    case UpdatePhase::Available: return "available";
-    case UpdatePhase::Downloading: return "downloading";
-    case UpdatePhase::Ready: return "ready";
-    case UpdatePhase::Preparing: return "preparing";
-    case UpdatePhase::Stopping: return "stopping";
-    case UpdatePhase::BackingUp: return "backing_up";
-    case UpdatePhase::Installing: return "installing";
-    case UpdatePhase::Disabled: return "disabled";
-    case UpdatePhase::Error: return "error";
+    case UpdatePhase::idle: return "idle";
+    case UpdatePhase::checking: return "checking";
+    case UpdatePhase::available: return "available";
+    case UpdatePhase::downloading: return "downloading";
+    case UpdatePhase::ready: return "ready";
+    case UpdatePhase::preparing: return "preparing";
+    case UpdatePhase::stopping: return "stopping";
+    case UpdatePhase::backing_up: return "backing_up";
+    case UpdatePhase::installing: return "installing";
+    case UpdatePhase::disabled: return "disabled";
+    case UpdatePhase::error: return "error";
   }
   return "error";
 }
@@ -61,14 +61,14 @@ void record_install_failure(UpdateState& state, UpdateError code) {
   inner->preferences.installation_error = std::string(to_string(code));
   // A failed save still shows the failure now; the next start then lacks the stored code.
   (void)persist_update_preferences(state, inner->preferences);
-  inner->snapshot.phase = UpdatePhase::Error;
+  inner->snapshot.phase = UpdatePhase::error;
   inner->snapshot.error = std::string(to_string(code));
   ++inner->snapshot.revision;
 }
 
 UpdateSnapshot return_to_ready(UpdateState& state, UpdateError code) {
   auto inner = state.inner.lock();
-  inner->snapshot.phase = UpdatePhase::Ready;
+  inner->snapshot.phase = UpdatePhase::ready;
   inner->snapshot.error = std::string(to_string(code));
   ++inner->snapshot.revision;
   return inner->snapshot;
@@ -82,7 +82,7 @@ void publish_backup_progress(UpdateState& state, const BackupProgress& progress)
 
 UpdateSnapshot mark_backing_up(UpdateState& state) {
   auto inner = state.inner.lock();
-  inner->snapshot.phase = UpdatePhase::BackingUp;
+  inner->snapshot.phase = UpdatePhase::backing_up;
   ++inner->snapshot.revision;
   return inner->snapshot;
 }

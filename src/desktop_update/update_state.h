@@ -19,17 +19,17 @@
 namespace tarnwey::update {
 
 enum class UpdatePhase {
-  Idle,
-  Checking,
-  Available,
-  Downloading,
-  Ready,
-  Preparing,
-  Stopping,
-  BackingUp,
-  Installing,
-  Disabled,
-  Error,
+  idle,
+  checking,
+  available,
+  downloading,
+  ready,
+  preparing,
+  stopping,
+  backing_up,
+  installing,
+  disabled,
+  error,
 };
 
 // The phase as the page reads it ("idle", "backing_up", ...).
@@ -43,7 +43,7 @@ struct ReleaseSummary {
 };
 
 struct UpdateSnapshot {
-  UpdatePhase phase = UpdatePhase::Idle;
+  UpdatePhase phase = UpdatePhase::idle;
   std::string current_version;
   std::optional<ReleaseSummary> release;
   std::optional<std::string> skipped_version;

@@ -10,24 +10,24 @@
 namespace tarnwey {
 namespace {
 
-constexpr std::size_t kPreferenceFileCap = 64;
-constexpr std::array<std::string_view, 3> kThemeWords = {"light", "dark", "system"};
+constexpr std::size_t preference_file_cap = 64;
+constexpr std::array<std::string_view, 3> theme_words = {"light", "dark", "system"};
 
 // The trimmed text of a preference file, or nothing when it is absent, oversized, not a regular
 // file or not UTF-8. Links are followed.
 std::optional<std::string> read_preference(const std::filesystem::path& file) {
-  auto text = read_bounded_file(file, {.max_bytes = kPreferenceFileCap, .links = LinkPolicy::Follow});
+  auto text = read_bounded_file(file, {.max_bytes = preference_file_cap, .links = LinkPolicy::follow});
   if (!text) return std::nullopt;
   return std::string(trim_white_space(*text));
 }
 
 }  // namespace
 
-std::string_view ui_theme_word(UiTheme theme) { return kThemeWords[static_cast<std::size_t>(theme)]; }
+std::string_view ui_theme_word(UiTheme theme) { return theme_words[static_cast<std::size_t>(theme)]; }
 
 std::optional<UiTheme> parse_ui_theme(std::string_view word) {
-  for (std::size_t i = 0; i < kThemeWords.size(); ++i)
-    if (kThemeWords[i] == word) return static_cast<UiTheme>(i);
+  for (std::size_t i = 0; i < theme_words.size(); ++i)
+    if (theme_words[i] == word) return static_cast<UiTheme>(i);
   return std::nullopt;
 }
 

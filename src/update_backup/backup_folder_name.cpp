@@ -11,11 +11,11 @@ bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_backup_stamp(std::string_view stamp) {
   if (stamp.empty() || stamp.front() == '0') return false;
   unsigned __int128 value = 0;
-  constexpr auto kMax = ~static_cast<unsigned __int128>(0);
+  constexpr auto max_value = ~static_cast<unsigned __int128>(0);
   for (const char c : stamp) {
     if (!is_digit(c)) return false;
     const auto digit = static_cast<unsigned __int128>(c - '0');
-    if (value > (kMax - digit) / 10) return false;
+    if (value > (max_value - digit) / 10) return false;
     value = value * 10 + digit;
   }
   return true;
@@ -30,18 +30,18 @@ std::optional<Version> parse_canonical_version(std::string_view text) {
 }
 
 std::optional<BackupFolderVersions> parse_backup_folder_name(std::string_view name) {
-  constexpr std::size_t kMaxName = 160;
-  if (name.size() > kMaxName) return std::nullopt;
+  constexpr std::size_t max_name_bytes = 160;
+  if (name.size() > max_name_bytes) return std::nullopt;
   const std::size_t last_hyphen = name.rfind('-');
   if (last_hyphen == std::string_view::npos) return std::nullopt;
   if (!is_backup_stamp(name.substr(last_hyphen + 1))) return std::nullopt;
 
   const std::string_view versions = name.substr(0, last_hyphen);
-  constexpr std::string_view kSeparator = "-to-";
-  const std::size_t separator = versions.find(kSeparator);
+  constexpr std::string_view separator_text = "-to-";
+  const std::size_t separator = versions.find(separator_text);
   if (separator == std::string_view::npos) return std::nullopt;
   const std::string_view from_text = versions.substr(0, separator);
-  const std::string_view to_text = versions.substr(separator + kSeparator.size());
+  const std::string_view to_text = versions.substr(separator + separator_text.size());
   const auto from = parse_canonical_version(from_text);
   const auto to = parse_canonical_version(to_text);
   if (!from || !to || !(*to > *from)) return std::nullopt;

@@ -22,8 +22,8 @@ class HeaderReader : public nlohmann::json_sax<nlohmann::json> {
   bool number_unsigned(number_unsigned_t value) override {
     if (depth_ != 1) return true;
     const auto field = take_field();
-    if (field == kSkipped) return true;
-    if (field != kSchemaVersion || value > std::numeric_limits<std::uint32_t>::max()) return false;
+    if (field == skipped_field) return true;
+    if (field != schema_version_field || value > std::numeric_limits<std::uint32_t>::max()) return false;
     header.schema_version = static_cast<std::uint32_t>(value);
     return true;
   }
@@ -31,18 +31,18 @@ class HeaderReader : public nlohmann::json_sax<nlohmann::json> {
   bool string(string_t& value) override {
     if (depth_ != 1) return depth_ > 1;
     const auto field = take_field();
-    if (field == kFromVersion) header.from_version = value;
-    else if (field == kToVersion) header.to_version = value;
-    return field == kFromVersion || field == kToVersion || field == kSkipped;
+    if (field == from_version_field) header.from_version = value;
+    else if (field == to_version_field) header.to_version = value;
+    return field == from_version_field || field == to_version_field || field == skipped_field;
   }
   bool binary(binary_t&) override { return false; }
   bool start_object(std::size_t) override { return open(true); }
   bool key(string_t& name) override {
     if (depth_ != 1) return true;
-    static constexpr std::array<std::string_view, 3> kNames{"schemaVersion", "fromVersion", "toVersion"};
-    field_ = kSkipped;
-    for (std::size_t index = 0; index < kNames.size(); ++index) {
-      if (name != kNames[index]) continue;
+    static constexpr std::array<std::string_view, 3> names_table{"schemaVersion", "fromVersion", "toVersion"};
+    field_ = skipped_field;
+    for (std::size_t index = 0; index < names_table.size(); ++index) {
+      if (name != names_table[index]) continue;
       if (seen_[index]) return false;
       seen_[index] = true;
       field_ = static_cast<Field>(index);
@@ -61,31 +61,31 @@ class HeaderReader : public nlohmann::json_sax<nlohmann::json> {
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
 
  private:
-  enum Field { kSchemaVersion = 0, kFromVersion = 1, kToVersion = 2, kSkipped = 3, kTooMany = 4 };
+  enum Field { schema_version_field = 0, from_version_field = 1, to_version_field = 2, skipped_field = 3, too_many_fields = 4 };
 
   bool open(bool object) {
     if (depth_ == 0) top_is_object_ = object;
-    else if (depth_ == 1 && take_field() != kSkipped) return false;  // a record's own value is never a container
+    else if (depth_ == 1 && take_field() != skipped_field) return false;  // a record's own value is never a container
     ++depth_;
     return true;
   }
   // Null, a boolean, a signed number or a fraction: fine inside a skipped member only.
   bool other_scalar() {
     if (depth_ != 1) return depth_ > 1;
-    return take_field() == kSkipped;
+    return take_field() == skipped_field;
   }
   // The field that the value standing at depth 1 fills.
   Field take_field() {
     if (top_is_object_) return field_;
     const std::size_t index = elements_++;
-    if (index >= 3) return kTooMany;
+    if (index >= 3) return too_many_fields;
     seen_[index] = true;
     return static_cast<Field>(index);
   }
 
   int depth_ = 0;
   bool top_is_object_ = true;
-  Field field_ = kSkipped;
+  Field field_ = skipped_field;
   std::size_t elements_ = 0;
   std::array<bool, 3> seen_{};
 };

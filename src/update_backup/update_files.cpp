@@ -33,7 +33,7 @@ std::optional<std::string> read_file_bounded(const std::filesystem::path& path, 
   auto metadata = read_link_free_metadata(path);
   if (!metadata || metadata->is_directory || metadata->size > limit) return std::nullopt;
   auto bytes = read_bounded_file(path, {.max_bytes = static_cast<std::size_t>(limit),
-                                        .links = LinkPolicy::Refuse,
+                                        .links = LinkPolicy::refuse,
                                         .require_utf8 = false});
   if (!bytes) return std::nullopt;
   return std::move(*bytes);

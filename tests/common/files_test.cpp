@@ -20,8 +20,8 @@ TEST(BoundedFile, ReadsRegularFilesWithinTheCap) {
   TempDir dir;
   write_file(dir / "a.txt", "hello");
   EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 5}).value(), "hello");
-  EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 4}).error(), ReadFailure::TooLarge);
-  EXPECT_EQ(read_bounded_file(dir / "missing", {.max_bytes = 4}).error(), ReadFailure::Missing);
+  EXPECT_EQ(read_bounded_file(dir / "a.txt", {.max_bytes = 4}).error(), ReadFailure::too_large);
+  EXPECT_EQ(read_bounded_file(dir / "missing", {.max_bytes = 4}).error(), ReadFailure::missing);
 }
 
 TEST(BoundedFile, ReadsToTheEndOfAFileThatHoldsMoreThanItsSizeSaid) {
@@ -30,32 +30,32 @@ TEST(BoundedFile, ReadsToTheEndOfAFileThatHoldsMoreThanItsSizeSaid) {
   const auto status = read_bounded_file("/proc/self/status", {.max_bytes = 1 << 20});
   ASSERT_TRUE(status);
   EXPECT_NE(status->find("VmRSS"), std::string::npos);
-  EXPECT_EQ(read_bounded_file("/proc/self/status", {.max_bytes = 16}).error(), ReadFailure::TooLarge);
+  EXPECT_EQ(read_bounded_file("/proc/self/status", {.max_bytes = 16}).error(), ReadFailure::too_large);
 }
 
 TEST(BoundedFile, RefusesWhatIsNotARegularFileWithoutBlocking) {
   TempDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
   std::filesystem::create_directory(dir / "folder");
-  EXPECT_EQ(read_bounded_file(dir / "fifo", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
-  EXPECT_EQ(read_bounded_file(dir / "folder", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
-  EXPECT_EQ(read_bounded_file("/dev/zero", {.max_bytes = 64}).error(), ReadFailure::NotRegular);
+  EXPECT_EQ(read_bounded_file(dir / "fifo", {.max_bytes = 64}).error(), ReadFailure::not_regular);
+  EXPECT_EQ(read_bounded_file(dir / "folder", {.max_bytes = 64}).error(), ReadFailure::not_regular);
+  EXPECT_EQ(read_bounded_file("/dev/zero", {.max_bytes = 64}).error(), ReadFailure::not_regular);
 }
 
 TEST(BoundedFile, LinksAreFollowedOrRefusedAsAsked) {
   TempDir dir;
   write_file(dir / "target", "x");
   std::filesystem::create_symlink(dir / "target", dir / "link");
-  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::Follow}).value(), "x");
-  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::Refuse}).error(), ReadFailure::Link);
-  EXPECT_EQ(regular_file_size(dir / "link", LinkPolicy::Refuse).error(), ReadFailure::Link);
-  EXPECT_EQ(regular_file_size(dir / "target", LinkPolicy::Refuse).value(), 1u);
+  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::follow}).value(), "x");
+  EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::refuse}).error(), ReadFailure::link);
+  EXPECT_EQ(regular_file_size(dir / "link", LinkPolicy::refuse).error(), ReadFailure::link);
+  EXPECT_EQ(regular_file_size(dir / "target", LinkPolicy::refuse).value(), 1u);
 }
 
 TEST(BoundedFile, ChecksUtf8OnlyWhenAsked) {
   TempDir dir;
   write_file(dir / "bad", "\xff");
-  EXPECT_EQ(read_bounded_file(dir / "bad", {.max_bytes = 8}).error(), ReadFailure::NotUtf8);
+  EXPECT_EQ(read_bounded_file(dir / "bad", {.max_bytes = 8}).error(), ReadFailure::not_utf8);
   EXPECT_EQ(read_bounded_file(dir / "bad", {.max_bytes = 8, .require_utf8 = false}).value(), "\xff");
 }
 

@@ -13,8 +13,8 @@ using tarnwey::testing::TempDir;
 using tarnwey::testing::read_file;
 using tarnwey::testing::write_file;
 
-constexpr std::string_view kRunning = "0.1.36";
-constexpr const char* kInstalled = "com.tarnwey.desktop";
+constexpr std::string_view running_version = "0.1.36";
+constexpr const char* installed_version = "com.tarnwey.desktop";
 
 class LoadUpdateStateTest : public ::testing::Test {
  protected:
@@ -28,8 +28,8 @@ class LoadUpdateStateTest : public ::testing::Test {
     write_in_updates(pending(), "{\"fromVersion\":\"" + std::string(from) + "\",\"toVersion\":\"" + std::string(to) +
                                     "\",\"backup\":\"" + std::string(from) + "-to-" + std::string(to) + "-42\"}");
   }
-  std::shared_ptr<UpdateState> load(std::string_view identifier = kInstalled,
-                                    std::string_view version = kRunning) const {
+  std::shared_ptr<UpdateState> load(std::string_view identifier = installed_version,
+                                    std::string_view version = running_version) const {
     return load_update_state(dir_.path(), identifier, version);
   }
 
@@ -42,14 +42,14 @@ TEST_F(LoadUpdateStateTest, ThePreviewBuildOrAnOddVersionStartsDisabledWithoutRe
     std::string_view identifier;
     std::string_view version;
   };
-  for (const Case& c : {Case{identity::preview_identifier, kRunning}, Case{kInstalled, "0.1.36-beta"}}) {
+  for (const Case& c : {Case{identity::preview_identifier, running_version}, Case{installed_version, "0.1.36-beta"}}) {
     SCOPED_TRACE(std::string(c.identifier) + " " + std::string(c.version));
     const auto state = load(c.identifier, c.version);
     EXPECT_FALSE(state->enabled);
     EXPECT_TRUE(state->started_clean);
     EXPECT_EQ(state->preferences_path, preferences());
     const auto snapshot = snapshot_update_state(*state);
-    EXPECT_EQ(snapshot.phase, UpdatePhase::Disabled);
+    EXPECT_EQ(snapshot.phase, UpdatePhase::disabled);
     EXPECT_EQ(snapshot.error, std::nullopt);
     EXPECT_EQ(snapshot.current_version, c.version);
     EXPECT_EQ(begin_update_operation(*state).error(), UpdateError::disabled);
@@ -74,7 +74,7 @@ TEST_F(LoadUpdateStateTest, StoredPreferencesReachTheSnapshot) {
   write_in_updates(preferences(), "\n  {\"lastCheckedAt\":1700000000000,\"skippedVersion\":\"0.2.0\"}  \n");
   const auto state = load();
   const auto snapshot = snapshot_update_state(*state);
-  EXPECT_EQ(snapshot.phase, UpdatePhase::Idle);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::idle);
   EXPECT_EQ(snapshot.skipped_version, "0.2.0");
   EXPECT_EQ(snapshot.last_checked_at, 1700000000000u);
   EXPECT_EQ(state->inner.lock()->preferences, (Preferences{"0.2.0", 1700000000000u, std::nullopt}));
@@ -86,7 +86,7 @@ TEST_F(LoadUpdateStateTest, AStoredInstallationErrorStartsInErrorEveryTime) {
     const auto state = load();
     EXPECT_FALSE(state->started_clean);
     const auto snapshot = snapshot_update_state(*state);
-    EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+    EXPECT_EQ(snapshot.phase, UpdatePhase::error);
     EXPECT_EQ(snapshot.error, "update_install_failed");
   }
 }
@@ -110,7 +110,7 @@ TEST_F(LoadUpdateStateTest, ABadPreferencesFileIsAStartErrorAndStaysAsItIs) {
     const auto state = load();
     EXPECT_FALSE(state->started_clean);
     const auto snapshot = snapshot_update_state(*state);
-    EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+    EXPECT_EQ(snapshot.phase, UpdatePhase::error);
     EXPECT_EQ(snapshot.error, "update_save_failed");
     EXPECT_EQ(snapshot.skipped_version, std::nullopt);
     EXPECT_EQ(snapshot.last_checked_at, std::nullopt);
@@ -120,7 +120,7 @@ TEST_F(LoadUpdateStateTest, ABadPreferencesFileIsAStartErrorAndStaysAsItIs) {
   std::string padded = valid;
   padded.resize(4096, ' ');
   write_in_updates(preferences(), padded);
-  EXPECT_EQ(snapshot_update_state(*load()).phase, UpdatePhase::Idle);
+  EXPECT_EQ(snapshot_update_state(*load()).phase, UpdatePhase::idle);
 }
 
 TEST_F(LoadUpdateStateTest, APreferencesFileThatIsNoPlainFileIsBadAndNeverOpened) {
@@ -128,7 +128,7 @@ TEST_F(LoadUpdateStateTest, APreferencesFileThatIsNoPlainFileIsBadAndNeverOpened
   write_file(dir_ / "valid.json", R"({"skippedVersion":"0.2.0"})");
   const auto expect_bad = [&] {
     const auto snapshot = snapshot_update_state(*load());
-    EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+    EXPECT_EQ(snapshot.phase, UpdatePhase::error);
     EXPECT_EQ(snapshot.error, "update_save_failed");
     EXPECT_EQ(snapshot.skipped_version, std::nullopt);
   };
@@ -164,7 +164,7 @@ TEST_F(LoadUpdateStateTest, ACompletedInstallClearsTheStoredErrorAndRewritesTheF
     write_pending("0.1.34", target);
     const auto state = load();
     EXPECT_TRUE(state->started_clean);
-    EXPECT_EQ(snapshot_update_state(*state).phase, UpdatePhase::Idle);
+    EXPECT_EQ(snapshot_update_state(*state).phase, UpdatePhase::idle);
     EXPECT_EQ(read_file(preferences()), R"({"skippedVersion":"0.2.0","lastCheckedAt":null,"installationError":null})");
     EXPECT_TRUE(std::filesystem::exists(pending()));  // removed only by the confirmed start
   }
@@ -173,7 +173,7 @@ TEST_F(LoadUpdateStateTest, ACompletedInstallClearsTheStoredErrorAndRewritesTheF
 TEST_F(LoadUpdateStateTest, AnInstallThatDidNotCompleteIsStoredUnlessAnErrorIsAlready) {
   write_pending("0.1.36", "0.1.37");
   auto snapshot = snapshot_update_state(*load());
-  EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::error);
   EXPECT_EQ(snapshot.error, "update_install_incomplete");
   EXPECT_EQ(read_preferences(read_file(preferences()))->installation_error, "update_install_incomplete");
 
@@ -215,7 +215,7 @@ TEST_F(LoadUpdateStateTest, ABadFileIsReplacedWhenAPendingInstallIsReconciled) {
   write_in_updates(preferences(), "{broken");
   write_pending("0.1.35", "0.1.36");
   const auto snapshot = snapshot_update_state(*load());
-  EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::error);
   EXPECT_EQ(snapshot.error, "update_save_failed");
   EXPECT_EQ(read_file(preferences()), R"({"skippedVersion":null,"lastCheckedAt":null,"installationError":null})");
 }
@@ -223,7 +223,7 @@ TEST_F(LoadUpdateStateTest, ABadFileIsReplacedWhenAPendingInstallIsReconciled) {
 TEST_F(LoadUpdateStateTest, ALinkedDataDirectoryWithARecordFailsTheFolderCheck) {
   write_pending("0.1.35", "0.1.36");
   std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
-  const auto state = load_update_state(dir_ / "linked", kInstalled, kRunning);
+  const auto state = load_update_state(dir_ / "linked", installed_version, running_version);
   EXPECT_EQ(snapshot_update_state(*state).error, "update_backup_failed");
 }
 

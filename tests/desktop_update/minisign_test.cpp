@@ -13,9 +13,9 @@ using testing::base64;
 
 // Made with the minisign command: a key pair, and signatures of payload.txt by it (prehashed and
 // legacy) and by another key.
-const std::filesystem::path kFixtures = std::filesystem::path(__FILE__).parent_path() / "fixtures";
+const std::filesystem::path fixtures_dir = std::filesystem::path(__FILE__).parent_path() / "fixtures";
 
-std::string fixture(std::string_view name) { return tarnwey::testing::read_file(kFixtures / name); }
+std::string fixture(std::string_view name) { return tarnwey::testing::read_file(fixtures_dir / name); }
 
 std::span<const std::uint8_t> as_bytes(std::string_view text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};

@@ -12,8 +12,8 @@ using tarnwey::testing::TempDir;
 using tarnwey::testing::read_file;
 using tarnwey::testing::write_file;
 
-constexpr const char* kValidRecord = R"({"fromVersion":"0.1.35","toVersion":"0.1.36","backup":"0.1.35-to-0.1.36-42"})";
-const PendingInstall kValid{"0.1.35", "0.1.36", "0.1.35-to-0.1.36-42"};
+constexpr const char* valid_record = R"({"fromVersion":"0.1.35","toVersion":"0.1.36","backup":"0.1.35-to-0.1.36-42"})";
+const PendingInstall valid_texts{"0.1.35", "0.1.36", "0.1.35-to-0.1.36-42"};
 
 class PendingInstallTest : public ::testing::Test {
  protected:
@@ -35,17 +35,17 @@ TEST_F(PendingInstallTest, NoRecordWhenTheFileOrItsFolderIsMissing) {
 }
 
 TEST_F(PendingInstallTest, ReadsAValidRecordInEitherForm) {
-  write_record(kValidRecord);
-  EXPECT_EQ(load().value(), kValid);
+  write_record(valid_record);
+  EXPECT_EQ(load().value(), valid_texts);
   write_record(R"(  ["0.1.35","0.1.36","0.1.35-to-0.1.36-42"]  )");
-  EXPECT_EQ(load().value(), kValid);
+  EXPECT_EQ(load().value(), valid_texts);
 }
 
 TEST_F(PendingInstallTest, ReadsUpTo4096BytesOnly) {
-  std::string padded = kValidRecord;
+  std::string padded = valid_record;
   padded.resize(4096, ' ');
   write_record(padded);
-  EXPECT_EQ(load().value(), kValid);
+  EXPECT_EQ(load().value(), valid_texts);
   write_record(padded + " ");
   EXPECT_EQ(load().error(), UpdateError::save_failed);
 }
@@ -78,7 +78,7 @@ TEST_F(PendingInstallTest, RefusesRecordsThatCannotBeUsed) {
 
 TEST_F(PendingInstallTest, RefusesWhatIsNoPlainFileWithoutOpeningIt) {
   std::filesystem::create_directory(dir_ / ".updates");
-  write_file(dir_ / "valid.json", kValidRecord);
+  write_file(dir_ / "valid.json", valid_record);
 
   std::filesystem::create_directory(record());
   EXPECT_EQ(load().error(), UpdateError::save_failed);
@@ -93,7 +93,7 @@ TEST_F(PendingInstallTest, RefusesWhatIsNoPlainFileWithoutOpeningIt) {
 }
 
 TEST_F(PendingInstallTest, ALinkedDataDirectoryFailsTheFolderCheck) {
-  write_record(kValidRecord);
+  write_record(valid_record);
   std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
   EXPECT_EQ(load_pending_install(dir_ / "linked").error(), UpdateError::backup_failed);
 
@@ -107,8 +107,8 @@ TEST_F(PendingInstallTest, WritesTheRecordThatTheReaderAccepts) {
   write_record(R"({"fromVersion":"0.1.30","toVersion":"0.1.31","backup":"0.1.30-to-0.1.31-1"})");
   ASSERT_TRUE(write_pending_install(dir_.path(), "0.1.35", "0.1.36",
                                     dir_ / ".updates" / "backups" / "0.1.35-to-0.1.36-42"));
-  EXPECT_EQ(read_file(record()), kValidRecord);
-  EXPECT_EQ(load().value(), kValid);
+  EXPECT_EQ(read_file(record()), valid_record);
+  EXPECT_EQ(load().value(), valid_texts);
   EXPECT_FALSE(std::filesystem::exists(dir_ / ".updates" / "pending-install.tmp"));
 }
 
@@ -121,13 +121,13 @@ TEST_F(PendingInstallTest, WritesAnEmptyBackupNameForAPathWithoutOne) {
 }
 
 TEST_F(PendingInstallTest, AFailedWriteLeavesTheOldRecord) {
-  write_record(kValidRecord);
+  write_record(valid_record);
   write_file(dir_ / "elsewhere", "keep");
 
   std::filesystem::create_directory(dir_ / ".updates" / "pending-install.tmp");  // cannot be opened for writing
   EXPECT_EQ(write_pending_install(dir_.path(), "0.1.36", "0.1.37", "0.1.36-to-0.1.37-1").error(),
             UpdateError::backup_failed);
-  EXPECT_EQ(read_file(record()), kValidRecord);
+  EXPECT_EQ(read_file(record()), valid_record);
   std::filesystem::remove(dir_ / ".updates" / "pending-install.tmp");
 
   std::filesystem::create_symlink(dir_ / "elsewhere", dir_ / ".updates" / "pending-install.tmp");

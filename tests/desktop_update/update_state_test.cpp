@@ -16,7 +16,7 @@ using tarnwey::testing::write_file;
 
 std::shared_ptr<UpdateState> make_state(const std::filesystem::path& data_dir, bool enabled = true) {
   UpdateInner inner;
-  inner.snapshot.phase = enabled ? UpdatePhase::Idle : UpdatePhase::Disabled;
+  inner.snapshot.phase = enabled ? UpdatePhase::idle : UpdatePhase::disabled;
   inner.snapshot.current_version = "0.1.35";
   return std::make_shared<UpdateState>(data_dir / ".updates" / "preferences.json", enabled, true, std::move(inner));
 }
@@ -31,7 +31,7 @@ TEST(SnapshotJson, WritesElevenKeysInOrderWithNullsWrittenOut) {
 
 TEST(SnapshotJson, WritesEveryMemberWhenPresent) {
   UpdateSnapshot snapshot;
-  snapshot.phase = UpdatePhase::BackingUp;
+  snapshot.phase = UpdatePhase::backing_up;
   snapshot.current_version = "0.1.35";
   snapshot.release = ReleaseSummary{"0.2.0", "Fixes \"quotes\"\n中文", ""};
   snapshot.skipped_version = "0.1.36";
@@ -56,12 +56,12 @@ TEST(SnapshotJson, WritesEveryMemberWhenPresent) {
 
 TEST(SnapshotJson, NamesEveryPhase) {
   const std::pair<UpdatePhase, const char*> phases[] = {
-      {UpdatePhase::Idle, "idle"},           {UpdatePhase::Checking, "checking"},
-      {UpdatePhase::Available, "available"}, {UpdatePhase::Downloading, "downloading"},
-      {UpdatePhase::Ready, "ready"},         {UpdatePhase::Preparing, "preparing"},
-      {UpdatePhase::Stopping, "stopping"},   {UpdatePhase::BackingUp, "backing_up"},
-      {UpdatePhase::Installing, "installing"}, {UpdatePhase::Disabled, "disabled"},
-      {UpdatePhase::Error, "error"},
+      {UpdatePhase::idle, "idle"},           {UpdatePhase::checking, "checking"},
+      {UpdatePhase::available, "available"}, {UpdatePhase::downloading, "downloading"},
+      {UpdatePhase::ready, "ready"},         {UpdatePhase::preparing, "preparing"},
+      {UpdatePhase::stopping, "stopping"},   {UpdatePhase::backing_up, "backing_up"},
+      {UpdatePhase::installing, "installing"}, {UpdatePhase::disabled, "disabled"},
+      {UpdatePhase::error, "error"},
   };
   for (const auto& [phase, word] : phases) EXPECT_EQ(phase_word(phase), word);
 }
@@ -153,7 +153,7 @@ TEST(RecordInstallFailure, StoresTheCodeAndShowsIt) {
   state->inner.lock()->snapshot.release = ReleaseSummary{"0.2.0", "", ""};
   record_install_failure(*state, UpdateError::shutdown_failed);
   const auto snapshot = snapshot_update_state(*state);
-  EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::error);
   EXPECT_EQ(snapshot.error, "update_shutdown_failed");
   EXPECT_EQ(snapshot.revision, 1u);
   EXPECT_TRUE(snapshot.release);  // nothing else changes
@@ -167,7 +167,7 @@ TEST(RecordInstallFailure, ShowsTheFailureWhenThePreferencesCannotBeSaved) {
   auto state = make_state(dir.path());
   record_install_failure(*state, UpdateError::install_failed);
   const auto snapshot = snapshot_update_state(*state);
-  EXPECT_EQ(snapshot.phase, UpdatePhase::Error);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::error);
   EXPECT_EQ(snapshot.error, "update_install_failed");
   EXPECT_EQ(state->inner.lock()->preferences.installation_error, "update_install_failed");
 }
@@ -176,14 +176,14 @@ TEST(StateChanges, EachRaisesTheRevisionByOne) {
   TempDir dir;
   auto state = make_state(dir.path());
   const auto ready = return_to_ready(*state, UpdateError::service_unavailable);
-  EXPECT_EQ(ready.phase, UpdatePhase::Ready);
+  EXPECT_EQ(ready.phase, UpdatePhase::ready);
   EXPECT_EQ(ready.error, "update_service_unavailable");
   EXPECT_EQ(ready.revision, 1u);
   EXPECT_FALSE(std::filesystem::exists(dir / ".updates"));  // nothing saved
 
   auto backing_up = mark_backing_up(*state);
   backing_up = mark_backing_up(*state);
-  EXPECT_EQ(backing_up.phase, UpdatePhase::BackingUp);
+  EXPECT_EQ(backing_up.phase, UpdatePhase::backing_up);
   EXPECT_EQ(backing_up.error, "update_service_unavailable");  // kept
   EXPECT_EQ(backing_up.revision, 3u);
 
@@ -192,7 +192,7 @@ TEST(StateChanges, EachRaisesTheRevisionByOne) {
   const auto snapshot = snapshot_update_state(*state);
   EXPECT_EQ(snapshot.backup, (BackupProgress{2, 2, 4, 4}));
   EXPECT_EQ(snapshot.revision, 5u);
-  EXPECT_EQ(snapshot.phase, UpdatePhase::BackingUp);
+  EXPECT_EQ(snapshot.phase, UpdatePhase::backing_up);
 }
 
 }  // namespace
