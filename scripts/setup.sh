@@ -14,6 +14,8 @@ packages=(
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests
   python3-gi gir1.2-glib-2.0
+  # the recording file manager (ShowItems) of the shell-launch tests, run by Debian's python3
+  python3-dbusmock
   # update signatures and benchmarks
   minisign hyperfine
 )

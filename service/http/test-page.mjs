@@ -7,12 +7,15 @@
 // Scenario keys:
 //   "desktopTestPage":    true: the page is at "/__desktop-test/"; "root": also at "/", in place
 //                         of the built page, so the desktop window opens on it.
-//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds? }
+//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls? }
 //                         setLanguage: calls set_desktop_language with that locale;
 //                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
 //                         and a navigation try to reach (default: the next port, no server);
 //                         bridgeRounds / fetchRounds: times that many sequential desktop_info
-//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks).
+//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks);
+//                         calls: [{ key, command, args?, locale? }] run one after another before
+//                         the frames (with set_desktop_language first when `locale` is given),
+//                         each answer posted at once as `calls[key]`.
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
@@ -123,6 +126,15 @@ const firstPaint = new Promise((resolve) => {
   }
   report.firstContentfulPaintEpochMs = await firstPaint;
   await post({ phase: 'bridge' });
+
+  if (bridge && Array.isArray(actions.calls)) {
+    report.calls = {};
+    for (const { key, command, args, locale } of actions.calls) {
+      if (typeof locale === 'string') await call('set_desktop_language', { locale });
+      report.calls[key] = await call(command, args);
+      await post({ phase: 'call:' + key });
+    }
+  }
 
   addFrame('same-origin', '${PREFIX}frame?name=same-origin');
   addFrame('sandboxed', '${PREFIX}frame?name=sandboxed', 'allow-scripts');

@@ -82,4 +82,13 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool has_control_character(std::string_view text) {
+  if (!is_valid_utf8(text)) return true;
+  for (std::size_t at = 0, length = 0; at < text.size(); at += length) {
+    const char32_t c = decode_at(text, at, length);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  }
+  return false;
+}
+
 }  // namespace tarnwey

@@ -6,6 +6,10 @@ namespace tarnwey {
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Whether `text` holds a control character (U+0000 to U+001F, U+007F to U+009F). Text that is
+// not valid UTF-8 counts as holding one.
+bool has_control_character(std::string_view text);
+
 // `text` (valid UTF-8) without leading and trailing characters of Unicode's White_Space
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);

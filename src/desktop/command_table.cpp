@@ -8,6 +8,8 @@
 #include "desktop/desktop_commands.h"
 #include "desktop/desktop_state.h"
 #include "native_async/async_runtime.h"
+#include "task_files/path_commands.h"
+#include "task_files/picker_commands.h"
 
 namespace tarnwey {
 namespace {
@@ -112,7 +114,35 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
     if (!done) return call.reply.reject(done.error());
     return call.reply.resolve(nlohmann::json(nullptr));
   }
+  if (route.name == "file_applications") return call.reply.resolve(file_applications());
   call.reply.reject(std::string(not_available_text));
+}
+
+// The picker's owner: the calling window when its handle can be had.
+std::optional<NativeWindowHandle> owner_of(const CommandEnvironment& environment, const WindowRef& window) {
+  auto handle = environment.shell.native_handle(window);
+  if (!handle) return std::nullopt;
+  return *handle;
+}
+
+// Bodies of the commands that run as tasks; none when this build does not carry the command.
+asio::awaitable<std::optional<CommandAnswer>> run_task_body(CommandEnvironment environment, std::string_view name,
+                                                            CommandInputs inputs) {
+  const PathCommandServices paths{environment.launch, environment.runtime};
+  const auto& data_dir = inputs.state->data_dir;
+  std::optional<asio::awaitable<CommandAnswer>> body;
+  if (name == "reveal_task_file") body = reveal_task_file(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "open_task_file") body = open_task_file(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "open_task_file_with")
+    body = open_task_file_with(paths, data_dir, text_arg(inputs, "path"), text_arg(inputs, "application"));
+  if (name == "open_project_directory") body = open_project_directory(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "choose_task_file_destination")
+    body = choose_task_file_destination({environment.dialogs, owner_of(environment, inputs.window), data_dir},
+                                        text_arg(inputs, "name"));
+  if (name == "choose_project_directory")
+    body = choose_project_directory({environment.dialogs, owner_of(environment, inputs.window), data_dir});
+  if (!body) co_return std::nullopt;
+  co_return co_await std::move(*body);
 }
 
 asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route, NativeCall call) {
@@ -124,7 +154,15 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
       call.reply.reject(inputs.error());
       co_return;
     }
-    call.reply.reject(std::string(not_available_text));
+    auto body = run_task_body(environment, route->name, std::move(*inputs));
+    const std::optional<CommandAnswer> answer = co_await std::move(body);
+    if (!answer) {
+      call.reply.reject(std::string(not_available_text));
+    } else if (*answer) {
+      call.reply.resolve(**answer);
+    } else {
+      call.reply.reject(answer->error());
+    }
   } catch (...) {
     // Nothing escapes a task; the call stays unanswered, as a task that never finishes.
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/native_dialogs.h"
+#include "platform/shell_launch.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey {
@@ -18,6 +19,7 @@ struct CommandEnvironment {
   WindowShell& shell;
   NativeDialogs& dialogs;
   AsyncRuntime& runtime;
+  platform::ShellLaunch& launch;
 };
 
 // The rejection of commands whose work this build does not carry.

@@ -21,6 +21,7 @@
 #include "platform/event_loop.h"
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
+#include "platform/shell_launch.h"
 #include "platform/thread_with_stack.h"
 #include "platform/tray_icon.h"
 #include "platform/window_shell.h"
@@ -73,8 +74,10 @@ int run_desktop(DesktopStartRequest request) {
   auto shell = make_window_shell(event_loop, registry, *context->permission_tables);
   auto dialogs = make_native_dialogs(*shell);
   register_application_updater(registry, identity::updater_pubkey_line, context->updater);
+  // Declared before the runtime, whose threads are joined first: blocking work uses it.
+  auto launch = platform::make_shell_launch(*shell);
   AsyncRuntime runtime;
-  const CommandEnvironment commands{*shell, *dialogs, runtime};
+  const CommandEnvironment commands{*shell, *dialogs, runtime, *launch};
   shell->set_command_dispatcher(make_command_dispatcher(commands));
   shell->set_window_event_handler(
       [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });

@@ -71,13 +71,6 @@ TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
   const std::vector<std::pair<std::string, nlohmann::json>> calls = {
       {"inspect_lan_firewall", {{"port", 8080}}},
       {"repair_lan_firewall", {{"allowPublic", true}}},
-      {"choose_project_directory", {}},
-      {"choose_task_file_destination", {{"name", "a.txt"}}},
-      {"reveal_task_file", {{"path", "/tmp/a"}}},
-      {"open_task_file", {{"path", "/tmp/a"}}},
-      {"open_task_file_with", {{"path", "/tmp/a"}, {"application", "x"}}},
-      {"file_applications", {}},
-      {"open_project_directory", {{"path", "/tmp"}}},
       {"notify_attention", {{"target", "attention"}, {"kind", "done"}, {"count", 1}}},
       {"play_completion_sound", {{"sound", "done"}}},
       {"take_notification_target", {}},
@@ -128,7 +121,7 @@ TEST_F(CommandTable, CallWithoutWindowOrStateIsRefused) {
   ASSERT_TRUE(sink->outcome().rejected.has_value());
 
   FakeWindowShell bare;  // nothing registered yet
-  CommandEnvironment bare_environment{bare, dialogs, runtime};
+  CommandEnvironment bare_environment{bare, dialogs, runtime, launch};
   auto page = bare.add_window("main", std::string(service_origin) + "/");
   auto bare_sink = std::make_shared<FakeReplySink>();
   NativeCall early{"set_desktop_theme", {{"theme", "dark"}}, page, Reply(bare_sink), {}};

@@ -1,34 +1,15 @@
 #pragma once
-// Fakes of the shell launch, toast and sound facilities: each records its requests in order
+// Fakes of the toast and sound facilities: each records its requests in order
 // and answers with the outcome the test sets.
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "platform/shell_launch.h"
 #include "platform/sound.h"
 #include "platform/toasts.h"
 
 namespace tarnwey::testing {
-
-class FakeShellLaunch final : public platform::ShellLaunch {
- public:
-  std::expected<void, std::string> outcome;  // what every request answers
-
-  std::expected<void, std::string> open_with_default(const std::filesystem::path& path) override;
-  std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& file) override;
-  std::expected<void, std::string> open_with_chooser(const std::filesystem::path& file) override;
-  std::expected<void, std::string> open_in_browser(platform::Browser browser, const std::string& file_url) override;
-
-  // "open <path>", "reveal <path>", "choose <path>", "browser <edge|chrome> <url>".
-  std::vector<std::string> requests() const;
-
- private:
-  std::expected<void, std::string> record(std::string request);
-  mutable std::mutex mutex_;
-  std::vector<std::string> requests_;
-};
 
 class FakeToasts final : public platform::Toasts {
  public:

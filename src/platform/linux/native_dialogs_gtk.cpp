@@ -54,7 +54,7 @@ void on_picker_response(GtkNativeDialog* dialog, gint response, gpointer data) {
 }
 
 void open_picker(GtkFileChooserAction action, const std::string& title, const std::string& suggested_name,
-                 const std::optional<NativeWindowHandle>& owner, PickerCallback on_answer) {
+                 const std::optional<NativeWindowHandle>& owner, bool confirm_overwrite, PickerCallback on_answer) {
   const bool saving = action == GTK_FILE_CHOOSER_ACTION_SAVE;
   const char* fallback_title = saving ? "Save" : "Select Folder";  // i18n-exempt: the toolkit's own words
   auto* state = new PickerState{};
@@ -62,7 +62,7 @@ void open_picker(GtkFileChooserAction action, const std::string& title, const st
   state->chooser = gtk_file_chooser_native_new(title.empty() ? fallback_title : title.c_str(), owner_window(owner),
                                                action, nullptr, nullptr);
   if (saving) {
-    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(state->chooser), TRUE);
+    gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(state->chooser), confirm_overwrite);
     if (!suggested_name.empty()) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(state->chooser), suggested_name.c_str());
   }
   g_signal_connect(state->chooser, "response", G_CALLBACK(on_picker_response), state);
@@ -96,14 +96,14 @@ class GtkNativeDialogs final : public NativeDialogs {
 
   void pick_folder(FolderPickerRequest request, PickerCallback on_answer) override {
     on_main_thread([request = std::move(request), on_answer = std::move(on_answer)]() mutable {
-      open_picker(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title, "", request.owner, std::move(on_answer));
+      open_picker(GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER, request.title, "", request.owner, false, std::move(on_answer));
     });
   }
 
   void pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) override {
     on_main_thread([request = std::move(request), on_answer = std::move(on_answer)]() mutable {
       open_picker(GTK_FILE_CHOOSER_ACTION_SAVE, request.title, request.suggested_name, request.owner,
-                  std::move(on_answer));
+                  request.confirm_overwrite, std::move(on_answer));
     });
   }
 
