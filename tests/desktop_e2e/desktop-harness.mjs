@@ -128,9 +128,23 @@ export async function waitForWindow(pattern, timeoutMs = 30000) {
 
 export const windowTitle = (id) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8', timeout: 5000 }).trim();
 
-/** Gives `id` the keyboard and sends it keys: strings are typed, arrays are key names pressed. */
-export async function sendKeys(id, ...steps) {
-  execFileSync('xdotool', ['windowfocus', '--sync', id], { timeout: 5000 });
+/**
+ * Gives the window titled `pattern` (as for waitForWindow) the keyboard and sends it keys:
+ * strings are typed, arrays are key names pressed. A toolkit may replace a dialog's window while
+ * it settles, so the window is looked up again until it takes the focus.
+ */
+export async function sendKeys(pattern, ...steps) {
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    const id = await waitForWindow(pattern, Math.max(deadline - Date.now(), 1));
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id], { timeout: 5000, stdio: 'ignore' });
+      break;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await wait(200);
+    }
+  }
   for (const step of steps) {
     if (Array.isArray(step)) execFileSync('xdotool', ['key', '--clearmodifiers', ...step], { timeout: 5000 });
     else execFileSync('xdotool', ['type', '--delay', '15', step], { timeout: 30000 });

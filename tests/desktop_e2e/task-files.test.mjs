@@ -2,10 +2,9 @@
 // with their titles in both languages, the application chooser, and opening a file with the
 // default application of its type (a recording application placed first in XDG_DATA_DIRS).
 import assert from 'node:assert/strict';
-import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { pathToFileURL } from 'node:url';
 import { after, before, describe, test } from 'node:test';
 
 import { missingPrerequisite, screenshot, sendKeys, startDesktop, wait, waitForCall, waitForReport, waitForWindow, windowTitle } from './desktop-harness.mjs';
@@ -24,6 +23,8 @@ function recordingApplications(root) {
   const applications = join(root, 'data', 'applications');
   mkdirSync(applications, { recursive: true });
   mkdirSync(join(root, 'config'));
+  // A private runtime folder gives this program its own single-instance lock, whatever else runs.
+  mkdirSync(join(root, 'run'), { mode: 0o700 });
   const received = join(root, 'received');
   writeFileSync(join(root, 'record.sh'), `for a in "$@"; do printf '%s\\n' "$a" >> '${received}'; done\n`);
   writeFileSync(join(applications, 'tarnwey-recorder.desktop'),
@@ -35,6 +36,8 @@ function recordingApplications(root) {
       XDG_DATA_DIRS: `${join(root, 'data')}:/usr/local/share:/usr/share`,
       XDG_CONFIG_HOME: join(root, 'config'),
       XDG_CONFIG_DIRS: join(root, 'config'),
+      XDG_DATA_HOME: join(root, 'home-data'),
+      XDG_RUNTIME_DIR: join(root, 'run'),
     },
   };
 }
@@ -76,55 +79,57 @@ describe('task-file pickers, chooser and open on the test page', () => {
   });
 
   test('the save picker shows its title; a typed name answers its path', async () => {
-    const id = await waitForWindow(`^${escapeRegExp(saveTitle.zh)}$`);
-    assert.equal(windowTitle(id), saveTitle.zh);
+    const title = `^${escapeRegExp(saveTitle.zh)}$`;
+    assert.equal(windowTitle(await waitForWindow(title)), saveTitle.zh);
     await wait(500);
     const chosen = join(root, 'exports', 'saved.pdf');
-    await sendKeys(id, ['ctrl+a'], chosen, ['Return']);
+    await sendKeys(title, ['ctrl+a'], chosen, ['Return']);
     assert.deepEqual(await waitForCall(desktop, 'saveZh'), { value: chosen });
     assert.equal(existsSync(chosen), false, 'the command writes nothing');
   });
 
   test('in English the save picker is titled in English, and Escape answers null', async () => {
-    const id = await waitForWindow(`^${escapeRegExp(saveTitle.en)}$`);
-    assert.equal(windowTitle(id), saveTitle.en);
+    const title = `^${escapeRegExp(saveTitle.en)}$`;
+    assert.equal(windowTitle(await waitForWindow(title)), saveTitle.en);
     await wait(500);
-    await sendKeys(id, ['Escape']);
+    await sendKeys(title, ['Escape']);
     assert.deepEqual(await waitForCall(desktop, 'saveEn'), { value: null });
   });
 
   test('the folder picker answers a typed folder, and Escape answers null', async () => {
-    const english = await waitForWindow(`^${escapeRegExp(folderTitle.en)}$`);
-    assert.equal(windowTitle(english), folderTitle.en);
+    const english = `^${escapeRegExp(folderTitle.en)}$`;
+    assert.equal(windowTitle(await waitForWindow(english)), folderTitle.en);
     await wait(500);
     await sendKeys(english, ['Escape']);
     assert.deepEqual(await waitForCall(desktop, 'folderEn'), { value: null });
 
-    const chinese = await waitForWindow(`^${escapeRegExp(folderTitle.zh)}$`);
-    assert.equal(windowTitle(chinese), folderTitle.zh);
+    const chinese = `^${escapeRegExp(folderTitle.zh)}$`;
+    assert.equal(windowTitle(await waitForWindow(chinese)), folderTitle.zh);
     await wait(500);
     const folder = join(root, 'project');
-    await sendKeys(chinese, ['ctrl+l'], `${folder}/`, ['Return']);
+    // Out of "Recent" (where nothing can be chosen) into a folder, then the typed location.
+    await sendKeys(chinese, ['alt+Home'], ['ctrl+l'], folder, ['Return']);
     assert.deepEqual(await waitForCall(desktop, 'folderZh'), { value: folder });
   });
 
   test('the application chooser appears and Escape answers null', async () => {
     // The chooser is the one visible window besides the main window and the pickers before it.
-    const id = await waitForWindow((title) => !['Tarnwey', saveTitle.zh, saveTitle.en, folderTitle.zh, folderTitle.en].includes(title));
+    const chooser = (title) => title !== '' && !['Tarnwey', saveTitle.zh, saveTitle.en, folderTitle.zh, folderTitle.en].includes(title);
+    await waitForWindow(chooser);
     await wait(500);
     const file = screenshot('desktop-app-chooser.png');
     assert.ok(statSync(file).size > 0);
-    await sendKeys(id, ['Escape']);
+    await sendKeys(chooser, ['Escape']);
     assert.deepEqual(await waitForCall(desktop, 'chooser'), { value: null });
   });
 
   test('open_task_file hands the file to the default application of its type', async () => {
     assert.deepEqual(await waitForCall(desktop, 'open'), { value: null });
-    const uri = pathToFileURL(join(root, 'notes.txt')).href;
-    for (let i = 0; i < 100 && !(existsSync(recorder.received) && readFileSync(recorder.received, 'utf8').includes(uri)); i += 1) {
-      await wait(100);
-    }
-    assert.equal(readFileSync(recorder.received, 'utf8'), `${uri}\n`);
+    // GIO hands a local file to an application as its path.
+    const file = join(root, 'notes.txt');
+    for (let i = 0; i < 100 && !existsSync(recorder.received); i += 1) await wait(100);
+    await wait(200);
+    assert.equal(readFileSync(recorder.received, 'utf8'), `${file}\n`);
     const report = await waitForReport(desktop);
     assert.equal(report.phase, 'done', report.failure);
   });
