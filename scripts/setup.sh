@@ -14,8 +14,9 @@ packages=(
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests
   python3-gi gir1.2-glib-2.0
-  # the recording file manager (ShowItems) of the shell-launch tests, run by Debian's python3
-  python3-dbusmock
+  # the shell-launch tests: a recording file manager (ShowItems, run by Debian's python3) and the
+  # MIME database that gives each opened file its content type
+  python3-dbusmock shared-mime-info
   # update signatures and benchmarks
   minisign hyperfine
 )

@@ -50,37 +50,35 @@ PathCheck open_path_with(platform::ShellLaunch& launch, const std::string& path,
   return std::nullopt;
 }
 
+// Not coroutines themselves: each hands its arguments to the one that runs the work.
 asio::awaitable<CommandAnswer> reveal_task_file(PathCommandServices services, std::filesystem::path data_dir,
                                                std::string path) {
-  auto* launch = &services.launch;
-  auto answer = answer_blocking(services.runtime, data_dir, TaskFileMessage::cannot_reveal,
-                                [launch, path = std::move(path)] { return reveal_path(*launch, path); });
-  co_return co_await std::move(answer);
+  return answer_blocking(services.runtime, std::move(data_dir), TaskFileMessage::cannot_reveal,
+                         [launch = &services.launch, path = std::move(path)] { return reveal_path(*launch, path); });
 }
 
 asio::awaitable<CommandAnswer> open_task_file(PathCommandServices services, std::filesystem::path data_dir,
                                              std::string path) {
-  auto* launch = &services.launch;
-  auto answer = answer_blocking(services.runtime, data_dir, TaskFileMessage::cannot_open_file,
-                                [launch, path = std::move(path)] { return shell_open_path(*launch, path, EntryKind::file); });
-  co_return co_await std::move(answer);
+  return answer_blocking(services.runtime, std::move(data_dir), TaskFileMessage::cannot_open_file,
+                         [launch = &services.launch, path = std::move(path)] {
+                           return shell_open_path(*launch, path, EntryKind::file);
+                         });
 }
 
 asio::awaitable<CommandAnswer> open_task_file_with(PathCommandServices services, std::filesystem::path data_dir,
                                                   std::string path, std::string application) {
-  auto* launch = &services.launch;
-  auto answer = answer_blocking(
-      services.runtime, data_dir, TaskFileMessage::cannot_start_application,
-      [launch, path = std::move(path), application = std::move(application)] { return open_path_with(*launch, path, application); });
-  co_return co_await std::move(answer);
+  return answer_blocking(services.runtime, std::move(data_dir), TaskFileMessage::cannot_start_application,
+                         [launch = &services.launch, path = std::move(path), application = std::move(application)] {
+                           return open_path_with(*launch, path, application);
+                         });
 }
 
 asio::awaitable<CommandAnswer> open_project_directory(PathCommandServices services, std::filesystem::path data_dir,
                                                      std::string path) {
-  auto* launch = &services.launch;
-  auto answer = answer_blocking(services.runtime, data_dir, TaskFileMessage::cannot_open_folder,
-                                [launch, path = std::move(path)] { return shell_open_path(*launch, path, EntryKind::folder); });
-  co_return co_await std::move(answer);
+  return answer_blocking(services.runtime, std::move(data_dir), TaskFileMessage::cannot_open_folder,
+                         [launch = &services.launch, path = std::move(path)] {
+                           return shell_open_path(*launch, path, EntryKind::folder);
+                         });
 }
 
 nlohmann::json file_applications() {

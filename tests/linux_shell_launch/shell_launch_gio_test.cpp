@@ -73,11 +73,9 @@ bool eventually(Condition done, std::chrono::milliseconds limit = 10s) {
 }
 
 std::string uri_of(const fs::path& path) {
-  GFile* file = g_file_new_for_path(path.c_str());
-  gchar* uri = g_file_get_uri(file);
-  std::string text(uri);
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string text(uri ? uri : "");
   g_free(uri);
-  g_object_unref(file);
   return text;
 }
 
