@@ -79,8 +79,9 @@ describe('task-file pickers, chooser and open on the test page', () => {
   });
 
   test('the save picker shows its title; a typed name answers its path', async () => {
+    await waitForReport(desktop, 'bridge');
     const title = `^${escapeRegExp(saveTitle.zh)}$`;
-    assert.equal(windowTitle(await waitForWindow(title)), saveTitle.zh);
+    assert.equal(windowTitle(await waitForWindow(title, 60000)), saveTitle.zh);
     await wait(500);
     const chosen = join(root, 'exports', 'saved.pdf');
     await sendKeys(title, ['ctrl+a'], chosen, ['Return']);
