@@ -14,6 +14,10 @@ packages=(
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests
   python3-gi gir1.2-glib-2.0
+  # completion sounds: GStreamer and its WAV, conversion and PulseAudio elements; a PulseAudio
+  # server with a null sink for the sound tests; a mock notification server for the libnotify tests
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  pulseaudio pulseaudio-utils python3-dbusmock
   # update signatures and benchmarks
   minisign hyperfine
 )

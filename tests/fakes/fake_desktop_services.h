@@ -1,5 +1,5 @@
 #pragma once
-// Fakes of the shell launch, toast and sound facilities: each records its requests in order
+// Fakes of the shell launch and sound facilities: each records its requests in order
 // and answers with the outcome the test sets.
 #include <mutex>
 #include <optional>
@@ -8,7 +8,6 @@
 
 #include "platform/shell_launch.h"
 #include "platform/sound.h"
-#include "platform/toasts.h"
 
 namespace tarnwey::testing {
 
@@ -28,23 +27,6 @@ class FakeShellLaunch final : public platform::ShellLaunch {
   std::expected<void, std::string> record(std::string request);
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;
-};
-
-class FakeToasts final : public platform::Toasts {
- public:
-  std::expected<void, std::string> outcome;
-
-  std::expected<void, std::string> show(const platform::Toast& toast) override;
-  void set_activation_handler(platform::ToastActivated handler) override;
-
-  std::vector<platform::Toast> shown() const;
-  // Plays a click on a toast with `target`; false when no handler is set.
-  bool activate(const std::string& target);
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<platform::Toast> shown_;
-  platform::ToastActivated handler_;
 };
 
 class FakeSoundPlayer final : public platform::SoundPlayer {
