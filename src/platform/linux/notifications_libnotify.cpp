@@ -129,6 +129,9 @@ class LibnotifyBackend final : public NotificationBackend {
       }
       notify_uninit();
     }
+    // The proxy's signal subscriptions are released by callbacks queued on this context.
+    while (g_main_context_iteration(context, FALSE)) {
+    }
     g_main_context_pop_thread_default(context);
     g_main_context_unref(context);
   }
