@@ -1,0 +1,148 @@
+// Toasts with the real executable: the test page's notify_attention shows a popup on dunst and an
+// immediate second call is left out; with the window hidden to the tray, invoking the popup's
+// action brings the window back and the page collects the target once; quitting from the tray
+// ends the notification thread and the program with status 0.
+import assert from 'node:assert/strict';
+import { execFileSync, spawn } from 'node:child_process';
+import { chmodSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { after, before, describe, test } from 'node:test';
+import { fileURLToPath } from 'node:url';
+
+import { missingPrerequisite, screenshot, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+
+const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
+if (skip) {
+  console.log(`skipped: ${skip}`);
+  process.exit(77);
+}
+
+const here = dirname(fileURLToPath(import.meta.url));
+const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
+const TARGET = 'workflow:0f8fad5b-d9cb-469f-a165-70867728950e';
+
+const runtimeFolder = mkdtempSync(join(tmpdir(), 'notifications-e2e-runtime-'));
+chmodSync(runtimeFolder, 0o700);
+process.env.XDG_RUNTIME_DIR = runtimeFolder;
+process.env.GSETTINGS_BACKEND ??= 'memory';
+
+async function until(what, check, timeoutMs = 15000) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const value = check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting until ${what}`);
+    await wait(100);
+  }
+}
+
+function dunstctl(...args) {
+  try {
+    return execFileSync('dunstctl', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 5000 }).trim();
+  } catch {
+    return null;
+  }
+}
+
+/** dunst on the session bus: the one already there (started on demand by the bus), or ours. */
+async function startDunst() {
+  if (dunstctl('count', 'displayed') !== null) return { stop: async () => {} };
+  const child = spawn('dunst', [], { stdio: 'ignore' });
+  const exited = new Promise((done) => child.on('exit', done));
+  await until('dunst answers', () => dunstctl('count', 'displayed') !== null);
+  return {
+    async stop() {
+      child.kill('SIGTERM');
+      await exited;
+    },
+  };
+}
+
+/** The fake tray host of the tray tests. */
+async function startTrayHost() {
+  const child = spawn(python, [join(here, '..', 'tray_e2e', 'tray-host.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  const events = [];
+  lines.on('line', (line) => {
+    const message = JSON.parse(line);
+    if (message.event) events.push(message);
+    else waiting.shift()?.(message);
+  });
+  const exited = new Promise((done) => child.on('exit', done));
+  await until('the tray host owns the watcher name', () => events.some((event) => event.event === 'ready'));
+  return {
+    ask(request) {
+      return new Promise((done) => {
+        waiting.push(done);
+        child.stdin.write(`${JSON.stringify(request)}\n`);
+      });
+    },
+    registered: (pid) => until(`process ${pid} registers a tray item`, () => events.some((e) => e.event === 'registered' && e.pid === pid), 20000),
+    async stop() {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
+
+const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
+
+after(() => rmSync(runtimeFolder, { recursive: true, force: true }));
+
+describe('toasts on dunst, a click back from the tray and the quit', () => {
+  let dunst;
+  let host;
+  let desktop;
+  let record;
+
+  before(async () => {
+    dunst = await startDunst();
+    dunstctl('close-all');
+    dunstctl('history-clear');
+    host = await startTrayHost();
+    desktop = startDesktop({
+      scenario: {
+        desktopTestPage: 'root',
+        desktopTestActions: { notify: { target: TARGET, kind: 'approval', count: 1 }, takeNotificationTarget: true },
+      },
+      seed: { 'close-to-tray-acknowledged.txt': '1\n' },
+    });
+    await waitForReport(desktop);
+    record = JSON.parse(readFileSync(join(desktop.data, 'desktop-runtime.json'), 'utf8'));
+    await host.registered(record.desktopPID);
+  });
+
+  after(async () => {
+    await desktop?.stop();
+    await host?.stop();
+    await dunst?.stop();
+  });
+
+  test('notify_attention shows a popup and an immediate second call answers false', async () => {
+    const report = await waitForReport(desktop);
+    assert.deepEqual(report.notifyFirst, { value: true }, desktop.output());
+    assert.deepEqual(report.notifySecond, { value: false });
+    await until('dunst shows the popup', () => Number(dunstctl('count', 'displayed')) >= 1);
+    await wait(300);
+    screenshot('notification-popup.png');
+  });
+
+  test('with the window hidden to the tray, the popup\'s action brings it back and the page takes the target once', async () => {
+    execFileSync(python, [join(here, '..', 'tray_e2e', 'close-window.py'), (await until('the main window shows', () => mainWindow()?.mapped && mainWindow())).id]);
+    await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
+
+    assert.notEqual(dunstctl('action', '0'), null, 'dunstctl action 0 ran');
+    await until('the main window is mapped again', () => mainWindow()?.mapped);
+    const report = await waitForReport(desktop, 'taken', 20000);
+    assert.deepEqual(report.taken, [{ value: TARGET }, { value: null }]);
+  });
+
+  test('quitting from the tray ends the notification thread and the program with status 0', async () => {
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
+    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    assert.deepEqual(result, { code: 0, signal: null }, desktop.output());
+  });
+});
