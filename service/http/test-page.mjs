@@ -11,9 +11,11 @@
 //                           takeNotificationTarget? }
 //                         setLanguage: calls set_desktop_language with that locale;
 //                         notify: notify_attention's arguments; the page calls it twice in a row;
-//                         takeNotificationTarget: once done, polls take_notification_target until
-//                         it answers a target, calls it once more and reports both answers
-//                         (phase "taken");
+//                         takeNotificationTarget: once done, waits until the page is hidden,
+//                         calls notify_attention again once two seconds have passed (phase
+//                         "notified-hidden"), then polls take_notification_target until it
+//                         answers a target, calls it once more and reports both answers (phase
+//                         "taken");
 //                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
 //                         and a navigation try to reach (default: the next port, no server);
 //                         bridgeRounds / fetchRounds: times that many sequential desktop_info
@@ -170,6 +172,9 @@ const firstPaint = new Promise((resolve) => {
   status.textContent = 'done';
   await post({ phase: 'done' });
   if (bridge && actions.takeNotificationTarget) {
+    while (document.visibilityState !== 'hidden') await wait(100);
+    await wait(2100);
+    await post({ phase: 'notified-hidden', notifyHidden: await call('notify_attention', actions.notify) });
     for (;;) {
       const first = await call('take_notification_target');
       if (first.value !== null || first.error) {

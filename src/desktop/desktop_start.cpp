@@ -143,7 +143,9 @@ int run_desktop(DesktopStartRequest request) {
   };
 
   const int code = event_loop.run([&] { return setup_desktop(services, settings); },
-                                  [&](const platform::RunEvent& event) { on_run_event(registry, event, stop_notification_activator); });
+                                  [&](const platform::RunEvent& event) {
+                                    on_run_event(registry, event, stop_notification_activator);
+                                  });
   return code;
 }
 

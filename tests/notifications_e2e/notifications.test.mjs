@@ -1,16 +1,16 @@
 // Toasts with the real executable: the test page's notify_attention shows a popup on dunst and an
-// immediate second call is left out; with the window hidden to the tray, invoking the popup's
-// action brings the window back and the page collects the target once; quitting from the tray
+// immediate second call is left out; with the window hidden to the tray, invoking the action of
+// a popup shown then brings the window back and the page collects the target once; quitting from the tray
 // ends the notification thread and the program with status 0.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
 import { chmodSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
+import { startTrayHost } from '../tray_e2e/tray-host.mjs';
 import { missingPrerequisite, screenshot, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 
 const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
@@ -60,34 +60,6 @@ async function startDunst() {
   };
 }
 
-/** The fake tray host of the tray tests. */
-async function startTrayHost() {
-  const child = spawn(python, [join(here, '..', 'tray_e2e', 'tray-host.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  const events = [];
-  lines.on('line', (line) => {
-    const message = JSON.parse(line);
-    if (message.event) events.push(message);
-    else waiting.shift()?.(message);
-  });
-  const exited = new Promise((done) => child.on('exit', done));
-  await until('the tray host owns the watcher name', () => events.some((event) => event.event === 'ready'));
-  return {
-    ask(request) {
-      return new Promise((done) => {
-        waiting.push(done);
-        child.stdin.write(`${JSON.stringify(request)}\n`);
-      });
-    },
-    registered: (pid) => until(`process ${pid} registers a tray item`, () => events.some((e) => e.event === 'registered' && e.pid === pid), 20000),
-    async stop() {
-      child.stdin.end();
-      await exited;
-    },
-  };
-}
-
 const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 
 after(() => rmSync(runtimeFolder, { recursive: true, force: true }));
@@ -102,7 +74,7 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
     dunst = await startDunst();
     dunstctl('close-all');
     dunstctl('history-clear');
-    host = await startTrayHost();
+    host = await startTrayHost(python);
     desktop = startDesktop({
       scenario: {
         desktopTestPage: 'root',
@@ -134,6 +106,9 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
     execFileSync(python, [join(here, '..', 'tray_e2e', 'close-window.py'), (await until('the main window shows', () => mainWindow()?.mapped && mainWindow())).id]);
     await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
 
+    // A popup lasts seconds only: the page shows a fresh one once its window is hidden.
+    const hidden = await waitForReport(desktop, 'notified-hidden', 20000);
+    assert.deepEqual(hidden.notifyHidden, { value: true });
     assert.notEqual(dunstctl('action', '0'), null, 'dunstctl action 0 ran');
     await until('the main window is mapped again', () => mainWindow()?.mapped);
     const report = await waitForReport(desktop, 'taken', 20000);

@@ -1,0 +1,52 @@
+// The fake tray host (tray-host.py, a StatusNotifierWatcher in Python with GIO) for the desktop
+// end-to-end tests: requests and answers as JSON lines.
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { dirname, join } from 'node:path';
+import { createInterface } from 'node:readline';
+import { fileURLToPath } from 'node:url';
+
+import { wait } from '../desktop_e2e/desktop-harness.mjs';
+
+const here = dirname(fileURLToPath(import.meta.url));
+
+/** Starts the host with `python` (one that has python3-gi) and waits until it owns the watcher name. */
+export async function startTrayHost(python) {
+  const child = spawn(python, [join(here, 'tray-host.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
+  const lines = createInterface({ input: child.stdout });
+  const waiting = [];
+  const events = [];
+  lines.on('line', (line) => {
+    const message = JSON.parse(line);
+    if (message.event) events.push(message);
+    else waiting.shift()?.(message);
+  });
+  const exited = new Promise((done) => child.on('exit', done));
+  const deadline = Date.now() + 10000;
+  while (!events.some((event) => event.event === 'ready')) {
+    assert.ok(Date.now() < deadline, 'the tray host owns the watcher name');
+    await wait(50);
+  }
+  return {
+    events,
+    ask(request) {
+      return new Promise((done) => {
+        waiting.push(done);
+        child.stdin.write(`${JSON.stringify(request)}\n`);
+      });
+    },
+    async registered(pid, timeoutMs = 20000) {
+      const until = Date.now() + timeoutMs;
+      while (Date.now() < until) {
+        if (events.some((event) => event.event === 'registered' && event.pid === pid)) return;
+        await wait(100);
+      }
+      throw new Error(`process ${pid} registered no tray item: ${JSON.stringify(events)}`);
+    },
+    async stop() {
+      child.stdin.end();
+      await exited;
+    },
+  };
+}
+
