@@ -131,9 +131,10 @@ class PulseServer {
 std::span<const std::uint8_t> bell() { return *completion_clip("bell"); }
 
 TEST(GstreamerPlayer, PlaysIntoTheSinkStopsOnOffAndKeepsOneStream) {
+  // The player prepares GStreamer meanwhile, as the program does at start-up.
+  auto player = platform::make_sound_player();
   PulseServer server;
   ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
-  auto player = platform::make_sound_player();
 
   EXPECT_GT(server.loud_samples_during([&] {
     ASSERT_TRUE(player->play(bell()));
