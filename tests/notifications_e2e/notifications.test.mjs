@@ -1,32 +1,24 @@
 // Toasts with the real executable: the test page's notify_attention shows a popup on dunst and an
 // immediate second call is left out; with the window hidden to the tray, invoking the action of
-// a popup shown then brings the window back and the page collects the target once; quitting from the tray
-// ends the notification thread and the program with status 0.
+// a popup shown then brings the window back and the page collects the target once; quitting
+// from the tray ends the notification thread and the program with status 0.
 import assert from 'node:assert/strict';
 import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { readFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { startTrayHost } from '../tray_e2e/tray-host.mjs';
-import { missingPrerequisite, screenshot, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from '../tray_e2e/tray-host.mjs';
+import { screenshot, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 
-const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
-if (skip) {
-  console.log(`skipped: ${skip}`);
-  process.exit(77);
-}
+skipWithoutSessionDesktop();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const TARGET = 'workflow:0f8fad5b-d9cb-469f-a165-70867728950e';
 
-const runtimeFolder = mkdtempSync(join(tmpdir(), 'notifications-e2e-runtime-'));
-chmodSync(runtimeFolder, 0o700);
-process.env.XDG_RUNTIME_DIR = runtimeFolder;
-process.env.GSETTINGS_BACKEND ??= 'memory';
+const runtimeFolder = usePrivateRuntimeFolder('notifications-e2e-runtime-');
 
 async function until(what, check, timeoutMs = 15000) {
   const deadline = Date.now() + timeoutMs;

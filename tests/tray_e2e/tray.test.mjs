@@ -3,31 +3,21 @@
 // desktop with no tray host at all), the way back, relabelling and the quit.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { missingPrerequisite, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
-import { startTrayHost } from './tray-host.mjs';
+import { startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
-const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
-if (skip) {
-  console.log(`skipped: ${skip}`);
-  process.exit(77);
-}
+skipWithoutSessionDesktop();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const NOTICE_TITLE = '关闭后仍在后台运行';
 
-// The single-instance guard lives in the runtime folder: a private one keeps other runs of the
-// program (other tests) from meeting ours.
-const runtimeFolder = mkdtempSync(join(tmpdir(), 'tray-e2e-runtime-'));
-chmodSync(runtimeFolder, 0o700);
-process.env.XDG_RUNTIME_DIR = runtimeFolder;
-process.env.GSETTINGS_BACKEND ??= 'memory';
+const runtimeFolder = usePrivateRuntimeFolder('tray-e2e-runtime-');
 
 const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
