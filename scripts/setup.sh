@@ -16,7 +16,11 @@ packages=(
   python3-gi gir1.2-glib-2.0
   # the shell-launch tests: a recording file manager (ShowItems, run by Debian's python3) and the
   # MIME database that gives each opened file its content type
-  python3-dbusmock shared-mime-info
+  shared-mime-info
+  # completion sounds: GStreamer and its WAV, conversion and PulseAudio elements; a PulseAudio
+  # server with a null sink for the sound tests; a mock notification server for the libnotify tests
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  pulseaudio pulseaudio-utils python3-dbusmock
   # update signatures and benchmarks
   minisign hyperfine
 )

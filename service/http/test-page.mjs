@@ -7,8 +7,15 @@
 // Scenario keys:
 //   "desktopTestPage":    true: the page is at "/__desktop-test/"; "root": also at "/", in place
 //                         of the built page, so the desktop window opens on it.
-//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls? }
+//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls?, notify?,
+//                           takeNotificationTarget? }
 //                         setLanguage: calls set_desktop_language with that locale;
+//                         notify: notify_attention's arguments; the page calls it twice in a row;
+//                         takeNotificationTarget: once done, waits until the page is hidden,
+//                         calls notify_attention again once two seconds have passed (phase
+//                         "notified-hidden"), then polls take_notification_target until it
+//                         answers a target, calls it once more and reports both answers (phase
+//                         "taken");
 //                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
 //                         and a navigation try to reach (default: the next port, no server);
 //                         bridgeRounds / fetchRounds: times that many sequential desktop_info
@@ -160,6 +167,10 @@ const firstPaint = new Promise((resolve) => {
   if (bridge && typeof actions.setLanguage === 'string') {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
   }
+  if (bridge && actions.notify) {
+    report.notifyFirst = await call('notify_attention', actions.notify);
+    report.notifySecond = await call('notify_attention', actions.notify);
+  }
   await post({ phase: 'frames' });
 
   // Each of these is refused by the window, so the page stays and can say so afterwards.
@@ -172,6 +183,19 @@ const firstPaint = new Promise((resolve) => {
   report.stillHere = location.href;
   status.textContent = 'done';
   await post({ phase: 'done' });
+  if (bridge && actions.takeNotificationTarget) {
+    while (document.visibilityState !== 'hidden') await wait(100);
+    await wait(2100);
+    await post({ phase: 'notified-hidden', notifyHidden: await call('notify_attention', actions.notify) });
+    for (;;) {
+      const first = await call('take_notification_target');
+      if (first.value !== null || first.error) {
+        await post({ phase: 'taken', taken: [first, await call('take_notification_target')] });
+        break;
+      }
+      await wait(200);
+    }
+  }
 })().catch((error) => post({ phase: 'failed', failure: String(error && error.stack || error) }));
 </script></body></html>`;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace tarnwey {
@@ -13,5 +15,11 @@ bool has_control_character(std::string_view text);
 // `text` (valid UTF-8) without leading and trailing characters of Unicode's White_Space
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);
+
+// `units` as UTF-8, or none when it holds an unpaired surrogate.
+std::optional<std::string> utf16_to_utf8(std::u16string_view units);
+
+// `text` (valid UTF-8) as UTF-16.
+std::u16string utf8_to_utf16(std::string_view text);
 
 }  // namespace tarnwey

@@ -7,9 +7,13 @@
 #include "desktop/command_args.h"
 #include "desktop/desktop_commands.h"
 #include "desktop/desktop_state.h"
+#include "localisation/localise.h"
+#include "localisation/ui_preferences.h"
 #include "native_async/async_runtime.h"
 #include "task_files/path_commands.h"
 #include "task_files/picker_commands.h"
+#include "native_async/run_blocking.h"
+#include "notifications/attention_commands.h"
 
 namespace tarnwey {
 namespace {
@@ -115,6 +119,17 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
     return call.reply.resolve(nlohmann::json(nullptr));
   }
   if (route.name == "file_applications") return call.reply.resolve(file_applications());
+  if (route.name == "take_notification_target") {
+    auto target = take_notification_target(*inputs->state);
+    if (!target) return call.reply.reject(target.error());
+    return call.reply.resolve(*target ? nlohmann::json(**target) : nlohmann::json(nullptr));
+  }
+  auto attention = environment.shell.registry().try_get<AttentionServices>();
+  if (route.name == "play_completion_sound" && attention && attention->sound) {
+    auto played = play_completion_sound(*inputs->state, *attention->sound, text_arg(*inputs, "sound"));
+    if (!played) return call.reply.reject(played.error());
+    return call.reply.resolve(nlohmann::json(nullptr));
+  }
   call.reply.reject(std::string(not_available_text));
 }
 
@@ -145,6 +160,28 @@ asio::awaitable<std::optional<CommandAnswer>> run_task_body(CommandEnvironment e
   co_return co_await std::move(*body);
 }
 
+// Blocking work on the pool; a body that ends abnormally answers "通知状态暂时不可用".
+asio::awaitable<void> run_notify_attention(CommandEnvironment environment, CommandInputs inputs, NativeCall& call) {
+  auto attention = environment.shell.registry().try_get<AttentionServices>();
+  if (!attention) attention = std::make_shared<AttentionServices>();
+  const NotifyAttentionArgs args{
+      .target = text_arg(inputs, "target"),
+      .kind = text_arg(inputs, "kind"),
+      .count = inputs.args.find("count")->second.get<std::uint64_t>(),
+      .silent = inputs.args.contains("silent") && inputs.args.find("silent")->second.get<bool>(),
+  };
+  // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
+  auto work = [state = inputs.state, attention, args] { return notify_attention(*state, *attention, args); };
+  auto job = run_blocking(environment.runtime, std::move(work));
+  auto shown = co_await std::move(job);
+  if (!shown)
+    call.reply.reject(localise(read_ui_language(inputs.state->data_dir), toast_state_unavailable_text));
+  else if (!*shown)
+    call.reply.reject(shown->error());
+  else
+    call.reply.resolve(nlohmann::json(**shown));
+}
+
 asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route, NativeCall call) {
   try {
     // Off the main thread the caller check waits for the event loop; that is the point of
@@ -152,6 +189,10 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
     auto inputs = take_inputs(environment, *route, call);
     if (!inputs) {
       call.reply.reject(inputs.error());
+      co_return;
+    }
+    if (route->name == "notify_attention") {
+      co_await run_notify_attention(environment, std::move(*inputs), call);
       co_return;
     }
     auto body = run_task_body(environment, route->name, std::move(*inputs));

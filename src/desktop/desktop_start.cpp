@@ -15,13 +15,19 @@
 #include "desktop/run_event.h"
 #include "desktop/setup_desktop.h"
 #include "desktop/startup_failure_dialog.h"
+#include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
 #include "native_async/async_runtime.h"
+#include "notifications/activator_setup.h"
+#include "notifications/attention_commands.h"
+#include "notifications/notification_target.h"
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
 #include "platform/shell_launch.h"
+#include "platform/notifications.h"
+#include "platform/sound.h"
 #include "platform/thread_with_stack.h"
 #include "platform/tray_icon.h"
 #include "platform/window_shell.h"
@@ -89,6 +95,9 @@ int run_desktop(DesktopStartRequest request) {
 
   auto processes = platform::make_child_processes();
   auto folders = platform::make_known_folders();
+  // Prepared now, off the main thread, so the first completion sound does not wait.
+  registry.manage(std::make_shared<AttentionServices>(
+      AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));
   SetupSettings settings;
   settings.identifier = context->config.identifier;
   settings.version = context->config.version;
@@ -101,10 +110,17 @@ int run_desktop(DesktopStartRequest request) {
           [&](const std::string& title, const std::string& message) {
             show_blocking_message(event_loop, *dialogs, title, message);
           },
-      // Toast activation needs a registration that this build does not make.
-      .start_notification_activator = [](const NotificationTargetSlot&) -> NotificationActivatorOrReason {
-        return std::string(toast_activation_unregistered);
-      },
+      .start_notification_activator =
+          [&](const NotificationTargetSlot& slot) {
+            const bool registered = context->config.identifier == app_user_model_id &&
+                                    platform::is_toast_activator_registered(folders->executable_path());
+            return start_toast_activation({.identifier = context->config.identifier,
+                                           .registered = registered,
+                                           .backend = platform::make_notification_backend(),
+                                           .show_main_window = [&shell = *shell] { show_main_window(shell); },
+                                           .timings = {}},
+                                          slot);
+          },
       .register_update_state =
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
             states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version));
@@ -130,7 +146,9 @@ int run_desktop(DesktopStartRequest request) {
   };
 
   const int code = event_loop.run([&] { return setup_desktop(services, settings); },
-                                  [&](const platform::RunEvent& event) { on_run_event(registry, event); });
+                                  [&](const platform::RunEvent& event) {
+                                    on_run_event(registry, event, stop_notification_activator);
+                                  });
   return code;
 }
 

@@ -71,9 +71,6 @@ TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
   const std::vector<std::pair<std::string, nlohmann::json>> calls = {
       {"inspect_lan_firewall", {{"port", 8080}}},
       {"repair_lan_firewall", {{"allowPublic", true}}},
-      {"notify_attention", {{"target", "attention"}, {"kind", "done"}, {"count", 1}}},
-      {"play_completion_sound", {{"sound", "done"}}},
-      {"take_notification_target", {}},
       {"desktop_update_snapshot", {}},
       {"check_desktop_update", {}},
       {"skip_desktop_update", {}},

@@ -2,29 +2,6 @@
 
 namespace tarnwey::testing {
 
-std::expected<void, std::string> FakeToasts::show(const platform::Toast& toast) {
-  std::lock_guard lock(mutex_);
-  if (outcome) shown_.push_back(toast);
-  return outcome;
-}
-void FakeToasts::set_activation_handler(platform::ToastActivated handler) {
-  std::lock_guard lock(mutex_);
-  handler_ = std::move(handler);
-}
-std::vector<platform::Toast> FakeToasts::shown() const {
-  std::lock_guard lock(mutex_);
-  return shown_;
-}
-bool FakeToasts::activate(const std::string& target) {
-  platform::ToastActivated handler;
-  {
-    std::lock_guard lock(mutex_);
-    handler = handler_;
-  }
-  if (!handler) return false;
-  handler(target);
-  return true;
-}
 
 std::expected<void, std::string> FakeSoundPlayer::play(std::span<const std::uint8_t> wav) {
   std::lock_guard lock(mutex_);

@@ -1,5 +1,5 @@
 #pragma once
-// Fakes of the toast and sound facilities: each records its requests in order
+// Fake of the sound facility: it records its requests in order
 // and answers with the outcome the test sets.
 #include <mutex>
 #include <optional>
@@ -7,26 +7,8 @@
 #include <vector>
 
 #include "platform/sound.h"
-#include "platform/toasts.h"
 
 namespace tarnwey::testing {
-
-class FakeToasts final : public platform::Toasts {
- public:
-  std::expected<void, std::string> outcome;
-
-  std::expected<void, std::string> show(const platform::Toast& toast) override;
-  void set_activation_handler(platform::ToastActivated handler) override;
-
-  std::vector<platform::Toast> shown() const;
-  // Plays a click on a toast with `target`; false when no handler is set.
-  bool activate(const std::string& target);
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<platform::Toast> shown_;
-  platform::ToastActivated handler_;
-};
 
 class FakeSoundPlayer final : public platform::SoundPlayer {
  public:
