@@ -3,7 +3,6 @@ import { EventEmitter } from 'node:events';
 import { afterEach, describe, test } from 'node:test';
 
 import { EventHub } from './events.mjs';
-
 import { startServer } from './server.mjs';
 import { startTestServer, TestClient } from './test-support.mjs';
 

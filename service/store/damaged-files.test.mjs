@@ -53,7 +53,7 @@ describe('a damaged record file', () => {
         const snapshot = (await client.api('/bootstrap')).json;
         assert.deepEqual([snapshot.tasks, snapshot.workflows, snapshot.users.length], [[], [], 1]);
       } finally {
-        await server.close();
+        await server?.close();
       }
     });
   }

@@ -41,7 +41,8 @@ export function readJsonRecord(path) {
   return JSON.parse(text);
 }
 
-function writeWarning(line) {
+/** One line on standard error: how the stand-in tells of trouble it can carry on through. */
+export function writeWarning(line) {
   process.stderr.write(`${line}\n`);
 }
 

@@ -6,7 +6,7 @@ import { join } from 'node:path';
 
 import { publicUser } from './accounts.mjs';
 import { isoTime } from './records.mjs';
-import { readJsonRecordOrSetAside, writeJsonAtomically } from './json-file.mjs';
+import { readJsonRecordOrSetAside, writeJsonAtomically, writeWarning } from './json-file.mjs';
 
 export const WORKSPACE_FILE = 'workspace.json';
 export const DEFAULT_SAVE_DELAY_MS = 1_000;
@@ -47,14 +47,14 @@ export class WorkspaceStore {
    *           clearTimeout?: typeof clearTimeout, warn?: (line: string) => void }} options
    */
   constructor(dataDir, {
-    now = Date.now, saveDelayMs = DEFAULT_SAVE_DELAY_MS, setTimeout: later = setTimeout, clearTimeout: cancel = clearTimeout, warn,
+    now = Date.now, saveDelayMs = DEFAULT_SAVE_DELAY_MS, setTimeout: later = setTimeout, clearTimeout: cancel = clearTimeout, warn = writeWarning,
   } = {}) {
     this.path = join(dataDir, WORKSPACE_FILE);
     this.now = now;
     this.saveDelayMs = saveDelayMs;
     this.later = later;
     this.cancel = cancel;
-    this.warn = warn ?? ((line) => process.stderr.write(`${line}\n`));
+    this.warn = warn;
     this.pendingSave = undefined;
     const { record, setAside } = readJsonRecordOrSetAside(this.path, { now, warn });
     this.isNew = record === undefined;
