@@ -32,8 +32,15 @@ async function open(page: Page, language: string, theme: string) {
 
 async function keep(page: Page, name: string) {
   mkdirSync(screens, { recursive: true });
-  // Let entrance animations settle so the picture shows the resting state.
-  await page.evaluate(() => Promise.all(document.getAnimations().map((animation) => animation.finished.catch(() => undefined))));
+  // Let entrance animations settle so the picture shows the resting state (endless ones never do).
+  await page.evaluate(() =>
+    Promise.all(
+      document
+        .getAnimations()
+        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .map((animation) => animation.finished.catch(() => undefined)),
+    ),
+  );
   await page.screenshot({ path: join(screens, `${name}.png`) });
 }
 
