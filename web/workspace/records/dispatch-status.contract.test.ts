@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 
 import { conversationDispatchStatus } from './dispatch-status';
-import type { NodeQueueEntry } from './network';
+import type { NodeQueueEntry } from '../../records/network';
 import { localItem } from './test-support/records';
 
 interface StandInQueue {
