@@ -30,6 +30,14 @@ bool is_white_space(char32_t c) {
   return std::find(kWhiteSpace.begin(), kWhiteSpace.end(), c) != kWhiteSpace.end();
 }
 
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+    if (is_valid_utf8(bytes.substr(0, length))) return length;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -80,6 +88,22 @@ std::string_view trim_white_space(std::string_view text) {
     end = start;
   }
   return text.substr(begin, end - begin);
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  while (!bytes.empty()) {
+    std::size_t length = utf8_sequence_length(bytes);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      bytes.remove_prefix(1);
+    } else {
+      text.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+    }
+  }
+  return text;
 }
 
 }  // namespace tarnwey

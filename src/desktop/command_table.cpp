@@ -7,6 +7,7 @@
 #include "desktop/command_args.h"
 #include "desktop/desktop_commands.h"
 #include "desktop/desktop_state.h"
+#include "lan_firewall/firewall_commands.h"
 #include "native_async/async_runtime.h"
 
 namespace tarnwey {
@@ -122,6 +123,13 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
     auto inputs = take_inputs(environment, *route, call);
     if (!inputs) {
       call.reply.reject(inputs.error());
+      co_return;
+    }
+    if (is_firewall_command(route->name)) {
+      auto answer = co_await run_firewall_command(environment.runtime, environment.shell.registry(), route->name,
+                                                  inputs->state, inputs->args);
+      if (!answer) call.reply.reject(answer.error());
+      else call.reply.resolve(*answer);
       co_return;
     }
     call.reply.reject(std::string(not_available_text));
