@@ -126,8 +126,9 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
       co_return;
     }
     if (is_firewall_command(route->name)) {
-      auto answer = co_await run_firewall_command(environment.runtime, environment.shell.registry(), route->name,
-                                                  inputs->state, inputs->args);
+      auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name, inputs->state,
+                                      inputs->args);
+      auto answer = co_await std::move(job);
       if (!answer) call.reply.reject(answer.error());
       else call.reply.resolve(*answer);
       co_return;

@@ -55,9 +55,12 @@ asio::awaitable<std::expected<nlohmann::json, FirewallError>> inspect_lan_firewa
     }
     process_id = service->id();
   }
-  auto result = co_await run_blocking(runtime, [firewall = services.firewall, program, port, process_id] {
+  // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
+  auto work = [firewall = services.firewall, program, port, process_id] {
     return firewall->inspect_firewall(program, port, process_id);
-  });
+  };
+  auto job = run_blocking(runtime, std::move(work));
+  auto result = co_await std::move(job);
   claim->release();
   if (!result) co_return std::unexpected(FirewallError::inspection_failed);
   co_return std::move(*result);
@@ -73,9 +76,11 @@ asio::awaitable<std::expected<void, FirewallError>> repair_lan_firewall(
     claim->release();
     co_return std::unexpected(FirewallError::runtime_missing);
   }
-  auto result = co_await run_blocking(runtime, [firewall = services.firewall, program, allow_public] {
+  auto work = [firewall = services.firewall, program, allow_public] {
     return firewall->run_firewall_elevated(program, firewall_action_repair, allow_public);
-  });
+  };
+  auto job = run_blocking(runtime, std::move(work));
+  auto result = co_await std::move(job);
   claim->release();
   if (!result) co_return std::unexpected(FirewallError::result_unknown);
   co_return *result;
@@ -92,12 +97,14 @@ asio::awaitable<std::expected<nlohmann::json, std::string>> run_firewall_command
   FirewallCommandServices services{std::move(firewall), *flag};
   if (command == inspect_command) {
     const auto port = args.find("port")->second.get<std::uint16_t>();
-    auto report = co_await inspect_lan_firewall(runtime, std::move(services), std::move(state), port);
+    auto job = inspect_lan_firewall(runtime, std::move(services), std::move(state), port);
+    auto report = co_await std::move(job);
     if (!report) co_return std::unexpected(std::string(to_string(report.error())));
     co_return std::move(*report);
   }
   const bool allow_public = args.find("allowPublic")->second.get<bool>();
-  auto repaired = co_await repair_lan_firewall(runtime, std::move(services), std::move(state), allow_public);
+  auto job = repair_lan_firewall(runtime, std::move(services), std::move(state), allow_public);
+  auto repaired = co_await std::move(job);
   if (!repaired) co_return std::unexpected(std::string(to_string(repaired.error())));
   co_return nlohmann::json(nullptr);
 }

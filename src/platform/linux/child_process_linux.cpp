@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <optional>
@@ -109,6 +110,8 @@ class LinuxChild final : public ChildProcess {
     // The child leads its own process group, so this reaches whatever it started there too.
     if (::kill(-pid_, SIGKILL) == 0) return {};
     const auto group_error = last_error();
+    // Once reaped, the id may already name someone else's process.
+    if (reaped_.load()) return group_error;
     if (::kill(pid_, SIGKILL) == 0) return {};
     return group_error;
   }
@@ -127,6 +130,7 @@ class LinuxChild final : public ChildProcess {
     if (WIFEXITED(raw)) status_ = WEXITSTATUS(raw);
     else if (WIFSIGNALED(raw)) status_ = 128 + WTERMSIG(raw);
     else return std::optional<ExitStatus>();
+    reaped_.store(true);
     return status_;
   }
 
@@ -134,6 +138,7 @@ class LinuxChild final : public ChildProcess {
   UniqueFd pidfd_;
   std::mutex mutex_;
   std::optional<ExitStatus> status_;
+  std::atomic<bool> reaped_{false};
 };
 
 struct Pipe {
