@@ -12,7 +12,9 @@
 //                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
 //                         and a navigation try to reach (default: the next port, no server);
 //                         bridgeRounds / fetchRounds: times that many sequential desktop_info
-//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks).
+//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks);
+//                         commands: [{command, args}] called one after another, each once the
+//                         previous one answered; their answers go to the report's "commands".
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
@@ -144,6 +146,10 @@ const firstPaint = new Promise((resolve) => {
     const started = performance.now();
     for (let i = 0; i < actions.fetchRounds; i += 1) await (await fetch('${PREFIX}ping')).json();
     report.fetchMs = performance.now() - started;
+  }
+  if (bridge && Array.isArray(actions.commands)) {
+    report.commands = [];
+    for (const { command, args } of actions.commands) report.commands.push(await call(command, args));
   }
   if (bridge && typeof actions.setLanguage === 'string') {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
