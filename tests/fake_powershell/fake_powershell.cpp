@@ -126,7 +126,9 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::minutes(10));
       _exit(0);
     }
-    std::ofstream(folder / "grandchild.pid") << grandchild;
+    // Whole or not at all: tests wait for this file.
+    std::ofstream(folder / "grandchild.pid.tmp") << grandchild;
+    fs::rename(folder / "grandchild.pid.tmp", folder / "grandchild.pid");
   }
   const std::string output = scenario.contains("output")
                                  ? scenario["output"].get<std::string>()

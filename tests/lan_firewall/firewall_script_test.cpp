@@ -161,3 +161,16 @@ TEST(FirewallScript, TheWorstCaseCommandLineFitsWindowsLimit) {
 
 }  // namespace
 }  // namespace tarnwey
+
+namespace tarnwey {
+namespace {
+
+// The most deeply nested value that fits the cap neither overflows the stack nor is refused.
+TEST(FirewallReport, TheDeepestValueWithinTheCapParses) {
+  const std::string deep = std::string(max_firewall_report_bytes / 2, '[') + std::string(max_firewall_report_bytes / 2, ']');
+  EXPECT_TRUE(parse_firewall_report(deep).has_value());
+  EXPECT_FALSE(parse_firewall_report(deep.substr(1)).has_value());
+}
+
+}  // namespace
+}  // namespace tarnwey

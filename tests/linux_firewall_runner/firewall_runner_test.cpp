@@ -138,27 +138,38 @@ TEST_F(FirewallRunnerTest, OnlyOneCleanJsonValueOfAtMostTheCapIsAccepted) {
 // reader, not waited for, ends once the pipe breaks.
 TEST_F(FirewallRunnerTest, AnInspectionPastTheDeadlineIsEndedWithEverythingItStarted) {
   play({{"sleepMs", 600000}, {"grandchild", true}});
+  // The clock stands still until the grandchild exists, so that a slow start cannot let the
+  // deadline pass before there is a grandchild to end; it notes when the deadline passed.
   const auto started = Clock::now();
-  const auto report = runner(short_deadline()).inspect_firewall(program, 0, 0);
-  const auto took = Clock::now() - started;
+  auto passed_at = std::make_shared<std::optional<Clock::time_point>>();
+  InspectionLimits limits = short_deadline();
+  limits.now = [started, passed_at, pid_file = folder / "grandchild.pid"] {
+    if (!fs::exists(pid_file)) return started;
+    const auto now = Clock::now();
+    if (!*passed_at && now >= started + 1500ms) *passed_at = now;
+    return now;
+  };
+  const auto report = runner(std::move(limits)).inspect_firewall(program, 0, 0);
+  const auto returned = Clock::now();
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error(), FirewallError::inspection_failed);
-  EXPECT_GE(took, 1500ms);
-  EXPECT_LT(took, 6500ms) << "shortly after the deadline";
+  ASSERT_TRUE(passed_at->has_value());
+  EXPECT_LT(returned - **passed_at, 2s) << "shortly after the deadline";
   EXPECT_TRUE(ends_soon(grandchild()));
   ASSERT_EQ(processes->ids().size(), 1u);
   EXPECT_FALSE(process_runs(processes->ids()[0]));
 }
 
-// A child that exits while something it left behind holds the pipe: the deadline still holds.
+// A child that exits while something it left behind holds the pipe: the deadline still holds
+// for the output. (The clock stands still, so only the wait for the output can run out.)
 TEST_F(FirewallRunnerTest, OutputHeldOpenAfterTheExitIsBoundByTheDeadline) {
   play({{"grandchild", true}});
-  const auto started = Clock::now();
-  const auto report = runner(short_deadline()).inspect_firewall(program, 0, 0);
-  const auto took = Clock::now() - started;
+  InspectionLimits limits = short_deadline();
+  limits.now = [still = Clock::now()] { return still; };
+  const auto report = runner(std::move(limits)).inspect_firewall(program, 0, 0);
   ASSERT_FALSE(report);
   EXPECT_EQ(report.error(), FirewallError::inspection_failed);
-  EXPECT_LT(took, 6500ms);
+  EXPECT_EQ(runs().size(), 1u) << "the child ran to its end";
   EXPECT_TRUE(ends_soon(grandchild()));
 }
 
