@@ -10,7 +10,6 @@ std::expected<std::uint32_t, platform::ElevatedRunFailure> FakeFirewallHost::run
     std::lock_guard lock(mutex_);
     starts_.emplace_back(program, parameters);
   }
-  if (before_elevated) before_elevated(program, parameters);
   if (elevated_failure) return std::unexpected(*elevated_failure);
   if (!processes) return std::unexpected(platform::ElevatedRunFailure::start_failed);
   return run_directly(*processes, program, parameters, elevated_limit);

@@ -3,7 +3,6 @@
 // answers a failure, or runs the program directly as an ordinary child (no prompt) with the
 // parameter text split at its spaces, and waits for it.
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,9 +18,6 @@ class FakeFirewallHost final : public platform::FirewallHost {
   std::optional<std::filesystem::path> folder;
   // When set, the elevated start answers this instead of running anything.
   std::optional<platform::ElevatedRunFailure> elevated_failure;
-  // Called before an elevated start with the program and parameters (a test may hold it there,
-  // as the user at the prompt, or throw).
-  std::function<void(const std::filesystem::path&, const std::string&)> before_elevated;
   // Runs the program directly; without it the elevated start fails.
   platform::ChildProcesses* processes = nullptr;
   std::chrono::milliseconds elevated_limit{60000};
