@@ -12,8 +12,9 @@
 #include "app/identity.gen.h"
 #include "desktop/desktop_start.h"
 #include "lan_firewall/firewall_modes.h"
+#include "lan_firewall/firewall_runner.h"
 #include "platform/child_process.h"
-#include "platform/firewall.h"
+#include "platform/firewall_host.h"
 #include "platform/known_folders.h"
 #include "platform/single_instance.h"
 #include "platform/standard_output.h"
@@ -25,10 +26,10 @@ using namespace tarnwey;
 // Nothing is printed but the inspect report; error codes stay inside the process.
 int run_firewall(const FirewallRun& run) {
   const auto folders = platform::make_known_folders();
-  const auto processes = platform::make_child_processes();
-  const auto firewall = platform::make_firewall();
-  return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"),
-                           *firewall, platform::write_standard_output)
+  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  FirewallRunner firewall(platform::make_firewall_host(), processes);
+  return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"), firewall,
+                           platform::write_standard_output)
       .exit_code;
 }
 

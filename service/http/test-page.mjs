@@ -23,6 +23,8 @@
 //                         calls: [{ key, command, args?, locale? }] run one after another before
 //                         the frames (with set_desktop_language first when `locale` is given),
 //                         each answer posted at once as `calls[key]`.
+//                         commands: [{command, args}] called one after another, each once the
+//                         previous one answered; their answers go to the report's "commands".
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
@@ -163,6 +165,10 @@ const firstPaint = new Promise((resolve) => {
     const started = performance.now();
     for (let i = 0; i < actions.fetchRounds; i += 1) await (await fetch('${PREFIX}ping')).json();
     report.fetchMs = performance.now() - started;
+  }
+  if (bridge && Array.isArray(actions.commands)) {
+    report.commands = [];
+    for (const { command, args } of actions.commands) report.commands.push(await call(command, args));
   }
   if (bridge && typeof actions.setLanguage === 'string') {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });

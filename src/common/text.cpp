@@ -30,6 +30,14 @@ bool is_white_space(char32_t c) {
   return std::find(kWhiteSpace.begin(), kWhiteSpace.end(), c) != kWhiteSpace.end();
 }
 
+// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
+std::size_t utf8_sequence_length(std::string_view bytes) {
+  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
+    if (is_valid_utf8(bytes.substr(0, length))) return length;
+  }
+  return 0;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
@@ -136,6 +144,22 @@ std::u16string utf8_to_utf16(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  if (is_valid_utf8(bytes)) return std::string(bytes);
+  std::string text;
+  while (!bytes.empty()) {
+    std::size_t length = utf8_sequence_length(bytes);
+    if (length == 0) {
+      text += "\xEF\xBF\xBD";
+      bytes.remove_prefix(1);
+    } else {
+      text.append(bytes.substr(0, length));
+      bytes.remove_prefix(length);
+    }
+  }
+  return text;
 }
 
 }  // namespace tarnwey

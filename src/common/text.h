@@ -22,4 +22,8 @@ std::optional<std::string> utf16_to_utf8(std::u16string_view units);
 // `text` (valid UTF-8) as UTF-16.
 std::u16string utf8_to_utf16(std::string_view text);
 
+// `bytes` as UTF-8 text, each byte that is not part of a well-formed sequence becoming U+FFFD
+// (a file-system path may hold such bytes).
+std::string lossy_utf8(std::string_view bytes);
+
 }  // namespace tarnwey

@@ -9,6 +9,7 @@
 #include "desktop/desktop_state.h"
 #include "localisation/localise.h"
 #include "localisation/ui_preferences.h"
+#include "lan_firewall/firewall_commands.h"
 #include "native_async/async_runtime.h"
 #include "task_files/path_commands.h"
 #include "task_files/picker_commands.h"
@@ -189,6 +190,14 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
     auto inputs = take_inputs(environment, *route, call);
     if (!inputs) {
       call.reply.reject(inputs.error());
+      co_return;
+    }
+    if (is_firewall_command(route->name)) {
+      auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name, inputs->state,
+                                      inputs->args);
+      auto answer = co_await std::move(job);
+      if (!answer) call.reply.reject(answer.error());
+      else call.reply.resolve(*answer);
       co_return;
     }
     if (route->name == "notify_attention") {

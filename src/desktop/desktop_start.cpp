@@ -17,12 +17,14 @@
 #include "desktop/startup_failure_dialog.h"
 #include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
+#include "lan_firewall/firewall_runner.h"
 #include "native_async/async_runtime.h"
 #include "notifications/activator_setup.h"
 #include "notifications/attention_commands.h"
 #include "notifications/notification_target.h"
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
+#include "platform/firewall_host.h"
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
 #include "platform/shell_launch.h"
@@ -93,7 +95,8 @@ int run_desktop(DesktopStartRequest request) {
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
 
-  auto processes = platform::make_child_processes();
+  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   auto folders = platform::make_known_folders();
   // Prepared now, off the main thread, so the first completion sound does not wait.
   registry.manage(std::make_shared<AttentionServices>(

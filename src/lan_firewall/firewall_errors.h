@@ -1,19 +1,25 @@
 #pragma once
-// The firewall error codes: what callers compare and what the page translates.
+// The firewall error codes: what the runner, the commands and the modes answer, and what the
+// page translates. The texts are bare codes, never localised.
 #include <string_view>
 
-namespace tarnwey::firewall_error {
+namespace tarnwey {
 
-inline constexpr std::string_view unavailable = "firewall_unavailable";
-inline constexpr std::string_view inspection_failed = "firewall_inspection_failed";
-inline constexpr std::string_view runtime_missing = "firewall_runtime_missing";
-inline constexpr std::string_view incomplete = "firewall_incomplete";
-inline constexpr std::string_view cleanup_required = "firewall_cleanup_required";
-inline constexpr std::string_view rule_conflict = "firewall_rule_conflict";
-inline constexpr std::string_view repair_failed = "firewall_repair_failed";
-inline constexpr std::string_view result_unknown = "firewall_result_unknown";
-inline constexpr std::string_view cancelled = "firewall_cancelled";
-inline constexpr std::string_view elevation_failed = "firewall_elevation_failed";
-inline constexpr std::string_view busy = "firewall_busy";
+enum class FirewallError {
+  unavailable,
+  inspection_failed,
+  runtime_missing,
+  incomplete,
+  cleanup_required,
+  rule_conflict,
+  repair_failed,
+  result_unknown,
+  cancelled,
+  elevation_failed,
+  busy,
+};
 
-}  // namespace tarnwey::firewall_error
+// "firewall_" and the code's name.
+std::string_view to_string(FirewallError error);
+
+}  // namespace tarnwey

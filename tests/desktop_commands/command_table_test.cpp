@@ -69,8 +69,6 @@ TEST_F(CommandTable, AcceptsWellTypedArgumentsAndIgnoresExtraKeys) {
 TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
   auto page = main_window();
   const std::vector<std::pair<std::string, nlohmann::json>> calls = {
-      {"inspect_lan_firewall", {{"port", 8080}}},
-      {"repair_lan_firewall", {{"allowPublic", true}}},
       {"desktop_update_snapshot", {}},
       {"check_desktop_update", {}},
       {"skip_desktop_update", {}},

@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/unique_fd.h"
@@ -108,6 +110,8 @@ class LinuxChild final : public ChildProcess {
     // The child leads its own process group, so this reaches whatever it started there too.
     if (::kill(-pid_, SIGKILL) == 0) return {};
     const auto group_error = last_error();
+    // Once reaped, the id may already name someone else's process.
+    if (reaped_.load()) return group_error;
     if (::kill(pid_, SIGKILL) == 0) return {};
     return group_error;
   }
@@ -126,6 +130,7 @@ class LinuxChild final : public ChildProcess {
     if (WIFEXITED(raw)) status_ = WEXITSTATUS(raw);
     else if (WIFSIGNALED(raw)) status_ = 128 + WTERMSIG(raw);
     else return std::optional<ExitStatus>();
+    reaped_.store(true);
     return status_;
   }
 
@@ -133,6 +138,7 @@ class LinuxChild final : public ChildProcess {
   UniqueFd pidfd_;
   std::mutex mutex_;
   std::optional<ExitStatus> status_;
+  std::atomic<bool> reaped_{false};
 };
 
 struct Pipe {
@@ -170,19 +176,30 @@ constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDI
 class LinuxChildProcesses final : public ChildProcesses {
  public:
   std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
-    auto input = make_pipe();
-    if (!input) return std::unexpected(input.error());
+    std::optional<Pipe> input, error;
+    if (launch.input == ChildStream::pipe) {
+      auto made = make_pipe();
+      if (!made) return std::unexpected(made.error());
+      input = std::move(*made);
+    }
     auto output = make_pipe();
     if (!output) return std::unexpected(output.error());
-    auto error = make_pipe();
-    if (!error) return std::unexpected(error.error());
+    if (launch.error == ChildStream::pipe) {
+      auto made = make_pipe();
+      if (!made) return std::unexpected(made.error());
+      error = std::move(*made);
+    }
 
     SpawnActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
+    if (input) posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
-    if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
-      return std::unexpected(std::error_code(failed, std::generic_category()));
+    if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
+    else posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!launch.working_directory.empty()) {
+      if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
+        return std::unexpected(std::error_code(failed, std::generic_category()));
+    }
 
     // Its own process group, so that a forced end reaches everything it started; an empty
     // signal mask and default handlers, since ignored signals (we ignore SIGPIPE) survive exec.
@@ -210,15 +227,16 @@ class LinuxChildProcesses final : public ChildProcesses {
     environment.push_back(nullptr);
 
     pid_t pid = 0;
+    char** child_environment = launch.inherit_environment ? environ : environment.data();
     if (const int failed = ::posix_spawn(&pid, launch.program.c_str(), actions.get(), attributes.get(),
-                                         arguments.data(), environment.data()))
+                                         arguments.data(), child_environment))
       return std::unexpected(std::error_code(failed, std::generic_category()));
 
     StartedChild started;
     started.process = std::make_unique<LinuxChild>(pid);
-    started.input = std::make_unique<FdWriter>(std::move(input->write_end));
+    if (input) started.input = std::make_unique<FdWriter>(std::move(input->write_end));
     started.output = std::make_unique<FdReader>(std::move(output->read_end));
-    started.error = std::make_unique<FdReader>(std::move(error->read_end));
+    if (error) started.error = std::make_unique<FdReader>(std::move(error->read_end));
     return started;
   }
 
