@@ -9,6 +9,7 @@
 #include "desktop/desktop_state.h"
 #include "fakes/fake_firewall.h"
 #include "fakes/fake_native_dialogs.h"
+#include "fakes/fake_shell_launch.h"
 #include "fakes/fake_window_shell.h"
 #include "native_async/async_runtime.h"
 #include "support/test_support.h"
@@ -76,7 +77,8 @@ class FirewallCommands : public ::testing::Test {
   FakeWindowShell shell;
   FakeNativeDialogs dialogs;
   AsyncRuntime runtime;
-  CommandEnvironment environment{shell, dialogs, runtime};
+  FakeShellLaunch launch;
+  CommandEnvironment environment{shell, dialogs, runtime, launch};
   std::shared_ptr<DesktopState> state;
   std::shared_ptr<FakeFirewall> firewall = std::make_shared<FakeFirewall>();
   FirewallBusyFlag flag;
