@@ -50,10 +50,14 @@ bool wait_for_window(pid_t pid, const std::string& title, std::chrono::milliseco
 TEST(DesktopExecutable, ADataDirectoryThatIsNotAbsoluteEndsWith101WithoutDialogOrService) {
   for (const char* value : {"data", ""}) {
     TestInstallation installation(true);
-    InstalledProgram program(installation, value);
+    const auto errors = installation.root() / "standard-error.txt";
+    InstalledProgram program(installation, value, {}, errors);
     ASSERT_GT(program.pid(), 0);
     // A dialog would hold the program open; it must end by itself.
     EXPECT_EQ(program.wait(60s), 101) << '"' << value << '"';
+    // No dialog told the user, so standard error does.
+    EXPECT_NE(testing::read_file(errors).find("TARNWEY_DATA_DIR 必须是绝对路径\n"), std::string::npos)
+        << '"' << value << '"';
     EXPECT_FALSE(std::filesystem::exists(installation.root() / "data")) << '"' << value << '"';
     EXPECT_TRUE(installation.service_processes().empty());
   }
