@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs a command under an X display and a session bus of its own, so that desktop suites running
+# side by side never see one another's windows, tray items or notifications. The X server picks
+# a free display number itself (-displayfd), so parallel starts cannot collide on one.
+# Usage: own-display.sh <command> [arguments...]; ends with the command's status.
+set -uo pipefail
+folder=$(mktemp -d)
+server=
+finish() {
+  [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
+  rm -rf "$folder"
+}
+trap finish EXIT
+
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>"$folder/server.log" &
+server=$!
+for _ in $(seq 300); do  # at most 30 s on a busy machine
+  [ -s "$folder/display" ] && break
+  if ! kill -0 "$server" 2>/dev/null; then
+    cat "$folder/server.log" >&2
+    exit 1
+  fi
+  sleep 0.1
+done
+if [ ! -s "$folder/display" ]; then
+  echo "own-display.sh: the X server did not start" >&2
+  exit 1
+fi
+DISPLAY=":$(tr -d '[:space:]' <"$folder/display")"
+export DISPLAY
+dbus-run-session -- "$@"
+status=$?
+exit "$status"
