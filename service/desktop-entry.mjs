@@ -20,7 +20,8 @@
 //   "outputAfterReady": a number: after the ready line writes that many bytes in lines to its
 //                       output and to its error stream, then the file "output-written" into the
 //                       data directory (a reader that stopped draining would block it).
-//   "ignoreShutdown":   true: ignores "shutdown" and the end of its input.
+//   "ignoreShutdown":   true: ignores "shutdown" and the end of its input; the first "shutdown"
+//                       leaves the file "shutdown-ignored" in the data directory.
 //   "grandchild":       true: starts a long-running child of its own in its process group and
 //                       writes its process id into "grandchild.pid" in the data directory;
 //                       "setsid": the child leaves the group into a session of its own;
@@ -119,6 +120,8 @@ async function stop() {
 
 const input = createInterface({ input: process.stdin });
 input.on('line', (line) => {
-  if (line.trim() === 'shutdown') void stop();
+  if (line.trim() !== 'shutdown') return;
+  if (faults.ignoreShutdown === true) writeFileSync(join(dataDir, 'shutdown-ignored'), '');
+  void stop();
 });
 input.on('close', () => void stop());

@@ -158,6 +158,44 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   });
 });
 
+describe('a start made while the program quits', () => {
+  let host;
+  let quitting;
+  let later;
+
+  before(async () => {
+    host = await startTrayHost();
+  });
+
+  after(async () => {
+    await later?.stop();
+    await quitting?.stop();
+    await host?.stop();
+  });
+
+  test('waits for the quitting program to end and then runs by itself', async () => {
+    // The service ignores "shutdown": the quit spends its whole grace period before it ends.
+    quitting = startDesktop({ scenario: { desktopTestPage: 'root', process: { ignoreShutdown: true } }, seed: ACKNOWLEDGED });
+    await waitForReport(quitting);
+    const record = runtimeRecord(quitting);
+    await host.registered(record.desktopPID);
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
+    await until('the quit has asked the service to stop', () => existsSync(join(quitting.data, 'shutdown-ignored')));
+
+    later = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    const handedOver = await Promise.race([later.exited, wait(3000).then(() => null)]);
+    assert.equal(handedOver, null, 'the later start ended as if a running program had taken it');
+    assert.deepEqual(await Promise.race([quitting.exited, wait(40000).then(() => 'still running')]), { code: 0, signal: null });
+
+    const report = await waitForReport(later);
+    assert.equal(report.phase, 'done', report.failure);
+    const laterRecord = runtimeRecord(later);
+    assert.notEqual(laterRecord.desktopPID, record.desktopPID);
+    assert.ok(processRuns(laterRecord.desktopPID), 'the later start runs as the program');
+    assert.equal(processRuns(record.backendPID), false, 'the ignoring service was ended');
+  });
+});
+
 describe('a window closed to the tray keeps its page running', () => {
   let host;
   let desktop;
