@@ -100,6 +100,8 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     assert.equal(item.title, 'Tarnwey');
     assert.equal(item.status, 'Active');
     const icon = item.iconThemePath ? join(item.iconThemePath, `${item.icon}.png`) : item.icon;
+    // In a folder of the program's own in the private runtime folder, not the shared temporary one.
+    assert.equal(dirname(icon), join(runtimeFolder, `tarnwey-tray-${record.desktopPID}`));
     assert.deepEqual([...readFileSync(icon).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'the icon is a PNG file');
     const { entries } = await host.ask({ op: 'menu', pid: record.desktopPID });
     assert.deepEqual(entries.map(({ type, label, enabled, visible }) => ({ type, label, enabled, visible })), [

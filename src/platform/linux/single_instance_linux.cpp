@@ -24,6 +24,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
+#include "platform/linux/runtime_folder.h"
 
 namespace tarnwey::platform {
 namespace {
@@ -42,32 +43,6 @@ constexpr auto accept_backoff = std::chrono::milliseconds(100);
 
 std::string system_error(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool is_private_folder(const fs::path& folder) {
-  struct stat status {};
-  if (lstat(folder.c_str(), &status) != 0) return false;
-  return S_ISDIR(status.st_mode) && status.st_uid == getuid() && (status.st_mode & 077) == 0;
-}
-
-// $XDG_RUNTIME_DIR when it is the user's private folder; otherwise (root without a login
-// session, for instance) a folder of the user's own under the temporary folder.
-std::expected<fs::path, std::string> private_runtime_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    if (is_private_folder(runtime)) return fs::path(runtime);
-  }
-  std::error_code error;
-  fs::path temporary = fs::temp_directory_path(error);
-  if (error || !temporary.is_absolute()) temporary = "/tmp";
-  const fs::path folder = temporary / ("tarnwey-" + std::to_string(getuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(system_error("cannot create " + folder.string()));
-  }
-  // Someone else's folder, a link or a folder others can enter must not hold our socket.
-  if (!is_private_folder(folder)) {
-    return std::unexpected(folder.string() + " is not a private folder of this user");
-  }
-  return folder;
 }
 
 std::optional<sockaddr_un> socket_address(const fs::path& path) {
