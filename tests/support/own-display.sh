@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs a command under an X display and a session bus of its own, so that desktop suites running
-# side by side never see one another's windows, tray items or notifications. The X server picks
-# a free display number itself (-displayfd), so parallel starts cannot collide on one.
+# Runs a command under an X display, a session bus and a runtime folder of its own, so that
+# desktop suites running side by side (here or in another checkout) never see one another's
+# windows, tray items, notifications or single-instance name. The X server picks a free display
+# number itself (-displayfd), so parallel starts cannot collide on one.
 # Usage: own-display.sh <command> [arguments...]; ends with the command's status.
 set -uo pipefail
 folder=$(mktemp -d)
@@ -27,7 +28,9 @@ if [ ! -s "$folder/display" ]; then
   exit 1
 fi
 DISPLAY=":$(tr -d '[:space:]' <"$folder/display")"
-export DISPLAY
+XDG_RUNTIME_DIR="$folder/runtime"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+export DISPLAY XDG_RUNTIME_DIR
 dbus-run-session -- "$@"
 status=$?
 exit "$status"
