@@ -7,11 +7,15 @@
 set -uo pipefail
 folder=$(mktemp -d)
 server=
+command_pid=
 finish() {
+  [ -n "$command_pid" ] && kill -- -"$command_pid" 2>/dev/null && wait "$command_pid" 2>/dev/null
   [ -n "$server" ] && kill "$server" 2>/dev/null && wait "$server" 2>/dev/null
   rm -rf "$folder"
 }
 trap finish EXIT
+# Ended from outside (a time-out), the command and the server go with it.
+trap 'exit 143' TERM INT HUP
 
 Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>"$folder/server.log" &
 server=$!
@@ -31,6 +35,12 @@ DISPLAY=":$(tr -d '[:space:]' <"$folder/display")"
 XDG_RUNTIME_DIR="$folder/runtime"
 mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export DISPLAY XDG_RUNTIME_DIR
-dbus-run-session -- "$@"
+# A process group of its own, so that an early end reaches everything the command started.
+set -m
+dbus-run-session -- "$@" &
+command_pid=$!
+set +m
+wait "$command_pid"
 status=$?
+command_pid=
 exit "$status"
