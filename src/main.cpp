@@ -11,6 +11,7 @@
 #include "app/embedded_assets.h"
 #include "app/identity.gen.h"
 #include "desktop/desktop_start.h"
+#include "desktop/service_process.h"
 #include "lan_firewall/firewall_modes.h"
 #include "lan_firewall/firewall_runner.h"
 #include "platform/child_process.h"
@@ -33,12 +34,30 @@ int run_firewall(const FirewallRun& run) {
       .exit_code;
 }
 
+// The desktop's token for this start, which lets the running instance take the focus for it.
+std::string activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    if (auto value = process_environment_variable(name); value && !value->empty()) return *value;
+  }
+  return {};
+}
+
+// A running instance that answers that it exits ends within its service's stop: the grace
+// period and the bounded wait after the forced end. The margin covers the rest of its exit.
+constexpr std::chrono::milliseconds exit_margin{5000};
+std::chrono::milliseconds instance_exit_wait() {
+  const StopTimings stop;
+  return stop.grace + stop.after_kill + exit_margin;
+}
+
 int start_desktop(std::vector<std::string> arguments) {
   std::error_code error;
   std::filesystem::path working_directory = std::filesystem::current_path(error);
-  auto claim = platform::claim_single_instance(
-      {.identifier = std::string(identity::identifier),
-       .this_start = {.arguments = arguments, .working_directory = std::move(working_directory)}});
+  auto claim = platform::claim_single_instance({.identifier = std::string(identity::identifier),
+                                                .this_start = {.arguments = arguments,
+                                                               .working_directory = std::move(working_directory),
+                                                               .activation_token = activation_token()},
+                                                .exit_wait = instance_exit_wait()});
 
   std::unique_ptr<platform::SingleInstanceGuard> guard;
   if (!claim) {

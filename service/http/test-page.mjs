@@ -131,6 +131,7 @@ const firstPaint = new Promise((resolve) => {
     report.desktopInfo = await call('desktop_info');
     report.unknownCommand = await call('no_such_command');
     report.badArguments = await call('set_desktop_theme', { theme: 7 });
+    report.taskCommand = await call('confirm_desktop_startup');
     report.invokeResultType = typeof bridge.invoke('desktop_info').then;
   }
   report.firstContentfulPaintEpochMs = await firstPaint;

@@ -183,8 +183,12 @@ asio::awaitable<void> run_notify_attention(CommandEnvironment environment, Comma
     call.reply.resolve(nlohmann::json(**shown));
 }
 
-asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route, NativeCall call) {
+// The call stays shared with the dispatcher until the task has started, so a start that fails
+// can still answer it.
+asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route,
+                               std::shared_ptr<NativeCall> shared_call) {
   try {
+    NativeCall& call = *shared_call;
     // Off the main thread the caller check waits for the event loop; that is the point of
     // running here.
     auto inputs = take_inputs(environment, *route, call);
@@ -224,6 +228,9 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
 bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& call) {
   const CommandRoute* route = find_route(call.command);
   if (!route) return false;
+  // Whichever call is being served; a task's moves into shared hands that the failure path keeps.
+  NativeCall* serving = &call;
+  std::shared_ptr<NativeCall> task_call;
   try {
     switch (route->runs) {
       case Runs::main_thread:
@@ -231,13 +238,15 @@ bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& 
         run_on_main_thread(environment, *route, call);
         break;
       case Runs::task:
-        environment.runtime.spawn(run_task(environment, route, std::move(call)));
+        task_call = std::make_shared<NativeCall>(std::move(call));
+        serving = task_call.get();
+        environment.runtime.spawn(run_task(environment, route, task_call));
         break;
     }
   } catch (const std::exception& error) {
-    call.reply.reject(error.what());
+    serving->reply.reject(error.what());
   } catch (...) {
-    call.reply.reject("command " + std::string(route->name) + " failed");
+    serving->reply.reject("command " + std::string(route->name) + " failed");
   }
   return true;
 }

@@ -38,6 +38,7 @@ namespace tarnwey {
 namespace {
 
 constexpr int cannot_start = 101;
+constexpr std::string_view setup_failed_line = "Tarnwey 桌面初始化失败: ";  // i18n-exempt: standard error only
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 
 // The context is built on a thread of its own with a large stack; the main thread waits.
@@ -72,7 +73,7 @@ int run_desktop(DesktopStartRequest request) {
 
   auto loop = platform::make_event_loop();
   if (!loop) {
-    std::cerr << "Tarnwey 桌面初始化失败: " << loop.error() << '\n';  // i18n-exempt: standard error only
+    std::cerr << setup_failed_line << loop.error() << '\n';
     return cannot_start;
   }
   platform::EventLoop& event_loop = **loop;
@@ -90,7 +91,14 @@ int run_desktop(DesktopStartRequest request) {
   shell->set_window_event_handler(
       [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });
   auto tray_icons = platform::make_tray_icons();
-  const TrayEnvironment tray{.shell = *shell, .icons = *tray_icons, .quit = {.registry = registry, .loop = event_loop}};
+  // Joined by the exit event, and at the latest here, before the records and the loop go.
+  QuitThreads quit_threads;
+  const TrayEnvironment tray{
+      .shell = *shell,
+      .icons = *tray_icons,
+      .quit = {.registry = registry,
+               .loop = event_loop,
+               .start_thread = [&quit_threads](std::function<void()> body) { return quit_threads.start(std::move(body)); }}};
   // Declared after the shell so that it is released first: its handler uses the shell.
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
@@ -101,6 +109,8 @@ int run_desktop(DesktopStartRequest request) {
   // Prepared now, off the main thread, so the first completion sound does not wait.
   registry.manage(std::make_shared<AttentionServices>(
       AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));
+  // A failure the user was not shown in a dialog still leaves one line behind.
+  bool failure_dialog_shown = false;
   SetupSettings settings;
   settings.identifier = context->config.identifier;
   settings.version = context->config.version;
@@ -111,6 +121,7 @@ int run_desktop(DesktopStartRequest request) {
       .environment_variable = process_environment_variable,
       .show_startup_failure =
           [&](const std::string& title, const std::string& message) {
+            failure_dialog_shown = true;
             show_blocking_message(event_loop, *dialogs, title, message);
           },
       .start_notification_activator =
@@ -148,8 +159,15 @@ int run_desktop(DesktopStartRequest request) {
       .start_update_check_loop = {},
   };
 
-  const int code = event_loop.run([&] { return setup_desktop(services, settings); },
+  const auto setup = [&]() -> std::expected<void, std::string> {
+    auto done = setup_desktop(services, settings);
+    if (!done && !failure_dialog_shown) std::cerr << setup_failed_line << done.error() << '\n';
+    return done;
+  };
+  const int code = event_loop.run(setup,
                                   [&](const platform::RunEvent& event) {
+                                    // A quit still stopping the service finishes before the exit work.
+                                    if (event.kind == platform::RunEventKind::exit) quit_threads.join();
                                     on_run_event(registry, event, stop_notification_activator);
                                   });
   return code;

@@ -149,6 +149,9 @@ class WindowShell {
   virtual std::expected<void, std::string> hide(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> unminimise(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> focus(const WindowRef& window) = 0;
+  // The desktop's activation token of the start that asks for the window (non-empty), so that the
+  // following `focus` is granted rather than turned into a request for attention.
+  virtual std::expected<void, std::string> use_activation_token(const WindowRef& window, const std::string& token) = 0;
   virtual std::expected<void, std::string> set_title(const WindowRef& window, const std::string& title) = 0;
 
   // Fixes the window's theme, or (none) lets it follow the system's.

@@ -98,6 +98,15 @@ TEST_F(CommandTable, TaskCommandsCheckTheCallerThroughTheEventLoop) {
   EXPECT_EQ(task_call->outcome().rejected, "not available in this build");
 }
 
+TEST_F(CommandTable, ATaskThatCannotStartIsStillAnswered) {
+  auto page = main_window();
+  runtime.stop();  // no task can start any more
+  auto call = shell.page_call(page, "confirm_desktop_startup");
+  ASSERT_TRUE(call->outcome().settled()) << "the call was left without an answer";
+  EXPECT_EQ(call->outcome().rejected, "the async runtime has stopped");
+  EXPECT_EQ(call->outcome().answers, 1);
+}
+
 TEST_F(CommandTable, OnlyExactNamesAreCommands) {
   auto page = main_window();
   for (const char* name : {"Desktop_info", "desktop_info ", "desktop_inf", "DESKTOP_INFO", ""}) {

@@ -100,6 +100,8 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     assert.equal(item.title, 'Tarnwey');
     assert.equal(item.status, 'Active');
     const icon = item.iconThemePath ? join(item.iconThemePath, `${item.icon}.png`) : item.icon;
+    // In a folder of the program's own in the private runtime folder, not the shared temporary one.
+    assert.equal(dirname(icon), join(runtimeFolder, `tarnwey-tray-${record.desktopPID}`));
     assert.deepEqual([...readFileSync(icon).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'the icon is a PNG file');
     const { entries } = await host.ask({ op: 'menu', pid: record.desktopPID });
     assert.deepEqual(entries.map(({ type, label, enabled, visible }) => ({ type, label, enabled, visible })), [
@@ -155,6 +157,44 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false, 'no stand-in process is left');
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
+  });
+});
+
+describe('a start made while the program quits', () => {
+  let host;
+  let quitting;
+  let later;
+
+  before(async () => {
+    host = await startTrayHost();
+  });
+
+  after(async () => {
+    await later?.stop();
+    await quitting?.stop();
+    await host?.stop();
+  });
+
+  test('waits for the quitting program to end and then runs by itself', async () => {
+    // The service ignores "shutdown": the quit spends its whole grace period before it ends.
+    quitting = startDesktop({ scenario: { desktopTestPage: 'root', process: { ignoreShutdown: true } }, seed: ACKNOWLEDGED });
+    await waitForReport(quitting);
+    const record = runtimeRecord(quitting);
+    await host.registered(record.desktopPID);
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
+    await until('the quit has asked the service to stop', () => existsSync(join(quitting.data, 'shutdown-ignored')));
+
+    later = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    const handedOver = await Promise.race([later.exited, wait(3000).then(() => null)]);
+    assert.equal(handedOver, null, 'the later start ended as if a running program had taken it');
+    assert.deepEqual(await Promise.race([quitting.exited, wait(40000).then(() => 'still running')]), { code: 0, signal: null });
+
+    const report = await waitForReport(later);
+    assert.equal(report.phase, 'done', report.failure);
+    const laterRecord = runtimeRecord(later);
+    assert.notEqual(laterRecord.desktopPID, record.desktopPID);
+    assert.ok(processRuns(laterRecord.desktopPID), 'the later start runs as the program');
+    assert.equal(processRuns(record.backendPID), false, 'the ignoring service was ended');
   });
 });
 

@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -19,11 +21,38 @@
 
 #include "common/unique_fd.h"
 #include "desktop/search_path.h"
+#include "platform/linux/process_tree.h"
 
 namespace tarnwey::platform {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A helper that leaves the child's process group (setsid) escapes a group kill, and one whose
+// parent has ended would go to init out of our sight. As a subreaper this process receives
+// those orphans, so the forced end finds and reaps them.
+void become_subreaper() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+// After the forced end: waits a little for what was killed besides the child, reaping those that
+// were handed to this process. Pids that are not (or no longer) our children are done with.
+void reap_killed(std::vector<pid_t>& killed, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!killed.empty()) {
+    std::erase_if(killed, [](pid_t pid) {
+      int raw = 0;
+      pid_t got;
+      do {
+        got = ::waitpid(pid, &raw, WNOHANG);
+      } while (got < 0 && errno == EINTR);
+      return got != 0;
+    });
+    if (killed.empty() || std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 class FdReader final : public ByteReader {
  public:
@@ -84,6 +113,7 @@ class LinuxChild final : public ChildProcess {
     // A child that has ended but was never asked about would stay a zombie.
     std::lock_guard lock(mutex_);
     (void)reap();
+    if (status_) reap_killed(killed_, std::chrono::milliseconds(0));
   }
 
   std::uint32_t id() const override { return static_cast<std::uint32_t>(pid_); }
@@ -93,6 +123,10 @@ class LinuxChild final : public ChildProcess {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       auto status = reap();
+      if (status && *status && !killed_.empty()) {
+        // The child is gone, so whatever it left has come to us by now.
+        reap_killed(killed_, std::chrono::milliseconds(500));
+      }
       if (!status || *status) return status;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return std::optional<ExitStatus>();
@@ -107,13 +141,27 @@ class LinuxChild final : public ChildProcess {
   }
 
   std::error_code kill_tree() override {
-    // The child leads its own process group, so this reaches whatever it started there too.
-    if (::kill(-pid_, SIGKILL) == 0) return {};
-    const auto group_error = last_error();
-    // Once reaped, the id may already name someone else's process.
-    if (reaped_.load()) return group_error;
-    if (::kill(pid_, SIGKILL) == 0) return {};
-    return group_error;
+    // The child leads its own process group, so this reaches whatever it started there too;
+    // what left the group is found through the tree, again until nothing new turns up, since
+    // the tree may still be forking.
+    std::error_code error;
+    if (::kill(-pid_, SIGKILL) != 0) {
+      error = last_error();
+      // Once reaped, the id may already name someone else's process.
+      if (!reaped_.load() && ::kill(pid_, SIGKILL) == 0) error = {};
+    }
+    std::lock_guard lock(mutex_);
+    for (int round = 0; round < 8; ++round) {
+      bool found_new = false;
+      for (const pid_t pid : descendants_and_adopted(pid_)) {
+        if (std::ranges::find(killed_, pid) != killed_.end()) continue;
+        (void)::kill(pid, SIGKILL);
+        killed_.push_back(pid);
+        found_new = true;
+      }
+      if (!found_new) break;
+    }
+    return error;
   }
 
  private:
@@ -139,6 +187,7 @@ class LinuxChild final : public ChildProcess {
   std::mutex mutex_;
   std::optional<ExitStatus> status_;
   std::atomic<bool> reaped_{false};
+  std::vector<pid_t> killed_;  // besides the child, by the forced end; reaped once it has ended
 };
 
 struct Pipe {
@@ -176,6 +225,7 @@ constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDI
 class LinuxChildProcesses final : public ChildProcesses {
  public:
   std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
+    become_subreaper();
     std::optional<Pipe> input, error;
     if (launch.input == ChildStream::pipe) {
       auto made = make_pipe();

@@ -184,6 +184,9 @@ class GtkWindowShell final : public WindowShell {
   std::expected<void, std::string> focus(const WindowRef& ref) override {
     return with_window(ref, [](ShellWindow& w) { gtk_window_present(GTK_WINDOW(w.window)); });
   }
+  std::expected<void, std::string> use_activation_token(const WindowRef& ref, const std::string& token) override {
+    return with_window(ref, [&token](ShellWindow& w) { gtk_window_set_startup_id(GTK_WINDOW(w.window), token.c_str()); });
+  }
   std::expected<void, std::string> set_title(const WindowRef& ref, const std::string& title) override {
     return with_window(ref, [&title](ShellWindow& w) { gtk_window_set_title(GTK_WINDOW(w.window), title.c_str()); });
   }
