@@ -8,6 +8,8 @@
 // Reports medians and prints the two ratios last. Release build, display:
 //   cmake --preset release && cmake --build --preset release
 //   xvfb-run -a dbus-run-session -- node bench/desktop-first-paint.mjs [build folder] [runs]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { startDesktop, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
@@ -16,6 +18,10 @@ const build = resolve(process.argv[2] ?? 'build/release');
 const runs = Number(process.argv[3] ?? 7);
 const installation = join(build, 'installation');
 const baseline = join(build, 'bench', 'first_paint_baseline_bench');
+// A runtime folder of our own, so that another Tarnwey running on this machine (a test of
+// another tree) never takes our start as its second instance.
+process.env.XDG_RUNTIME_DIR = mkdtempSync(join(tmpdir(), 'tarnwey-bench-runtime-'));
+process.on('exit', () => rmSync(process.env.XDG_RUNTIME_DIR, { recursive: true, force: true }));
 
 async function execToFirstPaint(program) {
   const desktop = startDesktop({ from: installation, program, scenario: { desktopTestPage: 'root' } });
