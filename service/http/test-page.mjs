@@ -25,9 +25,16 @@
 //                         each answer posted at once as `calls[key]`.
 //                         commands: [{command, args}] called one after another, each once the
 //                         previous one answered; their answers go to the report's "commands".
+//   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
+//                         records when the loading screen and the workspace's history rows were
+//                         first painted, with the page's own timings, and posts them as the
+//                         report of phase "startup" (the start-up benchmark).
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
+import { contentSecurityPolicy, readInlineScriptDigests } from './content-policy.mjs';
+import { SECURITY_HEADERS } from './respond.mjs';
 
 const PREFIX = '/__desktop-test/';
 const REPORT_FILE = 'desktop-test-report.json';
@@ -207,12 +214,69 @@ const firstPaint = new Promise((resolve) => {
 </script></body></html>`;
 }
 
+// Runs as a deferred script before the page's own module. An element counts as painted in the
+// first animation frame after it entered the document: that frame is the one that draws it.
+const STARTUP_PROBE = `
+(() => {
+  const report = { probeRanEpochMs: performance.timeOrigin + performance.now(), navigationStartEpochMs: performance.timeOrigin };
+  const epoch = (ms) => performance.timeOrigin + ms;
+  const painted = (selector, key) => new Promise((resolve) => {
+    const check = () => {
+      if (report[key] !== undefined || !document.querySelector(selector)) return false;
+      report[key] = null;
+      requestAnimationFrame(() => { report[key] = epoch(performance.now()); resolve(); });
+      return true;
+    };
+    if (check()) return;
+    const observer = new MutationObserver(() => { if (check()) observer.disconnect(); });
+    observer.observe(document.documentElement, { childList: true, subtree: true });
+  });
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (entry.name === 'first-contentful-paint') report.firstContentfulPaintEpochMs = epoch(entry.startTime);
+      }
+    }).observe({ type: 'paint', buffered: true });
+  } catch {}
+  painted('.loading', 'loadingShownEpochMs');
+  painted('.conversation-row', 'rowsPaintedEpochMs').then(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    if (navigation) report.documentLoadedEpochMs = epoch(navigation.responseEnd);
+    report.resources = performance.getEntriesByType('resource').map((entry) => ({
+      name: new URL(entry.name).pathname, startEpochMs: epoch(entry.startTime), endEpochMs: epoch(entry.responseEnd),
+    }));
+    report.phase = 'startup';
+    fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(report) });
+  });
+})();`;
+
+async function sendProbedPage(app, request, response) {
+  const page = await readFile(join(app.distDir, 'index.html'), 'utf8');
+  const probed = page.replace('<script type="module"', `<script defer src="${PREFIX}startup-probe.js"></script>\n    <script type="module"`);
+  response.writeHead(200, {
+    ...SECURITY_HEADERS,
+    'Content-Type': 'text/html; charset=utf-8',
+    'Content-Length': Buffer.byteLength(probed),
+    'Content-Security-Policy': contentSecurityPolicy(readInlineScriptDigests(app.distDir)),
+  });
+  response.end(request.method === 'HEAD' ? undefined : probed);
+}
+
 /** Answers true when it took the request. */
 export function desktopTestPageMount(app) {
   const atRoot = app.scenario.desktopTestPage === 'root';
   const actions = app.scenario.desktopTestActions;
+  const probe = app.scenario.desktopTestStartupProbe === true;
   return async (request, response, url) => {
     const path = url.pathname;
+    if (probe && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
+      await sendProbedPage(app, request, response);
+      return true;
+    }
+    if (probe && request.method === 'GET' && path === `${PREFIX}startup-probe.js`) {
+      send(response, 200, 'text/javascript; charset=utf-8', STARTUP_PROBE);
+      return true;
+    }
     if (request.method === 'GET' && (path === PREFIX || (atRoot && (path === '/' || path === '/index.html')))) {
       send(response, 200, 'text/html; charset=utf-8', testPage(actions));
       return true;

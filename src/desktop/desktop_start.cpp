@@ -157,6 +157,10 @@ int run_desktop(DesktopStartRequest request) {
             return {};
           },
       .start_update_check_loop = {},
+      .prepare_main_window =
+          [&](const std::filesystem::path& data_dir) {
+            shell->prewarm_web_view(webview_data_directory(data_dir).string());
+          },
   };
 
   const auto setup = [&]() -> std::expected<void, std::string> {

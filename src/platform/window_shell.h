@@ -145,6 +145,11 @@ class WindowShell {
   // The rest runs on the main thread only.
   virtual std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) = 0;
 
+  // Starts the web engine's processes for a window that will keep its web data in
+  // `webview_data_directory`, before that window's address is known; the next such window uses
+  // them. Without it, or where the platform cannot start them early, windows start their own.
+  virtual void prewarm_web_view(const std::string& webview_data_directory) { (void)webview_data_directory; }
+
   virtual std::expected<void, std::string> show(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> hide(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> unminimise(const WindowRef& window) = 0;

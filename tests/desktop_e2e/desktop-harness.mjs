@@ -17,9 +17,9 @@ export function missingPrerequisite() {
 }
 
 // `from`: the installation to copy (the build folder's by default). `program`: run this instead of
-// the installed executable, with the runtime folder and the data directory as its arguments.
-// `env`: variables added to the program's environment.
-export function startDesktop({ scenario = {}, seed = {}, from = installation, program, env = {} } = {}) {
+// the installed executable, with the runtime folder and the data directory as its arguments,
+// followed by `programArguments`. `env`: variables added to the program's environment.
+export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {} } = {}) {
   const installation = from;
   const root = mkdtempSync(join(resolve(installation, '..'), 'desktop-e2e-'));
   const layout = join(root, 'installation');
@@ -38,7 +38,7 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
   for (const [name, content] of Object.entries(seed)) writeFileSync(join(data, name), content);
 
   const startedAtEpochMs = Date.now();
-  const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data] : [], {
+  const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data, ...programArguments] : [], {
     cwd: root,
     env: { ...process.env, ...env, TARNWEY_DATA_DIR: data, ASAN_OPTIONS: 'detect_leaks=0' },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -50,6 +50,7 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
   return {
     data,
+    pid: child.pid,
     startedAtEpochMs,
     output: () => output,
     exited,
@@ -58,7 +59,8 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
       const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
       const result = await exited;
       clearTimeout(timer);
-      rmSync(root, { recursive: true, force: true });
+      // WebKit's network process may still be writing its cache for a moment after the exit.
+      rmSync(root, { recursive: true, force: true, maxRetries: 10 });
       return result;
     },
   };

@@ -234,6 +234,7 @@ struct LiveSetup {
         .register_update_state = {},
         .create_main_window = {},
         .start_update_check_loop = {},
+        .prepare_main_window = {},
     };
     SetupSettings settings;
     settings.identifier = "com.tarnwey.desktop";

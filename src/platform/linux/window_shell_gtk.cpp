@@ -11,6 +11,7 @@
 #include "app/page_call.h"
 #include "localisation/localise.h"
 #include "platform/event_loop.h"
+#include "platform/linux/prewarmed_web_view.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey {
@@ -172,6 +173,13 @@ class GtkWindowShell final : public WindowShell {
 
   std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
 
+  void prewarm_web_view(const std::string& webview_data_directory) override {
+    prewarmed_ = std::make_unique<platform::PrewarmedWebView>(webview_data_directory);
+  }
+  WebKitWebView* take_prewarmed_view(const std::string& webview_data_directory) {
+    return prewarmed_ ? prewarmed_->take(webview_data_directory) : nullptr;
+  }
+
   std::expected<void, std::string> show(const WindowRef& ref) override {
     return with_window(ref, [](ShellWindow& w) { gtk_widget_show_all(w.window); });
   }
@@ -298,6 +306,7 @@ class GtkWindowShell final : public WindowShell {
   std::mutex mutex_;
   std::map<std::uint64_t, std::unique_ptr<ShellWindow>> windows_;
   std::uint64_t next_id_ = 1;
+  std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
 
  public:
   bool applying_theme() const { return applying_theme_; }
@@ -442,18 +451,10 @@ std::expected<WindowRef, std::string> create(GtkWindowShell& shell, WindowAttrib
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
 
-  WebKitWebsiteDataManager* data = nullptr;
-  if (!attributes.webview_data_directory.empty()) {
-    const std::string cache = attributes.webview_data_directory + "/cache";
-    data = webkit_website_data_manager_new("base-data-directory", attributes.webview_data_directory.c_str(),
-                                           "base-cache-directory", cache.c_str(), nullptr);
-  }
-  WebKitWebContext* context = data ? webkit_web_context_new_with_website_data_manager(data) : webkit_web_context_new();
-  if (data) g_object_unref(data);
-  if (!context) return std::unexpected("the web view's context could not be created");
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
-
-  window->content = webkit_user_content_manager_new();
+  window->view = shell.take_prewarmed_view(attributes.webview_data_directory);
+  if (!window->view) window->view = platform::new_web_view(attributes.webview_data_directory);
+  if (!window->view) return std::unexpected("the web view could not be created");
+  window->content = webkit_web_view_get_user_content_manager(window->view);
   std::string bridge = fill_slot(std::string(bridge_script_template), "token", window->token);
   WebKitUserScript* bridge_script =
       webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -469,16 +470,9 @@ std::expected<WindowRef, std::string> create(GtkWindowShell& shell, WindowAttrib
   }
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(window->content, bridge_handler_name,
                                                                                nullptr)) {
-    g_object_unref(context);
-    g_object_unref(window->content);
+    g_object_unref(window->view);
     return std::unexpected("the page bridge could not be registered");
   }
-
-  window->view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                              window->content, nullptr));
-  g_object_unref(context);
-  g_object_unref(window->content);  // the view holds it now
-  if (!window->view) return std::unexpected("the web view could not be created");
 
   window->window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window->window), attributes.title.c_str());
@@ -505,6 +499,7 @@ std::expected<WindowRef, std::string> create(GtkWindowShell& shell, WindowAttrib
   gtk_style_context_add_provider(gtk_widget_get_style_context(window->window),
                                  GTK_STYLE_PROVIDER(window->background_css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window->window), GTK_WIDGET(window->view));
+  g_object_unref(window->view);  // the window holds it now
 
   ShellWindow* raw = window.get();
   g_signal_connect(window->view, "decide-policy", G_CALLBACK(on_decide_policy), raw);
