@@ -8,12 +8,21 @@ packages=(
   # native build
   cmake ninja-build g++ pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
-  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev
+  nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running under a virtual display, notifications, screenshots, browser tests
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests
   python3-gi gir1.2-glib-2.0
+  # the shell-launch tests: a recording file manager (ShowItems, run by Debian's python3) and the
+  # MIME database that gives each opened file its content type
+  shared-mime-info
+  # completion sounds: GStreamer and its WAV, conversion and PulseAudio elements; a PulseAudio
+  # server with a null sink for the sound tests; a mock notification server for the libnotify tests
+  libgstreamer1.0-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-pulseaudio
+  pulseaudio pulseaudio-utils python3-dbusmock
+  # the Turkish locale under which the firewall rule key is tested
+  locales
   # update signatures and benchmarks
   minisign hyperfine
 )
@@ -31,6 +40,12 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The firewall rule key must not follow a locale's own lower-casing; its test runs under Turkish.
+if ! locale -a 2>/dev/null | grep -qix 'tr_TR\.utf-\?8'; then
+  sed -i 's/^# *\(tr_TR\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  locale-gen >/dev/null
 fi
 
 # The web application, its tests and the browser tests.

@@ -29,7 +29,7 @@ if step "web build" npm run --silent build:web; then
     --reporter=default --reporter=junit --outputFile.junit="$results/vitest.xml"
 fi
 
-node_tests=$(find scripts service -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
+node_tests=$(find scripts service resources -name '*.test.mjs' -not -path '*/node_modules/*' | sort)
 if [ -n "$node_tests" ]; then
   # shellcheck disable=SC2086
   step "node tests" node --test --test-reporter=spec --test-reporter-destination=stdout \

@@ -20,9 +20,13 @@
 //   "outputAfterReady": a number: after the ready line writes that many bytes in lines to its
 //                       output and to its error stream, then the file "output-written" into the
 //                       data directory (a reader that stopped draining would block it).
-//   "ignoreShutdown":   true: ignores "shutdown" and the end of its input.
+//   "ignoreShutdown":   true: ignores "shutdown" and the end of its input; the first "shutdown"
+//                       leaves the file "shutdown-ignored" in the data directory.
 //   "grandchild":       true: starts a long-running child of its own in its process group and
-//                       writes its process id into "grandchild.pid" in the data directory.
+//                       writes its process id into "grandchild.pid" in the data directory;
+//                       "setsid": the child leaves the group into a session of its own;
+//                       "orphan": a short-lived helper starts that child in a session of its own
+//                       and ends, so the child no longer has a parent below the service.
 import { spawn } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
 import { chmodSync, mkdirSync, readFileSync, renameSync, writeFileSync } from 'node:fs';
@@ -69,10 +73,20 @@ if (typeof faults.environmentFile === 'string') {
 }
 writeDesktopToken(dataDir);
 
+const LONG_RUNNING = 'setInterval(() => {}, 1 << 30)';
 let grandchild;
-if (faults.grandchild === true) {
-  grandchild = spawn(process.execPath, ['-e', 'setInterval(() => {}, 1 << 30)'], { stdio: 'ignore' });
+if (faults.grandchild === true || faults.grandchild === 'setsid') {
+  grandchild = spawn(process.execPath, ['-e', LONG_RUNNING], { stdio: 'ignore', detached: faults.grandchild === 'setsid' });
   writeFileSync(join(dataDir, 'grandchild.pid'), String(grandchild.pid));
+} else if (faults.grandchild === 'orphan') {
+  const helper = [
+    "const { spawn } = require('node:child_process');",
+    `const child = spawn(process.execPath, ['-e', ${JSON.stringify(LONG_RUNNING)}], { stdio: 'ignore', detached: true });`,
+    `require('node:fs').writeFileSync(${JSON.stringify(join(dataDir, 'grandchild.pid'))}, String(child.pid));`,
+    'process.exit(0);',
+  ].join('\n');
+  const intermediate = spawn(process.execPath, ['-e', helper], { stdio: 'ignore' });
+  await new Promise((done) => intermediate.on('exit', done));
 }
 
 const server = await startServer({ dataDir, distDir: join(here, 'dist'), scenario });
@@ -106,6 +120,8 @@ async function stop() {
 
 const input = createInterface({ input: process.stdin });
 input.on('line', (line) => {
-  if (line.trim() === 'shutdown') void stop();
+  if (line.trim() !== 'shutdown') return;
+  if (faults.ignoreShutdown === true) writeFileSync(join(dataDir, 'shutdown-ignored'), '');
+  void stop();
 });
 input.on('close', () => void stop());

@@ -11,9 +11,11 @@
 #include "app/embedded_assets.h"
 #include "app/identity.gen.h"
 #include "desktop/desktop_start.h"
+#include "desktop/service_process.h"
 #include "lan_firewall/firewall_modes.h"
+#include "lan_firewall/firewall_runner.h"
 #include "platform/child_process.h"
-#include "platform/firewall.h"
+#include "platform/firewall_host.h"
 #include "platform/known_folders.h"
 #include "platform/single_instance.h"
 #include "platform/standard_output.h"
@@ -25,19 +27,37 @@ using namespace tarnwey;
 // Nothing is printed but the inspect report; error codes stay inside the process.
 int run_firewall(const FirewallRun& run) {
   const auto folders = platform::make_known_folders();
-  const auto processes = platform::make_child_processes();
-  const auto firewall = platform::make_firewall();
-  return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"),
-                           *firewall, platform::write_standard_output)
+  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  FirewallRunner firewall(platform::make_firewall_host(), processes);
+  return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"), firewall,
+                           platform::write_standard_output)
       .exit_code;
+}
+
+// The desktop's token for this start, which lets the running instance take the focus for it.
+std::string activation_token() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"}) {
+    if (auto value = process_environment_variable(name); value && !value->empty()) return *value;
+  }
+  return {};
+}
+
+// A running instance that answers that it exits ends within its service's stop: the grace
+// period and the bounded wait after the forced end. The margin covers the rest of its exit.
+constexpr std::chrono::milliseconds exit_margin{5000};
+std::chrono::milliseconds instance_exit_wait() {
+  const StopTimings stop;
+  return stop.grace + stop.after_kill + exit_margin;
 }
 
 int start_desktop(std::vector<std::string> arguments) {
   std::error_code error;
   std::filesystem::path working_directory = std::filesystem::current_path(error);
-  auto claim = platform::claim_single_instance(
-      {.identifier = std::string(identity::identifier),
-       .this_start = {.arguments = arguments, .working_directory = std::move(working_directory)}});
+  auto claim = platform::claim_single_instance({.identifier = std::string(identity::identifier),
+                                                .this_start = {.arguments = arguments,
+                                                               .working_directory = std::move(working_directory),
+                                                               .activation_token = activation_token()},
+                                                .exit_wait = instance_exit_wait()});
 
   std::unique_ptr<platform::SingleInstanceGuard> guard;
   if (!claim) {

@@ -1,3 +1,4 @@
+import './early-start';
 import './shell/styles/index.css';
 
 import { StrictMode } from 'react';

@@ -4,6 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { defineConfig } from 'vite';
 
 import { pageDocument } from './page-build.ts';
+import { soundClips } from './sound-clips.ts';
 
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
 const inWeb = (path: string) => fileURLToPath(new URL(path, import.meta.url));
@@ -16,7 +17,7 @@ const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
 export default defineConfig({
   root: webRoot,
   base: '/',
-  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'))],
+  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js')), soundClips()],
   build: {
     outDir: inWeb('../dist'),
     emptyOutDir: true,

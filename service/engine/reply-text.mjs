@@ -5,8 +5,30 @@ export function firstLine(text) {
   return String(text).split('\n').map((line) => line.trim()).find((line) => line !== '') ?? '';
 }
 
+const TOPIC_LIMIT = 60;
+// Where a shortened request may end: after a space or a punctuation mark, Chinese or Latin.
+const PHRASE_END = /[\s，。、；：！？,.;:!?）)」』]/u;
+
+/**
+ * The request's first line as the reply quotes it: whole when short, else shortened at the last
+ * phrase end within the limit (or at the limit when the line has none) and marked with "…".
+ * Counted in code points, so no character is cut in half.
+ */
+export function quotedTopic(request, limit = TOPIC_LIMIT) {
+  const characters = [...firstLine(request)];
+  if (characters.length <= limit) return characters.join('');
+  let end = limit - 1;
+  for (let index = end; index > limit / 2; index -= 1) {
+    if (PHRASE_END.test(characters[index - 1])) {
+      end = index;
+      break;
+    }
+  }
+  return `${characters.slice(0, end).join('').replace(/[\s，、；：,;:]+$/u, '')}…`;
+}
+
 export function replyFor(request) {
-  const topic = firstLine(request).slice(0, 60);
+  const topic = quotedTopic(request);
   return [
     `收到：「${topic}」。`,
     '',

@@ -57,7 +57,7 @@ export function addConversationRoutes(router) {
     const { value } = field.objectBody(body);
     if (value !== null && (typeof value !== 'string' || value.length > DRAFT_STORE_LIMIT)) throw field.invalid();
     app.workspace.record.draftsByUser[user.id] = value;
-    app.workspace.save();
+    app.workspace.saveSoon();
     return {};
   });
 
@@ -195,8 +195,7 @@ export function addConversationRoutes(router) {
   });
 
   router.add('POST', '/tasks/{id}/claim', ({ app, user, params }) => {
-    const task = app.workspace.task(params.id);
-    if (!task) throw new HttpError(404, texts.conversationMissing);
+    const task = taskFor(app, user, params.id);
     if (task.state !== 'open') {
       if (task.assigneeID === user.id) return {};
       throw new HttpError(409, texts.taskNotOpen);

@@ -1,17 +1,19 @@
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import { startServer } from './server.mjs';
-import { startTestServer, TestClient } from './test-support.mjs';
+import { heldTimers, startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 40 };
 
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
 
-async function signedIn(scenario = {}) {
-  service = await startTestServer({ scenario: { engine: FAST, ...scenario } });
+async function signedIn(scenario = {}, { saveTimers } = {}) {
+  service = await startTestServer({ scenario: { engine: FAST, ...scenario }, saveTimers });
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
@@ -164,15 +166,45 @@ describe('local tasks', () => {
     assert.equal(done.tasks[0].assigneeID, OWNER.id);
     assert.notEqual(done.tasks[0].sessionID, '');
   });
+
+  test('a member cannot claim a task of the owner that they may not write to', async () => {
+    const member = { id: 'member-1', name: 'Mei', username: 'mei', password: 'p'.repeat(12) };
+    const open = task({ state: 'open', sessionID: '', runAfter: 0, assigneeID: null });
+    const own = task({ state: 'open', sessionID: '', runAfter: 0, creatorID: member.id, assigneeID: null });
+    await signedIn({ seed: 'empty', users: [OWNER, member], records: { tasks: [open, own] } });
+    const other = new TestClient(service.port);
+    await other.api('/auth/login', { username: member.username, password: member.password });
+    assert.equal((await other.api(`/tasks/${open.id}/claim`, {})).status, 403);
+    assert.equal((await other.api(`/tasks/${own.id}/claim`, {})).status, 200);
+    const tasks = (await service.client.signInDesktop(), await service.client.api('/bootstrap')).json.tasks;
+    const byID = Object.fromEntries(tasks.map((entry) => [entry.id, entry]));
+    assert.deepEqual([byID[open.id].state, byID[open.id].assigneeID], ['open', null]);
+    assert.deepEqual([byID[own.id].state, byID[own.id].assigneeID], ['ready', member.id]);
+  });
 });
 
 describe('drafts', () => {
-  test('each person mirrors their own drafts', async () => {
-    const { client } = await signedIn();
-    const value = JSON.stringify({ version: 1, savedAt: 5, drafts: {}, settings: {} });
+  const mirror = (savedAt) => JSON.stringify({ version: 1, savedAt, drafts: {}, settings: {} });
+  const storedDrafts = () => Object.values(JSON.parse(readFileSync(join(service.dataDir, 'workspace.json'), 'utf8')).draftsByUser);
+
+  test('the mirrors of many pauses reach the file in one write a moment later', async () => {
+    const timers = heldTimers();
+    const { client } = await signedIn({}, { saveTimers: timers });
+    for (let savedAt = 1; savedAt <= 5; savedAt += 1) assert.equal((await client.api('/ui/drafts', { value: mirror(savedAt) })).status, 200);
+    assert.equal((await client.api('/bootstrap')).json.conversationDrafts, mirror(5));
+    assert.deepEqual(storedDrafts(), []);
+    assert.equal(timers.count, 1);
+    timers.fire();
+    assert.deepEqual(storedDrafts(), [mirror(5)]);
+  });
+
+  test('each person mirrors their own drafts, kept when the service stops before the delayed write', async () => {
+    const { client } = await signedIn({}, { saveTimers: heldTimers() });
+    const value = mirror(5);
     assert.equal((await client.api('/ui/drafts', { value })).status, 200);
     assert.equal((await client.api('/bootstrap')).json.conversationDrafts, value);
     assert.equal((await client.api('/ui/drafts', { value: 5 })).status, 400);
+    await service.stop();
     const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: {} });
     try {
       const second = new TestClient(Number(new URL(again.url).port));

@@ -1,6 +1,8 @@
 import assert from 'node:assert/strict';
+import { EventEmitter } from 'node:events';
 import { afterEach, describe, test } from 'node:test';
 
+import { EventHub } from './events.mjs';
 import { startServer } from './server.mjs';
 import { startTestServer, TestClient } from './test-support.mjs';
 
@@ -65,6 +67,41 @@ describe('the live event stream', () => {
       if (expected === 200) assert.equal((await attempt.next((entry) => entry.event === 'connected')).event, 'connected');
       attempt.close();
     }
+  });
+});
+
+describe('a page that stops reading', () => {
+  /** A response whose socket takes nothing more once `stalled` is set. */
+  function fakeStream() {
+    const request = new EventEmitter();
+    const response = Object.assign(new EventEmitter(), {
+      stalled: false, written: 0, destroyed: false,
+      writeHead() {},
+      write() { this.written += 1; return !this.stalled; },
+      destroy() { this.destroyed = true; this.emit('close'); },
+      end() {},
+    });
+    return { request, response };
+  }
+
+  test('is dropped after a run of refused writes; a drain in time keeps it', () => {
+    const hub = new EventHub({ keepaliveMs: 0, stalledWrites: 3 });
+    const stalled = fakeStream();
+    const slow = fakeStream();
+    hub.attach(stalled.request, stalled.response, { userId: 'u', token: 'a' });
+    hub.attach(slow.request, slow.response, { userId: 'u', token: 'b' });
+    stalled.response.stalled = true;
+    slow.response.stalled = true;
+    hub.broadcast('update', {});
+    hub.broadcast('update', {});
+    slow.response.emit('drain');
+    hub.broadcast('update', {});
+    assert.deepEqual([stalled.response.destroyed, slow.response.destroyed, hub.clients.size], [true, false, 1]);
+    const writesWhenDropped = stalled.response.written;
+    for (let count = 0; count < 10; count += 1) hub.broadcast('update', {});
+    assert.equal(stalled.response.written, writesWhenDropped);
+    assert.equal(slow.response.destroyed, true);
+    hub.close();
   });
 });
 

@@ -39,6 +39,8 @@ export function sendFailure(response, failure) {
 }
 
 export const DEFAULT_BODY_LIMIT = 16 * 1024 * 1024;
+// Anyone who can reach the port may call the sign-in routes; their forms are a few fields.
+export const SIGNED_OUT_BODY_LIMIT = 16 * 1024;
 
 /** Reads a JSON request body; an empty body counts as {}. */
 export function readJsonBody(request, limit = DEFAULT_BODY_LIMIT) {

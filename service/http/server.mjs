@@ -42,7 +42,7 @@ import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
-import { HttpError, readJsonBody, sendError, sendFailure, sendJson } from './respond.mjs';
+import { DEFAULT_BODY_LIMIT, HttpError, readJsonBody, SIGNED_OUT_BODY_LIMIT, sendError, sendFailure, sendJson } from './respond.mjs';
 import { Router } from './router.mjs';
 import { Sessions } from './sessions.mjs';
 import { addSnapshotRoutes } from './snapshot-routes.mjs';
@@ -52,6 +52,7 @@ import { texts } from './texts.mjs';
 
 const FIRST_PORT = 49152;
 const LAST_PORT = 65535;
+const SESSION_SWEEP_MS = 60_000;
 
 function listenOnFreePort(server, host) {
   return new Promise((resolve, reject) => {
@@ -119,7 +120,7 @@ async function handleApi(app, request, response, url) {
   }
   const context = { app, request, response, url, params, session, user, headers: {}, body: undefined };
   try {
-    if (request.method === 'POST') context.body = await readJsonBody(request);
+    if (request.method === 'POST') context.body = await readJsonBody(request, route.signedIn ? DEFAULT_BODY_LIMIT : SIGNED_OUT_BODY_LIMIT);
     const value = await route.handler(context);
     if (route.plain) return;
     sendJson(response, 200, value ?? {}, context.headers);
@@ -134,10 +135,12 @@ async function handleApi(app, request, response, url) {
 
 /**
  * Starts the HTTP server.
- * @param {{ dataDir: string, distDir: string, scenario: object }} options
+ * @param {{ dataDir: string, distDir: string, scenario: object,
+ *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout } }} options
+ *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them).
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export async function startServer({ dataDir, distDir, scenario }) {
+export async function startServer({ dataDir, distDir, scenario, saveTimers = {} }) {
   scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
   mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';
@@ -149,7 +152,7 @@ export async function startServer({ dataDir, distDir, scenario }) {
     router: buildRouter(scenario),
     now: Date.now,
     accounts: new Accounts(dataDir, { setupCode: scenario.setupCode }),
-    workspace: new WorkspaceStore(dataDir),
+    workspace: new WorkspaceStore(dataDir, saveTimers),
     events: new EventHub(),
     faults: new FaultTable(scenario.faults),
     delays: new DelayTable(scenario.delays),
@@ -198,13 +201,17 @@ export async function startServer({ dataDir, distDir, scenario }) {
   app.port = await listenOnFreePort(server, host);
   app.sessions = new Sessions(app.port);
   app.sessions.onExpire((ended) => app.events.disconnect(ended));
+  const sweeper = setInterval(() => app.sessions.sweep(), SESSION_SWEEP_MS);
+  sweeper.unref();
   app.accounts.ensureSetupCode();
 
   return {
     url: `http://${host}:${app.port}`,
     close: () => new Promise((resolve) => {
+      clearInterval(sweeper);
       app.engine.close();
       app.events.close();
+      app.workspace.flush();
       server.closeAllConnections?.();
       server.close(() => resolve());
     }),

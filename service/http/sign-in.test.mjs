@@ -90,6 +90,18 @@ describe('JSON calls', () => {
     stream.close();
   });
 
+  test('the sign-in routes take small bodies only; signed-in writes may be larger', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] } });
+    const login = (padding) => new TestClient(service.port).api('/auth/login', { username: 'x', password: 'y', padding: 'p'.repeat(padding) });
+    assert.equal((await login(15 * 1024)).status, 401);
+    const refused = await login(16 * 1024);
+    assert.equal(refused.status, 413);
+    assert.equal(refused.headers['set-cookie'], undefined);
+    const client = new TestClient(service.port);
+    await client.signInDesktop();
+    assert.equal((await client.api('/ui/drafts', { value: 'd'.repeat(64 * 1024) })).status, 200);
+  });
+
   test('a body that is not JSON is refused', async () => {
     service = await startTestServer();
     const reply = await send(service.port, {

@@ -36,7 +36,7 @@ export function addTestControlRoutes(router) {
     }
     message.text = body.message.text;
     message.streamVersion = (message.streamVersion ?? 0) + 1;
-    app.workspace.save();
+    app.workspace.saveSoon();
     app.events.broadcast('task-stream', { taskID: task.id, sessionID: task.sessionID, runAfter: task.runAfter, message });
     return { message };
   }, { signedIn: false });

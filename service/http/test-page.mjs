@@ -7,15 +7,34 @@
 // Scenario keys:
 //   "desktopTestPage":    true: the page is at "/__desktop-test/"; "root": also at "/", in place
 //                         of the built page, so the desktop window opens on it.
-//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds? }
+//   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls?, notify?,
+//                           takeNotificationTarget? }
 //                         setLanguage: calls set_desktop_language with that locale;
+//                         notify: notify_attention's arguments; the page calls it twice in a row;
+//                         takeNotificationTarget: once done, waits until the page is hidden,
+//                         calls notify_attention again once two seconds have passed (phase
+//                         "notified-hidden"), then polls take_notification_target until it
+//                         answers a target, calls it once more and reports both answers (phase
+//                         "taken");
 //                         foreignOrigin: another origin ("http://127.0.0.1:port") that an iframe
 //                         and a navigation try to reach (default: the next port, no server);
 //                         bridgeRounds / fetchRounds: times that many sequential desktop_info
-//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks).
+//                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks);
+//                         calls: [{ key, command, args?, locale? }] run one after another before
+//                         the frames (with set_desktop_language first when `locale` is given),
+//                         each answer posted at once as `calls[key]`.
+//                         commands: [{command, args}] called one after another, each once the
+//                         previous one answered; their answers go to the report's "commands".
+//   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
+//                         records when the loading screen and the workspace's history rows were
+//                         first painted, with the page's own timings, and posts them as the
+//                         report of phase "startup" (the start-up benchmark).
+import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
+import { contentSecurityPolicy, readInlineScriptDigests } from './content-policy.mjs';
+import { SECURITY_HEADERS } from './respond.mjs';
 
 const PREFIX = '/__desktop-test/';
 const REPORT_FILE = 'desktop-test-report.json';
@@ -119,10 +138,20 @@ const firstPaint = new Promise((resolve) => {
     report.desktopInfo = await call('desktop_info');
     report.unknownCommand = await call('no_such_command');
     report.badArguments = await call('set_desktop_theme', { theme: 7 });
+    report.taskCommand = await call('confirm_desktop_startup');
     report.invokeResultType = typeof bridge.invoke('desktop_info').then;
   }
   report.firstContentfulPaintEpochMs = await firstPaint;
   await post({ phase: 'bridge' });
+
+  if (bridge && Array.isArray(actions.calls)) {
+    report.calls = {};
+    for (const { key, command, args, locale } of actions.calls) {
+      if (typeof locale === 'string') await call('set_desktop_language', { locale });
+      report.calls[key] = await call(command, args);
+      await post({ phase: 'call:' + key });
+    }
+  }
 
   addFrame('same-origin', '${PREFIX}frame?name=same-origin');
   addFrame('sandboxed', '${PREFIX}frame?name=sandboxed', 'allow-scripts');
@@ -145,8 +174,16 @@ const firstPaint = new Promise((resolve) => {
     for (let i = 0; i < actions.fetchRounds; i += 1) await (await fetch('${PREFIX}ping')).json();
     report.fetchMs = performance.now() - started;
   }
+  if (bridge && Array.isArray(actions.commands)) {
+    report.commands = [];
+    for (const { command, args } of actions.commands) report.commands.push(await call(command, args));
+  }
   if (bridge && typeof actions.setLanguage === 'string') {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
+  }
+  if (bridge && actions.notify) {
+    report.notifyFirst = await call('notify_attention', actions.notify);
+    report.notifySecond = await call('notify_attention', actions.notify);
   }
   await post({ phase: 'frames' });
 
@@ -160,16 +197,86 @@ const firstPaint = new Promise((resolve) => {
   report.stillHere = location.href;
   status.textContent = 'done';
   await post({ phase: 'done' });
+  if (bridge && actions.takeNotificationTarget) {
+    while (document.visibilityState !== 'hidden') await wait(100);
+    await wait(2100);
+    await post({ phase: 'notified-hidden', notifyHidden: await call('notify_attention', actions.notify) });
+    for (;;) {
+      const first = await call('take_notification_target');
+      if (first.value !== null || first.error) {
+        await post({ phase: 'taken', taken: [first, await call('take_notification_target')] });
+        break;
+      }
+      await wait(200);
+    }
+  }
 })().catch((error) => post({ phase: 'failed', failure: String(error && error.stack || error) }));
 </script></body></html>`;
+}
+
+// Runs as a deferred script before the page's own module. An element counts as painted in the
+// first animation frame after it entered the document: that frame is the one that draws it.
+const STARTUP_PROBE = `
+(() => {
+  const report = { probeRanEpochMs: performance.timeOrigin + performance.now(), navigationStartEpochMs: performance.timeOrigin };
+  const epoch = (ms) => performance.timeOrigin + ms;
+  const painted = (selector, key) => new Promise((resolve) => {
+    const check = () => {
+      if (report[key] !== undefined || !document.querySelector(selector)) return false;
+      report[key] = null;
+      requestAnimationFrame(() => { report[key] = epoch(performance.now()); resolve(); });
+      return true;
+    };
+    if (check()) return;
+    const observer = new MutationObserver(() => { if (check()) observer.disconnect(); });
+    observer.observe(document.documentElement, { childList: true, subtree: true });
+  });
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (entry.name === 'first-contentful-paint') report.firstContentfulPaintEpochMs = epoch(entry.startTime);
+      }
+    }).observe({ type: 'paint', buffered: true });
+  } catch {}
+  painted('.loading', 'loadingShownEpochMs');
+  painted('.conversation-row', 'rowsPaintedEpochMs').then(() => {
+    const navigation = performance.getEntriesByType('navigation')[0];
+    if (navigation) report.documentLoadedEpochMs = epoch(navigation.responseEnd);
+    report.resources = performance.getEntriesByType('resource').map((entry) => ({
+      name: new URL(entry.name).pathname, startEpochMs: epoch(entry.startTime), endEpochMs: epoch(entry.responseEnd),
+    }));
+    report.phase = 'startup';
+    fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(report) });
+  });
+})();`;
+
+async function sendProbedPage(app, request, response) {
+  const page = await readFile(join(app.distDir, 'index.html'), 'utf8');
+  const probed = page.replace('<script type="module"', `<script defer src="${PREFIX}startup-probe.js"></script>\n    <script type="module"`);
+  response.writeHead(200, {
+    ...SECURITY_HEADERS,
+    'Content-Type': 'text/html; charset=utf-8',
+    'Content-Length': Buffer.byteLength(probed),
+    'Content-Security-Policy': contentSecurityPolicy(readInlineScriptDigests(app.distDir)),
+  });
+  response.end(request.method === 'HEAD' ? undefined : probed);
 }
 
 /** Answers true when it took the request. */
 export function desktopTestPageMount(app) {
   const atRoot = app.scenario.desktopTestPage === 'root';
   const actions = app.scenario.desktopTestActions;
+  const probe = app.scenario.desktopTestStartupProbe === true;
   return async (request, response, url) => {
     const path = url.pathname;
+    if (probe && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
+      await sendProbedPage(app, request, response);
+      return true;
+    }
+    if (probe && request.method === 'GET' && path === `${PREFIX}startup-probe.js`) {
+      send(response, 200, 'text/javascript; charset=utf-8', STARTUP_PROBE);
+      return true;
+    }
     if (request.method === 'GET' && (path === PREFIX || (atRoot && (path === '/' || path === '/index.html')))) {
       send(response, 200, 'text/html; charset=utf-8', testPage(actions));
       return true;

@@ -9,10 +9,26 @@ import { startServer } from './server.mjs';
 
 export const DESKTOP_TOKEN = 'test-desktop-token-0123456789';
 
+/** Timers that only run when the test says so: `fire()` runs what is due, in order. */
+export function heldTimers() {
+  const waiting = new Map();
+  let next = 1;
+  return {
+    setTimeout: (callback) => { const id = next++; waiting.set(id, callback); return id; },
+    clearTimeout: (id) => { waiting.delete(id); },
+    get count() { return waiting.size; },
+    fire() {
+      const due = [...waiting.values()];
+      waiting.clear();
+      for (const callback of due) callback();
+    },
+  };
+}
+
 /**
- * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null }} options
+ * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object }} options
  */
-export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN } = {}) {
+export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tarnwey-service-'));
   const dataDir = join(root, 'data');
   const distDir = join(root, 'dist');
@@ -23,7 +39,7 @@ export async function startTestServer({ scenario = {}, dist = { 'index.html': '<
     writeFileSync(join(distDir, name), content);
   }
   if (token !== null) writeFileSync(join(dataDir, 'desktop-auth-token.txt'), `${token}\n`, { mode: 0o600 });
-  const server = await startServer({ dataDir, distDir, scenario });
+  const server = await startServer({ dataDir, distDir, scenario, saveTimers });
   const port = Number(new URL(server.url).port);
   const client = new TestClient(port);
   return {
@@ -33,6 +49,8 @@ export async function startTestServer({ scenario = {}, dist = { 'index.html': '<
     dataDir,
     distDir,
     client,
+    /** Stops the server and keeps its data directory. */
+    stop: server.close,
     async close() {
       await server.close();
       rmSync(root, { recursive: true, force: true });

@@ -1,5 +1,6 @@
 // Fills a new data directory: the demonstration workspace unless the scenario asks for an empty
-// one, then the scenario's own accounts, invitations and records laid over it.
+// one, then the scenario's own accounts, invitations and records laid over it. A workspace whose
+// file was damaged starts empty: laying the demonstration over someone's lost work would mislead.
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
@@ -12,6 +13,10 @@ import { baseRecords, DEMO_USERS, demoRecords } from './demo.mjs';
 export async function seedDataDirectory({ accounts, workspace, dataDir, scenario, now }) {
   if (!workspace.isNew) return false;
   const nowMs = now();
+  if (workspace.wasDamaged) {
+    workspace.seed(baseRecords({ nowMs }));
+    return true;
+  }
   const empty = scenario.seed === 'empty';
   if (!empty && accounts.users().length === 0) await accounts.addSeedUsers(DEMO_USERS);
   if (Array.isArray(scenario.users)) await accounts.addSeedUsers(scenario.users);

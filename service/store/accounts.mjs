@@ -6,7 +6,7 @@ import { readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { hashPassword, spendVerification, verifyPassword } from './passwords.mjs';
-import { readJsonRecord, writeJsonAtomically } from './json-file.mjs';
+import { readJsonRecordOrSetAside, writeJsonAtomically } from './json-file.mjs';
 
 export const ACCOUNTS_FILE = 'accounts.json';
 export const SETUP_CODE_FILE = 'setup-code.txt';
@@ -47,16 +47,17 @@ export function publicUser(user) {
 export class Accounts {
   /**
    * @param {string} dataDir
-   * @param {{ now?: () => number, setupCode?: string }} options
+   * @param {{ now?: () => number, setupCode?: string, warn?: (line: string) => void }} options
    */
-  constructor(dataDir, { now = Date.now, setupCode } = {}) {
+  constructor(dataDir, { now = Date.now, setupCode, warn } = {}) {
     this.dataDir = dataDir;
     this.path = join(dataDir, ACCOUNTS_FILE);
     this.now = now;
     this.fixedSetupCode = typeof setupCode === 'string' && setupCode !== '' ? setupCode : undefined;
-    this.record = readJsonRecord(this.path) ?? { users: [], invitations: [] };
-    this.record.users ??= [];
-    this.record.invitations ??= [];
+    // A damaged file is kept aside and the workspace asks for its set-up again.
+    this.record = readJsonRecordOrSetAside(this.path, { now, warn }).record ?? { users: [], invitations: [] };
+    if (!Array.isArray(this.record.users)) this.record.users = [];
+    if (!Array.isArray(this.record.invitations)) this.record.invitations = [];
   }
 
   save() {

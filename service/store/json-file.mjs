@@ -40,3 +40,31 @@ export function readJsonRecord(path) {
   }
   return JSON.parse(text);
 }
+
+/** One line on standard error: how the stand-in tells of trouble it can carry on through. */
+export function writeWarning(line) {
+  process.stderr.write(`${line}\n`);
+}
+
+/**
+ * The stored record object, or undefined when the file is absent or damaged (not JSON, or not an
+ * object). A damaged file is renamed to "<name>.damaged-<time>" beside it, so that the service
+ * starts empty instead of refusing to start, and the person can still recover what it held.
+ * @param {string} path
+ * @param {{ now?: () => number, warn?: (line: string) => void }} options
+ * @returns {{ record: object | undefined, setAside: string | undefined }}
+ */
+export function readJsonRecordOrSetAside(path, { now = Date.now, warn = writeWarning } = {}) {
+  try {
+    const record = readJsonRecord(path);
+    if (record === undefined || (record !== null && typeof record === 'object' && !Array.isArray(record))) {
+      return { record, setAside: undefined };
+    }
+  } catch (error) {
+    if (!(error instanceof SyntaxError)) throw error;
+  }
+  const setAside = `${path}.damaged-${new Date(now()).toISOString().replace(/[:.]/g, '-')}`;
+  renameSync(path, setAside);
+  warn(`stand-in: ${basename(path)} was damaged; kept it as ${basename(setAside)} and started empty`);
+  return { record: undefined, setAside };
+}

@@ -1,6 +1,7 @@
 // This device's execution queue: every run of a local task holds an entry. Entries wait while the
 // queue is paused or held by the owner, are admitted when they start and are removed once their
-// task has finished.
+// task has finished. An entry's `blockReason` is a wait reason code ("queue_paused", "held", ...)
+// or null; `endReason` is {code, message?}, absent until the entry ends.
 import { randomUUID } from 'node:crypto';
 
 export const QUEUE_ACTIONS = ['up', 'down', 'hold', 'resume', 'cancel', 'reject'];
@@ -31,6 +32,10 @@ export class NodeQueue {
     return this.state;
   }
 
+  #waitReason() {
+    return this.state.paused ? 'queue_paused' : null;
+  }
+
   #changed(entry) {
     this.state.version += 1;
     if (entry) {
@@ -55,7 +60,7 @@ export class NodeQueue {
   enqueue(source, localTaskID) {
     const entry = {
       id: randomUUID(), version: 1, state: this.state.paused ? 'waiting' : 'admitted', position: null,
-      blockReason: this.state.paused ? { code: 'queue_paused' } : null, endReason: null, source, localTaskID, updatedAt: this.now(),
+      blockReason: this.#waitReason(), source, localTaskID, updatedAt: this.now(),
     };
     this.state.entries.push(entry);
     this.#changed();
@@ -87,7 +92,7 @@ export class NodeQueue {
     if (this.state.paused === paused) return;
     this.state.paused = paused;
     for (const entry of this.state.entries) {
-      if (entry.state === 'waiting') entry.blockReason = paused ? { code: 'queue_paused' } : null;
+      if (entry.state === 'waiting') entry.blockReason = this.#waitReason();
     }
     this.#changed();
   }
@@ -113,11 +118,11 @@ export class NodeQueue {
       }
       case 'hold':
         entry.state = 'held';
-        entry.blockReason = { code: 'held_by_owner' };
+        entry.blockReason = 'held';
         break;
       case 'resume':
         entry.state = 'waiting';
-        entry.blockReason = this.state.paused ? { code: 'queue_paused' } : null;
+        entry.blockReason = this.#waitReason();
         break;
       case 'cancel':
         if (entry.source.kind !== 'local') throw new QueueError(400, 'queueActionInvalid');
@@ -129,7 +134,8 @@ export class NodeQueue {
           throw new QueueError(400, 'queueActionInvalid');
         }
         entry.state = 'ended';
-        entry.endReason = { code: 'rejected', reason: reason.trim() };
+        // The owner's own words, shown as typed to whoever sent the work.
+        entry.endReason = { code: 'rejected', message: reason.trim() };
         break;
       default:
         break;

@@ -1,12 +1,15 @@
 // The workspace's records (everything in the snapshot but the people), kept in memory and written
-// to "workspace.json" in the data directory after every change.
+// to "workspace.json" in the data directory after every change. Draft mirrors arrive with nearly
+// every keystroke pause of every page, so they are written together a moment later instead of
+// rewriting the whole file for each.
 import { join } from 'node:path';
 
 import { publicUser } from './accounts.mjs';
 import { isoTime } from './records.mjs';
-import { readJsonRecord, writeJsonAtomically } from './json-file.mjs';
+import { readJsonRecordOrSetAside, writeJsonAtomically, writeWarning } from './json-file.mjs';
 
 export const WORKSPACE_FILE = 'workspace.json';
+export const DEFAULT_SAVE_DELAY_MS = 1_000;
 
 const NETWORK_DEFAULTS = {
   local: null, paired: [], nearby: [], pairings: [], brains: [], brainTasks: [], remoteTasks: [],
@@ -40,18 +43,52 @@ export function withDefaults(record) {
 export class WorkspaceStore {
   /**
    * @param {string} dataDir
-   * @param {{ now?: () => number }} options
+   * @param {{ now?: () => number, saveDelayMs?: number, setTimeout?: typeof setTimeout,
+   *           clearTimeout?: typeof clearTimeout, warn?: (line: string) => void }} options
    */
-  constructor(dataDir, { now = Date.now } = {}) {
+  constructor(dataDir, {
+    now = Date.now, saveDelayMs = DEFAULT_SAVE_DELAY_MS, setTimeout: later = setTimeout, clearTimeout: cancel = clearTimeout, warn = writeWarning,
+  } = {}) {
     this.path = join(dataDir, WORKSPACE_FILE);
     this.now = now;
-    const stored = readJsonRecord(this.path);
-    this.isNew = stored === undefined;
-    this.record = withDefaults(stored ?? {});
+    this.saveDelayMs = saveDelayMs;
+    this.later = later;
+    this.cancel = cancel;
+    this.warn = warn;
+    this.pendingSave = undefined;
+    const { record, setAside } = readJsonRecordOrSetAside(this.path, { now, warn });
+    this.isNew = record === undefined;
+    // A damaged file was kept aside: the workspace starts empty rather than with the demonstration.
+    this.wasDamaged = setAside !== undefined;
+    this.record = withDefaults(record ?? {});
   }
 
+  /** Writes the records now; a save that was waiting is part of this one. */
   save() {
+    if (this.pendingSave !== undefined) {
+      this.cancel(this.pendingSave);
+      this.pendingSave = undefined;
+    }
     writeJsonAtomically(this.path, this.record);
+  }
+
+  /** Writes the records a moment later, together with every other change made until then. */
+  saveSoon() {
+    if (this.pendingSave !== undefined) return;
+    this.pendingSave = this.later(() => {
+      this.pendingSave = undefined;
+      try {
+        this.save();
+      } catch (error) {
+        this.warn(`stand-in: saving ${WORKSPACE_FILE} failed: ${error?.message ?? error}`);
+      }
+    }, this.saveDelayMs);
+    this.pendingSave?.unref?.();
+  }
+
+  /** Writes a waiting save at once (before the service stops). */
+  flush() {
+    if (this.pendingSave !== undefined) this.save();
   }
 
   /** Replaces the records of a new data directory. */

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -7,11 +8,24 @@ namespace tarnwey {
 // Whether `bytes` is well-formed UTF-8 (no overlong forms, surrogates or values past U+10FFFF).
 bool is_valid_utf8(std::string_view bytes);
 
+// Whether `text` holds a control character (U+0000 to U+001F, U+007F to U+009F). Text that is
+// not valid UTF-8 counts as holding one.
+bool has_control_character(std::string_view text);
+
 // `text` (valid UTF-8) without leading and trailing characters of Unicode's White_Space
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);
 
 // Replaces every "{{name}}" in `text` with `value`.
 std::string fill_slot(std::string text, std::string_view name, std::string_view value);
+// `units` as UTF-8, or none when it holds an unpaired surrogate.
+std::optional<std::string> utf16_to_utf8(std::u16string_view units);
+
+// `text` (valid UTF-8) as UTF-16.
+std::u16string utf8_to_utf16(std::string_view text);
+
+// `bytes` as UTF-8 text, each byte that is not part of a well-formed sequence becoming U+FFFD
+// (a file-system path may hold such bytes).
+std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace tarnwey

@@ -16,9 +16,9 @@ inline constexpr std::string_view close_to_tray_marker_name = "close-to-tray-ack
 inline constexpr std::size_t close_to_tray_marker_max_bytes = 8;
 
 inline constexpr std::string_view close_notice_title = "关闭后仍在后台运行";
-// clang-format off
-inline constexpr std::string_view close_notice_message = "关闭窗口后，Tarnwey 会留在任务栏右下角的系统托盘，任务继续在后台运行。点击托盘图标可重新打开；如需退出，请右键点击托盘图标，选择“退出 Tarnwey”。点击“知道了”后不再提示。";
-// clang-format on
+// The notice tells where the icon is and how the window comes back, which differs by system;
+// the build picks the file with this system's wording (close_notice_<system>.cpp).
+extern const std::string_view close_notice_message;
 inline constexpr std::string_view close_notice_acknowledge = "知道了";
 inline constexpr std::string_view close_notice_stay = "留在工作区";
 inline constexpr std::string_view close_marker_not_saved_text = "提示设置未能保存，请重试。";

@@ -8,7 +8,14 @@
 #include "desktop/command_args.h"
 #include "desktop/desktop_commands.h"
 #include "desktop/desktop_state.h"
+#include "localisation/localise.h"
+#include "localisation/ui_preferences.h"
+#include "lan_firewall/firewall_commands.h"
 #include "native_async/async_runtime.h"
+#include "task_files/path_commands.h"
+#include "task_files/picker_commands.h"
+#include "native_async/run_blocking.h"
+#include "notifications/attention_commands.h"
 
 namespace tarnwey {
 namespace {
@@ -111,11 +118,76 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
     if (!done) return call.reply.reject(done.error());
     return call.reply.resolve(nlohmann::json(nullptr));
   }
+  if (route.name == "file_applications") return call.reply.resolve(file_applications());
+  if (route.name == "take_notification_target") {
+    auto target = take_notification_target(*inputs->state);
+    if (!target) return call.reply.reject(target.error());
+    return call.reply.resolve(*target ? nlohmann::json(**target) : nlohmann::json(nullptr));
+  }
+  auto attention = environment.shell.registry().try_get<AttentionServices>();
+  if (route.name == "play_completion_sound" && attention && attention->sound) {
+    auto played = play_completion_sound(*inputs->state, *attention->sound, text_arg(*inputs, "sound"));
+    if (!played) return call.reply.reject(played.error());
+    return call.reply.resolve(nlohmann::json(nullptr));
+  }
   call.reply.reject(std::string(not_available_text));
 }
 
-asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route, NativeCall call) {
+// The picker's owner: the calling window when its handle can be had.
+std::optional<NativeWindowHandle> owner_of(const CommandEnvironment& environment, const WindowRef& window) {
+  auto handle = environment.shell.native_handle(window);
+  if (!handle) return std::nullopt;
+  return *handle;
+}
+
+// Bodies of the commands that run as tasks; none when this build does not carry the command.
+asio::awaitable<std::optional<CommandAnswer>> run_task_body(CommandEnvironment environment, std::string_view name,
+                                                            CommandInputs inputs) {
+  const PathCommandServices paths{environment.launch, environment.runtime};
+  const auto& data_dir = inputs.state->data_dir;
+  std::optional<asio::awaitable<CommandAnswer>> body;
+  if (name == "reveal_task_file") body = reveal_task_file(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "open_task_file") body = open_task_file(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "open_task_file_with")
+    body = open_task_file_with(paths, data_dir, text_arg(inputs, "path"), text_arg(inputs, "application"));
+  if (name == "open_project_directory") body = open_project_directory(paths, data_dir, text_arg(inputs, "path"));
+  if (name == "choose_task_file_destination")
+    body = choose_task_file_destination({environment.dialogs, owner_of(environment, inputs.window), data_dir},
+                                        text_arg(inputs, "name"));
+  if (name == "choose_project_directory")
+    body = choose_project_directory({environment.dialogs, owner_of(environment, inputs.window), data_dir});
+  if (!body) co_return std::nullopt;
+  co_return co_await std::move(*body);
+}
+
+// Blocking work on the pool; a body that ends abnormally answers "通知状态暂时不可用".
+asio::awaitable<void> run_notify_attention(CommandEnvironment environment, CommandInputs inputs, NativeCall& call) {
+  auto attention = environment.shell.registry().try_get<AttentionServices>();
+  if (!attention) attention = std::make_shared<AttentionServices>();
+  const NotifyAttentionArgs args{
+      .target = text_arg(inputs, "target"),
+      .kind = text_arg(inputs, "kind"),
+      .count = inputs.args.find("count")->second.get<std::uint64_t>(),
+      .silent = inputs.args.contains("silent") && inputs.args.find("silent")->second.get<bool>(),
+  };
+  // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
+  auto work = [state = inputs.state, attention, args] { return notify_attention(*state, *attention, args); };
+  auto job = run_blocking(environment.runtime, std::move(work));
+  auto shown = co_await std::move(job);
+  if (!shown)
+    call.reply.reject(localise(read_ui_language(inputs.state->data_dir), toast_state_unavailable_text));
+  else if (!*shown)
+    call.reply.reject(shown->error());
+  else
+    call.reply.resolve(nlohmann::json(**shown));
+}
+
+// The call stays shared with the dispatcher until the task has started, so a start that fails
+// can still answer it.
+asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRoute* route,
+                               std::shared_ptr<NativeCall> shared_call) {
   try {
+    NativeCall& call = *shared_call;
     // Off the main thread the caller check waits for the event loop; that is the point of
     // running here.
     auto inputs = take_inputs(environment, *route, call);
@@ -123,7 +195,27 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
       call.reply.reject(inputs.error());
       co_return;
     }
-    call.reply.reject(std::string(not_available_text));
+    if (is_firewall_command(route->name)) {
+      auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name, inputs->state,
+                                      inputs->args);
+      auto answer = co_await std::move(job);
+      if (!answer) call.reply.reject(answer.error());
+      else call.reply.resolve(*answer);
+      co_return;
+    }
+    if (route->name == "notify_attention") {
+      co_await run_notify_attention(environment, std::move(*inputs), call);
+      co_return;
+    }
+    auto body = run_task_body(environment, route->name, std::move(*inputs));
+    const std::optional<CommandAnswer> answer = co_await std::move(body);
+    if (!answer) {
+      call.reply.reject(std::string(not_available_text));
+    } else if (*answer) {
+      call.reply.resolve(**answer);
+    } else {
+      call.reply.reject(answer->error());
+    }
   } catch (...) {
     // Nothing escapes a task; the call stays unanswered, as a task that never finishes.
   }
@@ -135,6 +227,9 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
 bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& call) {
   const CommandRoute* route = find_route(call.command);
   if (!route) return false;
+  // Whichever call is being served; a task's moves into shared hands that the failure path keeps.
+  NativeCall* serving = &call;
+  std::shared_ptr<NativeCall> task_call;
   try {
     switch (route->runs) {
       case Runs::main_thread:
@@ -142,13 +237,15 @@ bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& 
         run_on_main_thread(environment, *route, call);
         break;
       case Runs::task:
-        environment.runtime.spawn(run_task(environment, route, std::move(call)));
+        task_call = std::make_shared<NativeCall>(std::move(call));
+        serving = task_call.get();
+        environment.runtime.spawn(run_task(environment, route, task_call));
         break;
     }
   } catch (const std::exception& error) {
-    call.reply.reject(error.what());
+    serving->reply.reject(error.what());
   } catch (...) {
-    call.reply.reject("command " + std::string(route->name) + " failed");
+    serving->reply.reject("command " + std::string(route->name) + " failed");
   }
   return true;
 }

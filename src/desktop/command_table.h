@@ -8,6 +8,7 @@
 
 #include "app/page_call.h"
 #include "platform/native_dialogs.h"
+#include "platform/shell_launch.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey {
@@ -19,6 +20,7 @@ struct CommandEnvironment {
   WindowShell& shell;
   NativeDialogs& dialogs;
   AsyncRuntime& runtime;
+  platform::ShellLaunch& launch;
 };
 
 // The rejection of commands whose work this build does not carry.

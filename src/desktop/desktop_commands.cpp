@@ -20,31 +20,6 @@ constexpr std::string_view theme_not_saved_text = "外观设置未能保存，�
 constexpr std::string_view tray_open_text = "打开 Tarnwey";
 constexpr std::string_view tray_quit_text = "退出 Tarnwey";
 
-// Length of the well-formed UTF-8 sequence at the start of `bytes`, or 0.
-std::size_t utf8_sequence_length(std::string_view bytes) {
-  for (std::size_t length = 1; length <= 4 && length <= bytes.size(); ++length) {
-    if (is_valid_utf8(bytes.substr(0, length))) return length;
-  }
-  return 0;
-}
-
-// A file-system path may hold bytes that are not UTF-8; each such byte becomes U+FFFD.
-std::string lossy_utf8(std::string_view bytes) {
-  if (is_valid_utf8(bytes)) return std::string(bytes);
-  std::string text;
-  while (!bytes.empty()) {
-    std::size_t length = utf8_sequence_length(bytes);
-    if (length == 0) {
-      text += "\xEF\xBF\xBD";
-      bytes.remove_prefix(1);
-    } else {
-      text.append(bytes.substr(0, length));
-      bytes.remove_prefix(length);
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::expected<nlohmann::ordered_json, std::string> desktop_info(const std::filesystem::path& data_dir) {

@@ -16,12 +16,21 @@
 #include "desktop/run_event.h"
 #include "desktop/setup_desktop.h"
 #include "desktop/startup_failure_dialog.h"
+#include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
+#include "lan_firewall/firewall_runner.h"
 #include "native_async/async_runtime.h"
+#include "notifications/activator_setup.h"
+#include "notifications/attention_commands.h"
+#include "notifications/notification_target.h"
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
+#include "platform/firewall_host.h"
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
+#include "platform/shell_launch.h"
+#include "platform/notifications.h"
+#include "platform/sound.h"
 #include "platform/thread_with_stack.h"
 #include "platform/tray_icon.h"
 #include "platform/window_shell.h"
@@ -30,6 +39,7 @@ namespace tarnwey {
 namespace {
 
 constexpr int cannot_start = 101;
+constexpr std::string_view setup_failed_line = "Tarnwey 桌面初始化失败: ";  // i18n-exempt: standard error only
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 
 // The context is built on a thread of its own with a large stack; the main thread waits.
@@ -64,7 +74,7 @@ int run_desktop(DesktopStartRequest request) {
 
   auto loop = platform::make_event_loop();
   if (!loop) {
-    std::cerr << "Tarnwey 桌面初始化失败: " << loop.error() << '\n';  // i18n-exempt: standard error only
+    std::cerr << setup_failed_line << loop.error() << '\n';
     return cannot_start;
   }
   platform::EventLoop& event_loop = **loop;
@@ -74,19 +84,34 @@ int run_desktop(DesktopStartRequest request) {
   auto shell = make_window_shell(event_loop, registry);
   auto dialogs = make_native_dialogs(*shell);
   register_application_updater(registry, identity::updater_pubkey_line, context->updater);
+  // Declared before the runtime, whose threads are joined first: blocking work uses it.
+  auto launch = platform::make_shell_launch(*shell);
   AsyncRuntime runtime;
-  const CommandEnvironment commands{*shell, *dialogs, runtime};
+  const CommandEnvironment commands{*shell, *dialogs, runtime, *launch};
   shell->set_page_call_handler(make_page_call_handler(*context->permission_tables, make_command_dispatcher(commands)));
   shell->set_window_event_handler(
       [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });
   auto tray_icons = platform::make_tray_icons();
-  const TrayEnvironment tray{.shell = *shell, .icons = *tray_icons, .quit = {.registry = registry, .loop = event_loop}};
+  // Joined by the exit event, and at the latest here, before the records and the loop go.
+  QuitThreads quit_threads;
+  const TrayEnvironment tray{
+      .shell = *shell,
+      .icons = *tray_icons,
+      .quit = {.registry = registry,
+               .loop = event_loop,
+               .start_thread = [&quit_threads](std::function<void()> body) { return quit_threads.start(std::move(body)); }}};
   // Declared after the shell so that it is released first: its handler uses the shell.
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
 
-  auto processes = platform::make_child_processes();
+  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   auto folders = platform::make_known_folders();
+  // Prepared now, off the main thread, so the first completion sound does not wait.
+  registry.manage(std::make_shared<AttentionServices>(
+      AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));
+  // A failure the user was not shown in a dialog still leaves one line behind.
+  bool failure_dialog_shown = false;
   SetupSettings settings;
   settings.identifier = context->config.identifier;
   settings.version = context->config.version;
@@ -97,12 +122,20 @@ int run_desktop(DesktopStartRequest request) {
       .environment_variable = process_environment_variable,
       .show_startup_failure =
           [&](const std::string& title, const std::string& message) {
+            failure_dialog_shown = true;
             show_blocking_message(event_loop, *dialogs, title, message);
           },
-      // Toast activation needs a registration that this build does not make.
-      .start_notification_activator = [](const NotificationTargetSlot&) -> NotificationActivatorOrReason {
-        return std::string(toast_activation_unregistered);
-      },
+      .start_notification_activator =
+          [&](const NotificationTargetSlot& slot) {
+            const bool registered = context->config.identifier == app_user_model_id &&
+                                    platform::is_toast_activator_registered(folders->executable_path());
+            return start_toast_activation({.identifier = context->config.identifier,
+                                           .registered = registered,
+                                           .backend = platform::make_notification_backend(),
+                                           .show_main_window = [&shell = *shell] { show_main_window(shell); },
+                                           .timings = {}},
+                                          slot);
+          },
       .register_update_state =
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
             states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version));
@@ -124,10 +157,23 @@ int run_desktop(DesktopStartRequest request) {
             return {};
           },
       .start_update_check_loop = {},
+      .prepare_main_window =
+          [&](const std::filesystem::path& data_dir) {
+            shell->prewarm_web_view(webview_data_directory(data_dir).string());
+          },
   };
 
-  const int code = event_loop.run([&] { return setup_desktop(services, settings); },
-                                  [&](const platform::RunEvent& event) { on_run_event(registry, event); });
+  const auto setup = [&]() -> std::expected<void, std::string> {
+    auto done = setup_desktop(services, settings);
+    if (!done && !failure_dialog_shown) std::cerr << setup_failed_line << done.error() << '\n';
+    return done;
+  };
+  const int code = event_loop.run(setup,
+                                  [&](const platform::RunEvent& event) {
+                                    // A quit still stopping the service finishes before the exit work.
+                                    if (event.kind == platform::RunEventKind::exit) quit_threads.join();
+                                    on_run_event(registry, event, stop_notification_activator);
+                                  });
   return code;
 }
 

@@ -44,6 +44,9 @@ struct DesktopState {
   Guarded<std::optional<std::chrono::steady_clock::time_point>> last_toast_at;
   // One close, quit or install flow at a time: taken by swapping false to true.
   std::atomic<bool> ui_busy{false};
+  // Set once the quit or the exit has begun; later starts of the program are then refused, and
+  // wait for this one to end.
+  std::atomic<bool> exiting{false};
 };
 
 // Admits one LAN firewall inspection or repair at a time.

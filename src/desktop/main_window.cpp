@@ -26,6 +26,8 @@ bool admit_navigation(const std::string& address, std::string_view candidate) {
   return serialise_origin(candidate) == address;
 }
 
+std::filesystem::path webview_data_directory(const std::filesystem::path& data_dir) { return data_dir / "webview"; }
+
 std::uint64_t creation_stamp(std::chrono::system_clock::time_point now) {
   auto since_epoch = std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count();
   return since_epoch < 0 ? 0 : static_cast<std::uint64_t>(since_epoch);
@@ -52,7 +54,7 @@ std::expected<WindowRef, std::string> create_main_window(WindowShell& shell, con
   if (preference == UiTheme::light) attributes.theme = WindowTheme::light;
   if (preference == UiTheme::dark) attributes.theme = WindowTheme::dark;
   attributes.initialization_script = theme_startup_script(stamp, preference);
-  attributes.webview_data_directory = (setup.data_dir / "webview").string();
+  attributes.webview_data_directory = webview_data_directory(setup.data_dir).string();
   attributes.admit_navigation = [address = setup.address](const std::string& url) {
     return admit_navigation(address, url);
   };

@@ -33,6 +33,9 @@ std::string serialise_origin(std::string_view url);
 // True exactly when `candidate`'s origin equals `address` byte for byte.
 bool admit_navigation(const std::string& address, std::string_view candidate);
 
+// Where the main window's web view keeps its data.
+std::filesystem::path webview_data_directory(const std::filesystem::path& data_dir);
+
 // Nanoseconds since the Unix epoch; 0 when the clock is before it.
 std::uint64_t creation_stamp(std::chrono::system_clock::time_point now);
 

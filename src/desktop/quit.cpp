@@ -6,18 +6,32 @@
 #include "desktop/desktop_state.h"
 
 namespace tarnwey {
-bool start_detached_thread(std::function<void()> body) {
+
+bool QuitThreads::start(std::function<void()> body) {
   try {
-    std::thread(std::move(body)).detach();
+    std::lock_guard lock(mutex_);
+    threads_.reserve(threads_.size() + 1);
+    threads_.emplace_back(std::move(body));
     return true;
   } catch (...) {
     return false;
   }
 }
 
+void QuitThreads::join() {
+  std::vector<std::thread> started;
+  {
+    std::lock_guard lock(mutex_);
+    started.swap(threads_);
+  }
+  for (auto& thread : started) thread.join();
+}
+
 void quit_from_tray(const QuitEnvironment& environment) {
   auto state = required_desktop_state(environment.registry);
   if (state->ui_busy.exchange(true)) return;
+  // From now on later starts of the program wait for this one to end instead of handing over.
+  state->exiting.store(true);
   StateRegistry& registry = environment.registry;
   platform::EventLoop& loop = environment.loop;
   const bool started = environment.start_thread([&registry, &loop] {
@@ -30,7 +44,10 @@ void quit_from_tray(const QuitEnvironment& environment) {
   });
   // Without the thread nobody would end the program, and a set flag would leave close and quit
   // dead for good; the user can try again.
-  if (!started) state->ui_busy.store(false);
+  if (!started) {
+    state->exiting.store(false);
+    state->ui_busy.store(false);
+  }
 }
 
 void service_shutdown_thread(StateRegistry& registry, platform::EventLoop& loop) {

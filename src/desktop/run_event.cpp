@@ -6,9 +6,12 @@ namespace tarnwey {
 
 void on_run_event(StateRegistry& registry, const platform::RunEvent& event,
                   const StopNotificationActivator& stop_activator) {
-  if (event.kind != platform::RunEventKind::exit) return;
   auto desktop = registry.try_get<DesktopState>();
   if (!desktop) return;
+  if (event.kind == platform::RunEventKind::ready) return;
+  // Later starts of the program wait for this one to end from the exit request on.
+  desktop->exiting.store(true);
+  if (event.kind != platform::RunEventKind::exit) return;
   if (const auto* activator = std::get_if<std::shared_ptr<NotificationActivator>>(&desktop->notification_activator);
       activator && *activator && stop_activator)
     stop_activator(*activator);

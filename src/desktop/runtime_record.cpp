@@ -1,20 +1,45 @@
 #include "desktop/runtime_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "common/unique_fd.h"
+
 namespace tarnwey {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 std::string system_text(int error) { return std::generic_category().message(error); }
+
+std::unexpected<std::string> last_error() { return std::unexpected(system_text(errno ? errno : EIO)); }
+
+// Outside tools read the record at its path, so it is rewritten in place. Whatever sits there
+// must not redirect or hold up the write: a link is refused, a FIFO fails at once instead of
+// waiting for a reader, and nothing is truncated before it is known to be our own plain file.
+std::expected<void, std::string> write_in_place(const std::filesystem::path& path, std::string_view text) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644));
+  if (!fd) return last_error();
+  struct stat opened {};
+  if (::fstat(fd.get(), &opened) != 0) return last_error();
+  if (!S_ISREG(opened.st_mode)) return std::unexpected(system_text(EINVAL));
+  if (opened.st_nlink != 1) return std::unexpected(system_text(EMLINK));
+  if (::ftruncate(fd.get(), 0) != 0) return last_error();
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd.get(), text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+  if (::close(fd.release()) != 0) return last_error();
+  return {};
+}
 
 }  // namespace
 
@@ -37,14 +62,7 @@ std::expected<void, std::string> write_runtime_record(const std::filesystem::pat
   } catch (const nlohmann::json::exception& failure) {
     return std::unexpected(std::string(failure.what()));
   }
-  const auto path = data_dir / runtime_record_name;
-  errno = 0;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return std::unexpected(system_text(errno ? errno : EIO));
-  if (std::fwrite(text.data(), 1, text.size(), file.get()) != text.size())
-    return std::unexpected(system_text(errno ? errno : EIO));
-  if (std::fclose(file.release()) != 0) return std::unexpected(system_text(errno ? errno : EIO));
-  return {};
+  return write_in_place(data_dir / runtime_record_name, text);
 }
 
 void remove_runtime_record(const std::filesystem::path& data_dir) {

@@ -20,7 +20,8 @@ struct RuntimeRecord {
 // The four keys in sorted order, each on its own line indented by two spaces, no final line end.
 std::string serialize_runtime_record(const RuntimeRecord& record);
 
-// Writes the record in place (created, or truncated and rewritten); fails with the system's text.
+// Writes the record in place (created, or truncated and rewritten). A link, FIFO, device or
+// hard-linked file at the path is refused untouched; fails with the system's text.
 std::expected<void, std::string> write_runtime_record(const std::filesystem::path& data_dir,
                                                       const RuntimeRecord& record);
 

@@ -62,6 +62,11 @@ void ServiceProcess::release() noexcept {
   process_.reset();
 }
 
+void ServiceProcess::give_up_process() noexcept {
+  input_.reset();
+  process_.reset();
+}
+
 std::uint32_t ServiceProcess::id() const { return process_ ? process_->id() : 0; }
 
 std::expected<platform::ExitStatus, std::error_code> stop_runtime(ServiceProcess& service) {
@@ -94,6 +99,7 @@ std::expected<platform::ExitStatus, std::error_code> stop_runtime(ServiceProcess
   ended = process->wait_for(timings.after_kill);
   if (!ended) return std::unexpected(ended.error());
   if (*ended) return **ended;
+  service.give_up_process();
   return std::unexpected(std::make_error_code(std::errc::timed_out));
 }
 

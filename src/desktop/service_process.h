@@ -45,6 +45,9 @@ class ServiceProcess {
   std::unique_ptr<platform::ByteWriter> take_input() { return std::move(input_); }
   bool has_input() const { return input_ != nullptr; }
   const StopTimings& timings() const { return timings_; }
+  // Lets go of a process that outlived its forced end: nothing more can be done to it, and a
+  // later release must not spend another stop's bound on it.
+  void give_up_process() noexcept;
 
  private:
   void release() noexcept;
@@ -57,7 +60,8 @@ class ServiceProcess {
 // Asks the service to stop and waits for it: nothing is written when it has already ended;
 // otherwise "shutdown\n" on its input, which is then closed, waits up to the grace period, ends
 // its process group, and waits a bounded time more. Answers the exit status or the system's
-// error; every caller goes on whatever it answers. Safe to call again on the same record.
+// error; every caller goes on whatever it answers. Safe to call again on the same record. When
+// even the forced end times out, the record gives the process up.
 std::expected<platform::ExitStatus, std::error_code> stop_runtime(ServiceProcess& service);
 
 // What the start needs besides the platform.

@@ -58,6 +58,8 @@ std::expected<void, std::string> setup_desktop(const SetupServices& services, co
                                                   std::move(started->error));
       !threads)
     return fail_with_dialog(services, data_dir, std::move(*started), threads.error());
+  // The service is on its way: what the window needs from elsewhere starts beside it.
+  if (services.prepare_main_window) services.prepare_main_window(data_dir);
   auto address = wait_for_ready_address(channel.receiver, settings.ready_wait);
   if (!address) return fail_with_dialog(services, data_dir, std::move(*started), address.error());
   if (auto checked = check_service_address(*address); !checked)

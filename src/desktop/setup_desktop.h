@@ -42,6 +42,9 @@ struct SetupServices {
   std::function<std::expected<void, std::string>(const MainWindowRequest&)> create_main_window;
   // Starts the periodic update check once the shared records are registered; may be empty.
   std::function<void()> start_update_check_loop;
+  // Starts what the main window needs and that does not depend on the service (the web view's
+  // processes), once the service has been started and before its ready line; may be empty.
+  std::function<void(const std::filesystem::path& data_dir)> prepare_main_window;
 };
 
 struct SetupSettings {

@@ -40,11 +40,16 @@ std::optional<WindowRef> main_webview_window(WindowShell& shell) {
   return shell.find_window(std::string(main_window_label));
 }
 
-void show_main_window(WindowShell& shell) {
+void show_main_window(WindowShell& shell, const std::string& activation_token) {
   auto window = main_webview_window(shell);
   if (!window) return;
   request_window_change(shell, [&shell, window = *window] { return shell.show(window); });
   request_window_change(shell, [&shell, window = *window] { return shell.unminimise(window); });
+  if (!activation_token.empty()) {
+    request_window_change(shell, [&shell, window = *window, activation_token] {
+      return shell.use_activation_token(window, activation_token);
+    });
+  }
   request_window_change(shell, [&shell, window = *window] { return shell.focus(window); });
 }
 

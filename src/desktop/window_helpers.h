@@ -5,6 +5,7 @@
 // Any thread may call them. On the main thread each window request is carried out before the
 // call returns; elsewhere it is posted to the event loop and not waited for.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/native_dialogs.h"
@@ -18,8 +19,9 @@ inline constexpr std::string_view main_window_label = "main";
 std::optional<WindowRef> main_webview_window(WindowShell& shell);
 
 // Shows, unminimises and focuses the main window, in that order and always all three; refused
-// requests are dropped. Does nothing when there is no main window.
-void show_main_window(WindowShell& shell);
+// requests are dropped. Does nothing when there is no main window. A start's activation token
+// (non-empty) is handed to the window just before the focus.
+void show_main_window(WindowShell& shell, const std::string& activation_token = {});
 
 // Hides the main window and clears `ui_busy` once the event loop has taken the request. When the
 // request is refused, a message dialog tells the user and `ui_busy` stays set until it closes.

@@ -40,4 +40,26 @@ std::optional<std::string> decode_strict_base64(std::string_view text) {
   return decoded;
 }
 
+std::string encode_base64(std::string_view bytes) {
+  static constexpr char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  text.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t at = 0;
+  for (; at + 3 <= bytes.size(); at += 3) {
+    const std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16 |
+                                static_cast<unsigned char>(bytes[at + 1]) << 8 | static_cast<unsigned char>(bytes[at + 2]);
+    for (const int shift : {18, 12, 6, 0}) text += alphabet[(group >> shift) & 0x3F];
+  }
+  const std::size_t left = bytes.size() - at;
+  if (left > 0) {
+    std::uint32_t group = static_cast<unsigned char>(bytes[at]) << 16;
+    if (left == 2) group |= static_cast<unsigned char>(bytes[at + 1]) << 8;
+    text += alphabet[(group >> 18) & 0x3F];
+    text += alphabet[(group >> 12) & 0x3F];
+    text += left == 2 ? alphabet[(group >> 6) & 0x3F] : '=';
+    text += '=';
+  }
+  return text;
+}
+
 }  // namespace tarnwey::update

@@ -10,4 +10,7 @@ namespace tarnwey::update {
 // bytes, which need not be text.
 std::optional<std::string> decode_strict_base64(std::string_view text);
 
+// `bytes` in standard Base64 with the "=" fill, in the form the decoder above accepts.
+std::string encode_base64(std::string_view bytes);
+
 }  // namespace tarnwey::update

@@ -2,8 +2,7 @@
 
 #include <optional>
 
-#include "platform/firewall_errors.h"
-#include "lan_firewall/firewall_services.h"
+#include "lan_firewall/firewall_script.h"
 
 namespace tarnwey {
 namespace {
@@ -17,7 +16,7 @@ std::optional<FirewallMode> mode_of_switch(std::string_view argument) {
   return std::nullopt;
 }
 
-FirewallModeOutcome failed(std::string_view code) { return {exit_firewall_failed, std::string(code)}; }
+FirewallModeOutcome failed(FirewallError error) { return {exit_firewall_failed, error}; }
 
 // "managedRuleCount" must be a JSON integer that is not negative. nlohmann keeps 2.0 and 2e0
 // as floating-point numbers, so they are refused here with every other form.
@@ -52,15 +51,15 @@ ProgramMode select_program_mode(const std::vector<std::string>& arguments) {
 
 FirewallModeOutcome run_firewall_mode(const FirewallRun& run,
                                       const std::expected<std::filesystem::path, std::string>& executable,
-                                      std::string_view runtime_file_name, platform::Firewall& firewall,
+                                      std::string_view runtime_file_name, FirewallOperations& firewall,
                                       const ReportWriter& write_report) {
   if (!executable || executable->empty() || !executable->has_parent_path()) {
-    return failed(firewall_error::runtime_missing);
+    return failed(FirewallError::runtime_missing);
   }
   const std::filesystem::path runtime = executable->parent_path() / "runtime" / runtime_file_name;
 
   // The unelevated inspection comes first in every mode.
-  const auto report = inspect_firewall(firewall, runtime, 0, 0);
+  const auto report = firewall.inspect_firewall(runtime, 0, 0);
   if (!report) return failed(report.error());
 
   if (run.mode == FirewallMode::inspect) {
@@ -68,24 +67,23 @@ FirewallModeOutcome run_firewall_mode(const FirewallRun& run,
     // standard output exists but takes no report got nothing, so that is a failure; without
     // any standard output there is no caller to tell, and the mode still succeeded.
     const std::string line = report->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-    if (write_report(line) == platform::StandardOutputWrite::failed) return failed(firewall_error::inspection_failed);
-    return {exit_success, ""};
+    if (write_report(line) == platform::StandardOutputWrite::failed) return failed(FirewallError::inspection_failed);
+    return {exit_success, std::nullopt};
   }
 
   const auto count = managed_rule_count(*report);
-  if (!count) return failed(firewall_error::inspection_failed);
+  if (!count) return failed(FirewallError::inspection_failed);
 
   if (run.mode == FirewallMode::maintain) {
-    if (*count == 0 || *count == 2) return {exit_success, ""};
-    return failed(firewall_error::incomplete);
+    if (*count == 0 || *count == 2) return {exit_success, std::nullopt};
+    return failed(FirewallError::incomplete);
   }
 
-  if (*count == 0) return {exit_success, ""};
-  if (run.silent) return failed(firewall_error::cleanup_required);
-  const auto removed =
-      run_firewall_elevated(firewall, runtime, platform::FirewallAction::remove, /*allow_public=*/false);
+  if (*count == 0) return {exit_success, std::nullopt};
+  if (run.silent) return failed(FirewallError::cleanup_required);
+  const auto removed = firewall.run_firewall_elevated(runtime, firewall_action_remove, /*allow_public=*/false);
   if (!removed) return failed(removed.error());
-  return {exit_success, ""};
+  return {exit_success, std::nullopt};
 }
 
 }  // namespace tarnwey

@@ -4,12 +4,13 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
 #include <vector>
 
-#include "platform/firewall.h"
+#include "lan_firewall/firewall_operations.h"
 #include "platform/standard_output.h"
 
 namespace tarnwey {
@@ -42,14 +43,14 @@ using ReportWriter = std::function<platform::StandardOutputWrite(std::string_vie
 
 struct FirewallModeOutcome {
   int exit_code;
-  std::string error_code;  // the firewall error code behind a 20; empty otherwise. Never printed.
+  std::optional<FirewallError> error;  // what is behind a 20; never printed
 };
 
 // Runs one firewall mode. `executable` is the running executable's path as the system reports
 // it; the runtime path is its folder joined with "runtime" and `runtime_file_name`.
 FirewallModeOutcome run_firewall_mode(const FirewallRun& run,
                                       const std::expected<std::filesystem::path, std::string>& executable,
-                                      std::string_view runtime_file_name, platform::Firewall& firewall,
+                                      std::string_view runtime_file_name, FirewallOperations& firewall,
                                       const ReportWriter& write_report);
 
 }  // namespace tarnwey

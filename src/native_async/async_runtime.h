@@ -1,8 +1,10 @@
 #pragma once
 // The async runtime on which the native commands run as tasks, and the separate blocking pool to
 // which they hand blocking work. Tasks are C++20 coroutines on standalone Asio.
+#include <atomic>
 #include <cstddef>
 #include <exception>
+#include <stdexcept>
 #include <utility>
 
 #include <asio.hpp>
@@ -25,14 +27,17 @@ class AsyncRuntime {
   asio::thread_pool::executor_type blocking_executor() { return blocking_.get_executor(); }
 
   // Starts `task` on a worker thread. Nothing escapes it: a task that throws ends there, and
-  // whatever it owned (a reply) is released unanswered.
+  // whatever it owned (a reply) is released unanswered. Throws once the runtime has stopped,
+  // where the task would never run.
   template <class Awaitable>
   void spawn(Awaitable task) {
+    if (stopped_) throw std::runtime_error("the async runtime has stopped");
     asio::co_spawn(workers_, std::move(task), [](std::exception_ptr) {});
   }
 
   // Stops taking work and joins the threads. Tasks waiting at that moment are destroyed.
   void stop() {
+    stopped_ = true;
     workers_.stop();
     blocking_.stop();
     workers_.join();
@@ -40,6 +45,7 @@ class AsyncRuntime {
   }
 
  private:
+  std::atomic<bool> stopped_ = false;
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
 };

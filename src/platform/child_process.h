@@ -45,27 +45,35 @@ class ChildProcess {
   virtual std::error_code kill_tree() = 0;
 };
 
+// Where a standard stream of the child goes.
+enum class ChildStream { pipe, null_device };
+
 struct ChildLaunch {
   std::filesystem::path program;
   std::vector<std::string> arguments;  // without the program itself
-  std::filesystem::path working_directory;
-  // The whole environment of the child: it inherits nothing else.
+  std::filesystem::path working_directory;  // empty: this process's own
+  // The whole environment of the child: it inherits nothing else, unless `inherit_environment`
+  // gives it this process's environment instead.
   std::vector<std::pair<std::string, std::string>> environment;
+  bool inherit_environment = false;
+  ChildStream input = ChildStream::pipe;
+  ChildStream error = ChildStream::pipe;
 };
 
 struct StartedChild {
   std::unique_ptr<ChildProcess> process;
-  std::unique_ptr<ByteWriter> input;
+  std::unique_ptr<ByteWriter> input;   // null when it is not a pipe
   std::unique_ptr<ByteReader> output;  // null when the system gave no pipe
-  std::unique_ptr<ByteReader> error;   // null when the system gave no pipe
+  std::unique_ptr<ByteReader> error;   // null when it is not a pipe, or the system gave none
 };
 
 class ChildProcesses {
  public:
   virtual ~ChildProcesses() = default;
 
-  // Starts the child in a process group of its own, without a console, with new pipes for its
-  // standard input, output and error. Fails with the system's error.
+  // Starts the child in a process group of its own, without a console, with a new pipe for its
+  // standard output and, unless the launch sends them to the null device, for its standard input
+  // and error. Fails with the system's error.
   virtual std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) = 0;
 
   // The file name of an executable called `stem` on this system ("node" here, "node.exe" on

@@ -28,6 +28,7 @@ struct SaveFilePickerRequest {
   std::string title;                       // empty: the facility's own
   std::string suggested_name;
   std::optional<NativeWindowHandle> owner;
+  bool confirm_overwrite = true;  // ask before an existing file is chosen
 };
 
 enum class MessageKind { information, warning, error };

@@ -15,10 +15,16 @@ namespace tarnwey::platform {
 struct SecondStart {
   std::vector<std::string> arguments;  // without the program name
   std::filesystem::path working_directory;
+  // The desktop's activation token of the later start (XDG_ACTIVATION_TOKEN, or else
+  // DESKTOP_STARTUP_ID); empty when it had none. The running instance presents its window with
+  // it, so the desktop lets the window take the focus.
+  std::string activation_token;
 };
 
-// Called on the guard's own thread, once per later start, in the order they arrive.
-using SecondStartHandler = std::function<void(SecondStart)>;
+// Called on the guard's own thread, once per later start, in the order they arrive. Answers
+// whether the running instance took the start; false once it has begun to exit, and the later
+// start then waits for it to end and becomes the running instance itself.
+using SecondStartHandler = std::function<bool(SecondStart)>;
 
 // Held by the running instance for as long as it runs; destroying it frees the name.
 class SingleInstanceGuard {
@@ -42,6 +48,9 @@ struct SingleInstanceOptions {
   std::chrono::milliseconds hand_over_timeout{5000};
   // How long the running instance waits for a later start's message once it has connected.
   std::chrono::milliseconds message_timeout{2000};
+  // How long a later start waits for a running instance that answered that it exits to end; the
+  // caller gives the instance's own bound of its exit plus a margin.
+  std::chrono::milliseconds exit_wait{20000};
 };
 
 struct ClaimFailure {

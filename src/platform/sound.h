@@ -1,5 +1,7 @@
 #pragma once
 // Playing a short in-memory WAV clip without waiting for it, and stopping it.
+//
+// Threads: `play` and `stop` run on the main thread; the end of a clip is noticed there too.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -12,10 +14,15 @@ class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
   // Starts `wav` (a whole RIFF WAVE file) and returns at once, replacing any clip that plays.
-  // The bytes must stay valid while the clip plays; the embedded clips live for the process.
+  // Fails when there is no usable audio output or the clip does not start. The bytes must stay
+  // valid while the clip plays; the embedded clips live for the process.
   virtual std::expected<void, std::string> play(std::span<const std::uint8_t> wav) = 0;
   // Stops the clip that plays, if any.
   virtual void stop() = 0;
 };
+
+// Begins preparing the sound system on a thread of its own (its first start may take seconds),
+// so that the player is ready by the time a clip is asked for.
+std::unique_ptr<SoundPlayer> make_sound_player();
 
 }  // namespace tarnwey::platform

@@ -148,10 +148,18 @@ class WindowShell {
   // The rest runs on the main thread only.
   virtual std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) = 0;
 
+  // Starts the web engine's processes for a window that will keep its web data in
+  // `webview_data_directory`, before that window's address is known; the next such window uses
+  // them. Without it, or where the platform cannot start them early, windows start their own.
+  virtual void prewarm_web_view(const std::string& webview_data_directory) { (void)webview_data_directory; }
+
   virtual std::expected<void, std::string> show(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> hide(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> unminimise(const WindowRef& window) = 0;
   virtual std::expected<void, std::string> focus(const WindowRef& window) = 0;
+  // The desktop's activation token of the start that asks for the window (non-empty), so that the
+  // following `focus` is granted rather than turned into a request for attention.
+  virtual std::expected<void, std::string> use_activation_token(const WindowRef& window, const std::string& token) = 0;
   virtual std::expected<void, std::string> set_title(const WindowRef& window, const std::string& title) = 0;
 
   // Fixes the window's theme, or (none) lets it follow the system's.

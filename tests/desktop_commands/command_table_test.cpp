@@ -69,18 +69,6 @@ TEST_F(CommandTable, AcceptsWellTypedArgumentsAndIgnoresExtraKeys) {
 TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
   auto page = main_window();
   const std::vector<std::pair<std::string, nlohmann::json>> calls = {
-      {"inspect_lan_firewall", {{"port", 8080}}},
-      {"repair_lan_firewall", {{"allowPublic", true}}},
-      {"choose_project_directory", {}},
-      {"choose_task_file_destination", {{"name", "a.txt"}}},
-      {"reveal_task_file", {{"path", "/tmp/a"}}},
-      {"open_task_file", {{"path", "/tmp/a"}}},
-      {"open_task_file_with", {{"path", "/tmp/a"}, {"application", "x"}}},
-      {"file_applications", {}},
-      {"open_project_directory", {{"path", "/tmp"}}},
-      {"notify_attention", {{"target", "attention"}, {"kind", "done"}, {"count", 1}}},
-      {"play_completion_sound", {{"sound", "done"}}},
-      {"take_notification_target", {}},
       {"desktop_update_snapshot", {}},
       {"check_desktop_update", {}},
       {"skip_desktop_update", {}},
@@ -110,6 +98,15 @@ TEST_F(CommandTable, TaskCommandsCheckTheCallerThroughTheEventLoop) {
   EXPECT_EQ(task_call->outcome().rejected, "not available in this build");
 }
 
+TEST_F(CommandTable, ATaskThatCannotStartIsStillAnswered) {
+  auto page = main_window();
+  runtime.stop();  // no task can start any more
+  auto call = shell.page_call(page, "confirm_desktop_startup");
+  ASSERT_TRUE(call->outcome().settled()) << "the call was left without an answer";
+  EXPECT_EQ(call->outcome().rejected, "the async runtime has stopped");
+  EXPECT_EQ(call->outcome().answers, 1);
+}
+
 TEST_F(CommandTable, OnlyExactNamesAreCommands) {
   auto page = main_window();
   for (const char* name : {"Desktop_info", "desktop_info ", "desktop_inf", "DESKTOP_INFO", ""}) {
@@ -128,7 +125,7 @@ TEST_F(CommandTable, CallWithoutWindowOrStateIsRefused) {
   ASSERT_TRUE(sink->outcome().rejected.has_value());
 
   FakeWindowShell bare;  // nothing registered yet
-  CommandEnvironment bare_environment{bare, dialogs, runtime};
+  CommandEnvironment bare_environment{bare, dialogs, runtime, launch};
   auto page = bare.add_window("main", std::string(service_origin) + "/");
   auto bare_sink = std::make_shared<FakeReplySink>();
   NativeCall early{"set_desktop_theme", {{"theme", "dark"}}, page, Reply(bare_sink), {}};

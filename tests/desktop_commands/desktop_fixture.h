@@ -9,6 +9,7 @@
 #include "desktop/command_table.h"
 #include "desktop/desktop_state.h"
 #include "fakes/fake_native_dialogs.h"
+#include "fakes/fake_shell_launch.h"
 #include "fakes/fake_window_shell.h"
 #include "native_async/async_runtime.h"
 #include "support/test_support.h"
@@ -45,8 +46,9 @@ class DesktopFixture : public ::testing::Test {
   TempDir data;
   FakeWindowShell shell;
   FakeNativeDialogs dialogs;
+  FakeShellLaunch launch;
   AsyncRuntime runtime;
-  CommandEnvironment environment{shell, dialogs, runtime};
+  CommandEnvironment environment{shell, dialogs, runtime, launch};
   std::shared_ptr<DesktopState> state;
 };
 

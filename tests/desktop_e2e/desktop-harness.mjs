@@ -17,8 +17,9 @@ export function missingPrerequisite() {
 }
 
 // `from`: the installation to copy (the build folder's by default). `program`: run this instead of
-// the installed executable, with the runtime folder and the data directory as its arguments.
-export function startDesktop({ scenario = {}, seed = {}, from = installation, program } = {}) {
+// the installed executable, with the runtime folder and the data directory as its arguments,
+// followed by `programArguments`. `env`: variables added to the program's environment.
+export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {} } = {}) {
   const installation = from;
   const root = mkdtempSync(join(resolve(installation, '..'), 'desktop-e2e-'));
   const layout = join(root, 'installation');
@@ -37,9 +38,9 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
   for (const [name, content] of Object.entries(seed)) writeFileSync(join(data, name), content);
 
   const startedAtEpochMs = Date.now();
-  const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data] : [], {
+  const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data, ...programArguments] : [], {
     cwd: root,
-    env: { ...process.env, TARNWEY_DATA_DIR: data, ASAN_OPTIONS: 'detect_leaks=0' },
+    env: { ...process.env, ...env, TARNWEY_DATA_DIR: data, ASAN_OPTIONS: 'detect_leaks=0' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -49,6 +50,7 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
   return {
     data,
+    pid: child.pid,
     startedAtEpochMs,
     output: () => output,
     exited,
@@ -57,7 +59,8 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
       const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
       const result = await exited;
       clearTimeout(timer);
-      rmSync(root, { recursive: true, force: true });
+      // WebKit's network process may still be writing its cache for a moment after the exit.
+      rmSync(root, { recursive: true, force: true, maxRetries: 10 });
       return result;
     },
   };
@@ -79,6 +82,76 @@ export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) 
     await wait(200);
   }
   throw new Error(`no "${phase}" report within ${timeoutMs} ms; program output:\n${desktop.output()}`);
+}
+
+/** The test page's answer to the call named `key` of its "calls" action. */
+export async function waitForCall(desktop, key, timeoutMs = 60000) {
+  const file = join(desktop.data, 'desktop-test-report.json');
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    try {
+      const report = JSON.parse(readFileSync(file, 'utf8'));
+      if (report.calls && key in report.calls) return report.calls[key];
+      if (report.phase === 'failed') throw new Error(report.failure);
+    } catch (error) {
+      if (!(error instanceof SyntaxError) && error.code !== 'ENOENT') throw error;
+    }
+    await wait(100);
+  }
+  throw new Error(`no answer to "${key}" within ${timeoutMs} ms; program output:\n${desktop.output()}`);
+}
+
+/**
+ * The id of a visible window whose title matches `pattern` (a regular expression, or a function
+ * of the title), once one shows.
+ */
+export async function waitForWindow(pattern, timeoutMs = 30000) {
+  const matches = typeof pattern === 'function' ? pattern : (title) => new RegExp(pattern).test(title);
+  const deadline = Date.now() + timeoutMs;
+  while (Date.now() < deadline) {
+    let ids = [];
+    try {
+      ids = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '.*'], { encoding: 'utf8', timeout: 5000 })
+        .split('\n').filter(Boolean);
+    } catch {
+      // none yet (xdotool exits 1 when nothing matches)
+    }
+    for (const id of ids) {
+      try {
+        if (matches(windowTitle(id))) return id;
+      } catch {
+        // gone meanwhile
+      }
+    }
+    await wait(200);
+  }
+  throw new Error(`no window titled ${pattern} within ${timeoutMs} ms: ${JSON.stringify(visibleWindows())}`);
+}
+
+export const windowTitle = (id) => execFileSync('xdotool', ['getwindowname', id], { encoding: 'utf8', timeout: 5000 }).trim();
+
+/**
+ * Gives the window titled `pattern` (as for waitForWindow) the keyboard and sends it keys:
+ * strings are typed, arrays are key names pressed. A toolkit may replace a dialog's window while
+ * it settles, so the window is looked up again until it takes the focus.
+ */
+export async function sendKeys(pattern, ...steps) {
+  const deadline = Date.now() + 15000;
+  for (;;) {
+    const id = await waitForWindow(pattern, Math.max(deadline - Date.now(), 1));
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id], { timeout: 5000, stdio: 'ignore' });
+      break;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+      await wait(200);
+    }
+  }
+  for (const step of steps) {
+    if (Array.isArray(step)) execFileSync('xdotool', ['key', '--clearmodifiers', ...step], { timeout: 5000 });
+    else execFileSync('xdotool', ['type', '--delay', '15', step], { timeout: 30000 });
+    await wait(150);
+  }
 }
 
 /**

@@ -59,6 +59,10 @@ describe('main window on the test page', () => {
     assert.match(report.badArguments.error, /^invalid args `theme` for command `set_desktop_theme`/);
   });
 
+  test('a command that runs as a task checks its caller through the main loop and answers from its worker', () => {
+    assert.deepEqual(report.taskCommand, { error: 'not available in this build' });
+  });
+
   test('desktop_info answers the record with the token in its order', () => {
     const info = report.desktopInfo.value;
     assert.deepEqual(Object.keys(info), ['version', 'dataDirectory', 'desktopToken', 'locale', 'theme']);

@@ -38,10 +38,13 @@ TEST(OnRunEvent, TheExitEventStopsTheServiceAndRemovesTheRecord) {
   EXPECT_FALSE(pair.record_exists());
 }
 
-TEST(OnRunEvent, OtherEventsChangeNothing) {
+TEST(OnRunEvent, TheExitRequestOnlyMarksTheProgramAsExiting) {
   RunningPair pair;
+  const auto state = pair.registry.try_get<DesktopState>();
   on_run_event(pair.registry, {platform::RunEventKind::ready, 0});
+  EXPECT_FALSE(state->exiting);
   on_run_event(pair.registry, {platform::RunEventKind::exit_requested, 0});
+  EXPECT_TRUE(state->exiting) << "a later start would be handed to a program about to end";
   EXPECT_FALSE(pair.service()->child->ended());
   EXPECT_TRUE(pair.record_exists());
 }

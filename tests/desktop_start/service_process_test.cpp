@@ -174,15 +174,16 @@ TEST(StopRuntime, TheGracePeriodIsMeasuredOnTheInjectedClock) {
 class ChildOnASimulatedClock final : public platform::ChildProcess {
  public:
   // How far the clock moves on a wait of `limit`: all of it, or less when a wait wakes early.
-  explicit ChildOnASimulatedClock(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance)
-      : advance_(std::move(advance)) {}
+  explicit ChildOnASimulatedClock(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance,
+                                  bool dies_on_kill = true)
+      : advance_(std::move(advance)), dies_on_kill_(dies_on_kill) {}
 
   std::chrono::steady_clock::time_point now() const { return clock_; }
   std::uint32_t id() const override { return 77; }
   std::expected<std::optional<platform::ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) override {
     waits.push_back(limit);
     clock_ += advance_(limit);
-    return killed_at ? std::optional<platform::ExitStatus>(128 + 9) : std::nullopt;
+    return killed_at && dies_on_kill_ ? std::optional<platform::ExitStatus>(128 + 9) : std::nullopt;
   }
   std::error_code kill_tree() override {
     if (!killed_at) killed_at = clock_;
@@ -196,6 +197,7 @@ class ChildOnASimulatedClock final : public platform::ChildProcess {
 
  private:
   std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance_;
+  bool dies_on_kill_;
   std::chrono::steady_clock::time_point clock_{std::chrono::hours(1)};
 };
 
@@ -233,6 +235,38 @@ TEST(StopRuntime, TheKillComesExactlyWhenTheRealGracePeriodHasPassedOnTheClock) 
     }
     EXPECT_EQ(child->waits.back(), timings.after_kill) << c.name;  // the bounded wait after the kill
   }
+}
+
+// Hands every question to a child the test keeps, so it can be read after the record is gone.
+class ChildSharedWithTheTest final : public platform::ChildProcess {
+ public:
+  explicit ChildSharedWithTheTest(std::shared_ptr<ChildOnASimulatedClock> inner) : inner_(std::move(inner)) {}
+  std::uint32_t id() const override { return inner_->id(); }
+  std::expected<std::optional<platform::ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) override {
+    return inner_->wait_for(limit);
+  }
+  std::error_code kill_tree() override { return inner_->kill_tree(); }
+
+ private:
+  std::shared_ptr<ChildOnASimulatedClock> inner_;
+};
+
+TEST(StopRuntime, AProcessThatOutlivesItsForcedEndIsGivenUpNotStoppedAgain) {
+  auto child = std::make_shared<ChildOnASimulatedClock>([](std::chrono::milliseconds limit) { return limit; },
+                                                        /*dies_on_kill=*/false);
+  fakes::FakePipe input;
+  StopTimings timings;
+  timings.now = [child] { return child->now(); };
+  std::size_t waits_of_the_stop = 0;
+  {
+    ServiceProcess service(std::make_unique<ChildSharedWithTheTest>(child), input.writer(), timings);
+    EXPECT_EQ(stop_runtime(service).error(), std::make_error_code(std::errc::timed_out));
+    EXPECT_FALSE(service.holds_process());
+    waits_of_the_stop = child->waits.size();
+  }
+  // Releasing the record spent no second grace period and no second kill on it.
+  EXPECT_EQ(child->kills, 1);
+  EXPECT_EQ(child->waits.size(), waits_of_the_stop);
 }
 
 TEST(StopRuntime, ReleasingTheRecordStopsTheService) {

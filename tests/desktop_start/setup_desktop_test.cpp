@@ -34,6 +34,7 @@ struct SetupRun {
   std::map<std::string, std::string, std::less<>> environment;
   std::vector<Dialog> dialogs;
   std::vector<std::string> steps;  // what ran after the records, in order
+  std::optional<std::string> prepared;  // when the main window was prepared
   std::optional<MainWindowRequest> window_request;
   std::expected<void, std::string> window_outcome;
   SetupSettings settings;
@@ -80,6 +81,12 @@ struct SetupRun {
               return window_outcome;
             },
         .start_update_check_loop = [this] { steps.push_back("update check"); },
+        .prepare_main_window =
+            [this](const std::filesystem::path& dir) {
+              // Once the service has started, so that the two overlap, and for the directory made.
+              prepared = dir == data_dir() && std::filesystem::is_directory(dir) && service() ? "beside the service"
+                                                                                               : "out of order";
+            },
     };
     return setup_desktop(services, settings);
   }
@@ -103,6 +110,7 @@ TEST(SetupDesktop, ASuccessfulStartRegistersTheRecordsAndWritesTheRuntimeRecord)
   ASSERT_TRUE(run.registry.try_get<FirewallBusyFlag>());
   EXPECT_FALSE(run.registry.try_get<FirewallBusyFlag>()->busy->load());
   EXPECT_EQ(run.steps, (std::vector<std::string>{"update state after both", "update check", "main window"}));
+  EXPECT_EQ(run.prepared, "beside the service");
   ASSERT_TRUE(run.window_request);
   EXPECT_EQ(run.window_request->service_url, "http://127.0.0.1:50123");
   EXPECT_EQ(run.window_request->data_dir, run.data_dir());
@@ -264,6 +272,7 @@ TEST(SetupDesktop, TheToastActivatorGetsTheSlotThatTheStateShares) {
       .register_update_state = {},
       .create_main_window = {},
       .start_update_check_loop = {},
+      .prepare_main_window = {},
   };
   ASSERT_TRUE(setup_desktop(services, run.settings));
   auto desktop = run.registry.try_get<DesktopState>();

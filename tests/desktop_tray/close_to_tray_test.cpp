@@ -59,6 +59,10 @@ TEST(CloseToTray, TheFirstCloseAsksAndKeepsTheWindow) {
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title, close_notice_title);
   EXPECT_EQ(notice->message, close_notice_message);
+  // This system's road back: the icon's menu or another start, not a taskbar corner.
+  EXPECT_NE(notice->message.find("“打开 Tarnwey”"), std::string::npos) << notice->message;
+  EXPECT_NE(notice->message.find("再次启动 Tarnwey"), std::string::npos) << notice->message;
+  EXPECT_EQ(notice->message.find("任务栏"), std::string::npos) << notice->message;
   EXPECT_EQ(notice->first_button, "知道了");
   EXPECT_EQ(notice->second_button, "留在工作区");
   EXPECT_EQ(notice->kind, MessageKind::information);
@@ -75,7 +79,10 @@ TEST(CloseToTray, TheNoticeSpeaksTheStoredLanguage) {
   auto notice = desktop.dialogs.last_message();
   ASSERT_TRUE(notice);
   EXPECT_EQ(notice->title, "Keep running in the background");
-  EXPECT_TRUE(notice->message.starts_with("Closing the window keeps Tarnwey in the system tray")) << notice->message;
+  EXPECT_EQ(notice->message,
+            "Closing the window keeps Tarnwey running in the background, and tasks continue. To reopen the window, "
+            "choose Open Tarnwey in the tray icon's menu or start Tarnwey again. To quit, choose Quit Tarnwey in the "
+            "same menu. Select Got it to stop showing this message.");
   EXPECT_EQ(notice->first_button, "Got it");
   EXPECT_EQ(notice->second_button, "Stay in workspace");
 }

@@ -13,20 +13,25 @@ namespace {
 using testing::RunningDesktop;
 
 struct Quitting : RunningDesktop {
+  explicit Quitting(bool service_honours_shutdown = true) : RunningDesktop(service_honours_shutdown) {}
+
   fakes::FakeEventLoop loop;
   std::atomic<int> threads{0};
   bool threads_available = true;
+  QuitThreads quit_threads;
   QuitEnvironment environment{shell.registry(), loop, [this](std::function<void()> body) {
                                 if (!threads_available) return false;
                                 ++threads;
-                                return start_detached_thread(std::move(body));
+                                return quit_threads.start(std::move(body));
                               }};
 
-  // Runs the event loop with `on_ready` as the work of its first turn, until it ends.
+  // Runs the event loop with `on_ready` as the work of its first turn, until it ends; the exit
+  // joins the quit's threads, as the desktop start's does.
   int run(const std::function<void()>& on_ready) {
     return loop.run([] { return std::expected<void, std::string>(); },
                     [&](const platform::RunEvent& event) {
                       if (event.kind == platform::RunEventKind::ready) on_ready();
+                      if (event.kind == platform::RunEventKind::exit) quit_threads.join();
                     });
   }
 };
@@ -43,6 +48,28 @@ TEST(Quit, TwoQuitsStopTheServiceOnceAndExitWithZero) {
   EXPECT_EQ(desktop.service()->received_input, "shutdown\n");
   EXPECT_EQ(desktop.service()->child->kill_count(), 0) << "the service stopped on its own";
   EXPECT_TRUE(desktop.busy()) << "the quit never clears the flag";
+}
+
+TEST(Quit, AnExitRequestedMidQuitWaitsForTheQuitsThreadToFinishWithTheRecords) {
+  // The service ignores the request, so the quit's stop spends its grace period.
+  Quitting ignoring(/*service_honours_shutdown=*/false);
+  const auto started = std::chrono::steady_clock::now();
+  const int code = ignoring.run([&] {
+    quit_from_tray(ignoring.environment);
+    ignoring.loop.request_exit(0);  // the system asks the program to end meanwhile (SIGTERM)
+  });
+  EXPECT_EQ(code, 0);
+  // The run returned only once the quit's thread had stopped the service and let go of the
+  // records, so none of it outlives the frame that owns them.
+  EXPECT_TRUE(ignoring.service()->child->ended());
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(400));
+}
+
+TEST(Quit, MarksTheProgramAsExitingForLaterStarts) {
+  Quitting desktop;
+  EXPECT_FALSE(desktop.state->exiting);
+  EXPECT_EQ(desktop.run([&] { quit_from_tray(desktop.environment); }), 0);
+  EXPECT_TRUE(desktop.state->exiting);
 }
 
 TEST(Quit, WhileAnotherFlowHoldsTheFlagNothingHappens) {

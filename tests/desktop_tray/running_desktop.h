@@ -22,7 +22,8 @@ struct RunningDesktop {
   std::shared_ptr<DesktopState> state;
   WindowRef main;
 
-  RunningDesktop() {
+  explicit RunningDesktop(bool service_honours_shutdown = true) {
+    processes.script.honours_shutdown = service_honours_shutdown;
     auto child = processes.start({}).value();
     StopTimings timings;
     timings.grace = std::chrono::milliseconds(500);

@@ -2,16 +2,16 @@
 
 namespace tarnwey::testing {
 
-std::expected<nlohmann::json, std::string> FakeFirewall::inspect(const std::filesystem::path& runtime,
-                                                                 std::uint16_t port, std::uint32_t process_id) {
-  record("inspect " + runtime.string() + " " + std::to_string(port) + " " + std::to_string(process_id));
+std::expected<nlohmann::json, FirewallError> FakeFirewall::inspect_firewall(const std::filesystem::path& program,
+                                                                           std::uint16_t port,
+                                                                           std::uint32_t process_id) {
+  record("inspect " + program.string() + " " + std::to_string(port) + " " + std::to_string(process_id));
   return report;
 }
 
-std::expected<void, std::string> FakeFirewall::run_elevated(const std::filesystem::path& runtime,
-                                                            platform::FirewallAction action, bool allow_public) {
-  record(std::string("elevated ") + (action == platform::FirewallAction::remove ? "remove " : "repair ") +
-         runtime.string() + " public=" + (allow_public ? "true" : "false"));
+std::expected<void, FirewallError> FakeFirewall::run_firewall_elevated(const std::filesystem::path& program,
+                                                                      std::string_view action, bool allow_public) {
+  record("elevated " + std::string(action) + " " + program.string() + " public=" + (allow_public ? "true" : "false"));
   return elevated_outcome;
 }
 

@@ -1,29 +1,30 @@
 #pragma once
-// A firewall whose inspection report and elevated outcome the test sets, and which records
-// every call in order.
+// Firewall operations whose inspection report and elevated outcome the test sets, and which
+// record every call in order.
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-#include "platform/firewall.h"
+#include "lan_firewall/firewall_operations.h"
 
 namespace tarnwey::testing {
 
-class FakeFirewall final : public platform::Firewall {
+class FakeFirewall final : public FirewallOperations {
  public:
   // What the next calls answer.
-  std::expected<nlohmann::json, std::string> report = nlohmann::json{{"managedRuleCount", 0}};
-  std::expected<void, std::string> elevated_outcome;
-  // Called with each call's description, as also kept in `calls()`.
+  std::expected<nlohmann::json, FirewallError> report = nlohmann::json{{"managedRuleCount", 0}};
+  std::expected<void, FirewallError> elevated_outcome;
+  // Called with each call's description, as also kept in `calls()`, while the call runs: a test
+  // may hold the call there, or throw to end it abnormally.
   std::function<void(const std::string&)> on_call;
 
-  std::expected<nlohmann::json, std::string> inspect(const std::filesystem::path& runtime, std::uint16_t port,
-                                                     std::uint32_t process_id) override;
-  std::expected<void, std::string> run_elevated(const std::filesystem::path& runtime,
-                                                platform::FirewallAction action, bool allow_public) override;
+  std::expected<nlohmann::json, FirewallError> inspect_firewall(const std::filesystem::path& program,
+                                                               std::uint16_t port, std::uint32_t process_id) override;
+  std::expected<void, FirewallError> run_firewall_elevated(const std::filesystem::path& program,
+                                                           std::string_view action, bool allow_public) override;
 
-  // "inspect <runtime> <port> <pid>" and "elevated <repair|remove> <runtime> public=<bool>".
+  // "inspect <program> <port> <pid>" and "elevated <action> <program> public=<bool>".
   std::vector<std::string> calls() const;
 
  private:

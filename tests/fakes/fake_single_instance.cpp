@@ -7,15 +7,14 @@ void FakeSingleInstanceGuard::serve(platform::SecondStartHandler handler) {
   if (!handler_) handler_ = std::move(handler);
 }
 
-bool FakeSingleInstanceGuard::hand_over(platform::SecondStart start) {
+std::optional<bool> FakeSingleInstanceGuard::hand_over(platform::SecondStart start) {
   platform::SecondStartHandler handler;
   {
     std::lock_guard lock(mutex_);
-    if (!handler_) return false;
+    if (!handler_) return std::nullopt;
     handler = *handler_;
   }
-  handler(std::move(start));
-  return true;
+  return handler(std::move(start));
 }
 
 bool FakeSingleInstanceGuard::serving() const {

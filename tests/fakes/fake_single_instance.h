@@ -10,8 +10,9 @@ namespace tarnwey::testing {
 class FakeSingleInstanceGuard final : public platform::SingleInstanceGuard {
  public:
   void serve(platform::SecondStartHandler handler) override;
-  // Delivers `start` like a later start would; false while nothing is served yet.
-  bool hand_over(platform::SecondStart start);
+  // Delivers `start` like a later start would and answers what the running instance answered
+  // (true: taken, false: it exits); none while nothing is served yet.
+  std::optional<bool> hand_over(platform::SecondStart start);
   bool serving() const;
 
  private:

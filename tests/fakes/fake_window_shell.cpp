@@ -141,6 +141,11 @@ std::expected<void, std::string> FakeWindowShell::focus(const WindowRef& ref) {
   return {};
 }
 
+std::expected<void, std::string> FakeWindowShell::use_activation_token(const WindowRef& ref, const std::string& token) {
+  window(ref).requests.push_back("token " + token);
+  return {};
+}
+
 std::expected<void, std::string> FakeWindowShell::set_title(const WindowRef& ref, const std::string& title) {
   window(ref).title = title;
   return {};

@@ -26,7 +26,8 @@ struct FakeWindow {
   std::optional<Rgba> background;
   bool has_small_icon = true;
   bool big_icon_set = false;
-  std::vector<std::string> requests;  // "show", "unminimise", "focus", "hide", in order
+  // "show", "unminimise", "focus", "hide", "token <token>", in order
+  std::vector<std::string> requests;
 };
 
 // How a call ended, as the page would see it.
@@ -68,6 +69,7 @@ class FakeWindowShell : public WindowShell {
   std::expected<void, std::string> hide(const WindowRef& window) override;
   std::expected<void, std::string> unminimise(const WindowRef& window) override;
   std::expected<void, std::string> focus(const WindowRef& window) override;
+  std::expected<void, std::string> use_activation_token(const WindowRef& window, const std::string& token) override;
   std::expected<void, std::string> set_title(const WindowRef& window, const std::string& title) override;
   std::expected<void, std::string> set_theme(const WindowRef& window, std::optional<WindowTheme> theme) override;
   std::expected<WindowTheme, std::string> effective_theme(const WindowRef& window) override;

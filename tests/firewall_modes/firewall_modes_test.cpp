@@ -124,7 +124,7 @@ TEST(FirewallModes, RuleCountDecidesMaintainAndRemove) {
     const ModeRun run = run_mode(c.mode, c.silent, firewall);
     const std::string label = std::string(c.report) + (c.mode == FirewallMode::remove ? " remove" : " maintain");
     EXPECT_EQ(run.outcome.exit_code, c.exit_code) << label;
-    EXPECT_EQ(run.outcome.error_code, c.error_code) << label;
+    EXPECT_EQ(run.outcome.error ? std::string(to_string(*run.outcome.error)) : "", c.error_code) << label;
     EXPECT_TRUE(run.printed.empty()) << label;
     const bool elevated = run.calls.size() == 2;
     EXPECT_EQ(elevated, c.elevated) << label;
@@ -136,27 +136,27 @@ TEST(FirewallModes, RuleCountDecidesMaintainAndRemove) {
 
 TEST(FirewallModes, FailuresOfTheFirewallEndWithTwenty) {
   FakeFirewall unavailable;
-  unavailable.report = std::unexpected(std::string("firewall_unavailable"));
+  unavailable.report = std::unexpected(FirewallError::unavailable);
   for (const FirewallMode mode : {FirewallMode::inspect, FirewallMode::maintain, FirewallMode::remove}) {
     const ModeRun run = run_mode(mode, false, unavailable);
     EXPECT_EQ(run.outcome.exit_code, 20);
-    EXPECT_EQ(run.outcome.error_code, "firewall_unavailable");
+    EXPECT_EQ(run.outcome.error, FirewallError::unavailable);
     EXPECT_TRUE(run.printed.empty());
   }
 
   FakeFirewall refused;
   refused.report = nlohmann::json{{"managedRuleCount", 2}};
-  refused.elevated_outcome = std::unexpected(std::string("firewall_cancelled"));
+  refused.elevated_outcome = std::unexpected(FirewallError::cancelled);
   const ModeRun cancelled = run_mode(FirewallMode::remove, false, refused);
   EXPECT_EQ(cancelled.outcome.exit_code, 20);
-  EXPECT_EQ(cancelled.outcome.error_code, "firewall_cancelled");
+  EXPECT_EQ(cancelled.outcome.error, FirewallError::cancelled);
 
   FakeFirewall untouched;
   for (const auto& executable : {std::expected<std::filesystem::path, std::string>(std::unexpected("gone")),
                                  std::expected<std::filesystem::path, std::string>(std::filesystem::path())}) {
     const ModeRun run = run_mode(FirewallMode::inspect, false, untouched, StandardOutputWrite::written, executable);
     EXPECT_EQ(run.outcome.exit_code, 20);
-    EXPECT_EQ(run.outcome.error_code, "firewall_runtime_missing");
+    EXPECT_EQ(run.outcome.error, FirewallError::runtime_missing);
     EXPECT_TRUE(run.calls.empty());
   }
 }

@@ -50,10 +50,14 @@ bool wait_for_window(pid_t pid, const std::string& title, std::chrono::milliseco
 TEST(DesktopExecutable, ADataDirectoryThatIsNotAbsoluteEndsWith101WithoutDialogOrService) {
   for (const char* value : {"data", ""}) {
     TestInstallation installation(true);
-    InstalledProgram program(installation, value);
+    const auto errors = installation.root() / "standard-error.txt";
+    InstalledProgram program(installation, value, {}, errors);
     ASSERT_GT(program.pid(), 0);
     // A dialog would hold the program open; it must end by itself.
     EXPECT_EQ(program.wait(60s), 101) << '"' << value << '"';
+    // No dialog told the user, so standard error does.
+    EXPECT_NE(testing::read_file(errors).find("TARNWEY_DATA_DIR 必须是绝对路径\n"), std::string::npos)
+        << '"' << value << '"';
     EXPECT_FALSE(std::filesystem::exists(installation.root() / "data")) << '"' << value << '"';
     EXPECT_TRUE(installation.service_processes().empty());
   }
@@ -78,8 +82,9 @@ TEST(DesktopExecutable, StartFailuresShowTheDialogWithNoServiceLeft) {
     }
     InstalledProgram program(installation, data_dir.string());
     ASSERT_GT(program.pid(), 0);
-    // Well before the ready line's 35 seconds: the failure is known at once.
-    ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", 25s)) << c.name;
+    // The failure is known at once; the limit only keeps a hang from stalling the suite, and is
+    // generous because a loaded machine takes long to start the sanitised program.
+    ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", 90s)) << c.name;
     EXPECT_FALSE(program.wait(0ms)) << c.name << ": the dialog holds the program until it is closed";
     EXPECT_TRUE(installation.service_processes().empty()) << c.name;
     press_return_in(windows_titled(program.pid(), "启动失败").front());

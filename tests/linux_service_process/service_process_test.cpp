@@ -178,15 +178,28 @@ TEST(LiveStopRuntime, AServiceThatHasEndedIsAskedNothing) {
 }
 
 TEST(LiveStopRuntime, AServiceThatIgnoresTheRequestIsKilledWithWhatItStarted) {
-  LiveService live(nlohmann::json{{"ignoreShutdown", true}, {"grandchild", true}});
-  ASSERT_TRUE(live.ready());
-  const auto grandchild = std::stoi(testing::read_file(live.installation.data_dir() / "grandchild.pid"));
-  ASSERT_TRUE(testing::process_runs(grandchild));
-  EXPECT_EQ(stop_runtime(*live.service).value(), 128 + SIGKILL);
-  // The kill reaches the whole process group at once; the grandchild may take a moment to go.
-  for (int i = 0; i < 100 && testing::process_runs(grandchild); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_FALSE(testing::process_runs(grandchild));
-  EXPECT_TRUE(live.installation.service_processes().empty());
+  struct Case {
+    const char* name;
+    nlohmann::json grandchild;
+  } cases[] = {
+      {"a child in its process group", true},
+      {"a child that called setsid", "setsid"},
+      {"a child in its own session whose parent has ended", "orphan"},
+  };
+  for (const auto& c : cases) {
+    LiveService live(nlohmann::json{{"ignoreShutdown", true}, {"grandchild", c.grandchild}});
+    ASSERT_TRUE(live.ready()) << c.name;
+    const auto grandchild = std::stoi(testing::read_file(live.installation.data_dir() / "grandchild.pid"));
+    ASSERT_TRUE(testing::process_runs(grandchild)) << c.name;
+    EXPECT_EQ(stop_runtime(*live.service).value(), 128 + SIGKILL) << c.name;
+    // The kill reaches the whole tree at once; the grandchild may take a moment to go.
+    for (int i = 0; i < 100 && testing::process_runs(grandchild); ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_FALSE(testing::process_runs(grandchild)) << c.name;
+    // Gone for good: nothing handed to this process is left as a zombie.
+    for (int i = 0; i < 100 && ::kill(grandchild, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
+    EXPECT_NE(::kill(grandchild, 0), 0) << c.name << ": left unreaped";
+    EXPECT_TRUE(live.installation.service_processes().empty()) << c.name;
+  }
 }
 
 TEST(LiveStopRuntime, TheRealGracePeriodEndsWithTheKill) {
@@ -221,6 +234,7 @@ struct LiveSetup {
         .register_update_state = {},
         .create_main_window = {},
         .start_update_check_loop = {},
+        .prepare_main_window = {},
     };
     SetupSettings settings;
     settings.identifier = "com.tarnwey.desktop";

@@ -1,7 +1,10 @@
 // The single-instance guard over real files and sockets.
 #include "platform/single_instance.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -10,11 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <future>
 #include <mutex>
+#include <thread>
+#include <utility>
 
 #include "support/test_support.h"
 
@@ -43,9 +49,12 @@ class SingleInstance : public ::testing::Test {
   static SingleInstanceOptions options(std::vector<std::string> arguments = {},
                                        std::chrono::milliseconds timeout = 5000ms) {
     return {.identifier = "com.tarnwey.test",
-            .this_start = {.arguments = std::move(arguments), .working_directory = "/srv/work dir"},
+            .this_start = {.arguments = std::move(arguments),
+                           .working_directory = "/srv/work dir",
+                           .activation_token = "token of this start"},
             .hand_over_timeout = timeout,
-            .message_timeout = 2000ms};
+            .message_timeout = 2000ms,
+            .exit_wait = 10000ms};
   }
 
   static std::unique_ptr<SingleInstanceGuard> claim_guard() {
@@ -66,17 +75,19 @@ class SingleInstance : public ::testing::Test {
   fs::path runtime_;
 };
 
-// Collects the hand-overs the running instance receives.
+// Collects the hand-overs the running instance receives, and answers them with `taking`.
 struct Received {
   std::mutex mutex;
   std::condition_variable changed;
   std::vector<SecondStart> starts;
+  std::atomic<bool> taking = true;
 
   SecondStartHandler handler() {
     return [this](SecondStart start) {
       std::lock_guard lock(mutex);
       starts.push_back(std::move(start));
       changed.notify_all();
+      return taking.load();
     };
   }
 };
@@ -97,6 +108,80 @@ TEST_F(SingleInstance, ALaterStartHandsItsArgumentsAndFolderOver) {
   ASSERT_EQ(received.starts.size(), 1u);
   EXPECT_EQ(received.starts[0].arguments, arguments);
   EXPECT_EQ(received.starts[0].working_directory, "/srv/work dir");
+  EXPECT_EQ(received.starts[0].activation_token, "token of this start");
+}
+
+TEST_F(SingleInstance, AStartRefusedByAnExitingInstanceWaitsForItAndThenRuns) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  received.taking = false;  // the running instance has begun to exit
+  guard->serve(received.handler());
+
+  // A short hand-over time-out: the wait for the exit is what keeps the later start going.
+  auto later = std::async(std::launch::async, [] { return claim_single_instance(options({"during the exit"}, 300ms)); });
+  {
+    std::unique_lock lock(received.mutex);
+    ASSERT_TRUE(received.changed.wait_for(lock, 10s, [&] { return !received.starts.empty(); }));
+  }
+  EXPECT_EQ(later.wait_for(1s), std::future_status::timeout) << "the refused start did not wait for the exit";
+  guard.reset();  // the exiting instance ends
+
+  ASSERT_EQ(later.wait_for(10s), std::future_status::ready);
+  auto claim = later.get();
+  ASSERT_TRUE(claim.has_value()) << claim.error().reason;
+  EXPECT_TRUE(std::holds_alternative<std::unique_ptr<SingleInstanceGuard>>(*claim))
+      << "the start after the exit is the running instance";
+}
+
+TEST_F(SingleInstance, AnInstanceThatDoesNotEndWithinTheExitWaitIsReportedAsRunning) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  received.taking = false;
+  guard->serve(received.handler());
+  auto short_wait = options({}, 300ms);
+  short_wait.exit_wait = 300ms;
+  const auto claim = claim_single_instance(short_wait);
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_TRUE(claim.error().another_instance_runs);
+}
+
+// Out of descriptors, the pending connection keeps the socket readable while every accept fails.
+TEST_F(SingleInstance, OutOfDescriptorsTheGuardWaitsInsteadOfSpinning) {
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  Received received;
+  guard->serve(received.handler());
+
+  const std::string socket_path = (runtime_ / "com.tarnwey.test.sock").string();
+  const int client = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(client, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &before), 0);
+  const int lowest_free = dup(0);
+  ASSERT_GE(lowest_free, 0);
+  close(lowest_free);
+  rlimit exhausted = before;
+  exhausted.rlim_cur = static_cast<rlim_t>(lowest_free);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &exhausted), 0);
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  timespec cpu_before{}, cpu_after{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_before);
+  std::this_thread::sleep_for(1s);
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu_after);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &before), 0);
+  close(client);
+
+  const auto used = std::chrono::seconds(cpu_after.tv_sec - cpu_before.tv_sec) +
+                    std::chrono::nanoseconds(cpu_after.tv_nsec - cpu_before.tv_nsec);
+  // A spinning guard burns its core for the whole second; a waiting one wakes a few times.
+  EXPECT_LT(used, 100ms) << "the guard spun on the failing accept";
 }
 
 TEST_F(SingleInstance, AStartThatArrivesBeforeServingWaitsForIt) {
@@ -129,23 +214,45 @@ TEST_F(SingleInstance, ReleasingTheGuardFreesTheName) {
   EXPECT_NE(claim_guard(), nullptr);
 }
 
-TEST_F(SingleInstance, TheSocketOfAKilledInstanceDoesNotBlockTheNextStart) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    auto claim = claim_single_instance(options());
-    const char state = claim && std::holds_alternative<std::unique_ptr<SingleInstanceGuard>>(*claim) ? 'G' : 'X';
-    (void)!write(ready[1], &state, 1);
-    while (true) pause();
+// The holder: a process of its own that claims the name, like another start of the program. The
+// guard ends it, however the test ends.
+class Holder {
+ public:
+  Holder() {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], STDOUT_FILENO);
+    char* arguments[] = {const_cast<char*>(TARNWEY_SINGLE_INSTANCE_HOLDER), const_cast<char*>("com.tarnwey.test"),
+                         nullptr};
+    if (posix_spawn(&pid_, TARNWEY_SINGLE_INSTANCE_HOLDER, &actions, nullptr, arguments, environ) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (pid_ > 0 && read(ready[0], &state_, 1) != 1) state_ = 0;
+    close(ready[0]);
   }
-  close(ready[1]);
-  char state = 0;
-  ASSERT_EQ(read(ready[0], &state, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(state, 'G');
-  kill(child, SIGKILL);
-  waitpid(child, nullptr, 0);
+  ~Holder() { kill(); }
+  Holder(const Holder&) = delete;
+  Holder& operator=(const Holder&) = delete;
+
+  // 'G' once it holds the name.
+  char state() const { return state_; }
+  void kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    waitpid(std::exchange(pid_, -1), nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  char state_ = 0;
+};
+
+TEST_F(SingleInstance, TheSocketOfAKilledInstanceDoesNotBlockTheNextStart) {
+  Holder holder;
+  ASSERT_EQ(holder.state(), 'G');
+  holder.kill();
   ASSERT_TRUE(fs::exists(runtime_ / "com.tarnwey.test.sock")) << "the killed instance left its socket";
 
   auto guard = claim_guard();

@@ -1,5 +1,6 @@
 #include "support/installation.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -77,7 +78,7 @@ bool process_runs(pid_t pid) {
 }
 
 InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
-                                   std::vector<std::string> arguments) {
+                                   std::vector<std::string> arguments, const std::filesystem::path& standard_error) {
   const auto runtime_dir = installation.xdg_runtime_dir();
   std::filesystem::create_directory(runtime_dir);
   std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
@@ -93,6 +94,8 @@ InstalledProgram::InstalledProgram(const TestInstallation& installation, const s
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addchdir_np(&actions, installation.root().c_str());
+  if (!standard_error.empty())
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, standard_error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), pointers.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }

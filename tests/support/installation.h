@@ -48,9 +48,9 @@ bool process_runs(pid_t pid);
 class InstalledProgram {
  public:
   // `data_dir` is passed as written, so that a relative or empty one can be tried; `arguments`
-  // follow the program's name.
+  // follow the program's name. A `standard_error` file takes what the program writes there.
   InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
-                   std::vector<std::string> arguments = {});
+                   std::vector<std::string> arguments = {}, const std::filesystem::path& standard_error = {});
   ~InstalledProgram();
   InstalledProgram(const InstalledProgram&) = delete;
   InstalledProgram& operator=(const InstalledProgram&) = delete;

@@ -2,72 +2,22 @@
 // bus: the item and its menu, closing to the tray (with the hidden page still at work, and on a
 // desktop with no tray host at all), the way back, relabelling and the quit.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
-import { chmodSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { execFileSync } from 'node:child_process';
+import { existsSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { missingPrerequisite, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
-const skip = missingPrerequisite() ?? (process.env.DBUS_SESSION_BUS_ADDRESS ? null : 'no session bus (run under dbus-run-session)');
-if (skip) {
-  console.log(`skipped: ${skip}`);
-  process.exit(77);
-}
+skipWithoutSessionDesktop();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const NOTICE_TITLE = '关闭后仍在后台运行';
 
-// The single-instance guard lives in the runtime folder: a private one keeps other runs of the
-// program (other tests) from meeting ours.
-const runtimeFolder = mkdtempSync(join(tmpdir(), 'tray-e2e-runtime-'));
-chmodSync(runtimeFolder, 0o700);
-process.env.XDG_RUNTIME_DIR = runtimeFolder;
-process.env.GSETTINGS_BACKEND ??= 'memory';
-
-/** The fake tray host: requests and answers as JSON lines. */
-async function startTrayHost() {
-  const child = spawn(python, [join(here, 'tray-host.py')], { stdio: ['pipe', 'pipe', 'inherit'] });
-  const lines = createInterface({ input: child.stdout });
-  const waiting = [];
-  const events = [];
-  lines.on('line', (line) => {
-    const message = JSON.parse(line);
-    if (message.event) events.push(message);
-    else waiting.shift()?.(message);
-  });
-  const exited = new Promise((done) => child.on('exit', done));
-  const deadline = Date.now() + 10000;
-  while (!events.some((event) => event.event === 'ready')) {
-    assert.ok(Date.now() < deadline, 'the tray host owns the watcher name');
-    await wait(50);
-  }
-  return {
-    events,
-    ask(request) {
-      return new Promise((done) => {
-        waiting.push(done);
-        child.stdin.write(`${JSON.stringify(request)}\n`);
-      });
-    },
-    async registered(pid, timeoutMs = 20000) {
-      const until = Date.now() + timeoutMs;
-      while (Date.now() < until) {
-        if (events.some((event) => event.event === 'registered' && event.pid === pid)) return;
-        await wait(100);
-      }
-      throw new Error(`process ${pid} registered no tray item: ${JSON.stringify(events)}`);
-    },
-    async stop() {
-      child.stdin.end();
-      await exited;
-    },
-  };
-}
+const runtimeFolder = usePrivateRuntimeFolder('tray-e2e-runtime-');
 
 const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
@@ -132,7 +82,7 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   let record;
 
   before(async () => {
-    host = await startTrayHost();
+    host = await startTrayHost(python);
     desktop = startDesktop({ scenario: { desktopTestPage: 'root' } });
     await waitForReport(desktop);
     record = runtimeRecord(desktop);
@@ -150,6 +100,8 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     assert.equal(item.title, 'Tarnwey');
     assert.equal(item.status, 'Active');
     const icon = item.iconThemePath ? join(item.iconThemePath, `${item.icon}.png`) : item.icon;
+    // In a folder of the program's own in the private runtime folder, not the shared temporary one.
+    assert.equal(dirname(icon), join(runtimeFolder, `tarnwey-tray-${record.desktopPID}`));
     assert.deepEqual([...readFileSync(icon).subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a], 'the icon is a PNG file');
     const { entries } = await host.ask({ op: 'menu', pid: record.desktopPID });
     assert.deepEqual(entries.map(({ type, label, enabled, visible }) => ({ type, label, enabled, visible })), [
@@ -208,12 +160,50 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   });
 });
 
+describe('a start made while the program quits', () => {
+  let host;
+  let quitting;
+  let later;
+
+  before(async () => {
+    host = await startTrayHost();
+  });
+
+  after(async () => {
+    await later?.stop();
+    await quitting?.stop();
+    await host?.stop();
+  });
+
+  test('waits for the quitting program to end and then runs by itself', async () => {
+    // The service ignores "shutdown": the quit spends its whole grace period before it ends.
+    quitting = startDesktop({ scenario: { desktopTestPage: 'root', process: { ignoreShutdown: true } }, seed: ACKNOWLEDGED });
+    await waitForReport(quitting);
+    const record = runtimeRecord(quitting);
+    await host.registered(record.desktopPID);
+    assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
+    await until('the quit has asked the service to stop', () => existsSync(join(quitting.data, 'shutdown-ignored')));
+
+    later = startDesktop({ scenario: { desktopTestPage: 'root' } });
+    const handedOver = await Promise.race([later.exited, wait(3000).then(() => null)]);
+    assert.equal(handedOver, null, 'the later start ended as if a running program had taken it');
+    assert.deepEqual(await Promise.race([quitting.exited, wait(40000).then(() => 'still running')]), { code: 0, signal: null });
+
+    const report = await waitForReport(later);
+    assert.equal(report.phase, 'done', report.failure);
+    const laterRecord = runtimeRecord(later);
+    assert.notEqual(laterRecord.desktopPID, record.desktopPID);
+    assert.ok(processRuns(laterRecord.desktopPID), 'the later start runs as the program');
+    assert.equal(processRuns(record.backendPID), false, 'the ignoring service was ended');
+  });
+});
+
 describe('a window closed to the tray keeps its page running', () => {
   let host;
   let desktop;
 
   before(async () => {
-    host = await startTrayHost();
+    host = await startTrayHost(python);
   });
 
   after(async () => {
@@ -279,7 +269,7 @@ describe('tray relabelled by set_desktop_language', () => {
   let desktop;
 
   before(async () => {
-    host = await startTrayHost();
+    host = await startTrayHost(python);
   });
 
   after(async () => {

@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { resetBridgeForTests, setBridgeForTests } from '../shell/bridge';
 import { FakeEventSource } from '../shell/live/test-support/fake-event-source';
 import { makeBootstrap, makeTask, streamedMessage } from '../records/test-support/records';
+import { startEarlySnapshot, takeEarlySnapshot } from '../shell/early-snapshot';
 import { i18n } from '../shell/messages';
 import { desktopInfoAnswer, fakeBridge } from '../shell/test-support/fake-bridge';
 import { App } from './App';
@@ -50,6 +51,11 @@ const click = (name: RegExp | string) => fireEvent.click(screen.getByRole('butto
 const field = (name: string) => document.querySelector<HTMLInputElement>(`input[name="${name}"]`);
 
 describe('App in a browser', () => {
+  it('has no early snapshot: a browser signs in through its own form', () => {
+    startEarlySnapshot();
+    expect(takeEarlySnapshot()).toBeUndefined();
+  });
+
   it('shows the set-up form with its four fields and no mode link on a first start', async () => {
     serve({ 'GET /api/bootstrap': [fail(401, '请登录')], 'GET /api/auth/state': [ok({ setupRequired: true })] });
     render(<App />);
@@ -244,6 +250,41 @@ describe('App in the desktop', () => {
     expect(screen.getByText('桌面认证信息不可用，请重启客户端。')).toBeTruthy();
     expect(screen.getByRole('button', { name: '重试' })).toBeTruthy();
     expect(document.querySelector('.auth-shell')).toBeNull();
+  });
+
+  it('takes the snapshot that the page start asked for, signed in before the first request', async () => {
+    desktop();
+    const service = serve({
+      'GET /api/bootstrap': [ok(makeBootstrap())],
+      'POST /api/auth/desktop': [ok({ ok: true })],
+    });
+    startEarlySnapshot();
+    render(<App />);
+    await settle();
+    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(service.requests.slice(0, 2).map((each) => `${each.method} ${each.path}`)).toEqual([
+      'POST /api/auth/desktop',
+      'GET /api/bootstrap',
+    ]);
+    expect(service.count('GET', '/api/bootstrap')).toBe(1);
+  });
+
+  it('shows a failed early sign-in with a retry that takes the ordinary road', async () => {
+    let token = '';
+    desktop(() => desktopInfoAnswer({ desktopToken: token }));
+    const service = serve({
+      'GET /api/bootstrap': [fail(401, '请登录'), ok(makeBootstrap())],
+      'POST /api/auth/desktop': [ok({ ok: true })],
+    });
+    startEarlySnapshot();
+    render(<App />);
+    await settle();
+    expect(screen.getByText('桌面认证信息不可用，请重启客户端。')).toBeTruthy();
+    token = 'token-1';
+    click('重试');
+    await settle();
+    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(service.count('GET', '/api/bootstrap')).toBe(2);
   });
 
   it.each([

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 
 import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
+import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from '../shell/live/snapshot';
@@ -39,8 +40,8 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   const [refresh] = useState<Refresh>(() => {
     // The text of the last snapshot taken in: an unchanged reload is neither parsed nor merged.
     let lastSnapshotText: string | null = null;
-    const loadSnapshot = async () => {
-      const loaded = await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText);
+    const loadSnapshot = async (early?: Promise<SnapshotRead<Bootstrap>>) => {
+      const loaded = await (early ?? apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText));
       if (!loaded.changed) return;
       lastSnapshotText = loaded.text;
       setData((current) => applyLoadedSnapshot(current, loaded.value));
@@ -56,7 +57,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
           const network = await apiRequest<NetworkSnapshot>('/network');
           setData((current) => applyLoadedNetwork(current, network));
         } else {
-          await loadSnapshot();
+          await loadSnapshot(takeEarlySnapshot<Bootstrap>());
         }
         setError('');
         setSignedOut(false);

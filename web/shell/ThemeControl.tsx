@@ -5,6 +5,7 @@ import { t } from './messages';
 import { getThemeSnapshot, selectTheme, subscribeTheme, type ThemePreference } from './theme';
 import { useLanguage } from './use-language';
 import { ContextMenu, useContextMenu, type ContextMenuAction } from './widgets/ContextMenu';
+import { useKeepInWindow } from './widgets/useKeepInWindow';
 
 const choices: ReadonlyArray<{ preference: ThemePreference; label: string; Icon: typeof Sun }> = [
   { preference: 'light', label: '浅色', Icon: Sun },
@@ -17,6 +18,7 @@ export function ThemeControl({ className = '' }: { className?: string }) {
   const theme = useSyncExternalStore(subscribeTheme, getThemeSnapshot, getThemeSnapshot);
   const menu = useContextMenu();
   const [chosen, setChosen] = useState(false);
+  const saveError = useKeepInWindow<HTMLSpanElement>(theme.failed);
 
   const TriggerIcon = theme.preference === 'system' ? Monitor : theme.resolved === 'dark' ? Moon : Sun;
   const actions: ContextMenuAction[] = choices.map(({ preference, label, Icon }) => ({
@@ -51,7 +53,7 @@ export function ThemeControl({ className = '' }: { className?: string }) {
       </button>
       <ContextMenu menu={menu} label={t('外观')} actions={actions} />
       {theme.failed && (
-        <span className="theme-save-error" role="alert">
+        <span ref={saveError} className="theme-save-error" role="alert">
           {t('外观设置未能保存，请重试。')}
         </span>
       )}

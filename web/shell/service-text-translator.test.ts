@@ -1,6 +1,12 @@
 import { describe, expect, it } from 'vitest';
 
-import { TEMPLATE_TEXT_LIMIT, createServiceTextTranslator } from './service-text-translator';
+import {
+  TEMPLATE_TEXT_LIMIT,
+  compileWholeTextPattern,
+  createServiceTextTranslator,
+  matchWholeText,
+  type MatchMeter,
+} from './service-text-translator';
 
 const ui = {
   发送中: 'Sending',
@@ -77,5 +83,72 @@ describe('translateServiceText', () => {
     const withLong = createServiceTextTranslator({}, { [longKey]: 'Long' });
     expect(withLong.translate(longKey, 'en')).toBe('Long');
     expect(withLong.translate('Long', 'zh-CN')).toBe(longKey);
+  });
+});
+
+describe('whole-text patterns', () => {
+  // What the patterns mean, written as a backtracking expression; only for short texts.
+  function reference(template: string, text: string): Record<string, string> | null {
+    const slots: string[] = [];
+    const source = template
+      .split(/(\{\{\w+\}\})/)
+      .map((part) => {
+        const slot = /^\{\{(\w+)\}\}$/.exec(part);
+        if (!slot) return part.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+        slots.push(slot[1]!);
+        return '([\\s\\S]*?)';
+      })
+      .join('');
+    const match = new RegExp(`^${source}$`).exec(text);
+    if (!match) return null;
+    const values: Record<string, string> = {};
+    slots.forEach((name, index) => {
+      if (!(name in values)) values[name] = match[index + 1]!;
+    });
+    return values;
+  }
+
+  it('capture what the shortest leftmost reading captures, for every small template and text', () => {
+    // A fixed-seed generator (mulberry32), so every run checks the same cases.
+    let seed = 7;
+    const random = (below: number) => {
+      seed = (seed + 0x6d2b79f5) | 0;
+      let mixed = Math.imul(seed ^ (seed >>> 15), 1 | seed);
+      mixed = (mixed + Math.imul(mixed ^ (mixed >>> 7), 61 | mixed)) ^ mixed;
+      return Math.floor((((mixed ^ (mixed >>> 14)) >>> 0) / 4294967296) * below);
+    };
+    const pieces = ['a', 'b', 'ab', 'aab', '{{x}}', '{{y}}', '{{z}}', '{{x}}'];
+    const differences: string[] = [];
+    let matched = 0;
+    for (let round = 0; round < 3000; round += 1) {
+      const template = Array.from({ length: 1 + random(5) }, () => pieces[random(pieces.length)]).join('');
+      const text = Array.from({ length: random(9) }, () => 'ab'[random(2)]).join('');
+      const got = matchWholeText(compileWholeTextPattern(template), text);
+      if (JSON.stringify(got) !== JSON.stringify(reference(template, text))) differences.push(`${template} / ${text}`);
+      if (got) matched += 1;
+    }
+    expect(differences).toEqual([]);
+    // Both outcomes are well represented, or the comparison would prove little.
+    expect(matched).toBeGreaterThan(300);
+    expect(matched).toBeLessThan(2700);
+  });
+
+  const seven = 'a{{value1}}b{{value2}}b{{value3}}b{{value4}}b{{value5}}b{{value6}}b{{value7}}c';
+  const hostile = `a${'b'.repeat(8_000)}c`;
+  it.each([
+    ['covers the text', seven, hostile, { value1: '', value2: '', value3: '', value4: '', value5: '', value6: '', value7: 'b'.repeat(7_994) }],
+    ['misses a middle literal', seven.replace('b{{value6}}', 'bx{{value6}}'), hostile, null],
+    ['misses the last literal', seven, `${hostile}d`, null],
+    ['has a literal that keeps almost matching', '{{value1}}aaab{{value2}}b{{value3}}b{{value4}}b{{value5}}b{{value6}}b{{value7}}', 'a'.repeat(8_000), null],
+  ] as const)('take work in proportion to the text when a seven-slot template %s', (_name, template, text, expected) => {
+    const meter: MatchMeter = { steps: 0 };
+    expect(matchWholeText(compileWholeTextPattern(template), text, meter)).toEqual(expected);
+    expect(meter.steps).toBeLessThanOrEqual(3 * text.length);
+  });
+
+  it('translate a hostile text by a seven-slot template', () => {
+    const table = createServiceTextTranslator({}, { [seven]: 'A{{value7}}|{{value1}}C' });
+    expect(table.translate(`a${'b'.repeat(8_000)}c`, 'en')).toBe(`A${'b'.repeat(7_994)}|C`);
+    expect(table.translate(`a${'b'.repeat(8_000)}d`, 'en')).toBe(`a${'b'.repeat(8_000)}d`);
   });
 });

@@ -6,23 +6,54 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "common/try.h"
 #include "common/unique_fd.h"
+#include "platform/linux/process_tree.h"
 #include "platform/search_path.h"
 
 namespace tarnwey::platform {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+// A helper that leaves the child's process group (setsid) escapes a group kill, and one whose
+// parent has ended would go to init out of our sight. As a subreaper this process receives
+// those orphans, so the forced end finds and reaps them.
+void become_subreaper() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
+}
+
+// After the forced end: waits a little for what was killed besides the child, reaping those that
+// were handed to this process. Pids that are not (or no longer) our children are done with.
+void reap_killed(std::vector<pid_t>& killed, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!killed.empty()) {
+    std::erase_if(killed, [](pid_t pid) {
+      int raw = 0;
+      pid_t got;
+      do {
+        got = ::waitpid(pid, &raw, WNOHANG);
+      } while (got < 0 && errno == EINTR);
+      return got != 0;
+    });
+    if (killed.empty() || std::chrono::steady_clock::now() >= deadline) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
 
 class FdReader final : public ByteReader {
  public:
@@ -83,6 +114,7 @@ class LinuxChild final : public ChildProcess {
     // A child that has ended but was never asked about would stay a zombie.
     std::lock_guard lock(mutex_);
     (void)reap();
+    if (status_) reap_killed(killed_, std::chrono::milliseconds(0));
   }
 
   std::uint32_t id() const override { return static_cast<std::uint32_t>(pid_); }
@@ -92,6 +124,10 @@ class LinuxChild final : public ChildProcess {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       auto status = reap();
+      if (status && *status && !killed_.empty()) {
+        // The child is gone, so whatever it left has come to us by now.
+        reap_killed(killed_, std::chrono::milliseconds(500));
+      }
       if (!status || *status) return status;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return std::optional<ExitStatus>();
@@ -106,11 +142,27 @@ class LinuxChild final : public ChildProcess {
   }
 
   std::error_code kill_tree() override {
-    // The child leads its own process group, so this reaches whatever it started there too.
-    if (::kill(-pid_, SIGKILL) == 0) return {};
-    const auto group_error = last_error();
-    if (::kill(pid_, SIGKILL) == 0) return {};
-    return group_error;
+    // The child leads its own process group, so this reaches whatever it started there too;
+    // what left the group is found through the tree, again until nothing new turns up, since
+    // the tree may still be forking.
+    std::error_code error;
+    if (::kill(-pid_, SIGKILL) != 0) {
+      error = last_error();
+      // Once reaped, the id may already name someone else's process.
+      if (!reaped_.load() && ::kill(pid_, SIGKILL) == 0) error = {};
+    }
+    std::lock_guard lock(mutex_);
+    for (int round = 0; round < 8; ++round) {
+      bool found_new = false;
+      for (const pid_t pid : descendants_and_adopted(pid_)) {
+        if (std::ranges::find(killed_, pid) != killed_.end()) continue;
+        (void)::kill(pid, SIGKILL);
+        killed_.push_back(pid);
+        found_new = true;
+      }
+      if (!found_new) break;
+    }
+    return error;
   }
 
  private:
@@ -127,6 +179,7 @@ class LinuxChild final : public ChildProcess {
     if (WIFEXITED(raw)) status_ = WEXITSTATUS(raw);
     else if (WIFSIGNALED(raw)) status_ = 128 + WTERMSIG(raw);
     else return std::optional<ExitStatus>();
+    reaped_.store(true);
     return status_;
   }
 
@@ -134,6 +187,8 @@ class LinuxChild final : public ChildProcess {
   UniqueFd pidfd_;
   std::mutex mutex_;
   std::optional<ExitStatus> status_;
+  std::atomic<bool> reaped_{false};
+  std::vector<pid_t> killed_;  // besides the child, by the forced end; reaped once it has ended
 };
 
 struct Pipe {
@@ -171,16 +226,31 @@ constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDI
 class LinuxChildProcesses final : public ChildProcesses {
  public:
   std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
-    auto input = TRY(make_pipe());
-    auto output = TRY(make_pipe());
-    auto error = TRY(make_pipe());
+    become_subreaper();
+    std::optional<Pipe> input, error;
+    if (launch.input == ChildStream::pipe) {
+      auto made = make_pipe();
+      if (!made) return std::unexpected(made.error());
+      input = std::move(*made);
+    }
+    auto output = make_pipe();
+    if (!output) return std::unexpected(output.error());
+    if (launch.error == ChildStream::pipe) {
+      auto made = make_pipe();
+      if (!made) return std::unexpected(made.error());
+      error = std::move(*made);
+    }
 
     SpawnActions actions;
-    posix_spawn_file_actions_adddup2(actions.get(), input.read_end.get(), STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), output.write_end.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(actions.get(), error.write_end.get(), STDERR_FILENO);
-    if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
-      return std::unexpected(std::error_code(failed, std::generic_category()));
+    if (input) posix_spawn_file_actions_adddup2(actions.get(), input->read_end.get(), STDIN_FILENO);
+    else posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
+    if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
+    else posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (!launch.working_directory.empty()) {
+      if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
+        return std::unexpected(std::error_code(failed, std::generic_category()));
+    }
 
     // Its own process group, so that a forced end reaches everything it started; an empty
     // signal mask and default handlers, since ignored signals (we ignore SIGPIPE) survive exec.
@@ -208,15 +278,16 @@ class LinuxChildProcesses final : public ChildProcesses {
     environment.push_back(nullptr);
 
     pid_t pid = 0;
+    char** child_environment = launch.inherit_environment ? environ : environment.data();
     if (const int failed = ::posix_spawn(&pid, launch.program.c_str(), actions.get(), attributes.get(),
-                                         arguments.data(), environment.data()))
+                                         arguments.data(), child_environment))
       return std::unexpected(std::error_code(failed, std::generic_category()));
 
     StartedChild started;
     started.process = std::make_unique<LinuxChild>(pid);
-    started.input = std::make_unique<FdWriter>(std::move(input.write_end));
-    started.output = std::make_unique<FdReader>(std::move(output.read_end));
-    started.error = std::make_unique<FdReader>(std::move(error.read_end));
+    if (input) started.input = std::make_unique<FdWriter>(std::move(input->write_end));
+    started.output = std::make_unique<FdReader>(std::move(output->read_end));
+    if (error) started.error = std::make_unique<FdReader>(std::move(error->read_end));
     return started;
   }
 

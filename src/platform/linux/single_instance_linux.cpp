@@ -13,6 +13,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -23,6 +24,7 @@
 #include <thread>
 
 #include "common/unique_fd.h"
+#include "platform/linux/runtime_folder.h"
 
 namespace tarnwey::platform {
 namespace {
@@ -33,36 +35,14 @@ namespace fs = std::filesystem;
 // Every later start's message is small; the cap keeps a stray client from making us allocate.
 constexpr std::uint32_t max_message_bytes = 1 << 20;
 constexpr std::uint8_t acknowledgement = 0x06;
+constexpr std::uint8_t exiting_answer = 0x04;
 constexpr auto retry_pause = std::chrono::milliseconds(25);
+// Out of descriptors, a pending connection keeps the listener readable while every accept fails;
+// waiting a little lets the process close some instead of spinning on it.
+constexpr auto accept_backoff = std::chrono::milliseconds(100);
 
 std::string system_error(std::string_view what) {
   return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool is_private_folder(const fs::path& folder) {
-  struct stat status {};
-  if (lstat(folder.c_str(), &status) != 0) return false;
-  return S_ISDIR(status.st_mode) && status.st_uid == getuid() && (status.st_mode & 077) == 0;
-}
-
-// $XDG_RUNTIME_DIR when it is the user's private folder; otherwise (root without a login
-// session, for instance) a folder of the user's own under the temporary folder.
-std::expected<fs::path, std::string> private_runtime_folder() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    if (is_private_folder(runtime)) return fs::path(runtime);
-  }
-  std::error_code error;
-  fs::path temporary = fs::temp_directory_path(error);
-  if (error || !temporary.is_absolute()) temporary = "/tmp";
-  const fs::path folder = temporary / ("tarnwey-" + std::to_string(getuid()));
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-    return std::unexpected(system_error("cannot create " + folder.string()));
-  }
-  // Someone else's folder, a link or a folder others can enter must not hold our socket.
-  if (!is_private_folder(folder)) {
-    return std::unexpected(folder.string() + " is not a private folder of this user");
-  }
-  return folder;
 }
 
 std::optional<sockaddr_un> socket_address(const fs::path& path) {
@@ -125,9 +105,9 @@ std::uint32_t read_u32(const char* bytes) {
   return value;
 }
 
-// Length, then the number of arguments, each argument and the working directory, each text
-// preceded by its length (little-endian 32-bit numbers). Arguments are bytes: they need not be
-// UTF-8.
+// Length, then the number of arguments, each argument, the working directory and the activation
+// token, each text preceded by its length (little-endian 32-bit numbers). Arguments are bytes:
+// they need not be UTF-8.
 std::string encode(const SecondStart& start) {
   std::string body;
   append_u32(body, static_cast<std::uint32_t>(start.arguments.size()));
@@ -137,6 +117,8 @@ std::string encode(const SecondStart& start) {
   }
   append_u32(body, static_cast<std::uint32_t>(start.working_directory.native().size()));
   body += start.working_directory.native();
+  append_u32(body, static_cast<std::uint32_t>(start.activation_token.size()));
+  body += start.activation_token;
   std::string message;
   append_u32(message, static_cast<std::uint32_t>(body.size()));
   return message + body;
@@ -165,8 +147,11 @@ std::optional<SecondStart> decode(std::string_view body) {
     start.arguments.push_back(std::move(*argument));
   }
   auto directory = take_text();
-  if (!directory || !body.empty()) return std::nullopt;
+  if (!directory) return std::nullopt;
   start.working_directory = std::move(*directory);
+  auto token = take_text();
+  if (!token || !body.empty()) return std::nullopt;
+  start.activation_token = std::move(*token);
   return start;
 }
 
@@ -206,7 +191,12 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
       if (entries[1].revents != 0) return;
       if (entries[0].revents == 0) continue;
       UniqueFd peer(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!peer) continue;
+      if (!peer) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          if (!pause_unless_woken(accept_backoff)) return;
+        }
+        continue;
+      }
       serve_one(peer.get(), handler);
     }
   }
@@ -222,13 +212,20 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
     if (!receive_all(peer, body.data(), body.size(), deadline)) return;
     auto start = decode(body);
     if (!start) return;
+    bool taken = true;
     try {
-      handler(std::move(*start));
+      taken = handler(std::move(*start));
     } catch (...) {
       // The running instance keeps serving; this start still ends as handed over.
     }
-    const char ack = static_cast<char>(acknowledgement);
-    (void)send_all(peer, std::string_view(&ack, 1), deadline);
+    const char answer = static_cast<char>(taken ? acknowledgement : exiting_answer);
+    (void)send_all(peer, std::string_view(&answer, 1), Clock::now() + message_timeout_);
+  }
+
+  // Sleeps for `pause`; false when the guard is being released meanwhile.
+  bool pause_unless_woken(std::chrono::milliseconds pause) {
+    pollfd wake{wake_.get(), POLLIN, 0};
+    return poll(&wake, 1, static_cast<int>(pause.count())) == 0;
   }
 
   UniqueFd lock_;
@@ -240,7 +237,7 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
   std::thread server_;
 };
 
-enum class HandOverResult { taken, nobody_listening, failed };
+enum class HandOverResult { taken, exiting, nobody_listening, failed };
 
 HandOverResult hand_over(const sockaddr_un& address, const std::string& message, Clock::time_point deadline) {
   UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
@@ -253,9 +250,13 @@ HandOverResult hand_over(const sockaddr_un& address, const std::string& message,
   // Only a process of this user may receive our arguments.
   if (!peer_is_this_user(fd.get())) return HandOverResult::failed;
   if (!send_all(fd.get(), message, deadline)) return HandOverResult::failed;
-  char ack = 0;
-  if (!receive_all(fd.get(), &ack, 1, deadline)) return HandOverResult::failed;
-  return static_cast<std::uint8_t>(ack) == acknowledgement ? HandOverResult::taken : HandOverResult::failed;
+  char answer = 0;
+  if (!receive_all(fd.get(), &answer, 1, deadline)) return HandOverResult::failed;
+  switch (static_cast<std::uint8_t>(answer)) {
+    case acknowledgement: return HandOverResult::taken;
+    case exiting_answer: return HandOverResult::exiting;
+    default: return HandOverResult::failed;
+  }
 }
 
 }  // namespace
@@ -272,7 +273,8 @@ std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleIns
   if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + lock_path.string())});
 
   const std::string message = encode(options.this_start);
-  const auto deadline = Clock::now() + options.hand_over_timeout;
+  auto deadline = Clock::now() + options.hand_over_timeout;
+  bool waits_for_exit = false;
   while (true) {
     if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
       // We are the running instance. A socket file left by a holder that died is stale.
@@ -291,8 +293,14 @@ std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleIns
     if (errno != EWOULDBLOCK && errno != EINTR) {
       return std::unexpected(ClaimFailure{false, system_error("cannot lock " + lock_path.string())});
     }
-    // Another instance holds the lock; it may still be starting and not yet listening.
-    if (hand_over(*address, message, deadline) == HandOverResult::taken) return InstanceClaim(HandedOver{});
+    // Another instance holds the lock; it may still be starting and not yet listening, or be
+    // ending: then this start waits for its lock and runs in its place.
+    const HandOverResult handed = hand_over(*address, message, deadline);
+    if (handed == HandOverResult::taken) return InstanceClaim(HandedOver{});
+    if (handed == HandOverResult::exiting && !waits_for_exit) {
+      waits_for_exit = true;
+      deadline = std::max(deadline, Clock::now() + options.exit_wait);
+    }
     if (Clock::now() + retry_pause >= deadline) {
       return std::unexpected(ClaimFailure{true, "the running instance did not take the hand-over"});
     }

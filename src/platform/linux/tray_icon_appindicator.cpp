@@ -12,6 +12,8 @@
 #include <string>
 
 #include "common/try.h"
+#include "platform/linux/runtime_folder.h"
+#include "platform/linux/tray_icon_folder.h"
 #include "platform/tray_icon.h"
 
 namespace tarnwey::platform {
@@ -20,7 +22,7 @@ namespace {
 constexpr const char* icon_file_stem = "tarnwey-tray-icon";
 
 // The indicator takes its icon from a file, so the image is written to a private folder that
-// lives as long as the icon.
+// lives as long as the icon (see tray_icon_folder.h).
 class IconFolder {
  public:
   IconFolder() = default;
@@ -36,13 +38,14 @@ class IconFolder {
                                          std::uint32_t height) {
     if (width == 0 || height == 0 || rgba.size() < std::size_t{width} * height * 4)
       return std::unexpected(std::string("the tray icon image is empty"));
-    GError* error = nullptr;
-    gchar* folder = g_dir_make_tmp("tarnwey-tray-XXXXXX", &error);
-    if (!folder) return std::unexpected(take_message(error));
-    folder_ = folder;
-    g_free(folder);
+    auto base = private_runtime_folder();
+    if (!base) return std::unexpected(base.error());
+    auto folder = create_tray_icon_folder(*base);
+    if (!folder) return std::unexpected(folder.error());
+    folder_ = folder->string();
     file_ = folder_ + "/" + icon_file_stem + ".png";
 
+    GError* error = nullptr;
     GBytes* bytes = g_bytes_new(rgba.data(), std::size_t{width} * height * 4);
     GdkPixbuf* image = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(width),
                                                  static_cast<int>(height), static_cast<int>(width * 4));

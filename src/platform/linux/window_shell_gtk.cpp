@@ -12,6 +12,7 @@
 #include "platform/event_loop.h"
 #include "platform/linux/downloads_gtk.h"
 #include "platform/linux/page_bridge_gtk.h"
+#include "platform/linux/prewarmed_web_view.h"
 #include "platform/linux/theme_watcher_gtk.h"
 #include "platform/reload_budget.h"
 #include "platform/window_shell.h"
@@ -55,6 +56,10 @@ class GtkWindowShell final : public WindowShell {
   std::expected<NativeWindowHandle, std::string> native_handle(const WindowRef& ref) override;
   std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
 
+  void prewarm_web_view(const std::string& webview_data_directory) override {
+    prewarmed_ = std::make_unique<platform::PrewarmedWebView>(webview_data_directory);
+  }
+
   std::expected<void, std::string> show(const WindowRef& ref) override {
     return with_window(ref, [](ShellWindow& w) { gtk_widget_show_all(w.window); });
   }
@@ -66,6 +71,9 @@ class GtkWindowShell final : public WindowShell {
   }
   std::expected<void, std::string> focus(const WindowRef& ref) override {
     return with_window(ref, [](ShellWindow& w) { gtk_window_present(GTK_WINDOW(w.window)); });
+  }
+  std::expected<void, std::string> use_activation_token(const WindowRef& ref, const std::string& token) override {
+    return with_window(ref, [&token](ShellWindow& w) { gtk_window_set_startup_id(GTK_WINDOW(w.window), token.c_str()); });
   }
   std::expected<void, std::string> set_title(const WindowRef& ref, const std::string& title) override {
     return with_window(ref, [&title](ShellWindow& w) { gtk_window_set_title(GTK_WINDOW(w.window), title.c_str()); });
@@ -116,6 +124,7 @@ class GtkWindowShell final : public WindowShell {
   std::mutex mutex_;
   std::map<std::uint64_t, std::unique_ptr<ShellWindow>> windows_;
   std::uint64_t next_id_ = 1;
+  std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
   // Last, so that it stops watching before anything its callback reaches goes away.
   gtk::ThemeWatcher themes_;
 };
@@ -271,24 +280,18 @@ void GtkWindowShell::deliver(ShellWindow& window, BridgeMessage message, Reply r
 }
 
 std::expected<void, std::string> GtkWindowShell::build(ShellWindow& window, WindowAttributes& attributes) {
-  WebKitWebsiteDataManager* data = nullptr;
-  if (!attributes.webview_data_directory.empty()) {
-    const std::string cache = attributes.webview_data_directory + "/cache";
-    data = webkit_website_data_manager_new("base-data-directory", attributes.webview_data_directory.c_str(),
-                                           "base-cache-directory", cache.c_str(), nullptr);
-  }
-  WebKitWebContext* context = data ? webkit_web_context_new_with_website_data_manager(data) : webkit_web_context_new();
-  if (data) g_object_unref(data);
-  if (!context) return std::unexpected("the web view's context could not be created");
-  webkit_web_context_set_sandbox_enabled(context, TRUE);
-  gtk::route_downloads(context, attributes.downloads_folder);
+  // A view made ahead for the same website data has its processes running already.
+  WebKitWebView* view = prewarmed_ ? prewarmed_->take(attributes.webview_data_directory) : nullptr;
+  if (!view) view = platform::new_web_view(attributes.webview_data_directory);
+  if (!view) return std::unexpected("the web view could not be created");
+  gtk::route_downloads(webkit_web_view_get_context(view), attributes.downloads_folder);
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
   window.bridge = std::make_unique<gtk::PageBridge>(
       loop_, [this, &window](BridgeMessage message, Reply reply) { deliver(window, std::move(message), std::move(reply)); });
   if (auto attached = window.bridge->attach(content); !attached) {
-    g_object_unref(context);
-    g_object_unref(content);
+    window.bridge.reset();  // before the view, which holds the content manager it is attached to
+    g_object_unref(view);
     return attached;
   }
   if (!attributes.initialization_script.empty()) {
@@ -298,12 +301,7 @@ std::expected<void, std::string> GtkWindowShell::build(ShellWindow& window, Wind
     webkit_user_content_manager_add_script(content, init);
     webkit_user_script_unref(init);
   }
-
-  window.view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-  g_object_unref(context);
-  g_object_unref(content);  // the view holds it now, and the bridge lives no longer than the view
-  if (!window.view) return std::unexpected("the web view could not be created");
+  window.view = view;
 
   window.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window.window), attributes.title.c_str());
@@ -331,6 +329,7 @@ std::expected<void, std::string> GtkWindowShell::build(ShellWindow& window, Wind
   gtk_style_context_add_provider(gtk_widget_get_style_context(window.window),
                                  GTK_STYLE_PROVIDER(window.background_css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
   gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
+  g_object_unref(window.view);  // the window holds it now, and the bridge lives no longer than the view
 
   g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
   g_signal_connect(window.view, "create", G_CALLBACK(on_create_web_view), &window);

@@ -70,4 +70,25 @@ describe('CopyButton', () => {
     expect(control().className).toBe('copy-control copy-icon-only extra');
     expect(screen.getByRole('button').textContent).toBe('');
   });
+
+  it.each([
+    ['past the left edge', -150, '158px 0'],
+    ['past the right edge', 900, '-108px 0'],
+    ['inside the window', 100, ''],
+  ])('keeps the floating failure note of an icon-only control inside the window: %s', async (_name, left, shift) => {
+    stubClipboard(() => Promise.reject(new Error('denied')));
+    vi.spyOn(window, 'innerWidth', 'get').mockReturnValue(1000);
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      const placed = this.classList.contains('copy-feedback') ? left : 0;
+      return new DOMRect(placed, 0, 200, 20);
+    });
+    try {
+      render(<CopyButton text="hello" label="Copy path" iconOnly />);
+      await click();
+      expect(screen.getByRole('status').className).toBe('copy-feedback');
+      expect(screen.getByRole('status').style.translate).toBe(shift);
+    } finally {
+      vi.restoreAllMocks();
+    }
+  });
 });

@@ -2,6 +2,7 @@ import { Check, Copy, LoaderCircle } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
 import { t } from '../messages';
+import { useKeepInWindow } from './useKeepInWindow';
 
 export type CopyState = 'idle' | 'copying' | 'copied' | 'failed';
 
@@ -39,6 +40,8 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
     return () => clearTimeout(timer);
   }, [state]);
 
+  // Only the icon-only control floats its failure note; the other keeps it in the row.
+  const feedback = useKeepInWindow<HTMLSpanElement>(iconOnly && state === 'failed');
   const blank = text.trim() === '';
   const copying = state === 'copying';
 
@@ -78,7 +81,7 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
         {icon}
         {!iconOnly && <span>{caption}</span>}
       </button>
-      <span role="status" aria-live="polite" className={state === 'failed' ? 'copy-feedback' : 'copy-announcement'}>
+      <span ref={feedback} role="status" aria-live="polite" className={state === 'failed' ? 'copy-feedback' : 'copy-announcement'}>
         {state === 'copied' ? t('已复制到剪贴板') : state === 'failed' ? t('复制失败，请选中文字后按 Ctrl+C。') : ''}
       </span>
     </span>

@@ -1,0 +1,230 @@
+// The GIO shell launch against a recording application that is the default for every type the
+// tests open, and a recording file manager (python3-dbusmock) on the session bus.
+#include <fcntl.h>
+#include <gio/gio.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "fakes/fake_window_shell.h"
+#include "platform/shell_launch.h"
+#include "support/test_support.h"
+
+namespace tarnwey::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr const char* file_manager_name = "org.freedesktop.FileManager1";
+constexpr const char* file_manager_path = "/org/freedesktop/FileManager1";
+// Debian's interpreter: the first python3 on PATH may be another one without the module.
+constexpr const char* debian_python = "/usr/bin/python3";
+
+// One desktop for the whole process: GIO reads the application folders once, at first use.
+struct RecordingDesktop {
+  TempDir root;
+  fs::path received = root / "received";
+
+  RecordingDesktop() {
+    const fs::path applications = root / "data" / "applications";
+    fs::create_directories(applications);
+    fs::create_directories(root / "config");
+    fs::create_directories(root / "home-data");
+    write_file(root / "record.sh", "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> '" + received.string() + "'; done\n");
+    const std::string types = "text/plain;application/pdf;application/x-shellscript;application/x-desktop;inode/directory;";
+    write_file(applications / "tarnwey-recorder.desktop",
+               "[Desktop Entry]\nType=Application\nName=Tarnwey recorder\nNoDisplay=true\nExec=/bin/sh " +
+                   (root / "record.sh").string() + " %U\nMimeType=" + types + "\n");
+    std::string defaults = "[Default Applications]\n";
+    for (const char* type : {"text/plain", "application/pdf", "application/x-shellscript", "application/x-desktop",
+                             "inode/directory"})
+      defaults += std::string(type) + "=tarnwey-recorder.desktop\n";
+    write_file(applications / "mimeapps.list", defaults);
+    // Ours first; the system's folders after it for the MIME database. The user's own settings
+    // are left out.
+    ::setenv("XDG_DATA_DIRS", ((root / "data").string() + ":/usr/local/share:/usr/share").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (root / "home-data").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
+    ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
+  }
+};
+
+RecordingDesktop& desktop() {
+  static RecordingDesktop instance;
+  return instance;
+}
+
+// Waits, up to `limit`, until `done` holds.
+template <class Condition>
+bool eventually(Condition done, std::chrono::milliseconds limit = 10s) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+std::string uri_of(const fs::path& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  std::string text(uri ? uri : "");
+  g_free(uri);
+  return text;
+}
+
+bool name_has_owner(GDBusConnection* bus, const char* name) {
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
+                                                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
+  if (!reply) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
+}
+
+// Children of this process that have ended and were never reaped.
+int zombie_children() {
+  int zombies = 0;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent == ::getpid() && state == 'Z') ++zombies;
+  }
+  return zombies;
+}
+
+class GioShellLaunch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    files = desktop().root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(files);
+    fs::remove(desktop().received);
+    launch = platform::make_shell_launch(shell);
+  }
+
+  std::string received() {
+    std::ifstream in(desktop().received);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool recorder_got(const std::string& line) {
+    return eventually([&] { return received().find(line + "\n") != std::string::npos; });
+  }
+
+  FakeWindowShell shell;
+  std::unique_ptr<platform::ShellLaunch> launch;
+  fs::path files;
+};
+
+TEST_F(GioShellLaunch, OpenHandsTheFileToItsDefaultApplication) {
+  write_file(files / "a b#1.txt", "x");
+  ASSERT_TRUE(launch->open_with_default(files / "a b#1.txt").has_value());
+  EXPECT_TRUE(recorder_got((files / "a b#1.txt").string())) << received();
+  ASSERT_TRUE(launch->open_with_default(files).has_value());
+  EXPECT_TRUE(recorder_got(files.string())) << received();
+}
+
+TEST_F(GioShellLaunch, ExecutablesAreOpenedAsDocumentsNeverRun) {
+  const fs::path script_marker = files / "script-ran", desktop_marker = files / "desktop-entry-ran";
+  write_file(files / "run.sh", "#!/bin/sh\ntouch '" + script_marker.string() + "'\n");
+  write_file(files / "start.desktop", "[Desktop Entry]\nType=Application\nName=start\nExec=touch " + desktop_marker.string() + "\n");
+  for (const char* name : {"run.sh", "start.desktop"}) fs::permissions(files / name, fs::perms(0755));
+
+  ASSERT_TRUE(launch->open_with_default(files / "run.sh").has_value());
+  ASSERT_TRUE(launch->open_with_default(files / "start.desktop").has_value());
+  EXPECT_TRUE(recorder_got((files / "run.sh").string())) << received();
+  EXPECT_TRUE(recorder_got((files / "start.desktop").string())) << received();
+  EXPECT_FALSE(fs::exists(script_marker));
+  EXPECT_FALSE(fs::exists(desktop_marker));
+}
+
+TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpened) {
+  fs::copy_file("/bin/true", files / "program");
+  fs::permissions(files / "program", fs::perms(0755));
+  EXPECT_FALSE(launch->open_with_default(files / "program").has_value());
+}
+
+TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  ASSERT_FALSE(name_has_owner(bus, file_manager_name)) << "another file manager runs on this bus";
+  write_file(files / "report.pdf", "x");
+
+  const pid_t mock = ::fork();
+  ASSERT_GE(mock, 0);
+  if (mock == 0) {
+    const int null_device = ::open("/dev/null", O_WRONLY);
+    ::dup2(null_device, STDOUT_FILENO);
+    ::execl(debian_python, debian_python, "-m", "dbusmock", file_manager_name, file_manager_path, file_manager_name,
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  const bool started = eventually([&] { return name_has_owner(bus, file_manager_name); });
+  if (started) {
+    GVariant* added = g_dbus_connection_call_sync(
+        bus, file_manager_name, file_manager_path, "org.freedesktop.DBus.Mock", "AddMethod",
+        g_variant_new("(sssss)", "", "ShowItems", "ass", "", ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    EXPECT_NE(added, nullptr);
+    if (added) g_variant_unref(added);
+
+    EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
+    GVariant* calls = g_dbus_connection_call_sync(bus, file_manager_name, file_manager_path, "org.freedesktop.DBus.Mock",
+                                                  "GetMethodCalls", g_variant_new("(s)", "ShowItems"), nullptr,
+                                                  G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+    ASSERT_NE(calls, nullptr);
+    gchar* printed = g_variant_print(calls, FALSE);
+    EXPECT_NE(std::string(printed).find("[<['" + uri_of(files / "report.pdf") + "']>, <''>]"), std::string::npos) << printed;
+    g_free(printed);
+    g_variant_unref(calls);
+    EXPECT_EQ(received(), "") << "the file manager showed it; nothing else opened";
+  }
+  ::kill(mock, SIGTERM);
+  ::waitpid(mock, nullptr, 0);
+  ASSERT_TRUE(started) << "python3-dbusmock did not come up";
+  ASSERT_TRUE(eventually([&] { return !name_has_owner(bus, file_manager_name); }));
+
+  EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
+  EXPECT_TRUE(recorder_got(files.string())) << received();
+  g_object_unref(bus);
+}
+
+TEST_F(GioShellLaunch, AProgramGetsOneArgumentInASessionOfItsOwnAndIsReaped) {
+  const fs::path seen = files / "seen";
+  write_file(files / "browser",
+             "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$@\"; cut -d' ' -f6 /proc/$$/stat; echo \"$PPID\"; } > '" + seen.string() +
+                 ".tmp'\nmv '" + seen.string() + ".tmp' '" + seen.string() + "'\n");
+  fs::permissions(files / "browser", fs::perms(0755));
+  const std::string url = "file:///home/me/a%20b%231.pdf";
+  ASSERT_TRUE(launch->start_program(files / "browser", url).has_value());
+  ASSERT_TRUE(eventually([&] { return fs::exists(seen); }));
+  std::ifstream in(seen);
+  std::string count, argument, session, parent;
+  std::getline(in, count);
+  std::getline(in, argument);
+  std::getline(in, session);
+  std::getline(in, parent);
+  EXPECT_EQ(count, "1");
+  EXPECT_EQ(argument, url);
+  EXPECT_NE(session, std::to_string(::getsid(0)));
+  // Not our child, so its end leaves nothing for us to reap.
+  EXPECT_NE(parent, std::to_string(::getpid()));
+  EXPECT_EQ(zombie_children(), 0);
+  EXPECT_FALSE(launch->start_program(files / "no-such-browser", url).has_value());
+}
+
+}  // namespace
+}  // namespace tarnwey::testing

@@ -1,0 +1,169 @@
+// The GStreamer player against a PulseAudio server with a null sink, started by the test in a
+// folder of its own and named to the player through PULSE_SERVER: a clip reaches the sink's
+// monitor, "off" silences it, a second clip replaces the first, and with no server the clip
+// fails instead of playing into a fake sink.
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <thread>
+
+#include "notifications/sound_clips.h"
+#include "platform/sound.h"
+#include "support/test_support.h"
+
+namespace tarnwey {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* sink_name = "tarnwey_null";
+
+// Runs a command to its end and answers its standard output, or none when it failed to run.
+std::optional<std::string> run(std::vector<std::string> argv) {
+  std::vector<char*> args;
+  for (auto& arg : argv) args.push_back(arg.data());
+  args.push_back(nullptr);
+  gchar* out = nullptr;
+  gint status = 0;
+  if (!g_spawn_sync(nullptr, args.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL),
+                    nullptr, nullptr, &out, nullptr, &status, nullptr))
+    return std::nullopt;
+  std::string text = out ? out : "";
+  g_free(out);
+  return text;
+}
+
+class PulseServer {
+ public:
+  PulseServer() {
+    const auto& folder = folder_.path();
+    socket_ = (folder / "native").string();
+    std::vector<std::string> argv = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
+                                     "--use-pid-file=no", "--log-target=stderr",
+                                     "-L", std::string("module-null-sink sink_name=") + sink_name,
+                                     "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_};
+    const std::string home = "HOME=" + folder.string();
+    const std::string runtime = "XDG_RUNTIME_DIR=" + folder.string();
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    const char* envp[] = {home.c_str(), runtime.c_str(), "PATH=/usr/bin:/bin", nullptr};
+    if (!g_spawn_async(folder.c_str(), args.data(), const_cast<char**>(envp),
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                                                G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
+                       nullptr, nullptr, &pid_, nullptr))
+      return;
+    setenv("PULSE_SERVER", ("unix:" + socket_).c_str(), 1);
+    const auto until = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto sinks = run({"pactl", "list", "short", "sinks"});
+      if (sinks && sinks->find(sink_name) != std::string::npos) {
+        ready_ = true;
+        break;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+  }
+  ~PulseServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      g_spawn_close_pid(pid_);
+    }
+  }
+  bool ready() const { return ready_; }
+
+  // The streams playing into the server.
+  int streams() const {
+    const auto list = run({"pactl", "list", "short", "sink-inputs"});
+    if (!list) return -1;
+    return static_cast<int>(std::count(list->begin(), list->end(), '\n'));
+  }
+
+  // Records the sink's monitor while `during` runs; answers how many samples were not silent.
+  std::size_t loud_samples_during(const std::function<void()>& during) const {
+    const auto file = folder_.path() / "monitor.raw";
+    std::vector<std::string> argv = {"sh", "-c",
+                                     "exec parec --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d " +
+                                         std::string(sink_name) + ".monitor > '" + file.string() + "'"};
+    std::vector<char*> args;
+    for (auto& arg : argv) args.push_back(arg.data());
+    args.push_back(nullptr);
+    GPid recorder = 0;
+    if (!g_spawn_async(nullptr, args.data(), nullptr,
+                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
+                       &recorder, nullptr))
+      return 0;
+    // The recorder is connected once the monitor has a reader.
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    while (std::chrono::steady_clock::now() < until) {
+      const auto outputs = run({"pactl", "list", "short", "source-outputs"});
+      if (outputs && !outputs->empty()) break;
+      std::this_thread::sleep_for(20ms);
+    }
+    during();
+    kill(recorder, SIGTERM);
+    waitpid(recorder, nullptr, 0);
+    g_spawn_close_pid(recorder);
+    const auto recorded = testing::read_file(file);
+    std::size_t loud = 0;
+    for (std::size_t i = 0; i + 1 < recorded.size(); i += 2) {
+      const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(recorded[i]) |
+                                                    static_cast<std::uint8_t>(recorded[i + 1]) << 8);
+      if (sample > 64 || sample < -64) ++loud;
+    }
+    return loud;
+  }
+
+ private:
+  testing::TempDir folder_;
+  std::string socket_;
+  GPid pid_ = 0;
+  bool ready_ = false;
+};
+
+std::span<const std::uint8_t> bell() { return *completion_clip("bell"); }
+
+TEST(GstreamerPlayer, PlaysIntoTheSinkStopsOnOffAndKeepsOneStream) {
+  // The player prepares GStreamer meanwhile, as the program does at start-up.
+  auto player = platform::make_sound_player();
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
+
+  EXPECT_GT(server.loud_samples_during([&] {
+    ASSERT_TRUE(player->play(bell()));
+    // The null sink renders with most of a second of latency.
+    std::this_thread::sleep_for(3s);
+  }),
+            10000U)
+      << "the bell reaches the sink's monitor";
+
+  ASSERT_TRUE(player->play(bell()));
+  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(player->play(bell()));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_LE(server.streams(), 1);
+    std::this_thread::sleep_for(50ms);
+  }
+
+  player->stop();
+  EXPECT_EQ(server.streams(), 0);
+  EXPECT_EQ(server.loud_samples_during([] { std::this_thread::sleep_for(1500ms); }), 0U) << "off silences the sink";
+}
+
+TEST(GstreamerPlayer, FailsWithoutASoundServer) {
+  testing::TempDir nowhere;
+  setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+  auto player = platform::make_sound_player();
+  EXPECT_FALSE(player->play(bell()));
+  player->stop();
+}
+
+}  // namespace
+}  // namespace tarnwey
