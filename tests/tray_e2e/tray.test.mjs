@@ -166,7 +166,7 @@ describe('a start made while the program quits', () => {
   let later;
 
   before(async () => {
-    host = await startTrayHost();
+    host = await startTrayHost(python);
   });
 
   after(async () => {
