@@ -23,8 +23,6 @@
 //                         calls: [{ key, command, args?, locale? }] run one after another before
 //                         the frames (with set_desktop_language first when `locale` is given),
 //                         each answer posted at once as `calls[key]`.
-//                         commands: [{command, args}] called one after another, each once the
-//                         previous one answered; their answers go to the report's "commands".
 //   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
@@ -173,10 +171,6 @@ const firstPaint = new Promise((resolve) => {
     const started = performance.now();
     for (let i = 0; i < actions.fetchRounds; i += 1) await (await fetch('${PREFIX}ping')).json();
     report.fetchMs = performance.now() - started;
-  }
-  if (bridge && Array.isArray(actions.commands)) {
-    report.commands = [];
-    for (const { command, args } of actions.commands) report.commands.push(await call(command, args));
   }
   if (bridge && typeof actions.setLanguage === 'string') {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });

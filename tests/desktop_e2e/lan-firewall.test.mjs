@@ -17,7 +17,8 @@ describe('LAN firewall commands on Linux', () => {
 
   before(async () => {
     const inspect = { command: 'inspect_lan_firewall', args: { port: 0 } };
-    desktop = startDesktop({ scenario: { desktopTestPage: 'root', desktopTestActions: { commands: [inspect, inspect] } } });
+    const calls = [{ key: 'first', ...inspect }, { key: 'second', ...inspect }];
+    desktop = startDesktop({ scenario: { desktopTestPage: 'root', desktopTestActions: { calls } } });
     report = await waitForReport(desktop);
   });
 
@@ -27,6 +28,6 @@ describe('LAN firewall commands on Linux', () => {
 
   test('the inspection is unavailable, and a second call after its answer is admitted', () => {
     assert.equal(report.phase, 'done', report.failure);
-    assert.deepEqual(report.commands, [{ error: 'firewall_unavailable' }, { error: 'firewall_unavailable' }]);
+    assert.deepEqual(report.calls, { first: { error: 'firewall_unavailable' }, second: { error: 'firewall_unavailable' } });
   });
 });
