@@ -23,6 +23,7 @@ step() {  # step <name> <command...>: runs a step; a failing step counts as one 
 
 step "message table check" node scripts/check-messages.mjs
 step "page import direction check" node scripts/check-imports.mjs
+step "page type check" npm run --silent typecheck
 
 if step "web build" npm run --silent build:web; then
   step "web unit tests" npx vitest run --config web/vite.config.ts \

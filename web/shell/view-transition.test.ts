@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 import { playEntrance, runViewTransition } from './view-transition';
 
 const root = document.documentElement;
-type Doc = Document & { startViewTransition?: unknown };
+type Doc = { startViewTransition?: unknown };
 
 function reducedMotion(reduce: boolean) {
   vi.stubGlobal('matchMedia', (query: string) => ({ matches: reduce && query.includes('reduce'), addEventListener() {}, removeEventListener() {} }));
@@ -11,7 +11,7 @@ function reducedMotion(reduce: boolean) {
 
 describe('runViewTransition', () => {
   afterEach(() => {
-    delete (document as Doc).startViewTransition;
+    delete (document as unknown as Doc).startViewTransition;
     vi.unstubAllGlobals();
     root.removeAttribute('data-view-transition');
   });
@@ -25,7 +25,7 @@ describe('runViewTransition', () => {
 
     reducedMotion(true);
     const start = vi.fn();
-    (document as Doc).startViewTransition = start;
+    (document as unknown as Doc).startViewTransition = start;
     runViewTransition(update, 'rail');
     expect(start).not.toHaveBeenCalled();
     expect(update).toHaveBeenCalledTimes(2);
@@ -35,7 +35,7 @@ describe('runViewTransition', () => {
   it('names the transition on the root while it runs', async () => {
     reducedMotion(false);
     let finish!: () => void;
-    (document as Doc).startViewTransition = (callback: () => void) => {
+    (document as unknown as Doc).startViewTransition = (callback: () => void) => {
       callback();
       return { finished: new Promise<void>((resolve) => (finish = resolve)) };
     };
