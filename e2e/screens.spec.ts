@@ -135,20 +135,22 @@ for (const { language, theme } of looks) {
   test.describe(`the workspace, ${look}`, () => {
     test.use({ scenario: { seed: 'empty', users: [owner] } });
 
-    test('shows the whole user name and version in the sidebar footer, and About without gaps', async ({ page }) => {
+    test('shows the whole user name in the sidebar footer and the version in the rail, and About without gaps', async ({ page }) => {
       await open(page, language, theme);
       const footer = page.locator('.sidebar-footer');
       await expect(footer.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
       await keep(page, `workspace-${look}`);
-      await footer.locator('.about-tarnwey-entry').click();
+      const rail = page.locator('.workbench-rail');
+      await rail.locator('.about-tarnwey-entry').click();
       const dialog = page.getByRole('dialog');
       await expect(dialog.locator('.about-tarnwey-note')).toBeVisible();
       await keep(page, `about-${look}`);
 
-      expect(await uncut(footer.locator('.sidebar-user, .sidebar-version, .connection-state'))).toEqual([true, true, true]);
-      const sidebar = await boxOf(page.locator('.history-sidebar'));
-      const entry = await boxOf(footer.locator('.about-tarnwey-entry'));
-      expect(entry.x + entry.width).toBeLessThanOrEqual(sidebar.x + sidebar.width);
+      expect(await uncut(footer.locator('.sidebar-user, .connection-state'))).toEqual([true, true]);
+      expect(await uncut(rail.locator('.sidebar-version'))).toEqual([true]);
+      const railBox = await boxOf(rail);
+      const entry = await boxOf(rail.locator('.about-tarnwey-entry'));
+      expect(entry.x + entry.width).toBeLessThanOrEqual(railBox.x + railBox.width);
       const versions = await boxOf(dialog.locator('.about-tarnwey-versions'));
       const note = await boxOf(dialog.locator('.about-tarnwey-note'));
       const actions = await boxOf(dialog.locator('.about-tarnwey-actions'));

@@ -38,6 +38,7 @@ import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
 import { FaultTable } from './faults.mjs';
+import { addLayoutRoutes } from './layout-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
@@ -86,6 +87,7 @@ function buildRouter(scenario) {
   addSnapshotRoutes(router);
   addConversationRoutes(router);
   addPreferenceRoutes(router);
+  addLayoutRoutes(router);
   addQueueRoutes(router);
   addNetworkTaskRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);

@@ -2,9 +2,11 @@ import { useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
 import { useLanguage } from '../shell/use-language';
+import { WorkspaceMountsProvider } from '../workspace/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
 import { SignInScreen } from './SignInScreen';
+import { subsystemMounts } from './subsystem-mounts';
 import { useApplicationSnapshot } from './useApplicationSnapshot';
 import { workspaceKey } from './workspace-key';
 
@@ -24,13 +26,15 @@ export function App() {
   if (loading || awaitingSnapshot) return <LoadingScreen error={error} retry={reload} />;
   if (data) {
     return (
-      <Workspace
-        key={workspaceKey(data)}
-        data={data}
-        refresh={refresh}
-        connected={connected}
-        connectionError={error}
-      />
+      <WorkspaceMountsProvider value={subsystemMounts}>
+        <Workspace
+          key={workspaceKey(data)}
+          data={data}
+          refresh={refresh}
+          connected={connected}
+          connectionError={error}
+        />
+      </WorkspaceMountsProvider>
     );
   }
   return (

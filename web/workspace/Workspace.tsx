@@ -8,25 +8,26 @@ import { useDesktopVersion } from '../shell/about';
 import { apiRequest } from '../shell/api';
 import { t } from '../shell/messages';
 import { playEntrance, runViewTransition } from '../shell/view-transition';
-import { DialogHost } from './chrome/DialogHost';
-import { HistorySidebar } from './chrome/HistorySidebar';
-import { WorkspaceAlert } from './chrome/WorkspaceAlert';
-import { WorkspaceHeader } from './chrome/WorkspaceHeader';
-import { Composer } from './composer/Composer';
+import { availableSlotDialogs } from './chrome/DialogHost';
+import { WorkspaceFrame } from './chrome/WorkspaceFrame';
 import { useComposerApply } from './composer/use-composer-apply';
-import { ConversationMessages } from './ConversationMessages';
 import { isValidConversationTitle } from './conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
 import { completeDraftFromConversation } from './drafts/draft-completion';
-import { type ContextReference, NEW_DRAFT_KEY, draftsScopeKey } from './drafts/draft-model';
+import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
 import { useDraftStore } from './drafts/use-draft-store';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
+import { apiPath } from '../shell/api-path';
+import type { NodeProfile } from './mount-props';
+import { useWorkspaceMounts } from './mounts';
 import { createNetworkActions } from './requests/network-actions';
 import { pendingQueueCount, queueEntryConversation } from './requests/node-queue';
 import type { NodeQueueRailProps } from './requests/NodeQueueRail';
 import { NodeQueueRail } from './requests/NodeQueueRail';
+import { useSubsystemHooks } from './use-subsystem-hooks';
+import { useWorkspaceDialogs } from './use-workspace-dialogs';
 import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
 import { useRevokeTrustDialog } from './requests/RevokeTrustDialog';
 import { WRITE_TIMEOUT_MS } from './requests/send-message';
@@ -34,6 +35,7 @@ import { useNodeQueue } from './requests/use-node-queue';
 import { useSendMessage } from './requests/use-send-message';
 import { useStopControl } from './requests/use-stop-control';
 import { nodeNameOf } from './node-name';
+import { conversationProjectID } from './review-project';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
 import { useConversationItems } from './use-conversation-items';
@@ -42,7 +44,7 @@ import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
 import { WorkspaceOperationsContext } from './workspace-operations';
 import { type RailState, useWorkspaceOperations } from './use-workspace-operations';
 import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './workspace-scope';
-import { type InspectorTab, type WorkspaceDialog, type WorkspaceView, settingsViewTitles } from './workspace-view';
+import { type InspectorTab, type WorkspaceView, settingsViewTitles } from './workspace-view';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -87,7 +89,12 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
 
   // Navigation and layout.
   const [view, setView] = useState<WorkspaceView>('chat');
-  const [dialog, setDialog] = useState<WorkspaceDialog | null>(null);
+  const dialogs = useWorkspaceDialogs();
+  const { setDialog } = dialogs;
+  const mounts = useWorkspaceMounts();
+  const { useAttention, useNodeActivity } = useSubsystemHooks();
+  const [diagnosticsTarget, setDiagnosticsTarget] = useState<string | null>(null);
+  const attentionScroll = useRef(0);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [historyCollapsed, setHistoryCollapsed] = useState(false);
   const [railState, setRailState] = useState<RailState>('auto');
@@ -103,6 +110,11 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const openerRef = useRef<HTMLButtonElement>(null);
   const headingRef = useRef<HTMLHeadingElement>(null);
   const settingsRef = useRef<HTMLDivElement>(null);
+  // The attention controller opens its targets through the operations built further down.
+  const openAttentionRef = useRef<(target: string, attentionItemKey?: string) => void>(() => undefined);
+  const openAttention = useCallback((target: string, attentionItemKey?: string) => openAttentionRef.current(target, attentionItemKey), []);
+  const attention = useAttention(scopes.attention, openAttention);
+  const activity = useNodeActivity(scopes.drafts, user.owner);
 
   const showChat = useCallback(() => {
     modelSetupReturn.current = null;
@@ -306,6 +318,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     networkActions,
   });
 
+  openAttentionRef.current = operations.openAttentionTarget;
+
   const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
   const queueRail: NodeQueueRailProps = {
     snapshot: nodeQueue,
@@ -330,117 +344,215 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     pause: (paused) => void queue.pauseNodeQueue(paused),
   };
   const title = view !== 'chat' ? t(settingsViewTitles[view]) : selected ? selected.title : t('新会话');
+  const availableDialogs = availableSlotDialogs(mounts, data);
+  const drawerCollapsed = !narrow && (historyCollapsed || view !== 'chat');
+  const openModelConnections = user.owner && mounts.ModelConnectionsDialog ? () => dialogs.setModelConnections({ onboarding: false }) : undefined;
+  const newConversation = () => {
+    selectConversation(null);
+    focusComposer();
+  };
+  const refreshQuietly = () => void refresh().catch(() => undefined);
 
   return (
     <WorkspaceOperationsContext.Provider value={operations}>
-      <div
-        className={`workspace${historyCollapsed ? ' history-collapsed' : ''}${narrow ? ' narrow' : ''}`}
-        data-identity-scope={scopes.identity}
-        data-inspector-tab={inspectorTab}
-        data-find-open={findBarOpen || undefined}
-      >
-        <HistorySidebar
-          drawerRef={drawerRef}
-          narrow={narrow}
-          drawerOpen={drawerOpen}
-          items={items}
-          selectedKey={selectedKey}
-          select={selectConversation}
-          newConversation={() => {
-            selectConversation(null);
-            focusComposer();
-          }}
-          userName={user.name}
-          connected={connected}
-          version={desktopVersion}
-          openAbout={() => setDialog('about')}
-        />
-        {narrow && drawerOpen ? (
-          <button type="button" className="drawer-scrim" aria-label={t('收起会话栏')} onClick={closeDrawer} />
-        ) : null}
-        <main className="conversation-center" inert={(narrow && drawerOpen) || undefined}>
-          <WorkspaceHeader
-            narrow={narrow}
-            drawerOpen={drawerOpen}
-            openerRef={openerRef}
-            openDrawer={() => setDrawerOpen(true)}
-            headingRef={headingRef}
-            title={title}
-            renamable={view === 'chat' && selected !== undefined}
-            renaming={renaming}
-            startRename={() => selected && setRenaming(selected.title)}
-            commitRename={commitRename}
-            cancelRename={() => setRenaming(null)}
-            railToggle={view === 'chat' && workbenchAvailable ? { open: railOpen, queueCount: pendingQueueCount(nodeQueue), toggle: toggleRail } : null}
-          />
-          <WorkspaceAlert error={error} connectionError={connectionError} notice={notice} clearError={clearError} refresh={refresh} />
-          {view === 'chat' && selectedKey !== null && selectedKey === attentionReturnKey ? (
-            <div className="attention-return-bar">
-              <button type="button" onClick={() => operations.openAttentionTarget('attention')}>
-                {t('返回待办')}
-              </button>
-            </div>
-          ) : null}
-          {view === 'chat' ? (
+      <WorkspaceFrame
+        view={view}
+        identityScope={scopes.identity}
+        inspectorTab={inspectorTab}
+        findBarOpen={findBarOpen}
+        narrow={narrow}
+        drawerOpen={drawerOpen}
+        drawerCollapsed={drawerCollapsed}
+        closeDrawer={closeDrawer}
+        sidebar={{
+          drawerRef,
+          narrow,
+          drawerOpen,
+          items,
+          selectedKey,
+          select: selectConversation,
+          newConversation,
+          userName: user.name,
+          connected,
+        }}
+        rail={{
+          panel: {
+            identity: scopes.drafts,
+            owner: user.owner,
+            connected,
+            activity,
+            network: data.network,
+            attentionItems: attention.snapshot?.items ?? [],
+            view,
+            openConnections: () => openModelConnections?.(),
+            openProjectFiles: () => dialogs.setProjectFilesOpen(true),
+            openKnowledge: () => operations.openSettingsView('knowledge'),
+            openAttention: () => operations.openAttentionTarget('attention'),
+            openDevices: () => operations.openSettingsView('models'),
+          },
+          narrow,
+          drawerCollapsed,
+          showChat,
+          setDrawerCollapsed: setHistoryCollapsed,
+          newConversation,
+          openTrash: () => {
+            setNotice('');
+            operations.openSettingsView('trash');
+          },
+          openDiagnostics: () => {
+            setDiagnosticsTarget(null);
+            operations.openSettingsView('diagnostics');
+          },
+          openDialog: setDialog,
+          availableDialogs,
+          version: desktopVersion,
+        }}
+        header={{
+          narrow,
+          drawerOpen,
+          openerRef,
+          openDrawer: () => setDrawerOpen(true),
+          headingRef,
+          title,
+          renamable: view === 'chat' && selected !== undefined,
+          renaming,
+          startRename: () => selected && setRenaming(selected.title),
+          commitRename,
+          cancelRename: () => setRenaming(null),
+          railToggle: view === 'chat' && workbenchAvailable ? { open: railOpen, queueCount: pendingQueueCount(nodeQueue), toggle: toggleRail } : null,
+        }}
+        alert={{ error, connectionError, notice, clearError, refresh }}
+        attentionReturn={
+          view === 'chat' && selectedKey !== null && selectedKey === attentionReturnKey
+            ? { count: attention.snapshot ? attention.snapshot.items.length : null, open: () => operations.openAttentionTarget('attention') }
+            : null
+        }
+        contextPanel={null}
+        chat={
+          view === 'chat'
+            ? {
+                item: selected,
+                tasks: data.tasks,
+                composer: {
+                  draft,
+                  subject: selected,
+                  selected: selectedKey !== null,
+                  canWrite,
+                  rejected,
+                  busy,
+                  stopControl: stop.control,
+                  stopPhase: stop.phase,
+                  sendMode: draftStore.choices.sendMode,
+                  modelGuideRequired: false,
+                  saveFailed: draftStore.saveFailed,
+                  textareaRef,
+                  onEdit: editDraft,
+                  onSubmit: sendMessage,
+                  onStop: stop.stop,
+                  onRemoveReference: removeReference,
+                },
+              }
+            : null
+        }
+        settings={
+          view === 'chat'
+            ? null
+            : {
+                navigation: {
+                  badges: {
+                    models: data.engine.models.length,
+                    executionEnabled: data.executionPolicy.enabled,
+                    readyPeers: peers.filter((peer) => peer.online && peer.channelReady).length,
+                    attention: attention.snapshot?.items.length ?? 0,
+                    trash: data.conversationTrash?.length ?? 0,
+                  },
+                  showChat,
+                  openView: operations.openSettingsView,
+                  openAttention: () => operations.openAttentionTarget('attention'),
+                  openDialog: setDialog,
+                  openModelConnections,
+                  availableDialogs,
+                },
+                content: {
+                  view,
+                  data,
+                  busy,
+                  connected: connected && !connectionError,
+                  refresh,
+                  nodeQueue,
+                  nodeName,
+                  diagnosticsTarget,
+                  attention,
+                  openAttentionTarget: operations.openAttentionTarget,
+                  navigate: (next) => {
+                    if (next === 'queue') setDialog('queue');
+                    else if (next === 'chat') showChat();
+                    else operations.openSettingsView(next);
+                  },
+                  networkActions,
+                  editConcurrency: () => setDialog('concurrency'),
+                  editNodeRemark: (nodeID) => {
+                    setError('');
+                    dialogs.setRemarkNodeID(nodeID);
+                  },
+                  addFolder: availableDialogs.has('folder') ? () => setDialog('folder') : undefined,
+                },
+                modelSetupPending: modelSetupReturn.current !== null,
+                returnFromModelSetup: operations.returnFromModelSetup,
+                viewportRef: settingsRef,
+                onViewportScroll: (offset) => {
+                  attentionScroll.current = offset;
+                },
+              }
+        }
+        inspector={
+          railOpen ? (
+            <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
+              <h2 className="rail-title">{t('工作台检视')}</h2>
+              {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
+            </aside>
+          ) : null
+        }
+        dialogs={{
+          dialogs,
+          data,
+          busy,
+          error,
+          version: desktopVersion,
+          queueRail,
+          initialProjectID: conversationProjectID(selected, draftStore.choices.projectID),
+          saveProfile: (profile: NodeProfile) =>
+            perform(() => apiRequest('/network/profile', profile, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
+          saveRemark: (nodeID, remark) =>
+            perform(() => apiRequest(apiPath`/network/nodes/${nodeID}/remark`, { remark }, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
+          modelConnectionsChanged: (modelID) => {
+            if (modelID && currentSelection() === null && !draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) {
+              draftStore.editDraft(NEW_DRAFT_KEY, { model: modelID, reasoningEffort: null });
+            }
+            refreshQuietly();
+          },
+          openModelsView: () => operations.openSettingsView('models'),
+          setNotice,
+          refresh,
+          rejection: rejectingEntry
+            ? {
+                entry: rejectingEntry,
+                conversationTitle: queueEntryConversation(rejectingEntry, items)?.title,
+                pending: pendingQueueOperation !== null,
+                close: () => setRejectingEntry(null),
+                reject: queue.controlQueueEntry,
+                retry: queue.retryPendingOperation,
+              }
+            : null,
+          quoteReplacement: composerApply.quoteReplacement && { ...composerApply.quoteReplacement, disabled: busy || !canWrite },
+          children: (
             <>
-              <section className="transcript" aria-label={t('会话消息')}>
-                <ConversationMessages item={selected} tasks={data.tasks} />
-              </section>
-              <Composer
-                draft={draft}
-                subject={selected}
-                selected={selectedKey !== null}
-                canWrite={canWrite}
-                rejected={rejected}
-                busy={busy}
-                stopControl={stop.control}
-                stopPhase={stop.phase}
-                sendMode={draftStore.choices.sendMode}
-                modelGuideRequired={false}
-                saveFailed={draftStore.saveFailed}
-                textareaRef={textareaRef}
-                onEdit={editDraft}
-                onSubmit={sendMessage}
-                onStop={stop.stop}
-                onRemoveReference={removeReference}
-              />
+              {queueConfirmationDialog}
+              {revokeTrustDialog}
             </>
-          ) : (
-            <div ref={settingsRef} className="settings-view" data-view={view} />
-          )}
-        </main>
-        {railOpen ? (
-          <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
-            <h2 className="rail-title">{t('工作台检视')}</h2>
-            {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
-          </aside>
-        ) : null}
-        <DialogHost
-          dialog={dialog}
-          closeDialog={() => setDialog(null)}
-          owner={user.owner}
-          busy={busy}
-          error={error}
-          about={{ version: desktopVersion, engineVersion: data.engine.version }}
-          queueRail={queueRail}
-          rejection={
-            rejectingEntry
-              ? {
-                  entry: rejectingEntry,
-                  conversationTitle: queueEntryConversation(rejectingEntry, items)?.title,
-                  pending: pendingQueueOperation !== null,
-                  close: () => setRejectingEntry(null),
-                  reject: queue.controlQueueEntry,
-                  retry: queue.retryPendingOperation,
-                }
-              : null
-          }
-          quoteReplacement={composerApply.quoteReplacement && { ...composerApply.quoteReplacement, disabled: busy || !canWrite }}
-        >
-          {queueConfirmationDialog}
-          {revokeTrustDialog}
-        </DialogHost>
-      </div>
+          ),
+        }}
+      />
     </WorkspaceOperationsContext.Provider>
   );
 }

@@ -8,32 +8,52 @@
 // same props and the application root's assignment is where the compiler checks that they agree.
 import { type ComponentType, createContext, useContext } from 'react';
 
-// Until the workspace draws a slot, its props are open; drawing it gives the slot its props type.
-type Slot<Props = any> = ComponentType<Props> | undefined;
+import type {
+  AttentionPageProps,
+  ConcurrencySettingsProps,
+  ConnectionDiagnosticsPageProps,
+  DevicesPageProps,
+  ExecutionPolicySettingsProps,
+  KnowledgeCaptureDialogProps,
+  KnowledgeLibraryProps,
+  ModelConnectionsDialogProps,
+  ModelSettingsPageProps,
+  NodeActivityPanelProps,
+  NodeAvatarProps,
+  NodeProfileDialogProps,
+  NodeRemarkDialogProps,
+  ProjectChangesDialogProps,
+  ProjectFilesBrowserProps,
+  ResourceDirectoryListProps,
+  UseAttention,
+  UseNodeActivity,
+} from './mount-props';
+
+type Slot<Props> = ComponentType<Props> | undefined;
 
 export interface WorkspaceMounts {
   // Subsystem 5: task files and project folders.
-  readonly ProjectChangesDialog?: Slot;
-  readonly ProjectFilesBrowser?: Slot;
+  readonly ProjectChangesDialog?: Slot<ProjectChangesDialogProps>;
+  readonly ProjectFilesBrowser?: Slot<ProjectFilesBrowserProps>;
   // Subsystem 6: devices, models and knowledge.
-  readonly NodeAvatar?: Slot;
-  readonly NodeActivityPanel?: Slot;
-  readonly DevicesPage?: Slot;
-  readonly ConnectionDiagnosticsPage?: Slot;
-  readonly ExecutionPolicySettings?: Slot;
-  readonly ConcurrencySettings?: Slot;
-  readonly ResourceDirectoryList?: Slot;
-  readonly NodeProfileDialog?: Slot;
-  readonly NodeRemarkDialog?: Slot;
-  readonly ModelSettingsPage?: Slot;
-  readonly ModelConnectionsDialog?: Slot;
-  readonly KnowledgeLibrary?: Slot;
-  readonly KnowledgeCaptureDialog?: Slot;
+  readonly NodeAvatar?: Slot<NodeAvatarProps>;
+  readonly NodeActivityPanel?: Slot<NodeActivityPanelProps>;
+  readonly DevicesPage?: Slot<DevicesPageProps>;
+  readonly ConnectionDiagnosticsPage?: Slot<ConnectionDiagnosticsPageProps>;
+  readonly ExecutionPolicySettings?: Slot<ExecutionPolicySettingsProps>;
+  readonly ConcurrencySettings?: Slot<ConcurrencySettingsProps>;
+  readonly ResourceDirectoryList?: Slot<ResourceDirectoryListProps>;
+  readonly NodeProfileDialog?: Slot<NodeProfileDialogProps>;
+  readonly NodeRemarkDialog?: Slot<NodeRemarkDialogProps>;
+  readonly ModelSettingsPage?: Slot<ModelSettingsPageProps>;
+  readonly ModelConnectionsDialog?: Slot<ModelConnectionsDialogProps>;
+  readonly KnowledgeLibrary?: Slot<KnowledgeLibraryProps>;
+  readonly KnowledgeCaptureDialog?: Slot<KnowledgeCaptureDialogProps>;
   // Subsystem 7: attention.
-  readonly AttentionPage?: Slot;
+  readonly AttentionPage?: Slot<AttentionPageProps>;
   /** Hooks must be called on every render, so the workspace falls back to a stand-in of its own. */
-  readonly useAttention?: (...args: any[]) => unknown;
-  readonly useNodeActivity?: (...args: any[]) => unknown;
+  readonly useAttention?: UseAttention;
+  readonly useNodeActivity?: UseNodeActivity;
 }
 
 const WorkspaceMountsContext = createContext<WorkspaceMounts>({});

@@ -1,24 +1,54 @@
-// Every dialog the workspace shows: the one dialog of the slot (each later page fills its own
-// entry), and the dialogs with state of their own (queue-entry rejection, queue confirmation,
-// device revoke, quote replacement).
+// Every dialog the workspace shows: the one dialog of the slot, the dialogs with state of their own
+// (model connections, project files and changes, knowledge capture, device remark), and the
+// dialogs of the requests (queue-entry rejection, queue confirmation, device revoke, quote
+// replacement). Dialogs of the subsystem folders come through the workspace's mounts.
 import type { ReactNode } from 'react';
 
-import { AboutDialog, type DesktopVersion } from '../../shell/about';
+import type { Bootstrap } from '../../records/bootstrap';
 import type { NodeQueueEntry } from '../../records/network';
+import { AboutDialog, type DesktopVersion } from '../../shell/about';
+import { LanguageSelector } from '../../shell/LanguageSelector';
+import { t } from '../../shell/messages';
+import { Modal } from '../../shell/widgets';
 import { QuoteReplacementDialog } from '../composer/QuoteReplacementDialog';
+import { type WorkspaceMounts, useWorkspaceMounts } from '../mounts';
+import type { NodeProfile } from '../mount-props';
 import { NodeQueueDialog } from '../requests/NodeQueueDialog';
 import type { NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { QueueEntryRejectionDialog } from '../requests/QueueEntryRejectionDialog';
+import type { WorkspaceDialogs } from '../use-workspace-dialogs';
 import type { WorkspaceDialog } from '../workspace-view';
 
+const CAPTURE_SAVED = {
+  skill: 'Skill 模板草稿已保存，当前仅本机私有。',
+  memory: '项目 Wiki 已保存，当前仅本机私有。',
+} as const;
+
+/** The dialogs of the slot that can open: the others' pages have not been provided. */
+export function availableSlotDialogs(mounts: WorkspaceMounts, data: Pick<Bootstrap, 'user' | 'network'>): ReadonlySet<WorkspaceDialog> {
+  const owner = data.user.owner;
+  const available: WorkspaceDialog[] = ['language', 'about'];
+  if (owner) available.push('queue');
+  if (owner && mounts.ConcurrencySettings) available.push('concurrency');
+  if (owner && data.network.local && mounts.NodeProfileDialog) available.push('profile');
+  return new Set(available);
+}
+
 export interface DialogHostProps {
-  dialog: WorkspaceDialog | null;
-  closeDialog: () => void;
-  owner: boolean;
+  dialogs: WorkspaceDialogs;
+  data: Bootstrap;
   busy: boolean;
   error: string;
-  about: { version: DesktopVersion; engineVersion: string };
+  version: DesktopVersion;
   queueRail: NodeQueueRailProps;
+  /** The project the files browser starts with. */
+  initialProjectID: string | null;
+  saveProfile: (profile: NodeProfile) => Promise<boolean>;
+  saveRemark: (nodeID: string, remark: string) => Promise<boolean>;
+  modelConnectionsChanged: (modelID?: string) => void;
+  openModelsView: () => void;
+  setNotice: (text: string) => void;
+  refresh: () => Promise<unknown>;
   rejection: {
     entry: NodeQueueEntry;
     conversationTitle: string | undefined;
@@ -28,20 +58,108 @@ export interface DialogHostProps {
     retry: () => Promise<boolean>;
   } | null;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void; disabled: boolean } | null;
-  /** Dialogs whose hooks own them (queue confirmation, revoke). */
+  /** Dialogs drawn by their own parts (the context panel, queue confirmation, revoke). */
   children?: ReactNode;
 }
 
-function SlotDialog({ dialog, closeDialog, owner, about, queueRail }: DialogHostProps) {
-  switch (dialog) {
+function SlotDialog(props: DialogHostProps) {
+  const { dialogs, data, busy, error } = props;
+  const { ConcurrencySettings, NodeProfileDialog } = useWorkspaceMounts();
+  const closeDialog = () => dialogs.setDialog(null);
+  const owner = data.user.owner;
+  switch (dialogs.dialog) {
     case 'about':
-      return <AboutDialog version={about.version} engineVersion={about.engineVersion} close={closeDialog} />;
+      return <AboutDialog version={props.version} engineVersion={data.engine.version} close={closeDialog} />;
+    case 'language':
+      return (
+        <Modal title={t('界面语言')} close={closeDialog} className="language-dialog">
+          <LanguageSelector />
+        </Modal>
+      );
     case 'queue':
-      return owner ? <NodeQueueDialog close={closeDialog} rail={queueRail} /> : null;
+      return owner ? <NodeQueueDialog close={closeDialog} rail={props.queueRail} /> : null;
+    case 'concurrency':
+      return owner && ConcurrencySettings ? (
+        <Modal title={t('并发设置')} close={closeDialog} className="concurrency-dialog">
+          <ConcurrencySettings policy={data.executionPolicy} onChanged={() => void props.refresh().catch(() => undefined)} />
+        </Modal>
+      ) : null;
+    case 'profile': {
+      const local = data.network.local;
+      return owner && local && NodeProfileDialog ? (
+        <NodeProfileDialog
+          profile={{ name: local.name, icon: local.icon || 'monitor' }}
+          busy={busy}
+          failureMessage={error}
+          close={closeDialog}
+          save={async (profile) => {
+            const saved = await props.saveProfile(profile);
+            if (saved) closeDialog();
+            return saved;
+          }}
+        />
+      ) : null;
+    }
     default:
       // The pages behind the other names land with their own work.
       return null;
   }
+}
+
+function OwnStateDialogs(props: DialogHostProps) {
+  const { dialogs, data, busy, error } = props;
+  const mounts = useWorkspaceMounts();
+  const owner = data.user.owner;
+  const { ModelConnectionsDialog, ProjectFilesBrowser, ProjectChangesDialog, KnowledgeCaptureDialog, NodeRemarkDialog } = mounts;
+  const remarkNode = dialogs.remarkNodeID ? (data.network.paired ?? []).find((node) => node.id === dialogs.remarkNodeID) : undefined;
+  const capture = dialogs.knowledgeCapture;
+  return (
+    <>
+      {owner && dialogs.modelConnections && ModelConnectionsDialog ? (
+        <ModelConnectionsDialog
+          onboarding={dialogs.modelConnections.onboarding}
+          close={() => dialogs.setModelConnections(null)}
+          changed={props.modelConnectionsChanged}
+          advanced={() => {
+            dialogs.setModelConnections(null);
+            props.openModelsView();
+          }}
+        />
+      ) : null}
+      {owner && dialogs.projectFilesOpen && ProjectFilesBrowser ? (
+        <ProjectFilesBrowser projects={data.projects} initialProjectID={props.initialProjectID} close={() => dialogs.setProjectFilesOpen(false)} />
+      ) : null}
+      {owner && dialogs.projectChanges && ProjectChangesDialog ? (
+        <ProjectChangesDialog project={dialogs.projectChanges} close={() => dialogs.setProjectChanges(null)} />
+      ) : null}
+      {owner && capture && KnowledgeCaptureDialog ? (
+        <KnowledgeCaptureDialog
+          key={`${capture.kind}:${capture.source.conversationID}:${capture.source.originLabel}`}
+          initialKind={capture.kind}
+          source={capture.source}
+          projects={data.projects}
+          onSaved={(entry) => {
+            dialogs.setKnowledgeCapture(null);
+            props.setNotice(t(entry.kind === 'skill' ? CAPTURE_SAVED.skill : CAPTURE_SAVED.memory));
+          }}
+          close={() => dialogs.setKnowledgeCapture(null)}
+        />
+      ) : null}
+      {remarkNode && NodeRemarkDialog ? (
+        <NodeRemarkDialog
+          node={remarkNode}
+          busy={busy}
+          failureMessage={error}
+          close={() => dialogs.setRemarkNodeID(null)}
+          save={async (remark) => {
+            const saved = await props.saveRemark(remarkNode.id, remark);
+            if (saved) dialogs.setRemarkNodeID(null);
+            return saved;
+          }}
+        />
+      ) : null}
+    </>
+  );
 }
 
 export function DialogHost(props: DialogHostProps) {
@@ -49,6 +167,7 @@ export function DialogHost(props: DialogHostProps) {
   return (
     <>
       <SlotDialog {...props} />
+      <OwnStateDialogs {...props} />
       {rejection ? (
         <QueueEntryRejectionDialog
           entry={rejection.entry}

@@ -1,9 +1,9 @@
-// The left column: the new-conversation button, the conversation rows and the footer with the user,
-// the live connection and the version. In the narrow layout it is a drawer over the page.
+// The left column: the activity rail beside the drawer pane with the new-conversation button, the
+// conversation rows and the footer with the user and the live connection. In the narrow layout it
+// is a drawer over the page.
 import { Plus } from 'lucide-react';
-import type { RefObject } from 'react';
+import type { ReactNode, RefObject } from 'react';
 
-import { type DesktopVersion, SidebarVersion } from '../../shell/about';
 import { t } from '../../shell/messages';
 import { HistoryList } from '../HistoryList';
 import type { ConversationItem } from '../records/conversation-items';
@@ -18,8 +18,8 @@ export interface HistorySidebarProps {
   newConversation: () => void;
   userName: string;
   connected: boolean;
-  version: DesktopVersion;
-  openAbout: () => void;
+  /** The activity rail. */
+  rail: ReactNode;
 }
 
 export function HistorySidebar(props: HistorySidebarProps) {
@@ -27,29 +27,32 @@ export function HistorySidebar(props: HistorySidebarProps) {
   return (
     <aside
       ref={props.drawerRef}
-      className={`history-sidebar${drawerOpen ? ' open' : ''}`}
-      aria-label={t('会话')}
+      id="conversation-history-sidebar"
+      className={`conversation-sidebar history-graphite workbench-sidebar history-sidebar${drawerOpen ? ' open' : ''}`}
+      aria-label={t('历史会话')}
       {...(narrow && drawerOpen ? { role: 'dialog', 'aria-modal': true } : {})}
       inert={(narrow && !drawerOpen) || undefined}
     >
-      <button type="button" className="new-conversation" onClick={props.newConversation}>
-        <Plus size={14} aria-hidden /> {t('新会话')}
-      </button>
-      <HistoryList items={props.items} selectedKey={props.selectedKey} select={props.select} />
-      <footer className="sidebar-footer">
-        <span className="sidebar-user" data-testid="live-user">
-          {props.userName}
-        </span>
-        <span
-          className="connection-state"
-          data-testid="live-connection"
-          data-connected={connected}
-          title={connected ? t('实时连接正常') : t('正在重连')}
-        >
-          {connected ? t('实时连接正常') : t('正在重连')}
-        </span>
-        <SidebarVersion version={props.version} onClick={props.openAbout} />
-      </footer>
+      {props.rail}
+      <div className="drawer-pane">
+        <button type="button" className="new-conversation" onClick={props.newConversation}>
+          <Plus size={14} aria-hidden /> {t('新会话')}
+        </button>
+        <HistoryList items={props.items} selectedKey={props.selectedKey} select={props.select} />
+        <footer className="sidebar-footer">
+          <span className="sidebar-user" data-testid="live-user">
+            {props.userName}
+          </span>
+          <span
+            className="connection-state"
+            data-testid="live-connection"
+            data-connected={connected}
+            title={connected ? t('实时连接正常') : t('正在重连')}
+          >
+            {connected ? t('实时连接正常') : t('正在重连')}
+          </span>
+        </footer>
+      </div>
     </aside>
   );
 }

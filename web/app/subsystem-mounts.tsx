@@ -1,0 +1,5 @@
+// The one place where the application root assigns the subsystem folders' pages, dialogs and hooks
+// to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty.
+import type { WorkspaceMounts } from '../workspace/mounts';
+
+export const subsystemMounts: WorkspaceMounts = {};

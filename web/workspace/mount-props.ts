@@ -1,0 +1,197 @@
+// The props the workspace passes to the pages, dialogs and hooks of the subsystem folders. Each
+// subsystem component declares exactly these props; the application root's assignment of the
+// slots is where the compiler checks that both sides agree.
+import type { ReactNode } from 'react';
+
+import type { Bootstrap, EngineModel, ExecutionPolicy } from '../records/bootstrap';
+import type { NetworkSnapshot, Node } from '../records/network';
+import type { NetworkActions } from './requests/network-actions';
+import type { NodeQueueSnapshot } from './requests/node-queue';
+import type { WorkspaceView } from './workspace-view';
+
+/** A registered project as the snapshot carries it; its fields belong to the pages that read them. */
+export type ProjectRecord = Bootstrap['projects'][number];
+
+/** The device name of a node id ("本机" for an empty id). */
+export type NodeNameOf = (nodeID: string) => string;
+
+// Subsystem 5: task files and project folders.
+
+export interface ProjectChangesDialogProps {
+  project: ProjectRecord;
+  close: () => void;
+}
+
+export interface ProjectFilesBrowserProps {
+  projects: readonly ProjectRecord[];
+  initialProjectID: string | null;
+  close: () => void;
+}
+
+// Subsystem 6: devices, models and knowledge.
+
+export interface NodeAvatarProps {
+  /** A named icon (default "monitor") or an image as a data URL. */
+  icon?: string;
+  /** The image's alternative text. */
+  name?: string;
+  small?: boolean;
+}
+
+/** What `useNodeActivity` returns; the workspace passes it on unread. */
+export interface NodeActivityState {
+  snapshot: unknown;
+  now: number;
+  visible: boolean;
+  loading: boolean;
+}
+
+export type UseNodeActivity = (identity: string, enabled: boolean) => NodeActivityState;
+
+export interface NodeActivityPanelProps {
+  layout: 'rail';
+  identity: string;
+  owner: boolean;
+  connected: boolean;
+  activity: NodeActivityState;
+  network: NetworkSnapshot;
+  attentionItems: readonly AttentionItem[];
+  view: WorkspaceView;
+  openConnections: () => void;
+  openProjectFiles: () => void;
+  openKnowledge: () => void;
+  openAttention: () => void;
+  openDevices: () => void;
+  topSlot: ReactNode;
+  bottomSlot: ReactNode;
+}
+
+export interface DevicesPageProps extends NetworkActions {
+  onEditConcurrency: () => void;
+  onEditNodeRemark: (nodeID: string) => void;
+  conversationsInSidebar: true;
+  hideExecutionPolicy: true;
+  network: NetworkSnapshot;
+  owner: boolean;
+  projects: readonly ProjectRecord[];
+  models: readonly EngineModel[];
+  executionPolicy: ExecutionPolicy;
+  busy: boolean;
+}
+
+export interface ConnectionDiagnosticsPageProps {
+  data: Bootstrap;
+  connected: boolean;
+  queue: NodeQueueSnapshot | null;
+  /** The device to diagnose first: its id, or "local". */
+  initialNodeID: string;
+  refresh: () => Promise<unknown>;
+  /** "queue" opens the queue dialog; any other value shows that workspace view. */
+  navigate: (view: WorkspaceView | 'queue') => void;
+}
+
+export interface ExecutionPolicySettingsProps {
+  policy: ExecutionPolicy;
+  projects: readonly ProjectRecord[];
+  models: readonly EngineModel[];
+  actions: {
+    owner: boolean;
+    busy: boolean;
+    saveExecutionPolicy: (policy: Record<string, unknown>) => Promise<boolean>;
+  };
+}
+
+export interface ConcurrencySettingsProps {
+  policy: ExecutionPolicy;
+  onChanged: () => void;
+}
+
+export interface ResourceDirectoryListProps {
+  nodes: unknown;
+  refresh: () => Promise<unknown>;
+  nodeName: NodeNameOf;
+  localNodeID: string | undefined;
+  projects: readonly ProjectRecord[];
+}
+
+export interface NodeProfile {
+  name: string;
+  icon: string;
+}
+
+export interface NodeProfileDialogProps {
+  profile: NodeProfile;
+  busy: boolean;
+  failureMessage: string;
+  /** Resolves true when the workspace stored the profile. */
+  save: (profile: NodeProfile) => Promise<boolean>;
+  close: () => void;
+}
+
+export interface NodeRemarkDialogProps {
+  node: Node;
+  busy: boolean;
+  failureMessage: string;
+  save: (remark: string) => Promise<boolean>;
+  close: () => void;
+}
+
+export interface ModelSettingsPageProps {
+  owner: boolean;
+  engineReady: boolean;
+  onChanged: () => void;
+}
+
+export interface ModelConnectionsDialogProps {
+  onboarding?: boolean;
+  close: () => void;
+  /** After a change; with the id of a model the user chose. */
+  changed: (modelID?: string) => void;
+  /** The user asks for the full model settings. */
+  advanced: () => void;
+}
+
+export interface KnowledgeLibraryProps {
+  projects: readonly ProjectRecord[];
+}
+
+export type KnowledgeKind = 'memory' | 'skill';
+
+export interface KnowledgeCaptureSource {
+  conversationTitle: string;
+  conversationID: string;
+  projectID: string | null;
+  projectName: string;
+  originLabel: string;
+  excerpt: string;
+  noteKind?: string;
+  noteID?: string;
+  sourceRevision?: string;
+  sourceQuote?: string;
+}
+
+export interface KnowledgeCaptureDialogProps {
+  initialKind: KnowledgeKind;
+  source: KnowledgeCaptureSource;
+  projects: readonly ProjectRecord[];
+  onSaved: (entry: { kind: KnowledgeKind | (string & {}) }) => void;
+  close: () => void;
+}
+
+// Subsystem 7: attention.
+
+/** An attention item; the workspace only counts them and hands them on. */
+export type AttentionItem = Readonly<Record<string, unknown>>;
+
+export interface AttentionController {
+  snapshot: { items: readonly AttentionItem[] } | null;
+}
+
+/** The opener receives the taken target: "attention" or a conversation key. */
+export type UseAttention = (key: string, open: (target: string, attentionItemKey?: string) => void) => AttentionController;
+
+export interface AttentionPageProps {
+  controller: AttentionController;
+  open: (conversationKey: string, attentionItemKey?: string) => void;
+}
+
