@@ -40,5 +40,10 @@ export default defineConfig({
     globals: true,
     include: ['**/*.test.{ts,tsx}'],
     setupFiles: [inWeb('./shell/test-support/setup.ts')],
+    // The deadlines only catch a hung test; a loaded machine (several builds at once) must not
+    // turn a slow render into a failure, nor starve the workers it starts.
+    testTimeout: 30_000,
+    hookTimeout: 30_000,
+    maxWorkers: '50%',
   },
 });
