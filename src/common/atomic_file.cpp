@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "common/bounded_file.h"
 #include "common/unique_fd.h"
 
 namespace tarnwey {
@@ -20,6 +21,14 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& target) {
   std::filesystem::path temporary = target;
   temporary.replace_extension("tmp");
   return temporary;
+}
+
+bool replace_targets_are_link_free(const std::filesystem::path& target) {
+  for (const auto& path : {target, temporary_sibling(target)}) {
+    const auto metadata = link_free_metadata(path);
+    if (!metadata && metadata.error() != ReadFailure::missing) return false;
+  }
+  return true;
 }
 
 std::expected<void, std::error_code> write_file_atomically(const std::filesystem::path& target,

@@ -19,6 +19,11 @@ struct AtomicWrite {
 // The temporary sibling the writer uses for `target`.
 std::filesystem::path temporary_sibling(const std::filesystem::path& target);
 
+// Whether the target and its temporary, each where there is one, are plain files or folders and
+// no links: records kept in a folder someone else may write to are replaced only then, so a link
+// planted at either name is refused rather than replaced or written through.
+bool replace_targets_are_link_free(const std::filesystem::path& target);
+
 // Writes `bytes` to the temporary (whatever sits at its name is removed first, and it is created
 // exclusively, so nothing there can redirect or block the write), then moves it over `target`. The first
 // failing step's error is returned: when writing fails the target is untouched; when the move

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "common/text.h"
 #include "common/try.h"
@@ -14,27 +15,34 @@
 namespace tarnwey {
 namespace {
 
-std::expected<struct stat, ReadFailure> stat_regular(const std::filesystem::path& path, LinkPolicy links) {
+// The object's own metadata (a link's, under LinkPolicy::refuse); links are refused, and so is
+// anything but a plain file, and a folder where `folders` allows it.
+std::expected<struct stat, ReadFailure> stat_plain(const std::filesystem::path& path, LinkPolicy links, bool folders) {
   struct stat info {};
   const int rc = links == LinkPolicy::follow ? ::stat(path.c_str(), &info) : ::lstat(path.c_str(), &info);
-  if (rc != 0) return std::unexpected(ReadFailure::missing);
+  if (rc != 0) return std::unexpected(errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing : ReadFailure::io);
   if (S_ISLNK(info.st_mode)) return std::unexpected(ReadFailure::link);
-  if (!S_ISREG(info.st_mode)) return std::unexpected(ReadFailure::not_regular);
+  if (!S_ISREG(info.st_mode) && !(folders && S_ISDIR(info.st_mode))) return std::unexpected(ReadFailure::not_regular);
   return info;
 }
 
 }  // namespace
 
-std::expected<std::uintmax_t, ReadFailure> regular_file_size(const std::filesystem::path& path,
-                                                             LinkPolicy links) {
-  auto info = TRY(stat_regular(path, links));
-  return static_cast<std::uintmax_t>(info.st_size);
+std::expected<FileMetadata, ReadFailure> link_free_metadata(const std::filesystem::path& path) {
+  const auto info = TRY(stat_plain(path, LinkPolicy::refuse, true));
+  FileMetadata metadata;
+  metadata.size = static_cast<std::uintmax_t>(info.st_size);
+  metadata.is_directory = S_ISDIR(info.st_mode);
+  const auto since_epoch = std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec);
+  metadata.last_write_time = std::filesystem::file_time_type::clock::from_sys(
+      std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(since_epoch)));
+  return metadata;
 }
 
 std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path,
                                                           const BoundedRead& rules) {
   // Look before opening, so a FIFO or device is never opened at all.
-  auto before = TRY(stat_regular(path, rules.links));
+  auto before = TRY(stat_plain(path, rules.links, false));
   if (static_cast<std::uintmax_t>(before.st_size) > rules.max_bytes) return std::unexpected(ReadFailure::too_large);
 
   int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;

@@ -15,11 +15,11 @@ enum class LinkPolicy {
 };
 
 enum class ReadFailure {
-  missing,      // no such file, or its metadata could not be read
+  missing,      // no such file (or a parent that is no folder)
   link,         // a link, under LinkPolicy::refuse
   not_regular,  // a directory, FIFO, socket or device
   too_large,    // more than max_bytes
-  io,           // opening or reading failed
+  io,           // the metadata could not be read, or opening or reading failed
   not_utf8,     // the bytes are not valid UTF-8, under require_utf8
 };
 
@@ -32,9 +32,15 @@ struct BoundedRead {
 std::expected<std::string, ReadFailure> read_bounded_file(const std::filesystem::path& path,
                                                           const BoundedRead& rules);
 
-// Link-free metadata: the size of a regular file that is not a link. A link, FIFO, socket or
-// device is refused like a file that is not there.
-std::expected<std::uintmax_t, ReadFailure> regular_file_size(const std::filesystem::path& path,
-                                                             LinkPolicy links);
+struct FileMetadata {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type last_write_time;
+  bool is_directory = false;
+};
+
+// The metadata of the object the path names itself, never of a link's target: only plain files
+// and folders are given. A link (whether or not its target exists) is refused as `link`; a FIFO,
+// socket or device, which could block or have effects when opened, as `not_regular`.
+std::expected<FileMetadata, ReadFailure> link_free_metadata(const std::filesystem::path& path);
 
 }  // namespace tarnwey

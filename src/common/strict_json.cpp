@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "common/text.h"
+
 namespace tarnwey {
 namespace {
 
@@ -67,6 +69,7 @@ bool has_negative_zero(std::string_view text) {
 }  // namespace
 
 std::expected<nlohmann::json, StrictJsonError> parse_strict_json(std::string_view text) {
+  if (starts_with_byte_order_mark(text)) return std::unexpected(StrictJsonError::Syntax);
   nlohmann::json root;
   StrictSax sax(root);
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true);

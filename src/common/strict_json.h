@@ -1,7 +1,7 @@
 #pragma once
 // The one strict reader of JSON records: it refuses what a lenient parser would quietly accept
-// and a record must never hold — repeated keys, numbers with a fraction or exponent, "-0", and
-// whole numbers too wide for 64 bits.
+// and a record must never hold — a leading byte-order mark, repeated keys, numbers with a
+// fraction or exponent, "-0", and whole numbers too wide for 64 bits.
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -12,7 +12,7 @@
 namespace tarnwey {
 
 enum class StrictJsonError {
-  Syntax,        // not JSON, or more than one value
+  Syntax,        // not JSON, more than one value, or a leading byte-order mark
   RepeatedKey,   // an object names the same key twice
   NotWhole,      // a number with a fraction or an exponent ("1.0", "1e0")
   NegativeZero,  // "-0"

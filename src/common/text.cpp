@@ -90,6 +90,8 @@ std::string_view trim_white_space(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+bool starts_with_byte_order_mark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
+
 std::string fill_slot(std::string text, std::string_view name, std::string_view value) {
   const std::string slot = "{{" + std::string(name) + "}}";
   for (std::size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size()))

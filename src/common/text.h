@@ -16,6 +16,10 @@ bool has_control_character(std::string_view text);
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);
 
+// Whether `bytes` opens with the UTF-8 byte-order mark. JSON parsers quietly skip one, but it is
+// no JSON white space, so a record or report that has one is refused.
+bool starts_with_byte_order_mark(std::string_view bytes);
+
 // Replaces every "{{name}}" in `text` with `value`.
 std::string fill_slot(std::string text, std::string_view name, std::string_view value);
 // `units` as UTF-8, or none when it holds an unpaired surrogate.

@@ -1,8 +1,7 @@
 // Builds the update state once per run: whether updates are possible, the stored preferences,
 // what a pending install from the previous run means, and the start phase.
-#include <sys/stat.h>
-
 #include "app/identity.gen.h"
+#include "common/bounded_file.h"
 #include "desktop_update/pending_install.h"
 #include "desktop_update/release_rules.h"
 #include "desktop_update/update_state.h"
@@ -11,18 +10,13 @@
 namespace tarnwey::update {
 namespace {
 
-constexpr std::uint64_t max_preferences_bytes = 4096;
+constexpr std::size_t max_preferences_bytes = 4096;
 
 // The stored preferences: none when the file is not there, an error when it is there but bad.
 std::expected<Preferences, UpdateError> read_stored_preferences(const std::filesystem::path& path) {
-  struct stat first_look {};
-  if (::lstat(path.c_str(), &first_look) != 0) return Preferences{};
   // A link, FIFO, socket or device is bad, and is never opened.
-  const auto metadata = read_link_free_metadata(path);
-  if (!metadata || metadata->is_directory || metadata->size > max_preferences_bytes) {
-    return std::unexpected(UpdateError::save_failed);
-  }
-  const auto bytes = read_file_bounded(path, max_preferences_bytes);
+  const auto bytes = read_bounded_file(path, {.max_bytes = max_preferences_bytes, .links = LinkPolicy::refuse, .require_utf8 = false});
+  if (!bytes && bytes.error() == ReadFailure::missing) return Preferences{};
   if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto preferences = read_preferences(*bytes);
   if (!preferences) return std::unexpected(UpdateError::save_failed);

@@ -23,6 +23,10 @@ std::filesystem::path pending_install_path(const std::filesystem::path& data_dir
 // The record's file form: compact, keys "fromVersion", "toVersion", "backup" in this order.
 std::string serialize_pending_install(const PendingInstall& record);
 
+// The record's text: the three keys as an object, or their values in that order as an array, each
+// a text; nothing else. Whether the versions and the folder name agree is checked on loading.
+std::optional<PendingInstall> parse_pending_install(std::string_view text);
+
 // Reads the record. No record when it (or a folder on its path) is missing. A record that is a
 // link, a folder, anything but a plain file, larger than 4,096 bytes or unreadable, or whose
 // versions or backup name do not agree, is "update_save_failed"; a data directory or ".updates"

@@ -4,13 +4,12 @@
 #include <vector>
 
 #include "app/identity.gen.h"
+#include "common/semantic_version.h"
 #include "common/text.h"
 #include "desktop_update/base64.h"
-#include "update_backup/backup_folder_name.h"
 
 namespace tarnwey::update {
 namespace {
-
 
 std::vector<std::string_view> split(std::string_view text, char separator) {
   std::vector<std::string_view> pieces;
@@ -75,12 +74,12 @@ DecimalReading read_decimal(std::string_view piece) {
 
 bool is_canonical_version(std::string_view text) {
   constexpr std::size_t max_version_bytes = 80;
-  return text.size() <= max_version_bytes && parse_canonical_version(text).has_value();
+  return text.size() <= max_version_bytes && parse_release_version(text).has_value();
 }
 
 bool is_newer_version(std::string_view candidate, std::string_view reference) {
   if (!is_canonical_version(candidate) || !is_canonical_version(reference)) return false;
-  return *parse_canonical_version(candidate) > *parse_canonical_version(reference);
+  return compare_precedence(*parse_release_version(candidate), *parse_release_version(reference)) > 0;
 }
 
 bool is_trusted_artifact_url(std::string_view url, std::string_view version) {

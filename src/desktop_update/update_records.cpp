@@ -11,10 +11,6 @@
 namespace tarnwey::update {
 namespace {
 
-
-// The parser would quietly skip a byte-order mark, which is no JSON white space.
-bool starts_with_byte_order_mark(std::string_view text) { return text.starts_with("\xEF\xBB\xBF"); }
-
 std::optional<std::optional<std::string>> text_or_null(const nlohmann::json& value) {
   if (value.is_null()) return std::optional<std::string>();
   if (value.is_string()) return std::optional<std::string>(value.get<std::string>());
@@ -28,22 +24,10 @@ std::optional<std::optional<std::uint64_t>> unsigned_or_null(const nlohmann::jso
   return std::optional<std::uint64_t>(*number);
 }
 
-// The link check of an atomic replacement: a target or temporary that is there must be no link
-// and nothing but a plain file or folder.
-std::expected<void, UpdateError> check_replace_targets(const std::filesystem::path& target) {
-  for (const auto& path : {target, temporary_sibling(target)}) {
-    std::error_code error;
-    const auto status = std::filesystem::symlink_status(path, error);
-    if (status.type() == std::filesystem::file_type::not_found) continue;
-    TRY(read_link_free_metadata(path));
-  }
-  return {};
-}
-
 // Writes the value compactly; a text that is not UTF-8 cannot be written and fails the save.
 template <class Json>
 std::expected<void, UpdateError> replace_file(const std::filesystem::path& target, const Json& value) {
-  if (auto checked = check_replace_targets(target); !checked) return checked;
+  if (!replace_targets_are_link_free(target)) return std::unexpected(UpdateError::backup_failed);
   std::string bytes;
   try {
     bytes = value.dump();
@@ -57,7 +41,6 @@ std::expected<void, UpdateError> replace_file(const std::filesystem::path& targe
 }  // namespace
 
 std::optional<Preferences> read_preferences(std::string_view text) {
-  if (starts_with_byte_order_mark(text)) return std::nullopt;
   const auto parsed = parse_strict_json(text);
   if (!parsed) return std::nullopt;
 

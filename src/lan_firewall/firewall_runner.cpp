@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/text.h"
 #include "lan_firewall/firewall_script.h"
 
 namespace tarnwey {
@@ -161,8 +162,7 @@ std::expected<void, FirewallError> FirewallRunner::run_firewall_elevated(const s
 }
 
 std::optional<nlohmann::json> parse_firewall_report(std::string_view output) {
-  // The parser would skip a byte-order mark; the report must not have one.
-  if (output.starts_with("\xEF\xBB\xBF")) return std::nullopt;
+  if (starts_with_byte_order_mark(output)) return std::nullopt;
   auto value = nlohmann::json::parse(output.begin(), output.end(), nullptr, /*allow_exceptions=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;

@@ -23,12 +23,6 @@ bool is_backup_stamp(std::string_view stamp) {
 
 }  // namespace
 
-std::optional<Version> parse_canonical_version(std::string_view text) {
-  const auto version = parse_semantic_version(text);
-  if (!version || !version->pre_release.empty() || !version->build.empty()) return std::nullopt;
-  return Version{version->major, version->minor, version->patch};
-}
-
 std::optional<BackupFolderVersions> parse_backup_folder_name(std::string_view name) {
   constexpr std::size_t max_name_bytes = 160;
   if (name.size() > max_name_bytes) return std::nullopt;
@@ -42,9 +36,9 @@ std::optional<BackupFolderVersions> parse_backup_folder_name(std::string_view na
   if (separator == std::string_view::npos) return std::nullopt;
   const std::string_view from_text = versions.substr(0, separator);
   const std::string_view to_text = versions.substr(separator + separator_text.size());
-  const auto from = parse_canonical_version(from_text);
-  const auto to = parse_canonical_version(to_text);
-  if (!from || !to || !(*to > *from)) return std::nullopt;
+  const auto from = parse_release_version(from_text);
+  const auto to = parse_release_version(to_text);
+  if (!from || !to || compare_precedence(*to, *from) <= 0) return std::nullopt;
   return BackupFolderVersions{std::string(from_text), std::string(to_text)};
 }
 

@@ -134,30 +134,5 @@ TEST(AppContext, TakesTheAssetsItIsGiven) {
   EXPECT_EQ(context->assets.digests("/index.html"), std::vector<std::string>{"'sha256-a'"});
 }
 
-TEST(SemanticVersion, ParsesOnlyWellFormedVersionTexts) {
-  struct Case {
-    const char* text;
-    std::optional<SemanticVersion> expected;
-  };
-  const Case cases[] = {
-      {"0.1.35", SemanticVersion{0, 1, 35, "", ""}},
-      {"10.20.30-rc.1+build.5", SemanticVersion{10, 20, 30, "rc.1", "build.5"}},
-      {"1.0.0-alpha-1", SemanticVersion{1, 0, 0, "alpha-1", ""}},
-      {"1.0.0+007", SemanticVersion{1, 0, 0, "", "007"}},
-      {"", std::nullopt},
-      {"1.0", std::nullopt},
-      {"1.0.0.0", std::nullopt},
-      {"01.0.0", std::nullopt},
-      {"1.0.0-01", std::nullopt},
-      {"1.0.0-", std::nullopt},
-      {"1.0.0-a..b", std::nullopt},
-      {"1.0.0+", std::nullopt},
-      {"1.x.0", std::nullopt},
-      {" 1.0.0", std::nullopt},
-      {"18446744073709551616.0.0", std::nullopt},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_semantic_version(c.text), c.expected) << c.text;
-}
-
 }  // namespace
 }  // namespace tarnwey

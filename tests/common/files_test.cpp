@@ -48,8 +48,33 @@ TEST(BoundedFile, LinksAreFollowedOrRefusedAsAsked) {
   std::filesystem::create_symlink(dir / "target", dir / "link");
   EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::follow}).value(), "x");
   EXPECT_EQ(read_bounded_file(dir / "link", {.max_bytes = 8, .links = LinkPolicy::refuse}).error(), ReadFailure::link);
-  EXPECT_EQ(regular_file_size(dir / "link", LinkPolicy::refuse).error(), ReadFailure::link);
-  EXPECT_EQ(regular_file_size(dir / "target", LinkPolicy::refuse).value(), 1u);
+}
+
+TEST(LinkFreeMetadata, GivesPlainFilesAndFoldersAndRefusesEverythingElse) {
+  TempDir dir;
+  write_file(dir / "file", "12345");
+  std::filesystem::create_directory(dir / "folder");
+  std::filesystem::create_symlink(dir / "file", dir / "link");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  std::filesystem::create_directory_symlink(dir / "folder", dir / "folder-link");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+  const auto file = link_free_metadata(dir / "file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->size, 5u);
+  EXPECT_FALSE(file->is_directory);
+  EXPECT_TRUE(link_free_metadata(dir / "folder").value().is_directory);
+
+  const std::pair<std::filesystem::path, ReadFailure> refused[] = {
+      {dir / "link", ReadFailure::link},          {dir / "dangling", ReadFailure::link},
+      {dir / "folder-link", ReadFailure::link},   {dir / "fifo", ReadFailure::not_regular},
+      {"/dev/null", ReadFailure::not_regular},    {dir / "missing", ReadFailure::missing},
+      {dir / "file" / "below", ReadFailure::missing},
+  };
+  for (const auto& [path, failure] : refused) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(link_free_metadata(path).error(), failure);
+  }
 }
 
 TEST(BoundedFile, ChecksUtf8OnlyWhenAsked) {
@@ -107,6 +132,24 @@ TEST(AtomicFile, WhatSitsAtTheTemporaryNeitherBlocksNorRedirectsTheWrite) {
     EXPECT_EQ(read_file(dir / "elsewhere"), "keep") << c.name;
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "f.tmp"))) << c.name;
   }
+}
+
+TEST(AtomicFile, ReplaceTargetsMustBeLinkFreeWhereTheyAreThere) {
+  TempDir dir;
+  EXPECT_TRUE(replace_targets_are_link_free(dir / "f.json"));  // neither there
+  write_file(dir / "f.json", "old");
+  std::filesystem::create_directory(dir / "f.tmp");
+  EXPECT_TRUE(replace_targets_are_link_free(dir / "f.json"));
+  write_file(dir / "elsewhere", "keep");
+  for (const char* name : {"f.json", "f.tmp"}) {
+    SCOPED_TRACE(name);
+    TempDir linked;
+    std::filesystem::create_symlink(dir / "elsewhere", linked / name);
+    EXPECT_FALSE(replace_targets_are_link_free(linked / "f.json"));
+  }
+  TempDir fifo;
+  ASSERT_EQ(::mkfifo((fifo / "f.tmp").c_str(), 0600), 0);
+  EXPECT_FALSE(replace_targets_are_link_free(fifo / "f.json"));
 }
 
 TEST(AtomicFile, FailedMoveLeavesTheTemporary) {

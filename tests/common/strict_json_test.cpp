@@ -31,7 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{R"({"a":18446744073709551616})", StrictJsonError::OutOfRange},
                       RefusedCase{R"({"a":-9223372036854775809})", StrictJsonError::OutOfRange},
                       RefusedCase{R"({"a":1} {})", StrictJsonError::Syntax},
-                      RefusedCase{R"({"a":)", StrictJsonError::Syntax}));
+                      RefusedCase{R"({"a":)", StrictJsonError::Syntax},
+                      // The parser would skip a byte-order mark; it is no JSON white space.
+                      RefusedCase{"\xEF\xBB\xBF{}", StrictJsonError::Syntax}));
 
 TEST(StrictJson, AcceptsWholeNumbersAndKeysThatOnlyLookAlike) {
   auto parsed = parse_strict_json(R"({"a":18446744073709551615,"b":-5,"c":"-0","d":{"a":0},"e":-10})");

@@ -5,19 +5,6 @@
 namespace tarnwey::update {
 namespace {
 
-TEST(ParseCanonicalVersion, GivesTheNumbersOfPlainVersionsOnly) {
-  EXPECT_EQ(parse_canonical_version("1.2.3"), (Version{1, 2, 3}));
-  EXPECT_EQ(parse_canonical_version("0.10.0"), (Version{0, 10, 0}));
-  EXPECT_EQ(parse_canonical_version("18446744073709551615.0.0"), (Version{UINT64_MAX, 0, 0}));
-
-  for (const char* refused : {"1.2.3-beta", "1.2.3+7", "01.2.3", "1.02.3", "1.2.03", "1.2", "1.2.3.4", "v1.2.3",
-                              " 1.2.3", "1.2.3 ", "1..3", "", "1.2.", ".1.2", "1.2.a", "1.2.18446744073709551616",
-                              "-1.2.3", "+1.2.3"}) {
-    SCOPED_TRACE(refused);
-    EXPECT_EQ(parse_canonical_version(refused), std::nullopt);
-  }
-}
-
 TEST(ParseBackupFolderName, GivesTheVersionsOfWellFormedNames) {
   EXPECT_EQ(parse_backup_folder_name("0.1.35-to-0.1.36-42"), (BackupFolderVersions{"0.1.35", "0.1.36"}));
   EXPECT_EQ(parse_backup_folder_name("0.1.35-to-1.0.0-1733000000000000000"), (BackupFolderVersions{"0.1.35", "1.0.0"}));
