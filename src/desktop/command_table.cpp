@@ -224,6 +224,11 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
 
 }  // namespace
 
+const std::vector<ArgRule>* command_arg_rules(std::string_view name) {
+  const CommandRoute* route = find_route(name);
+  return route ? &route->args : nullptr;
+}
+
 bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& call) {
   const CommandRoute* route = find_route(call.command);
   if (!route) return false;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "app/page_call.h"
+#include "desktop/command_args.h"
 #include "platform/native_dialogs.h"
 #include "platform/shell_launch.h"
 #include "platform/window_shell.h"
@@ -29,6 +30,9 @@ inline constexpr std::string_view not_available_text = "not available in this bu
 // Called by the window shell on the main thread. true: the name is one of the 22 commands and the
 // call now belongs to it (it answers exactly once); false: the call is handed back unanswered.
 bool dispatch_native_command(const CommandEnvironment& environment, NativeCall& call);
+
+// The argument rules of the command called `name`; none for a name that is no command.
+const std::vector<ArgRule>* command_arg_rules(std::string_view name);
 
 // The dispatcher behind the page call handler (app/page_call.h); `environment` must outlive the
 // shell's use of it.

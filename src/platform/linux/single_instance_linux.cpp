@@ -25,6 +25,7 @@
 
 #include "common/unique_fd.h"
 #include "platform/linux/runtime_folder.h"
+#include "platform/second_start_message.h"
 
 namespace tarnwey::platform {
 namespace {
@@ -32,8 +33,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-// Every later start's message is small; the cap keeps a stray client from making us allocate.
-constexpr std::uint32_t max_message_bytes = 1 << 20;
 constexpr std::uint8_t acknowledgement = 0x06;
 constexpr std::uint8_t exiting_answer = 0x04;
 constexpr auto retry_pause = std::chrono::milliseconds(25);
@@ -95,66 +94,6 @@ bool receive_all(int fd, char* out, std::size_t size, Clock::time_point deadline
   return true;
 }
 
-void append_u32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-
-std::uint32_t read_u32(const char* bytes) {
-  std::uint32_t value = 0;
-  for (int i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<std::uint8_t>(bytes[i])} << (8 * i);
-  return value;
-}
-
-// Length, then the number of arguments, each argument, the working directory and the activation
-// token, each text preceded by its length (little-endian 32-bit numbers). Arguments are bytes:
-// they need not be UTF-8.
-std::string encode(const SecondStart& start) {
-  std::string body;
-  append_u32(body, static_cast<std::uint32_t>(start.arguments.size()));
-  for (const std::string& argument : start.arguments) {
-    append_u32(body, static_cast<std::uint32_t>(argument.size()));
-    body += argument;
-  }
-  append_u32(body, static_cast<std::uint32_t>(start.working_directory.native().size()));
-  body += start.working_directory.native();
-  append_u32(body, static_cast<std::uint32_t>(start.activation_token.size()));
-  body += start.activation_token;
-  std::string message;
-  append_u32(message, static_cast<std::uint32_t>(body.size()));
-  return message + body;
-}
-
-std::optional<SecondStart> decode(std::string_view body) {
-  const auto take_u32 = [&body]() -> std::optional<std::uint32_t> {
-    if (body.size() < 4) return std::nullopt;
-    const std::uint32_t value = read_u32(body.data());
-    body.remove_prefix(4);
-    return value;
-  };
-  const auto take_text = [&]() -> std::optional<std::string> {
-    const auto size = take_u32();
-    if (!size || *size > body.size()) return std::nullopt;
-    std::string text(body.substr(0, *size));
-    body.remove_prefix(*size);
-    return text;
-  };
-  SecondStart start;
-  const auto count = take_u32();
-  if (!count || *count > body.size() / 4) return std::nullopt;
-  for (std::uint32_t i = 0; i < *count; ++i) {
-    auto argument = take_text();
-    if (!argument) return std::nullopt;
-    start.arguments.push_back(std::move(*argument));
-  }
-  auto directory = take_text();
-  if (!directory) return std::nullopt;
-  start.working_directory = std::move(*directory);
-  auto token = take_text();
-  if (!token || !body.empty()) return std::nullopt;
-  start.activation_token = std::move(*token);
-  return start;
-}
-
 class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
  public:
   LinuxSingleInstanceGuard(UniqueFd lock, UniqueFd listener, UniqueFd wake, fs::path socket_path,
@@ -204,13 +143,13 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
   void serve_one(int peer, const SecondStartHandler& handler) {
     if (!peer_is_this_user(peer)) return;
     const auto deadline = Clock::now() + message_timeout_;
-    char length_bytes[4];
+    char length_bytes[second_start_length_bytes];
     if (!receive_all(peer, length_bytes, sizeof length_bytes, deadline)) return;
-    const std::uint32_t length = read_u32(length_bytes);
-    if (length > max_message_bytes) return;
-    std::string body(length, '\0');
+    const auto length = second_start_body_length(std::string_view(length_bytes, sizeof length_bytes));
+    if (!length) return;
+    std::string body(*length, '\0');
     if (!receive_all(peer, body.data(), body.size(), deadline)) return;
-    auto start = decode(body);
+    auto start = decode_second_start(body);
     if (!start) return;
     bool taken = true;
     try {
@@ -272,7 +211,7 @@ std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleIns
   UniqueFd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + lock_path.string())});
 
-  const std::string message = encode(options.this_start);
+  const std::string message = encode_second_start(options.this_start);
   auto deadline = Clock::now() + options.hand_over_timeout;
   bool waits_for_exit = false;
   while (true) {
