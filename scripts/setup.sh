@@ -25,6 +25,9 @@ packages=(
   locales
   # update signatures and benchmarks
   minisign hyperfine
+  # the fuzz targets: clang's libFuzzer and sanitizer runtimes (clang 19 is the first Debian clang
+  # that reads this libstdc++'s std::expected; the product itself stays on g++)
+  clang-19 libclang-rt-19-dev
 )
 
 # Node.js 20 (with npm) for the web build and the stand-in service. Images that bring their own

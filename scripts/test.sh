@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: native unit and desktop end-to-end tests (ctest), the
 # message-table and page import-direction checks, the Node tests of the scripts and the stand-in service, the page's unit
-# tests (Vitest) and the browser tests (Playwright). Ends with one line "N passed, N failed".
+# tests (Vitest), the fuzz targets' regression runs and the browser tests (Playwright). Ends with one line "N passed, N failed".
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -42,6 +42,15 @@ if step "native configure" cmake --preset dev; then
     # Desktop end-to-end tests need a display and a session bus; unit tests do not mind them.
     step "native tests" env GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1600x1000x24" \
       dbus-run-session -- ctest --preset dev -j "$jobs" --output-junit "$results/ctest.xml"
+  fi
+fi
+
+# Every fuzz target over its committed corpus and a fixed number of mutations from a fixed seed:
+# inputs that once crashed a reader stay fixed. Built by clang with libFuzzer, apart from the
+# product build.
+if step "fuzz configure" cmake --preset fuzz; then
+  if step "fuzz build" cmake --build --preset fuzz -j "$jobs"; then
+    step "fuzz regression runs" ctest --preset fuzz -j "$jobs" --output-junit "$results/fuzz.xml"
   fi
 fi
 
