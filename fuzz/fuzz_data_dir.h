@@ -1,9 +1,10 @@
 #pragma once
 // A private data directory for the targets whose readers take files: made once per process
-// under the temporary folder, its files rewritten with each input.
+// under the temporary folder, its files rewritten with each input, removed at exit.
 #include <stdlib.h>
 
 #include <filesystem>
+#include <string>
 #include <fstream>
 #include <string_view>
 
@@ -13,6 +14,12 @@ inline const std::filesystem::path& data_dir() {
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "tarnwey-fuzz-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
+    static std::string made;
+    made = pattern;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
     return std::filesystem::path(pattern);
   }();
   return folder;
