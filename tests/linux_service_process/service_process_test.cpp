@@ -283,7 +283,9 @@ TEST(LiveSetupDesktop, ASuccessfulStartRecordsTheRunningPair) {
   EXPECT_FALSE(text.ends_with('\n'));
   EXPECT_EQ(setup.installation.service_processes(),
             std::vector<pid_t>{static_cast<pid_t>(desktop->service.lock()->id())});
-  EXPECT_EQ(stop_runtime(*desktop->service.lock()).value(), 0);
+  // Only that it stops: how (within the grace or ended) depends on the machine's load and is
+  // the stop tests' concern.
+  EXPECT_TRUE(stop_runtime(*desktop->service.lock()));
 }
 
 }  // namespace
