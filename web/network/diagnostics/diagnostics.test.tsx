@@ -123,7 +123,7 @@ describe('ConnectionDiagnosticsPage', () => {
   });
 
   it('copies the summary, or says the clipboard is unavailable', async () => {
-    const writeText = vi.fn(async () => {});
+    const writeText = vi.fn(async (_text: string) => {});
     vi.stubGlobal('navigator', { ...navigator, clipboard: { writeText } });
     render(<ConnectionDiagnosticsPage {...pageProps({ initialNodeID: 'p1' })} />);
     fireEvent.click(screen.getByRole('button', { name: '复制摘要' }));
