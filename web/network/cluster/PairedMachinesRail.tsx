@@ -1,0 +1,83 @@
+// The inspector's paired machines: connected ones always shown, offline ones behind a disclosure,
+// and at most one details panel open across the rail.
+import { ChevronRight, Radio } from 'lucide-react';
+import { useEffect, useState } from 'react';
+
+import type { Node } from '../../records/network';
+import { t } from '../../shell/messages';
+import type { ConversationItem } from '../../workspace/records/conversation-items';
+import { splitNodesByConnection } from '../node-presence';
+import { MachineCard } from './MachineCard';
+
+export const RAIL_CLOCK_MS = 5_000;
+
+export interface PairedMachinesRailProps {
+  nodes: readonly Node[];
+  items: readonly ConversationItem[];
+  connected: boolean;
+  owner: boolean;
+  remark: (nodeID: string) => void;
+  remove: (nodeID: string) => void;
+}
+
+export function PairedMachinesRail({ nodes, items, connected, owner, remark, remove }: PairedMachinesRailProps) {
+  const [clock, setClock] = useState(() => Date.now());
+  const [openID, setOpenID] = useState<string | null>(null);
+  const [offlineOpen, setOfflineOpen] = useState(false);
+
+  useEffect(() => {
+    const timer = setInterval(() => setClock(Date.now()), RAIL_CLOCK_MS);
+    return () => clearInterval(timer);
+  }, []);
+
+  const now = Math.max(clock, Date.now());
+  const groups = splitNodesByConnection(nodes);
+
+  // A panel whose machine left the list, or went offline behind a closed group, has no row left.
+  const openNode = openID === null ? undefined : nodes.find((node) => node.id === openID);
+  const openStillShown = openNode !== undefined && ((openNode.online && openNode.channelReady) || offlineOpen);
+  useEffect(() => {
+    if (openID !== null && !openStillShown) setOpenID(null);
+  }, [openID, openStillShown]);
+
+  const card = (node: Node) => (
+    <MachineCard
+      key={node.id}
+      node={node}
+      items={items}
+      now={now}
+      connected={connected}
+      owner={owner}
+      remark={remark}
+      remove={remove}
+      open={openID === node.id && openStillShown}
+      setOpen={(open) => setOpenID((current) => (open ? node.id : current === node.id ? null : current))}
+    />
+  );
+
+  return (
+    <section className="paired-machines" aria-label={t('已配对机器')}>
+      <header className="paired-machines-heading">
+        <Radio size={14} aria-hidden="true" />
+        <h3>{t('已配对机器')}</h3>
+        <span>{nodes.length}</span>
+      </header>
+      <div className="paired-machines-group">
+        <div className="paired-machines-group-title">
+          <span className={connected ? 'status-dot online' : 'status-dot'} aria-hidden="true" />
+          <span>{connected ? t('已连接') : t('状态待确认')}</span>
+          <span>{groups.connected.length}</span>
+        </div>
+        {groups.connected.length > 0 ? <ul>{groups.connected.map(card)}</ul> : <p className="muted">{t('暂无已连接机器')}</p>}
+      </div>
+      <div className="paired-machines-group">
+        <button type="button" className="paired-machines-group-title" aria-expanded={offlineOpen} onClick={() => setOfflineOpen((value) => !value)}>
+          <ChevronRight size={13} className={offlineOpen ? 'turned' : undefined} aria-hidden="true" />
+          <span>{t('离线')}</span>
+          <span>{groups.offline.length}</span>
+        </button>
+        {offlineOpen && (groups.offline.length > 0 ? <ul>{groups.offline.map(card)}</ul> : <p className="muted">{t('暂无离线机器')}</p>)}
+      </div>
+    </section>
+  );
+}
