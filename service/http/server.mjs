@@ -37,6 +37,7 @@ import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
+import { addDeviceRoutes } from './device-routes.mjs';
 import { FaultTable } from './faults.mjs';
 import { addLayoutRoutes } from './layout-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
@@ -90,6 +91,7 @@ function buildRouter(scenario) {
   addLayoutRoutes(router);
   addQueueRoutes(router);
   addNetworkTaskRoutes(router);
+  addDeviceRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeMessage, makeNode, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
+import { demoDevices } from './demo-devices.mjs';
 
 export const DEMO_MODELS = [
   { id: 'tarnwey/coder-large', name: 'Coder Large', reasoningEfforts: ['low', 'medium', 'high'] },
@@ -108,7 +109,7 @@ export function demoRecords({ owner, member, nowMs, projectDirectory }) {
 
   return {
     ...base,
-    network: { ...base.network, paired: [buildServer, laptop] },
+    network: { ...base.network, paired: [buildServer, laptop], ...demoDevices({ nowMs, local, paired: [buildServer, laptop] }) },
     projects: [project],
     tasks: [review, failed, collect, chart],
     workflows: [weekly, stopped],

@@ -79,7 +79,7 @@ export function makeNode({ id = newNodeID(), name, local = false, icon = 'monito
   return {
     id, name, icon, remark: null, local, online, verified: online, trusted, channelReady: online && !local,
     port: 47800, addresses: local ? ['127.0.0.1'] : [], fingerprint: randomBytes(8).toString('hex').toUpperCase().match(/.{4}/g).join(':'),
-    protocolVersion: 3, brains: [], capabilities: ['task-files-v1', 'remote-results-v1'], lastContactAt: online ? at : null,
+    protocolVersion: 1, brains: [], capabilities: ['task-files-v1', 'remote-results-v1'], lastContactAt: online ? at : null,
     worker: {
       accepting: online,
       hardware: {
