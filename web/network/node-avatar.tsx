@@ -2,6 +2,7 @@ import { Bot, Laptop, Monitor, Rocket, Sparkles, Terminal, type LucideIcon } fro
 
 import { t } from '../shell/messages';
 import { isNodeProfile, type NodeIconId } from './node-profile';
+import './network.css';
 
 export { isNodeProfile } from './node-profile';
 

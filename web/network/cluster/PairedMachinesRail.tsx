@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import type { ConversationItem } from '../../workspace/records/conversation-items';
 import { splitNodesByConnection } from '../node-presence';
 import { MachineCard } from './MachineCard';
+import '../network.css';
 
 export const RAIL_CLOCK_MS = 5_000;
 

@@ -7,6 +7,7 @@ import type { ExecutionPolicy } from '../../records/bootstrap';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
+import '../network.css';
 
 export interface ConcurrencySettingsProps {
   policy: Pick<ExecutionPolicy, 'maxConcurrent'>;

@@ -10,6 +10,7 @@ import { QUEUE_REMINDER_THRESHOLD } from '../node-presence';
 import { BrainTopologyCard } from './BrainTopologyCard';
 import { LanAccessPanel } from './LanAccessPanel';
 import { NetworkNodeCard, type DeviceActions } from './NetworkNodeCard';
+import '../network.css';
 
 export interface DevicesPageProps {
   network: NetworkSnapshot;

@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
 import { approvalModeLabels } from '../../workspace/labels';
 import { ReasoningChoice } from './ReasoningChoice';
+import '../network.css';
 
 type ApprovalMode = ExecutionPolicy['approvalMode'];
 

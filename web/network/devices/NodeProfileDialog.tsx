@@ -6,6 +6,7 @@ import { Field, Modal } from '../../shell/widgets';
 import { NodeAvatar, NodeIcon } from '../node-avatar';
 import { isNodeProfile, NODE_NAME_LIMIT, nodeIconIds, nodeIconLabel } from '../node-profile';
 import { nodePictureFromFile, nodePictureRefusal } from './node-picture';
+import '../network.css';
 
 export interface NodeProfile {
   name: string;

@@ -12,6 +12,7 @@ import { LanAccessPanel } from '../devices/LanAccessPanel';
 import { firewallReportText, type FirewallInspection } from '../devices/lan-access';
 import { diagnosisSummary, localDiagnosis, peerDiagnosis, type CheckAction, type Diagnosis, type DiagnosisCheck } from './diagnoses';
 import { QueueWaitReasons } from './QueueWaitReasons';
+import '../network.css';
 
 export type DiagnosticsDestination = 'network' | 'models' | 'execution' | 'queue';
 

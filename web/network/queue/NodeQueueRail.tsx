@@ -14,6 +14,7 @@ import {
   visibleQueueEntries,
   type NodeQueueSnapshot,
 } from '../../workspace/requests/node-queue';
+import '../network.css';
 
 export { queueEntryConversation, stoppableTaskForEntry, visibleQueueEntries };
 

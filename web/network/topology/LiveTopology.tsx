@@ -20,6 +20,7 @@ import {
   type ActivityJourney,
   type Wire,
 } from './topology-layout';
+import '../network.css';
 
 export interface LiveTopologyProps {
   local: Node | null;

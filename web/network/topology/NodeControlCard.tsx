@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import type { NodeQueueSnapshot } from '../../workspace/requests/node-queue';
 import { NodeAvatar } from '../node-avatar';
 import type { NodeTelemetry } from './node-telemetry';
+import '../network.css';
 
 export type RouteMode = 'preferred' | 'locked';
 
