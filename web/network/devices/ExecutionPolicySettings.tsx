@@ -12,19 +12,29 @@ import '../network.css';
 
 type ApprovalMode = ExecutionPolicy['approvalMode'];
 
-export interface ExecutionPolicyFields {
+// A type alias rather than an interface, so that it passes where a plain record is expected.
+export type ExecutionPolicyFields = {
   enabled: boolean;
   approvalMode: ApprovalMode;
   projectID: string | null;
   model: string | null;
   reasoningEffort?: string | null;
+};
+
+/** The project records the snapshot carries; only `id` and `name` are read, and checked. */
+export type ProjectEntry = Readonly<Record<string, unknown>>;
+
+function projectChoices(projects: readonly ProjectEntry[]): { id: string; name: string }[] {
+  return projects.flatMap((project) =>
+    typeof project.id === 'string' ? [{ id: project.id, name: typeof project.name === 'string' ? project.name : project.id }] : [],
+  );
 }
 
 export interface ExecutionPolicySettingsProps {
   policy: ExecutionPolicy;
-  projects: readonly { id: string; name: string }[];
+  projects: readonly ProjectEntry[];
   models: readonly Pick<EngineModel, 'id' | 'name' | 'reasoningEfforts'>[];
-  actions: { busy: boolean; saveExecutionPolicy: (fields: ExecutionPolicyFields) => void };
+  actions: { busy: boolean; saveExecutionPolicy: (fields: ExecutionPolicyFields) => unknown };
 }
 
 const MODES: readonly ApprovalMode[] = ['ask', 'auto', 'full'];
@@ -37,8 +47,9 @@ const MODE_EXPLANATIONS: Readonly<Record<ApprovalMode, string>> = {
 
 export const SWITCH_OFF_FIELDS: ExecutionPolicyFields = { enabled: false, approvalMode: 'ask', projectID: null, model: null };
 
-export function ExecutionPolicySettings({ policy, projects, models, actions }: ExecutionPolicySettingsProps) {
+export function ExecutionPolicySettings({ policy, projects: projectRecords, models, actions }: ExecutionPolicySettingsProps) {
   const { busy } = actions;
+  const projects = projectChoices(projectRecords);
   const [mode, setMode] = useState<ApprovalMode>(policy.approvalMode);
   const [project, setProject] = useState(policy.projectID ?? projects[0]?.id ?? '');
   const [model, setModel] = useState(policy.model ?? models[0]?.id ?? '');
@@ -59,7 +70,7 @@ export function ExecutionPolicySettings({ policy, projects, models, actions }: E
   const submit = (event: FormEvent) => {
     event.preventDefault();
     if (busy || !projectValid || !modelValid) return;
-    actions.saveExecutionPolicy({ enabled: true, approvalMode: mode, projectID: project, model: model || null, reasoningEffort: effort });
+    void actions.saveExecutionPolicy({ enabled: true, approvalMode: mode, projectID: project, model: model || null, reasoningEffort: effort });
   };
 
   return (
@@ -134,7 +145,7 @@ export function ExecutionPolicySettings({ policy, projects, models, actions }: E
             {policy.enabled ? t('保存执行设置') : t('开启执行能力')}
           </button>
           {policy.enabled && (
-            <button type="button" className="button danger" disabled={busy} onClick={() => actions.saveExecutionPolicy(SWITCH_OFF_FIELDS)}>
+            <button type="button" className="button danger" disabled={busy} onClick={() => void actions.saveExecutionPolicy(SWITCH_OFF_FIELDS)}>
               {t('关闭执行能力')}
             </button>
           )}
