@@ -8,8 +8,8 @@
 //   channelReadyMs:     after trust, the encrypted channel is ready this much later (600).
 //   pairingMinutes:     how long a pairing code is valid (5).
 //   concurrencyAnswer:  the concurrency limit to answer instead of the one asked for.
-//   retryOnline:        node ids of nearby devices that turn online and verified after a discovery
-//                       retry, retryDelayMs (300) later.
+//   retryOnline:        ids or names of nearby devices that turn online and verified after a
+//                       discovery retry, retryDelayMs (300) later.
 import { randomInt, randomUUID } from 'node:crypto';
 
 import { isoTime } from '../store/records.mjs';
@@ -63,9 +63,9 @@ function network(app) {
   return app.workspace.record.network;
 }
 
-function nodeByID(app, id) {
+function nodesNamed(app, idOrName) {
   const net = network(app);
-  return [...net.paired, ...net.nearby].find((node) => node.id === id);
+  return [...net.paired, ...net.nearby].filter((node) => node.id === idOrName || node.name === idOrName);
 }
 
 /** Trust follows both confirmations; a paired copy is kept so the workspace lists the device. */
@@ -219,9 +219,7 @@ export function addDeviceRoutes(router) {
     const { retryOnline, retryDelayMs } = options(app);
     app.commit('network');
     later(retryDelayMs, () => {
-      for (const id of retryOnline) {
-        const node = nodeByID(app, id);
-        if (!node) continue;
+      for (const node of retryOnline.flatMap((idOrName) => nodesNamed(app, idOrName))) {
         node.online = true;
         node.verified = true;
         node.channelReady = node.trusted;
