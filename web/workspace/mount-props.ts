@@ -132,7 +132,8 @@ export interface NodeRemarkDialogProps {
   node: Node;
   busy: boolean;
   failureMessage: string;
-  save: (remark: string) => Promise<boolean>;
+  /** null removes the remark. */
+  save: (remark: string | null) => Promise<boolean>;
   close: () => void;
 }
 

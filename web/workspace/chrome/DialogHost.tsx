@@ -44,7 +44,7 @@ export interface DialogHostProps {
   /** The project the files browser starts with. */
   initialProjectID: string | null;
   saveProfile: (profile: NodeProfile) => Promise<boolean>;
-  saveRemark: (nodeID: string, remark: string) => Promise<boolean>;
+  saveRemark: (nodeID: string, remark: string | null) => Promise<boolean>;
   modelConnectionsChanged: (modelID?: string) => void;
   openModelsView: () => void;
   setNotice: (text: string) => void;
