@@ -7,6 +7,7 @@ import { NodeProfileDialog } from '../network/devices/NodeProfileDialog';
 import { NodeRemarkDialog } from '../network/devices/NodeRemarkDialog';
 import { ConnectionDiagnosticsPage } from '../network/diagnostics/ConnectionDiagnosticsPage';
 import { NodeAvatar } from '../network/node-avatar';
+import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import type { WorkspaceMounts } from '../workspace/mounts';
 
 export const subsystemMounts: WorkspaceMounts = {
@@ -16,5 +17,6 @@ export const subsystemMounts: WorkspaceMounts = {
   ExecutionPolicySettings,
   NodeAvatar,
   NodeProfileDialog,
+  NodeQueueRail,
   NodeRemarkDialog,
 };

@@ -321,7 +321,10 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   openAttentionRef.current = operations.openAttentionTarget;
 
   const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
+  const QueueRail = mounts.NodeQueueRail ?? NodeQueueRail;
   const queueRail: NodeQueueRailProps = {
+    remoteConcurrency: data.executionPolicy.maxConcurrent,
+    configure: () => setDialog('concurrency'),
     snapshot: nodeQueue,
     tasks: data.tasks,
     items,
@@ -509,7 +512,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
           railOpen ? (
             <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
               <h2 className="rail-title">{t('工作台检视')}</h2>
-              {user.owner ? <NodeQueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
+              {user.owner ? <QueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
             </aside>
           ) : null
         }

@@ -28,6 +28,7 @@ import type {
   UseAttention,
   UseNodeActivity,
 } from './mount-props';
+import type { NodeQueueRailProps } from './requests/NodeQueueRail';
 
 type Slot<Props> = ComponentType<Props> | undefined;
 
@@ -45,6 +46,7 @@ export interface WorkspaceMounts {
   readonly ResourceDirectoryList?: Slot<ResourceDirectoryListProps>;
   readonly NodeProfileDialog?: Slot<NodeProfileDialogProps>;
   readonly NodeRemarkDialog?: Slot<NodeRemarkDialogProps>;
+  readonly NodeQueueRail?: Slot<NodeQueueRailProps>;
   readonly ModelSettingsPage?: Slot<ModelSettingsPageProps>;
   readonly ModelConnectionsDialog?: Slot<ModelConnectionsDialogProps>;
   readonly KnowledgeLibrary?: Slot<KnowledgeLibraryProps>;

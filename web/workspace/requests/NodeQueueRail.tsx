@@ -10,6 +10,9 @@ import type { Task } from '../../records/task';
 import { type NodeQueueSnapshot, queueEntryConversation, stoppableTaskForEntry, visibleQueueEntries } from './node-queue';
 
 export interface NodeQueueRailProps {
+  /** The limit for other machines' tasks, and the opener of the concurrency dialog. */
+  remoteConcurrency: number;
+  configure: () => void;
   snapshot: NodeQueueSnapshot | null;
   tasks: Task[];
   items: ConversationItem[];

@@ -162,6 +162,8 @@ describe('the queue dialog', () => {
       <NodeQueueDialog
         close={close}
         rail={{
+          remoteConcurrency: 3,
+          configure: vi.fn(),
           snapshot: { version: 2, paused: true, entries: [queued] },
           tasks: [],
           items: [],
