@@ -230,3 +230,21 @@ export function addDeviceRoutes(router) {
     return {};
   });
 }
+
+/** Test control only: sets one device's CPU load, as a new report from it would. */
+export function addDeviceTestRoutes(router) {
+  router.add('POST', '/test/device-load', ({ app, body }) => {
+    field.objectBody(body);
+    if (typeof body.cpuPercent !== 'number' || typeof body.node !== 'string') throw field.invalid();
+    const nodes = nodesNamed(app, body.node).filter((node) => node.worker?.load);
+    if (body.node === network(app).local?.name && network(app).local.worker?.load) nodes.push(network(app).local);
+    if (nodes.length === 0) throw new HttpError(404, texts.deviceUnknown);
+    const ids = new Set(nodes.map((node) => node.id));
+    for (const node of nodes) node.worker.load.cpuPercent = body.cpuPercent;
+    for (const worker of network(app).brains.flatMap((brain) => brain.workers ?? [])) {
+      if (ids.has(worker.nodeID) && worker.load) worker.load.cpuPercent = body.cpuPercent;
+    }
+    app.commit('network');
+    return {};
+  }, { signedIn: false });
+}

@@ -2,12 +2,14 @@
 // events, end sessions, make the event stream fail and delay answers, without a session of its own.
 import { randomUUID } from 'node:crypto';
 
+import { addDeviceTestRoutes } from './device-routes.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
 
 const EVENTS = new Set(['connected', 'update', 'delta', 'network', 'task-stream']);
 
 export function addTestControlRoutes(router) {
+  addDeviceTestRoutes(router);
   router.add('POST', '/test/delays', ({ app, body }) => {
     if (!app.delays.add(body)) throw new HttpError(400, texts.invalidBody);
     return {};
