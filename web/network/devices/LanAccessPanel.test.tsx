@@ -82,7 +82,8 @@ describe('LanAccessPanel', () => {
   it('asks for consent before repairing a Public-only network', async () => {
     setBridgeForTests(fakeBridge({ inspect_lan_firewall: () => inspection({ profiles: [profile('Public')] }) }).bridge);
     render(<LanAccessPanel network={network()} owner />);
-    const repair = await screen.findByRole('button', { name: '允许局域网连接并复测' });
+    await screen.findByText('允许局域网连接并复测');
+    const repair = screen.getByRole('button', { name: '允许局域网连接并复测' });
     expect((repair as HTMLButtonElement).disabled).toBe(true);
     fireEvent.click(screen.getByRole('checkbox'));
     expect((repair as HTMLButtonElement).disabled).toBe(false);
@@ -97,8 +98,8 @@ describe('LanAccessPanel', () => {
     });
     setBridgeForTests(fake.bridge);
     render(<LanAccessPanel network={network()} owner />);
-    fireEvent.click(await screen.findByRole('button', { name: '允许局域网连接并复测' }));
-    expect((await screen.findByRole('alert')).textContent).toBe('已取消系统授权，未执行本次修复。');
+    fireEvent.click(await screen.findByText('允许局域网连接并复测'));
+    expect(await screen.findByText('已取消系统授权，未执行本次修复。')).toBe(screen.getByRole('alert'));
     expect(screen.getByText('以下为上次检查结果，当前配置尚未确认。')).toBeTruthy();
     expect(screen.getByText('通信服务正在监听局域网连接。')).toBeTruthy();
     expect((screen.getByRole('button', { name: '允许局域网连接并复测' }) as HTMLButtonElement).disabled).toBe(true);
@@ -107,7 +108,7 @@ describe('LanAccessPanel', () => {
   it('shows the other-rejections text when the firewall is unavailable', async () => {
     setBridgeForTests(fakeBridge({ inspect_lan_firewall: () => { throw 'firewall_unavailable'; } }).bridge);
     render(<LanAccessPanel network={network()} owner />);
-    expect((await screen.findByRole('alert')).textContent).toBe('无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。');
+    expect(await screen.findByText('无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。')).toBe(screen.getByRole('alert'));
   });
 
   it('ends the re-test early once a nearby device is online and verified', async () => {

@@ -49,7 +49,7 @@ describe('NodeProfileDialog', () => {
     render(<NodeProfileDialog profile={{ name: 'Desk', icon: 'monitor' }} busy={false} failureMessage="" save={vi.fn()} close={vi.fn()} />);
     const input = document.querySelector('input[type=file]') as HTMLInputElement;
     fireEvent.change(input, { target: { files: [new File(['GIF89a'], 'a.gif', { type: 'image/gif' })] } });
-    expect((await screen.findByRole('alert')).textContent).toBe('请选择 5 MB 以内的 PNG、JPEG 或 WebP 图片。');
+    expect(await screen.findByText('请选择 5 MB 以内的 PNG、JPEG 或 WebP 图片。')).toBe(screen.getByRole('alert'));
   });
 });
 
