@@ -1,4 +1,4 @@
-import { act, fireEvent, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { NetworkSnapshot } from '../../records/network';
@@ -76,6 +76,8 @@ describe('LanAccessPanel', () => {
     render(<LanAccessPanel network={network()} owner onReport={onReport} />);
     expect(await screen.findByText('通信服务正在监听局域网连接。')).toBeTruthy();
     expect(fake.invoke).toHaveBeenCalledWith('inspect_lan_firewall', { port: 43210 });
+    // The report is told from an effect, which may run after the text is on screen.
+    await waitFor(() => expect(onReport).toHaveBeenCalledTimes(2));
     expect(onReport.mock.calls).toEqual([[null, false], [inspection(), false]]);
   });
 
