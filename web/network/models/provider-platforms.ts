@@ -19,7 +19,7 @@ export const providerPlatforms: readonly ProviderPlatform[] = Object.freeze([
     id: 'openrouter',
     name: 'OpenRouter',
     label: 'OpenRouter',
-    aliases: ['open router', '聚合', 'aggregator'],
+    aliases: ['open router', '聚合', 'aggregator'], // i18n-exempt: search words
     baseURL: 'https://openrouter.ai/api/v1',
     docsURL: 'https://openrouter.ai/docs/quickstart',
   },
@@ -27,7 +27,7 @@ export const providerPlatforms: readonly ProviderPlatform[] = Object.freeze([
     id: 'siliconflow-cn',
     name: 'SiliconFlow CN',
     label: '硅基流动（中国区）',
-    aliases: ['硅基流动', '中国', '中国区', 'silicon flow china'],
+    aliases: ['硅基流动', '中国', '中国区', 'silicon flow china'], // i18n-exempt: search words
     baseURL: 'https://api.siliconflow.cn/v1',
     docsURL: 'https://docs.siliconflow.cn/cn/userguide/quickstart',
   },
@@ -59,7 +59,7 @@ export const providerPlatforms: readonly ProviderPlatform[] = Object.freeze([
 
 export const providerAliases: Readonly<Record<string, readonly string[]>> = Object.freeze({
   ...Object.fromEntries(providerPlatforms.map((platform) => [platform.id, platform.aliases])),
-  siliconflow: ['硅基流动', '国际', '国际区', 'silicon flow international'],
+  siliconflow: ['硅基流动', '国际', '国际区', 'silicon flow international'], // i18n-exempt: search words
 });
 
 export function findPlatform(platformID: string): ProviderPlatform | undefined {
