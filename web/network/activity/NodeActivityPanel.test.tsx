@@ -81,7 +81,7 @@ describe('NodeActivityPanel', () => {
   ])('an output rate of %s shows %s', (rate, text, unknown) => {
     panel({ activity: activity(activitySnapshot({ outputTokensPerSecond: rate, counts: { active: 1, generating: 1, tools: 0, waiting: 0, failed: 0 } })) });
     const meter = screen.getByRole('button', { name: '查看模型活动' });
-    expect(meter.querySelector('.rail-rate-value').textContent).toContain(text);
+    expect(meter.querySelector('.rail-rate-value')!.textContent).toContain(text);
     expect(meter.querySelector('.rail-rate-value')!.classList.contains('unknown')).toBe(unknown);
     fireEvent.click(meter);
     const output = within(screen.getByRole('dialog', { name: '此Node的模型活动' })).getAllByTitle('近3秒流式文本与推理增量的估算速率')[0]!;
