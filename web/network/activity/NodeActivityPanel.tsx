@@ -14,6 +14,7 @@ import { OperationBadge, OperationList } from './OperationBadge';
 import { fileOperations, knowledgeOperations } from './operations';
 import { useRailSignals } from './rail-signals';
 import { useNodeActivity } from './use-node-activity';
+import './activity.css';
 
 type PopoverKind = 'models' | 'knowledge' | 'files';
 
