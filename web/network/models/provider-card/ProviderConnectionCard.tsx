@@ -111,8 +111,8 @@ export function ProviderConnectionCard(props: ProviderCardProps) {
             })}
           </div>
           {card.mode !== 'oauth' && (
-            <div className="provider-shortcuts">
-              <span>{t('常用平台')}</span>
+            <div className="provider-shortcuts" role="group" aria-label={t('常用平台')}>
+              <span aria-hidden="true">{t('常用平台')}</span>
               {providerPlatforms.map((platform) => (
                 <button
                   key={platform.id}
