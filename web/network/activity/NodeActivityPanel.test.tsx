@@ -127,6 +127,15 @@ describe('NodeActivityPanel', () => {
     expect(screen.queryByRole('button', { name: '查看文件活动' })).toBeNull();
   });
 
+  test('a panel mounted afresh for another identity also empties the file list', () => {
+    const files = fileStore([{ id: 'f1', kind: 'file-save', state: 'failed', startedAt: 1, errorCode: 'office_busy' }]);
+    const first = panel({ fileActivity: files, identity: 'a:node' });
+    first.unmount();
+    expect(files.clear).not.toHaveBeenCalled();
+    panel({ fileActivity: files, identity: 'b:node' });
+    expect(files.clear).toHaveBeenCalledTimes(1);
+  });
+
   test('another identity empties the file list and closes the popover', () => {
     const files = fileStore([{ id: 'f1', kind: 'file-save', state: 'running', startedAt: 1 }]);
     const { update } = panel({ fileActivity: files });

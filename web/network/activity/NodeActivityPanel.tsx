@@ -1,7 +1,7 @@
 // The workspace's narrow navigation rail: attention, devices and models, knowledge, project files
 // and model connections, with live badges and the popovers that explain them.
 import { FolderOpen, LibraryBig, ListChecks, MonitorCog, Plug, TriangleAlert } from 'lucide-react';
-import { useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 
 import type { NetworkSnapshot } from '../../records/network';
 import { t } from '../../shell/messages';
@@ -9,7 +9,7 @@ import { formatTokenRate, modelActivityRates, modelActivityState } from '../mode
 import { ActivityPopover } from './ActivityPopover';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
 import { ModelActivityDetails, modelStateTexts } from './ModelActivityDetails';
-import type { LocalFileActivityEntry, LocalFileActivitySource, NodeActivityResult } from './node-activity-records';
+import { asActivitySnapshot, type LocalFileActivityEntry, type LocalFileActivitySource, type NodeActivityInput } from './node-activity-records';
 import { OperationBadge, OperationList } from './OperationBadge';
 import { fileOperations, knowledgeOperations } from './operations';
 import { useRailSignals } from './rail-signals';
@@ -30,7 +30,8 @@ export interface NodeActivityPanelProps {
   owner: boolean;
   connected: boolean;
   network: Pick<NetworkSnapshot, 'local' | 'paired'>;
-  attentionItems: readonly { key: string }[];
+  /** The attention controller's items; only their `key` is read. */
+  attentionItems: readonly Readonly<Record<string, unknown>>[];
   view: string;
   openConnections: () => void;
   openProjectFiles: () => void;
@@ -40,12 +41,14 @@ export interface NodeActivityPanelProps {
   topSlot?: ReactNode;
   bottomSlot?: ReactNode;
   /** A `useNodeActivity` result; when given the panel polls nothing itself. */
-  activity?: NodeActivityResult;
+  activity?: NodeActivityInput;
   /** The page's file reads and saves; without it the project files entry carries no badge. */
   fileActivity?: LocalFileActivitySource;
 }
 
 const noFiles: readonly LocalFileActivityEntry[] = Object.freeze([]);
+// The identity each file store last served, so that a panel mounted for another identity clears it.
+const fileStoreIdentity = new WeakMap<LocalFileActivitySource, string>();
 const noSubscription = () => () => {};
 const deviceViews = new Set(['network', 'models', 'execution', 'diagnostics']);
 
@@ -54,7 +57,7 @@ export function NodeActivityPanel(props: NodeActivityPanelProps) {
   const polled = useNodeActivity(identity, owner && props.activity === undefined);
   const activity = props.activity ?? polled;
   const { visible, now } = activity;
-  const snapshot = owner ? activity.snapshot : null;
+  const snapshot = owner ? asActivitySnapshot(activity.snapshot) : null;
 
   const files = useSyncExternalStore(
     fileActivity?.subscribe ?? noSubscription,
@@ -62,17 +65,20 @@ export function NodeActivityPanel(props: NodeActivityPanelProps) {
     fileActivity?.getSnapshot ?? (() => noFiles),
   );
   const dismissals = useKnowledgeDismissals(identity, owner, snapshot);
-  const signals = useRailSignals({ identity, visible, connected, network, attentionItems, now });
+  const attentionKeys = useMemo(() => attentionItems.map((item) => ({ key: String(item.key ?? '') })), [attentionItems]);
+  const signals = useRailSignals({ identity, visible, connected, network, attentionItems: attentionKeys, now });
   const [popover, setPopover] = useState<OpenPopover | null>(null);
 
-  // A new user or Node starts with nothing of the previous one's.
-  const seenIdentity = useRef(identity);
+  // A new user or Node starts with nothing of the previous one's, also when the workspace
+  // remounts the panel for the new identity.
   useEffect(() => {
-    if (seenIdentity.current === identity) return;
-    seenIdentity.current = identity;
-    fileActivity?.clear();
+    if (fileActivity) {
+      const previous = fileStoreIdentity.get(fileActivity);
+      if (previous !== undefined && previous !== identity) fileActivity.clear();
+      fileStoreIdentity.set(fileActivity, identity);
+    }
     setPopover(null);
-  }, [identity]);
+  }, [identity, fileActivity]);
 
   useEffect(() => {
     if (!owner || !visible) setPopover(null);

@@ -65,6 +65,21 @@ export interface NodeActivityResult {
   loading: boolean;
 }
 
+/** A result as the workspace hands it on, its snapshot untyped. */
+export interface NodeActivityInput {
+  snapshot: unknown;
+  now: number;
+  visible: boolean;
+  loading: boolean;
+}
+
+/** The snapshot when it has the report's shape, else none. */
+export function asActivitySnapshot(value: unknown): NodeActivitySnapshot | null {
+  if (typeof value !== 'object' || value === null) return null;
+  const { models, knowledge } = value as Partial<NodeActivitySnapshot>;
+  return typeof models === 'object' && models !== null && Array.isArray(knowledge) ? (value as NodeActivitySnapshot) : null;
+}
+
 /** An operation as the badges and lists show it. */
 export interface ActivityOperation {
   id: string;
