@@ -10,7 +10,7 @@ import { ActivityPopover } from './ActivityPopover';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
 import { ModelActivityDetails, modelStateTexts } from './ModelActivityDetails';
 import { asActivitySnapshot, type LocalFileActivityEntry, type LocalFileActivitySource, type NodeActivityInput } from './node-activity-records';
-import { OperationBadge, OperationList } from './OperationBadge';
+import { OperationBadge, OperationList, type OperationBadgeProps } from './OperationBadge';
 import { fileOperations, knowledgeOperations } from './operations';
 import { useRailSignals } from './rail-signals';
 import { useNodeActivity } from './use-node-activity';
@@ -51,6 +51,33 @@ const noFiles: readonly LocalFileActivityEntry[] = Object.freeze([]);
 const fileStoreIdentity = new WeakMap<LocalFileActivitySource, string>();
 const noSubscription = () => () => {};
 const deviceViews = new Set(['network', 'models', 'execution', 'diagnostics']);
+
+interface UtilityEntryProps {
+  icon: ReactNode;
+  title: string;
+  name: string;
+  current: boolean;
+  open: () => void;
+  badge: OperationBadgeProps;
+}
+
+function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryProps) {
+  return (
+    <div className="rail-entry">
+      <button
+        type="button"
+        className="workbench-rail-btn utility-nav-entry activity-utility"
+        title={title}
+        aria-label={name}
+        aria-current={current ? 'page' : undefined}
+        onClick={open}
+      >
+        {icon}
+      </button>
+      <OperationBadge {...badge} />
+    </div>
+  );
+}
 
 export function NodeActivityPanel(props: NodeActivityPanelProps) {
   const { identity, owner, connected, network, attentionItems, view, fileActivity } = props;
@@ -136,45 +163,24 @@ export function NodeActivityPanel(props: NodeActivityPanelProps) {
         </button>
       </div>
       {owner && (
-        <div className="rail-entry">
-          <button
-            type="button"
-            className="workbench-rail-btn utility-nav-entry activity-utility"
-            title={t('技能与记忆')}
-            aria-label={t('知识')}
-            aria-current={view === 'knowledge' ? 'page' : undefined}
-            onClick={props.openKnowledge}
-          >
-            <LibraryBig size={18} aria-hidden="true" />
-          </button>
-          <OperationBadge
-            items={knowledgeItems}
-            label={t('查看知识活动')}
-            open={toggle('knowledge')}
-            expanded={shown?.kind === 'knowledge'}
-            paused={!visible}
-          />
-        </div>
+        <UtilityEntry
+          icon={<LibraryBig size={18} aria-hidden="true" />}
+          title={t('技能与记忆')}
+          name={t('知识')}
+          current={view === 'knowledge'}
+          open={props.openKnowledge}
+          badge={{ items: knowledgeItems, label: t('查看知识活动'), open: toggle('knowledge'), expanded: shown?.kind === 'knowledge', paused: !visible }}
+        />
       )}
       {owner && (
-        <div className="rail-entry">
-          <button
-            type="button"
-            className="workbench-rail-btn utility-nav-entry activity-utility"
-            title={t('项目文件')}
-            aria-label={t('项目文件')}
-            onClick={props.openProjectFiles}
-          >
-            <FolderOpen size={18} aria-hidden="true" />
-          </button>
-          <OperationBadge
-            items={fileItems}
-            label={t('查看文件活动')}
-            open={toggle('files')}
-            expanded={shown?.kind === 'files'}
-            paused={!visible}
-          />
-        </div>
+        <UtilityEntry
+          icon={<FolderOpen size={18} aria-hidden="true" />}
+          title={t('项目文件')}
+          name={t('项目文件')}
+          current={false}
+          open={props.openProjectFiles}
+          badge={{ items: fileItems, label: t('查看文件活动'), open: toggle('files'), expanded: shown?.kind === 'files', paused: !visible }}
+        />
       )}
       <div className="workbench-rail-bottom">
         {owner && (

@@ -1,11 +1,11 @@
 import { t } from '../../../shell/messages';
+import { TokenLimitInput } from '../token-limit-input';
 import type { ConnectionsDialogState } from './use-connections-dialog';
 
 export function ConnectionFormSection({ dialog, locked }: { dialog: ConnectionsDialogState; locked: boolean }) {
   const form = dialog.form!;
   const connection = form.connection;
   const change = (patch: Partial<typeof connection>) => dialog.updateForm({ connection: { ...connection, ...patch } });
-  const number = (text: string) => (text.trim() === '' ? Number.NaN : Number(text));
   return (
     <section className="connection-form">
       <h3>{form.editing ? t('修改连接') : t('添加连接')}</h3>
@@ -58,28 +58,8 @@ export function ConnectionFormSection({ dialog, locked }: { dialog: ConnectionsD
           </select>
         </label>
         <div className="connection-limits">
-          <label className="field">
-            <span>{t('上下文容量')}</span>
-            <input
-              type="number"
-              min={2048}
-              max={2000000}
-              value={Number.isFinite(connection.context) ? connection.context : ''}
-              disabled={locked}
-              onChange={(event) => change({ context: number(event.target.value) })}
-            />
-          </label>
-          <label className="field">
-            <span>{t('最大输出')}</span>
-            <input
-              type="number"
-              min={256}
-              max={200000}
-              value={Number.isFinite(connection.output) ? connection.output : ''}
-              disabled={locked}
-              onChange={(event) => change({ output: number(event.target.value) })}
-            />
-          </label>
+          <TokenLimitInput label="上下文容量" min={2048} max={2000000} value={connection.context} disabled={locked} change={(context) => change({ context })} />
+          <TokenLimitInput label="最大输出" min={256} max={200000} value={connection.output} disabled={locked} change={(output) => change({ output })} />
         </div>
       </details>
     </section>

@@ -1,6 +1,7 @@
 import { t } from '../../../shell/messages';
 import type { ProviderCardState } from './use-provider-card';
 import { PlatformHelp } from './PlatformHelp';
+import { TokenLimitInput } from '../token-limit-input';
 
 export function CustomProviderForm({ card }: { card: ProviderCardState }) {
   const form = card.form!;
@@ -8,7 +9,6 @@ export function CustomProviderForm({ card }: { card: ProviderCardState }) {
   const disabled = card.disabled;
   const savedKeyless = card.selected?.custom?.keyless === true;
   const change = (patch: Partial<typeof connection>) => card.updateForm({ connection: { ...connection, ...patch } });
-  const number = (text: string) => (text.trim() === '' ? Number.NaN : Number(text));
 
   return (
     <form
@@ -122,30 +122,8 @@ export function CustomProviderForm({ card }: { card: ProviderCardState }) {
       </div>
       <details className="provider-limits">
         <summary>{t('上下文容量（可选）')}</summary>
-        <label className="field">
-          <span>{t('上下文 Token 上限')}</span>
-          <input
-            type="number"
-            required
-            min={2048}
-            max={2000000}
-            value={Number.isFinite(connection.context) ? connection.context : ''}
-            disabled={disabled}
-            onChange={(event) => change({ context: number(event.target.value) })}
-          />
-        </label>
-        <label className="field">
-          <span>{t('输出 Token 上限')}</span>
-          <input
-            type="number"
-            required
-            min={256}
-            max={200000}
-            value={Number.isFinite(connection.output) ? connection.output : ''}
-            disabled={disabled}
-            onChange={(event) => change({ output: number(event.target.value) })}
-          />
-        </label>
+        <TokenLimitInput label="上下文 Token 上限" required min={2048} max={2000000} value={connection.context} disabled={disabled} change={(context) => change({ context })} />
+        <TokenLimitInput label="输出 Token 上限" required min={256} max={200000} value={connection.output} disabled={disabled} change={(output) => change({ output })} />
         <p>{t('默认使用保守容量；较小的本地模型请按实际容量调整。')}</p>
       </details>
       <div className="provider-form-actions">
