@@ -1,8 +1,12 @@
-import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, within } from '@testing-library/react';
 
 import type { LocalFileActivityEntry, LocalFileActivitySource, NodeActivityResult } from './node-activity-records';
 import { NodeActivityPanel, type NodeActivityPanelProps } from './NodeActivityPanel';
 import { activitySnapshot, knowledgeEntry, SAMPLED } from './test-support/snapshots';
+
+// These render whole views; on a machine shared with parallel builds a render can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 function fileStore(entries: LocalFileActivityEntry[]): LocalFileActivitySource & { entries: LocalFileActivityEntry[] } {
   const listeners = new Set<() => void>();

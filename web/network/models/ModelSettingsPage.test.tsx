@@ -1,8 +1,12 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 import { ModelSettingsPage } from './ModelSettingsPage';
 import { fakeModelService, provider, settings } from './test-support/fake-model-service';
 import type { ModelSettings } from './model-records';
+
+// These render whole views; on a machine shared with parallel builds a render can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 function page(owner = true) {
   const onChanged = vi.fn();

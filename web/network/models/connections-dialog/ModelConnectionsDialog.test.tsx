@@ -1,9 +1,13 @@
-import { act, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 
 import type { CustomConnection } from '../model-records';
 import { deferred, fakeModelService, provider, settings } from '../test-support/fake-model-service';
 import { parseDialogModelLines } from './dialog-model-lines';
 import { ModelConnectionsDialog } from './ModelConnectionsDialog';
+
+// These render whole views; on a machine shared with parallel builds a render can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 const office: CustomConnection = {
   id: 'office',

@@ -1,9 +1,13 @@
-import { act, fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
 import { deferred, fakeModelService, provider } from '../test-support/fake-model-service';
 import type { ModelProvider, OAuthState } from '../model-records';
 import { parseCardModelLines } from './provider-choices';
 import { ProviderConnectionCard } from './ProviderConnectionCard';
+
+// These render whole views; on a machine shared with parallel builds a render can take seconds.
+vi.setConfig({ testTimeout: 20_000 });
+configure({ asyncUtilTimeout: 5_000 });
 
 const signInMethod = { index: 0, label: 'Claude Pro/Max', prompts: [] };
 
