@@ -4,8 +4,8 @@ import type { LocalFileActivityEntry, LocalFileActivitySource, NodeActivityResul
 import { NodeActivityPanel, type NodeActivityPanelProps } from './NodeActivityPanel';
 import { activitySnapshot, knowledgeEntry, SAMPLED } from './test-support/snapshots';
 
-// These render whole views; on a machine shared with parallel builds a render can take seconds.
-vi.setConfig({ testTimeout: 20_000 });
+// These render whole views; on a machine shared with parallel builds a render can take seconds,
+// so waiting for what appears allows more than the usual second.
 configure({ asyncUtilTimeout: 5_000 });
 
 function fileStore(entries: LocalFileActivityEntry[]): LocalFileActivitySource & { entries: LocalFileActivityEntry[] } {

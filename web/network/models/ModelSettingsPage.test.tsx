@@ -4,8 +4,8 @@ import { ModelSettingsPage } from './ModelSettingsPage';
 import { fakeModelService, provider, settings } from './test-support/fake-model-service';
 import type { ModelSettings } from './model-records';
 
-// These render whole views; on a machine shared with parallel builds a render can take seconds.
-vi.setConfig({ testTimeout: 20_000 });
+// These render whole views; on a machine shared with parallel builds a render can take seconds,
+// so waiting for what appears allows more than the usual second.
 configure({ asyncUtilTimeout: 5_000 });
 
 function page(owner = true) {

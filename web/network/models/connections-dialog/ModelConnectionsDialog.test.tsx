@@ -5,8 +5,8 @@ import { deferred, fakeModelService, provider, settings } from '../test-support/
 import { parseDialogModelLines } from './dialog-model-lines';
 import { ModelConnectionsDialog } from './ModelConnectionsDialog';
 
-// These render whole views; on a machine shared with parallel builds a render can take seconds.
-vi.setConfig({ testTimeout: 20_000 });
+// These render whole views; on a machine shared with parallel builds a render can take seconds,
+// so waiting for what appears allows more than the usual second.
 configure({ asyncUtilTimeout: 5_000 });
 
 const office: CustomConnection = {

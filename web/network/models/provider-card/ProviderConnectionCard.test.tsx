@@ -5,8 +5,8 @@ import type { ModelProvider, OAuthState } from '../model-records';
 import { parseCardModelLines } from './provider-choices';
 import { ProviderConnectionCard } from './ProviderConnectionCard';
 
-// These render whole views; on a machine shared with parallel builds a render can take seconds.
-vi.setConfig({ testTimeout: 20_000 });
+// These render whole views; on a machine shared with parallel builds a render can take seconds,
+// so waiting for what appears allows more than the usual second.
 configure({ asyncUtilTimeout: 5_000 });
 
 const signInMethod = { index: 0, label: 'Claude Pro/Max', prompts: [] };
