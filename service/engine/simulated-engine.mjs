@@ -230,6 +230,7 @@ export class SimulatedEngine {
     this.touch(task);
     this.app.commit();
     const pieces = streamPieces(replyFor(prompt), this.pacing.chunkCharacters);
+    this.app.activity?.inputConfirmed(String(prompt ?? '').length);
     const key = `task:${taskID}`;
     const sendPiece = (index) => {
       const current = this.app.workspace.task(taskID);
@@ -240,6 +241,7 @@ export class SimulatedEngine {
         live.parts[0].text = live.text;
         live.streamVersion += 1;
         this.app.events.broadcast('task-stream', { taskID, sessionID: current.sessionID, runAfter: current.runAfter, message: live });
+        this.app.activity?.streamed(taskID, pieces[index].length);
         this.later(key, this.pacing.streamChunkMs, () => sendPiece(index + 1));
         return;
       }

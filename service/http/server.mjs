@@ -16,6 +16,8 @@
 //   "delays":      see delays.mjs: a matching "/api" request answers after N ms, or never.
 //   "engine":      { stepDelayMs?, streamChunkMs?, chunkCharacters?, remoteRunMs? } the simulated
 //                  engine's pacing (milliseconds; characters per streamed piece).
+//   "modelSettings": see model-settings.mjs (catalogue, busy, check outcome and pacing).
+//   "nodeActivity":  see node-activity.mjs (seeded knowledge entries, incomplete samples).
 //   "testControl": true enables, without a session (the request mark is still needed), never in a
 //                  normal run:
 //                    POST "/api/test/events" {event, data}: sends one live event to every stream;
@@ -33,6 +35,8 @@ import { Accounts } from '../store/accounts.mjs';
 import { NodeQueue } from '../store/node-queue.mjs';
 import { isoTime } from '../store/records.mjs';
 import { WorkspaceStore } from '../store/workspace.mjs';
+import { ModelSettingsStore } from '../store/model-settings.mjs';
+import { NodeActivity } from '../store/node-activity.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
@@ -40,7 +44,9 @@ import { DelayTable, waitOut } from './delays.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
 import { FaultTable } from './faults.mjs';
 import { addLayoutRoutes } from './layout-routes.mjs';
+import { addModelSettingsRoutes } from './model-settings-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
+import { addNodeActivityRoutes } from './node-activity-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
@@ -92,6 +98,8 @@ function buildRouter(scenario) {
   addQueueRoutes(router);
   addNetworkTaskRoutes(router);
   addDeviceRoutes(router);
+  addModelSettingsRoutes(router);
+  addNodeActivityRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }
@@ -127,7 +135,7 @@ async function handleApi(app, request, response, url) {
     if (request.method === 'POST') context.body = await readJsonBody(request, route.signedIn ? DEFAULT_BODY_LIMIT : SIGNED_OUT_BODY_LIMIT);
     const value = await route.handler(context);
     if (route.plain) return;
-    sendJson(response, 200, value ?? {}, context.headers);
+    sendJson(response, 200, value === undefined ? {} : value, context.headers);
   } catch (failure) {
     if (!(failure instanceof HttpError)) {
       process.stderr.write(`stand-in: ${request.method} ${path} failed: ${failure?.stack ?? failure}\n`);
@@ -169,6 +177,8 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
   };
   app.queue = new NodeQueue(() => app.workspace.record.nodeQueue, () => isoTime(app.now()));
   app.engine = new SimulatedEngine(app, scenario.engine ?? {});
+  app.modelSettings = new ModelSettingsStore(app, scenario.modelSettings ?? {});
+  app.activity = new NodeActivity(app, scenario.nodeActivity ?? {});
   if (!(await seedDataDirectory(app))) app.engine.recoverAfterRestart();
   // Handlers for pages mounted beside the built page; each answers true when it took the request.
   const mounts = [];
@@ -214,6 +224,7 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
     close: () => new Promise((resolve) => {
       clearInterval(sweeper);
       app.engine.close();
+      app.modelSettings.close();
       app.events.close();
       app.workspace.flush();
       server.closeAllConnections?.();

@@ -1,0 +1,14 @@
+import type { OAuthPrompt, OAuthState } from './model-records';
+
+const activeStatuses: ReadonlySet<string> = new Set(['starting', 'waiting', 'connecting', 'saving']);
+
+export function isOAuthActive(state: OAuthState | null | undefined): boolean {
+  return state !== null && state !== undefined && activeStatuses.has(state.status);
+}
+
+export function isPromptShown(prompt: OAuthPrompt, values: Readonly<Record<string, string>>): boolean {
+  const when = prompt.when;
+  if (!when) return true;
+  const value = Object.hasOwn(values, when.key) ? values[when.key] : undefined;
+  return when.op === 'eq' ? value === when.value : value !== when.value;
+}
