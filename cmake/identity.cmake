@@ -9,11 +9,18 @@ foreach(_key productName mainBinaryName version identifier previewIdentifier des
   string(TOUPPER "${_key}" _upper)
   set(TARNWEY_ID_${_upper} "${_value}")
 endforeach()
-foreach(_key endpoint artifactHost installMode pubkey)
+foreach(_key host installMode pubkey)
   string(JSON _value GET "${_identity}" updater ${_key})
   string(TOUPPER "${_key}" _upper)
   set(TARNWEY_UPDATER_${_upper} "${_value}")
 endforeach()
+# The release host serves both the manifest and the packages. Without one the build has updates
+# off: there is no endpoint to ask.
+set(TARNWEY_UPDATER_ARTIFACTHOST "${TARNWEY_UPDATER_HOST}")
+set(TARNWEY_UPDATER_ENDPOINT "")
+if(NOT TARNWEY_UPDATER_HOST STREQUAL "")
+  set(TARNWEY_UPDATER_ENDPOINT "https://${TARNWEY_UPDATER_HOST}/updates/stable/latest.json")
+endif()
 # The key is kept with its trailing line feed (the 153-character form); C++ needs the escape.
 string(REPLACE "\n" "\\n" TARNWEY_UPDATER_PUBKEY_ESCAPED "${TARNWEY_UPDATER_PUBKEY}")
 

@@ -22,7 +22,9 @@
 //                         calls and same-origin fetches of "/__desktop-test/ping" (benchmarks);
 //                         calls: [{ key, command, args?, locale? }] run one after another before
 //                         the frames (with set_desktop_language first when `locale` is given),
-//                         each answer posted at once as `calls[key]`.
+//                         each answer posted at once as `calls[key]`; `background: true` starts
+//                         the call and goes on, a later `{ key, awaitKey }` records its answer;
+//                         `repeat: n, everyMs` makes the call n times, recording every answer.
 //   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
@@ -144,9 +146,23 @@ const firstPaint = new Promise((resolve) => {
 
   if (bridge && Array.isArray(actions.calls)) {
     report.calls = {};
-    for (const { key, command, args, locale } of actions.calls) {
+    const running = {};
+    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs } of actions.calls) {
       if (typeof locale === 'string') await call('set_desktop_language', { locale });
-      report.calls[key] = await call(command, args);
+      if (typeof awaitKey === 'string') {
+        report.calls[key] = await running[awaitKey];
+      } else if (background === true) {
+        running[key] = call(command, args);
+        continue;
+      } else if (typeof repeat === 'number') {
+        report.calls[key] = [];
+        for (let i = 0; i < repeat; i += 1) {
+          report.calls[key].push(await call(command, args));
+          await wait(everyMs ?? 0);
+        }
+      } else {
+        report.calls[key] = await call(command, args);
+      }
       await post({ phase: 'call:' + key });
     }
   }

@@ -32,7 +32,8 @@ std::expected<AppContext, std::string> build_app_context(EmbeddedAssets assets) 
   config.bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                          "icons/icon.ico"};
 
-  context.updater.endpoints = {std::string(identity::updater_endpoint)};
+  // A build without a release host has no endpoint, and so updates off.
+  if (!identity::updater_endpoint.empty()) context.updater.endpoints = {std::string(identity::updater_endpoint)};
   context.updater.pubkey = updater_public_key();
   context.updater.install_mode = identity::updater_install_mode;
   nlohmann::ordered_json updater = nlohmann::ordered_json::object();

@@ -8,6 +8,7 @@
 #include "desktop/command_args.h"
 #include "desktop/desktop_commands.h"
 #include "desktop/desktop_state.h"
+#include "desktop/update_command_bodies.h"
 #include "localisation/localise.h"
 #include "localisation/ui_preferences.h"
 #include "lan_firewall/firewall_commands.h"
@@ -124,6 +125,10 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
     if (!target) return call.reply.reject(target.error());
     return call.reply.resolve(*target ? nlohmann::json(**target) : nlohmann::json(nullptr));
   }
+  if (auto update = run_update_command_inline(environment.shell.registry(), route.name)) {
+    if (!*update) return call.reply.reject(update->error());
+    return call.reply.resolve(**update);
+  }
   auto attention = environment.shell.registry().try_get<AttentionServices>();
   if (route.name == "play_completion_sound" && attention && attention->sound) {
     auto played = play_completion_sound(*inputs->state, *attention->sound, text_arg(*inputs, "sound"));
@@ -198,6 +203,13 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
     if (is_firewall_command(route->name)) {
       auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name, inputs->state,
                                       inputs->args);
+      auto answer = co_await std::move(job);
+      if (!answer) call.reply.reject(answer.error());
+      else call.reply.resolve(*answer);
+      co_return;
+    }
+    if (is_update_command(route->name)) {
+      auto job = run_update_command_task(environment.shell.registry(), environment.runtime, route->name);
       auto answer = co_await std::move(job);
       if (!answer) call.reply.reject(answer.error());
       else call.reply.resolve(*answer);

@@ -16,6 +16,7 @@
 #include "desktop/run_event.h"
 #include "desktop/setup_desktop.h"
 #include "desktop/startup_failure_dialog.h"
+#include "desktop/update_command_bodies.h"
 #include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
 #include "lan_firewall/firewall_runner.h"
@@ -26,6 +27,7 @@
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
 #include "platform/firewall_host.h"
+#include "platform/https_client.h"
 #include "platform/known_folders.h"
 #include "platform/native_dialogs.h"
 #include "platform/shell_launch.h"
@@ -83,7 +85,9 @@ int run_desktop(DesktopStartRequest request) {
   StateRegistry registry;
   auto shell = make_window_shell(event_loop, registry);
   auto dialogs = make_native_dialogs(*shell);
-  register_application_updater(registry, identity::updater_pubkey_line, context->updater);
+  const ReleaseHost releases = release_host();
+  register_application_updater(registry, releases.public_key_line, context->updater, releases,
+                               platform::make_https_client());
   // Declared before the runtime, whose threads are joined first: blocking work uses it.
   auto launch = platform::make_shell_launch(*shell);
   AsyncRuntime runtime;
@@ -138,7 +142,8 @@ int run_desktop(DesktopStartRequest request) {
           },
       .register_update_state =
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
-            states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version));
+            states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version,
+                                                    releases.host));
           },
       .create_main_window =
           [&](const MainWindowRequest& window) -> std::expected<void, std::string> {
@@ -156,7 +161,7 @@ int run_desktop(DesktopStartRequest request) {
             TRY(create_main_window(*shell, setup));
             return {};
           },
-      .start_update_check_loop = {},
+      .start_update_check_loop = [&] { runtime.spawn(run_update_check_loop(registry, runtime)); },
       .prepare_main_window =
           [&](const std::filesystem::path& data_dir) {
             shell->prewarm_web_view(webview_data_directory(data_dir).string());

@@ -33,8 +33,9 @@ bool install_completed(const PendingInstall& record, std::string_view running_ve
 }  // namespace
 
 std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data_dir, std::string_view identifier,
-                                               std::string_view running_version) {
-  const bool enabled = identifier != identity::preview_identifier && is_canonical_version(running_version);
+                                               std::string_view running_version, std::string_view update_host) {
+  const bool enabled =
+      !update_host.empty() && identifier != identity::preview_identifier && is_canonical_version(running_version);
   const std::filesystem::path preferences_path = data_dir / ".updates" / "preferences.json";
 
   Preferences preferences;

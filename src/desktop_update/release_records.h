@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnwey::update {
 
@@ -21,13 +22,17 @@ struct Metadata {
   bool operator==(const Metadata&) const = default;
 };
 
-// The release as the updater offered it.
+// The release as the updater offered it, with what the check gave it for the download.
 struct AvailableRelease {
   std::string version;
   std::string download_url;
   std::string signature;
   std::string raw_manifest;  // the manifest's JSON text
-  std::chrono::seconds timeout{600};
+  std::chrono::milliseconds timeout{600000};
+  std::string public_key;
+  std::vector<std::string> headers;  // "Name: value"
+  bool follow_redirects = false;
+  std::chrono::milliseconds connect_limit{10000};
   bool operator==(const AvailableRelease&) const = default;
 };
 

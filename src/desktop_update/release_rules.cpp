@@ -3,7 +3,6 @@
 #include <array>
 #include <vector>
 
-#include "app/identity.gen.h"
 #include "common/semantic_version.h"
 #include "common/text.h"
 #include "desktop_update/base64.h"
@@ -82,13 +81,13 @@ bool is_newer_version(std::string_view candidate, std::string_view reference) {
   return compare_precedence(*parse_release_version(candidate), *parse_release_version(reference)) > 0;
 }
 
-bool is_trusted_artifact_url(std::string_view url, std::string_view version) {
+bool is_trusted_artifact_url(std::string_view url, std::string_view version, std::string_view host) {
+  if (host.empty()) return false;
   // Only an address already in the parser's normal form can pass, so it is checked as text:
   // lower-case scheme, exactly the host (no user, password or port), then a plain path.
   constexpr std::string_view scheme_prefix = "https://";
   if (!url.starts_with(scheme_prefix)) return false;
   url.remove_prefix(scheme_prefix.size());
-  const std::string_view host = identity::updater_artifact_host;
   if (!url.starts_with(host)) return false;
   const std::string_view path = url.substr(host.size());
   if (!path.starts_with('/')) return false;

@@ -22,7 +22,8 @@ bool is_newer_version(std::string_view candidate, std::string_view reference);
 
 // Whether `url` is, in the URL parser's normal form, the address of `version`'s package on the
 // maker's download host: https://<host>/releases/v<version>-<12 hex>-<number>/Tarnwey_<version>_x64-setup.exe
-bool is_trusted_artifact_url(std::string_view url, std::string_view version);
+// No address is trusted without a host.
+bool is_trusted_artifact_url(std::string_view url, std::string_view version, std::string_view host);
 
 // Strict standard Base64 ("=" fill required, canonical, no white space) of UTF-8 text of at most
 // `max_bytes`; every refusal is "update_manifest_invalid".

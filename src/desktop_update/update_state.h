@@ -84,10 +84,12 @@ struct UpdateState {
   std::atomic<bool> startup_confirmed{false};
 };
 
-// Builds the state at start-up from the data directory, the application identifier and the
-// running version. It never fails: every problem becomes the start phase "error" with a code.
+// Builds the state at start-up from the data directory, the application identifier, the
+// running version and the build's release host. It never fails: every problem becomes the start
+// phase "error" with a code. A build without a release host has updates off, as the preview
+// build has: nothing could ever be fetched.
 std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data_dir, std::string_view identifier,
-                                               std::string_view running_version);
+                                               std::string_view running_version, std::string_view update_host);
 
 // Holds the operation slot; releasing it (destruction included, also while unwinding) clears
 // the flag.

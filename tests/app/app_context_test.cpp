@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/capabilities.h"
+#include "app/identity.gen.h"
 #include "support/test_support.h"
 
 namespace tarnwey {
@@ -67,10 +68,14 @@ TEST(AppContext, UpdaterSettingsKeepTheirMemberOrderAndOneKey) {
   EXPECT_EQ((++member).key(), "windows");
   EXPECT_EQ(updater["windows"].dump(), R"({"installMode":"passive"})");
 
-  ASSERT_EQ(updater["endpoints"].size(), 1u);
-  const std::string endpoint = updater["endpoints"][0];
-  EXPECT_TRUE(endpoint.starts_with("https://")) << endpoint;
-  EXPECT_TRUE(endpoint.ends_with("/updates/stable/latest.json")) << endpoint;
+  // A build made from this repository names no release host, so it has no endpoint.
+  if (identity::updater_artifact_host.empty()) {
+    EXPECT_TRUE(updater["endpoints"].empty());
+  } else {
+    ASSERT_EQ(updater["endpoints"].size(), 1u);
+    EXPECT_EQ(updater["endpoints"][0], "https://" + std::string(identity::updater_artifact_host) +
+                                           "/updates/stable/latest.json");
+  }
 
   // The key handed to the updater is the stored one without its line feed, and it is the same
   // text in both places.

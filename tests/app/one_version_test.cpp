@@ -26,7 +26,7 @@ TEST(OneVersion, EveryReportOfTheRunningVersionAgrees) {
   // The desktop start hands the context's version to the set-up and to the update state.
   const std::string record = serialize_runtime_record({.backend_pid = 1, .desktop_pid = 2, .url = "u", .version = version});
   EXPECT_EQ(nlohmann::json::parse(record)["version"], version);
-  auto state = update::load_update_state(data_dir.path(), context->config.identifier, version);
+  auto state = update::load_update_state(data_dir.path(), context->config.identifier, version, "updates.test");
   const auto snapshot = nlohmann::json::parse(update::serialize_update_snapshot(update::snapshot_update_state(*state)));
   EXPECT_EQ(snapshot["currentVersion"], version);
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop_fixture.h"
+#include "desktop_update/update_state.h"
 
 namespace tarnwey::testing {
 namespace {
@@ -66,7 +67,7 @@ TEST_F(CommandTable, AcceptsWellTypedArgumentsAndIgnoresExtraKeys) {
             foreign_window);
 }
 
-TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
+TEST_F(CommandTable, UpdateCommandsWithoutAnUpdateStateRefuseAsUnavailable) {
   auto page = main_window();
   const std::vector<std::pair<std::string, nlohmann::json>> calls = {
       {"desktop_update_snapshot", {}},
@@ -83,6 +84,25 @@ TEST_F(CommandTable, LaterCommandsRefuseAsUnavailableAfterTheCallerCheck) {
     EXPECT_EQ(outcome.rejected, "not available in this build");
     EXPECT_EQ(outcome.answers, 1);
   }
+}
+
+// A build without a release host: every operation is refused, the snapshot and the cancel
+// answer, and there is nothing to confirm.
+TEST_F(CommandTable, UpdateCommandsAnswerFromTheUpdateState) {
+  shell.registry().manage(update::load_update_state(data.path(), "com.tarnwey.desktop", "0.1.35", ""));
+  auto page = main_window();
+  for (const std::string command :
+       {"check_desktop_update", "skip_desktop_update", "download_desktop_update", "install_desktop_update"}) {
+    SCOPED_TRACE(command);
+    EXPECT_EQ(finish_task_call(shell.page_call(page, command, nlohmann::json::object())).rejected, "update_disabled");
+  }
+  const auto snapshot = finish_task_call(shell.page_call(page, "desktop_update_snapshot", nlohmann::json::object()));
+  ASSERT_TRUE(snapshot.resolved.has_value());
+  EXPECT_EQ(nlohmann::json::parse(*snapshot.resolved)["phase"], "disabled");
+  EXPECT_EQ(nlohmann::json::parse(*snapshot.resolved)["currentVersion"], "0.1.35");
+  const auto cancelled = finish_task_call(shell.page_call(page, "cancel_desktop_update", nlohmann::json::object()));
+  EXPECT_EQ(nlohmann::json::parse(*cancelled.resolved)["revision"], 1);
+  EXPECT_EQ(finish_task_call(shell.page_call(page, "confirm_desktop_startup", nlohmann::json::object())).resolved, "true");
 }
 
 TEST_F(CommandTable, TaskCommandsCheckTheCallerThroughTheEventLoop) {

@@ -4,7 +4,7 @@
 import { spawn, execFileSync } from 'node:child_process';
 import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
-import { join, resolve } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
 
 export const installation = process.env.TARNWEY_E2E_INSTALLATION;
 export const artifacts = process.env.TARNWEY_E2E_ARTIFACTS ?? resolve('test-artifacts');
@@ -35,7 +35,10 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
   symlinkSync(readlinkSync(join(installation, 'runtime', 'node')), join(runtime, 'node'));
   symlinkSync(join(installation, 'runtime', 'server'), join(runtime, 'server'));
   writeFileSync(join(runtime, 'scenario.json'), JSON.stringify(scenario));
-  for (const [name, content] of Object.entries(seed)) writeFileSync(join(data, name), content);
+  for (const [name, content] of Object.entries(seed)) {
+    mkdirSync(dirname(join(data, name)), { recursive: true });
+    writeFileSync(join(data, name), content);
+  }
 
   const startedAtEpochMs = Date.now();
   const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data, ...programArguments] : [], {

@@ -60,7 +60,8 @@ describe('main window on the test page', () => {
   });
 
   test('a command that runs as a task checks its caller through the main loop and answers from its worker', () => {
-    assert.deepEqual(report.taskCommand, { error: 'not available in this build' });
+    // A build without a release host has nothing to confirm.
+    assert.deepEqual(report.taskCommand, { value: true });
   });
 
   test('desktop_info answers the record with the token in its order', () => {

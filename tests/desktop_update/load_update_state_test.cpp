@@ -15,6 +15,7 @@ using tarnwey::testing::write_file;
 
 constexpr std::string_view running_version = "0.1.36";
 constexpr const char* installed_version = "com.tarnwey.desktop";
+constexpr std::string_view update_host = "updates.test";
 
 class LoadUpdateStateTest : public ::testing::Test {
  protected:
@@ -30,7 +31,7 @@ class LoadUpdateStateTest : public ::testing::Test {
   }
   std::shared_ptr<UpdateState> load(std::string_view identifier = installed_version,
                                     std::string_view version = running_version) const {
-    return load_update_state(dir_.path(), identifier, version);
+    return load_update_state(dir_.path(), identifier, version, update_host);
   }
 
   TempDir dir_;
@@ -41,10 +42,13 @@ TEST_F(LoadUpdateStateTest, ThePreviewBuildOrAnOddVersionStartsDisabledWithoutRe
   struct Case {
     std::string_view identifier;
     std::string_view version;
+    std::string_view host = update_host;
   };
-  for (const Case& c : {Case{identity::preview_identifier, running_version}, Case{installed_version, "0.1.36-beta"}}) {
-    SCOPED_TRACE(std::string(c.identifier) + " " + std::string(c.version));
-    const auto state = load(c.identifier, c.version);
+  // The last: a build without a release host.
+  for (const Case& c : {Case{identity::preview_identifier, running_version}, Case{installed_version, "0.1.36-beta"},
+                        Case{installed_version, "0.1.35", ""}}) {
+    SCOPED_TRACE(std::string(c.identifier) + " " + std::string(c.version) + " host " + std::string(c.host));
+    const auto state = load_update_state(dir_.path(), c.identifier, c.version, c.host);
     EXPECT_FALSE(state->enabled);
     EXPECT_TRUE(state->started_clean);
     EXPECT_EQ(state->preferences_path, preferences());
@@ -223,7 +227,7 @@ TEST_F(LoadUpdateStateTest, ABadFileIsReplacedWhenAPendingInstallIsReconciled) {
 TEST_F(LoadUpdateStateTest, ALinkedDataDirectoryWithARecordFailsTheFolderCheck) {
   write_pending("0.1.35", "0.1.36");
   std::filesystem::create_directory_symlink(dir_.path(), dir_ / "linked");
-  const auto state = load_update_state(dir_ / "linked", installed_version, running_version);
+  const auto state = load_update_state(dir_ / "linked", installed_version, running_version, update_host);
   EXPECT_EQ(snapshot_update_state(*state).error, "update_backup_failed");
 }
 

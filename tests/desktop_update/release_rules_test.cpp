@@ -50,7 +50,7 @@ TEST(NewerVersion, ComparesNumbersOfCanonicalVersions) {
 }
 
 TEST(TrustedArtifactUrl, FollowsTheWholeAddressRule) {
-  const std::string host(identity::updater_artifact_host);
+  const std::string host = "updates.test";
   const std::string base = "https://" + host + "/releases/v1.4.0-";
   const std::string file = "/Tarnwey_1.4.0_x64-setup.exe";
   struct Case {
@@ -101,7 +101,10 @@ TEST(TrustedArtifactUrl, FollowsTheWholeAddressRule) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.url);
-    EXPECT_EQ(is_trusted_artifact_url(c.url, "1.4.0"), c.trusted);
+    EXPECT_EQ(is_trusted_artifact_url(c.url, "1.4.0", host), c.trusted);
+  }
+  for (const std::string& url : {base + "3f9a0c21b7de-42" + file, std::string("https:///releases/v1.4.0-3f9a0c21b7de-42") + file}) {
+    EXPECT_FALSE(is_trusted_artifact_url(url, "1.4.0", ""));
   }
 }
 
