@@ -24,7 +24,8 @@
 //                         the frames (with set_desktop_language first when `locale` is given),
 //                         each answer posted at once as `calls[key]`; `background: true` starts
 //                         the call and goes on, a later `{ key, awaitKey }` records its answer;
-//                         `repeat: n, everyMs` makes the call n times, recording every answer.
+//                         `repeat: n, everyMs` makes the call n times, recording every answer
+//                         (`untilPhase`: stopping after the first answer in that phase).
 //   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
@@ -147,7 +148,7 @@ const firstPaint = new Promise((resolve) => {
   if (bridge && Array.isArray(actions.calls)) {
     report.calls = {};
     const running = {};
-    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs } of actions.calls) {
+    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs, untilPhase } of actions.calls) {
       if (typeof locale === 'string') await call('set_desktop_language', { locale });
       if (typeof awaitKey === 'string') {
         report.calls[key] = await running[awaitKey];
@@ -157,7 +158,9 @@ const firstPaint = new Promise((resolve) => {
       } else if (typeof repeat === 'number') {
         report.calls[key] = [];
         for (let i = 0; i < repeat; i += 1) {
-          report.calls[key].push(await call(command, args));
+          const answer = await call(command, args);
+          report.calls[key].push(answer);
+          if (typeof untilPhase === 'string' && answer.value && answer.value.phase === untilPhase) break;
           await wait(everyMs ?? 0);
         }
       } else {

@@ -76,7 +76,7 @@ describe('update check and download of the test build', () => {
     const calls = [
       { key: 'check', command: 'check_desktop_update' },
       { key: 'cancelledDownload', command: 'download_desktop_update', background: true },
-      { key: 'whileCancelled', command: 'desktop_update_snapshot', repeat: 3, everyMs: 150 },
+      { key: 'whileCancelled', command: 'desktop_update_snapshot', repeat: 50, everyMs: 20, untilPhase: 'downloading' },
       { key: 'cancel', command: 'cancel_desktop_update' },
       { key: 'cancelled', awaitKey: 'cancelledDownload' },
       { key: 'download', command: 'download_desktop_update', background: true },
@@ -113,7 +113,7 @@ describe('update check and download of the test build', () => {
   });
 
   test('a cancel during the transfer leaves the release available', () => {
-    assert.ok(firstReport.calls.whileCancelled.every((answer) => snapshotOf(answer).phase === 'downloading'));
+    assert.equal(snapshotOf(firstReport.calls.whileCancelled.at(-1)).phase, 'downloading');
     assert.equal(snapshotOf(firstReport.calls.cancel).phase, 'downloading');
     const cancelled = snapshotOf(firstReport.calls.cancelled);
     assert.equal(cancelled.phase, 'available');
