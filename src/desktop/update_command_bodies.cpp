@@ -35,7 +35,11 @@ update::ManifestQuery manifest_query(std::shared_ptr<const ApplicationUpdater> u
   return [updater = std::move(updater), &runtime, running_version = std::move(running_version)]()
              -> asio::awaitable<update::ManifestOutcome> {
     if (!updater) co_return std::unexpected(UpdateError::manifest_invalid);
-    auto work = [updater, running_version] { return update::fetch_update_manifest_blocking(*updater, running_version); };
+    auto work = [updater, running_version, &runtime] {
+      update::ManifestQuerySettings settings;
+      settings.stop = [&runtime] { return runtime.stopping(); };
+      return update::fetch_update_manifest_blocking(*updater, running_version, settings);
+    };
     auto job = run_blocking(runtime, std::move(work));
     auto outcome = co_await std::move(job);
     if (!outcome) co_return std::unexpected(UpdateError::check_failed);

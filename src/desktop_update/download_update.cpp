@@ -21,12 +21,27 @@ std::optional<MinisignVerifier> start_release_check(const AvailableRelease& rele
   return MinisignVerifier(*key, *signature);
 }
 
+// The transfer also ends when the runtime stops, whose join would otherwise wait for it; the
+// runtime outlives the pool's threads.
+class StopsWithRuntime final : public platform::HttpsSink {
+ public:
+  StopsWithRuntime(PackageTransfer& transfer, const AsyncRuntime& runtime) : transfer_(transfer), runtime_(runtime) {}
+  void on_announced_length(std::optional<std::uint64_t> length) override { transfer_.on_announced_length(length); }
+  bool on_body(std::span<const std::uint8_t> bytes) override { return transfer_.on_body(bytes) && !runtime_.stopping(); }
+  bool keep_going() override { return transfer_.keep_going() && !runtime_.stopping(); }
+
+ private:
+  PackageTransfer& transfer_;
+  const AsyncRuntime& runtime_;
+};
+
 void start_receiving(AsyncRuntime& runtime, std::shared_ptr<PackageTransfer> transfer,
                      std::shared_ptr<platform::HttpsClient> client, platform::HttpsRequest request) {
   asio::post(runtime.blocking_executor(), [transfer = std::move(transfer), client = std::move(client),
-                                           request = std::move(request)] {
+                                           request = std::move(request), &runtime] {
     try {
-      transfer->finish(client->get(request, *transfer));
+      StopsWithRuntime sink(*transfer, runtime);
+      transfer->finish(client->get(request, sink));
     } catch (...) {
       transfer->finish(std::unexpected(platform::HttpsFailure{platform::HttpsFailureKind::other, "receiving failed"}));
     }

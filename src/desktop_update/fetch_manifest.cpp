@@ -126,7 +126,7 @@ ManifestOutcome fetch_update_manifest_blocking(const UpdaterRegistration& regist
   const auto updater = builder.build();
   if (!updater) return std::unexpected(UpdateError::manifest_invalid);
 
-  auto offered = run_update_check(*updater, running_version);
+  auto offered = run_update_check(*updater, running_version, settings.stop);
   if (!offered) return std::unexpected(UpdateError::check_failed);
   if (!*offered) return std::optional<NewerRelease>();
   auto accepted = TRY(validate_release(std::move(**offered), registration.public_key, registration.host, running_version));

@@ -3,6 +3,7 @@
 // only after its signed payload has proved every value the download and install rely on.
 #include <chrono>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -28,6 +29,7 @@ struct ManifestQuerySettings {
   std::chrono::milliseconds check_limit{20000};
   std::chrono::milliseconds connect_limit{10000};
   std::chrono::milliseconds download_limit{600000};
+  std::function<bool()> stop;  // ends the request early when it answers true
 };
 
 struct NewerRelease {

@@ -16,6 +16,7 @@ bool is_token_byte(char c) {
 // Keeps the manifest's bytes up to the receive cap and stops the transfer past it.
 class ManifestSink final : public platform::HttpsSink {
  public:
+  explicit ManifestSink(const std::function<bool()>& stop) : stop_(stop) {}
   void on_announced_length(std::optional<std::uint64_t>) override {}
   bool on_body(std::span<const std::uint8_t> bytes) override {
     if (bytes.size() > max_manifest_receive_bytes - body.size()) {
@@ -23,12 +24,15 @@ class ManifestSink final : public platform::HttpsSink {
       return false;
     }
     body.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    return true;
+    return keep_going();
   }
-  bool keep_going() override { return true; }
+  bool keep_going() override { return !(stop_ && stop_()); }
 
   std::string body;
   bool over_cap = false;
+
+ private:
+  const std::function<bool()>& stop_;
 };
 
 const std::string* string_member(const nlohmann::json& object, std::string_view key) {
@@ -82,13 +86,14 @@ std::expected<UpdaterBuilder::Config, std::string> UpdaterBuilder::build() const
 }
 
 std::expected<std::optional<AvailableRelease>, std::string> run_update_check(const UpdaterBuilder::Config& config,
-                                                                           std::string_view running_version) {
+                                                                           std::string_view running_version,
+                                                                           const std::function<bool()>& stop) {
   const auto running = parse_semantic_version(running_version);
   if (!running) return std::unexpected("the running version does not read");
   const ClientSettings client = shaped(config.hook);
   std::string last_failure = "no endpoint";
   for (const auto& endpoint : config.endpoints) {
-    ManifestSink sink;
+    ManifestSink sink(stop);
     const platform::HttpsRequest request{.url = endpoint,
                                          .headers = config.headers,
                                          .total_limit = config.timeout,

@@ -72,8 +72,10 @@ class UpdaterBuilder {
 // Fetches the manifest and answers the release it offers when its "version" is newer than
 // `running_version`, nothing when it is not, or why the check failed. Blocks; the body is
 // refused past `max_manifest_receive_bytes`.
+// `stop`, asked while the request waits, ends it early (the program is closing).
 std::expected<std::optional<AvailableRelease>, std::string> run_update_check(const UpdaterBuilder::Config& config,
-                                                                           std::string_view running_version);
+                                                                           std::string_view running_version,
+                                                                           const std::function<bool()>& stop = {});
 
 // The request for a release's package: its address, its headers with "Accept:
 // application/octet-stream" added, its time limit and its client settings.

@@ -35,6 +35,10 @@ class AsyncRuntime {
     asio::co_spawn(workers_, std::move(task), [](std::exception_ptr) {});
   }
 
+  // True from the start of `stop`: long blocking work (a transfer) ends early, as the join
+  // waits for it.
+  bool stopping() const { return stopped_; }
+
   // Stops taking work and joins the threads. Tasks waiting at that moment are destroyed.
   void stop() {
     stopped_ = true;

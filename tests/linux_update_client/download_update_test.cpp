@@ -183,6 +183,15 @@ TEST_F(DownloadUpdate, ACancelDuringVerificationDiscardsAGoodPackage) {
   EXPECT_EQ(state_->inner.lock()->downloaded_package, nullptr);
 }
 
+// Closing the program joins the blocking pool: a transfer that would take minutes more must end
+// with it (this test would otherwise outlast its time limit).
+TEST_F(DownloadUpdate, StoppingTheRuntimeEndsARunningTransfer) {
+  prepare(200000, {{"dripBytes", 1000}, {"dripMs", 2000}});
+  auto pending = start_and_wait_for_bytes();
+  runtime_.stop();
+  EXPECT_LT(snapshot_update_state(*state_).downloaded_bytes, 200000u);
+}
+
 TEST_F(DownloadUpdate, ASecondDownloadMeanwhileIsBusy) {
   prepare(100000, {{"dripBytes", 5000}, {"dripMs", 50}});
   auto pending = start_and_wait_for_bytes();
