@@ -3,6 +3,12 @@
 // table), so a text the service changes must change here too.
 export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze({
   '请登录': 'Please sign in',
+  '等待你的审批': 'Waiting for your approval',
+  '等待你的回答': 'Waiting for your answer',
+  '任务已完成，等待验收': 'Finished, waiting for your review',
+  '执行已中断': 'The run was interrupted',
+  '执行失败，请检查': 'The run failed; please check it',
+  '工作流已完成': 'The workflow has finished',
   '用户名已存在': 'Username already exists',
   '引擎状态：{{value1}}': 'Engine state: {{value1}}',
   '目标文件已存在，请换一个名称；原文件未覆盖。': 'The target file already exists. Choose another name; the original was not overwritten.',
