@@ -30,11 +30,13 @@ export const check = (overrides: Partial<AttentionCheck> = {}): AttentionCheck =
   ...overrides,
 });
 
-type Answer = AttentionCheck | { status: number; error: string } | 'hang';
+type Failure = { status: number; error: string };
+type Answer = AttentionCheck | AttentionPreferences | Failure | 'hang';
+const isFailure = (answer: object): answer is Failure => 'status' in answer;
 
 // POST "/api/attention/check" answers from the queue (the last answer repeats); "hang" never
 // answers until the caller aborts. Saves of the preferences echo the body unless told otherwise.
-export function attentionService(answers: Answer[], save: (body: AttentionPreferences) => Answer | Promise<Answer> = (body) => body as never) {
+export function attentionService(answers: Answer[], save: (body: AttentionPreferences) => Answer | Promise<Answer> = (body) => body) {
   const checks: number[] = [];
   const saves: AttentionPreferences[] = [];
   let saved: AttentionPreferences | undefined;
@@ -50,7 +52,7 @@ export function attentionService(answers: Answer[], save: (body: AttentionPrefer
       const body = JSON.parse(String(init.body)) as AttentionPreferences;
       saves.push(body);
       answer = await save(body);
-      if (typeof answer === 'object' && !('status' in answer)) saved = answer as AttentionPreferences;
+      if (typeof answer === 'object' && !isFailure(answer)) saved = answer as AttentionPreferences;
     } else {
       answer = { status: 404, error: '接口不存在' };
     }
@@ -59,9 +61,9 @@ export function attentionService(answers: Answer[], save: (body: AttentionPrefer
         init.signal?.addEventListener('abort', () => reject(new DOMException('aborted', 'AbortError')), { once: true });
       });
     }
-    const failed = 'status' in answer;
-    return new Response(JSON.stringify(failed ? { error: answer.error } : answer), {
-      status: failed ? answer.status : 200,
+    const [status, body] = isFailure(answer) ? [answer.status, { error: answer.error }] : [200, answer];
+    return new Response(JSON.stringify(body), {
+      status,
       headers: { 'Content-Type': 'application/json' },
     });
   });
