@@ -1,0 +1,37 @@
+// Tells the native side, once the workspace is healthy, that this start of the program worked, so
+// that it can drop the backups of an earlier update. Retried every minute until it answers true.
+import { useEffect, useRef } from 'react';
+
+import { confirmDesktopStartup, isDesktop } from '../shell/bridge';
+
+export const STARTUP_CONFIRMATION_RETRY_MS = 60_000;
+
+export function useStartupConfirmation(healthy: boolean): void {
+  const confirmed = useRef(false);
+  const inFlight = useRef<Promise<unknown> | null>(null);
+
+  useEffect(() => {
+    if (!isDesktop || !healthy || confirmed.current) return;
+    let cancelled = false;
+    let frames: number[] = [];
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const confirm = () => {
+      inFlight.current ??= confirmDesktopStartup().finally(() => {
+        inFlight.current = null;
+      });
+      inFlight.current
+        .then((answer) => answer === true, () => false)
+        .then((done) => {
+          if (done) confirmed.current = true;
+          else if (!cancelled) timer = setTimeout(confirm, STARTUP_CONFIRMATION_RETRY_MS);
+        });
+    };
+    // Two frames: the healthy workspace has been painted before the native check runs.
+    frames = [requestAnimationFrame(() => (frames = [requestAnimationFrame(confirm)]))];
+    return () => {
+      cancelled = true;
+      frames.forEach(cancelAnimationFrame);
+      clearTimeout(timer);
+    };
+  }, [healthy]);
+}
