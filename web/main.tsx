@@ -7,6 +7,7 @@ import { createRoot } from 'react-dom/client';
 import { startLanguage } from './shell/language';
 import { App } from './app/App';
 import { startTheme } from './shell/theme';
+import { UpdateProvider } from './update';
 
 // Both start-ups catch their own failures, so the page always renders: in the boot script's theme
 // and in Chinese at worst, and never with a first frame in the wrong language.
@@ -14,7 +15,9 @@ async function boot(): Promise<void> {
   await Promise.all([startTheme(), startLanguage()]);
   createRoot(document.getElementById('root')!).render(
     <StrictMode>
-      <App />
+      <UpdateProvider>
+        <App />
+      </UpdateProvider>
     </StrictMode>,
   );
 }

@@ -2,6 +2,7 @@ import { useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
 import { useLanguage } from '../shell/use-language';
+import { useStartupConfirmation } from '../update';
 import { WorkspaceMountsProvider } from '../workspace/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
@@ -15,6 +16,8 @@ export function App() {
   const { data, loading, error, connected, signedOut, refresh } = useApplicationSnapshot();
   // Set once a sign-in succeeded: a snapshot that then fails to load is retried by a reload alone.
   const [signedIn, setSignedIn] = useState(false);
+  // An updated program counts as started well once its workspace is usable.
+  useStartupConfirmation(Boolean(data && !signedOut && data.engine?.ready && connected && !error));
   const reload = () => {
     refresh().catch(() => undefined);
   };
