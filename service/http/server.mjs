@@ -37,6 +37,7 @@ import { isoTime } from '../store/records.mjs';
 import { WorkspaceStore } from '../store/workspace.mjs';
 import { ModelSettingsStore } from '../store/model-settings.mjs';
 import { NodeActivity } from '../store/node-activity.mjs';
+import { addAttentionRoutes } from './attention-routes.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
@@ -100,6 +101,7 @@ function buildRouter(scenario) {
   addDeviceRoutes(router);
   addModelSettingsRoutes(router);
   addNodeActivityRoutes(router);
+  addAttentionRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -1,0 +1,133 @@
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { afterEach, describe, test } from 'node:test';
+
+import { attentionItems } from '../store/attention.mjs';
+import { startServer } from './server.mjs';
+import { startTestServer, TestClient } from './test-support.mjs';
+
+const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
+const MEMBER = { id: 'member-1', name: 'Mei', owner: false };
+
+const task = (state, overrides = {}) => ({
+  id: randomUUID(), title: `任务 ${state}`, state, creatorID: OWNER.id, assigneeID: OWNER.id, approverID: OWNER.id,
+  messages: [], updatedAt: '2026-01-01T00:00:00.000Z', version: 1, ...overrides,
+});
+const workflow = (state, overrides = {}) => ({
+  id: randomUUID(), title: `工作流 ${state}`, state, creatorID: OWNER.id, updatedAt: '2026-01-02T00:00:00.000Z', version: 1, ...overrides,
+});
+
+let service;
+afterEach(async () => { await service?.close(); service = undefined; });
+
+const FAST_ENGINE = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 10_000 };
+
+async function ownerWith(records) {
+  service = await startTestServer({
+    scenario: { seed: 'empty', users: [OWNER], records: { tasks: [], workflows: [], ...records }, engine: FAST_ENGINE },
+  });
+  const client = new TestClient(service.port);
+  await client.signInDesktop();
+  return client;
+}
+
+// Starts a workflow that the simulated engine completes, and checks until its completion shows;
+// gives every answer on the way.
+async function completeWorkflow(client) {
+  const reply = await client.api('/workflows', { requestID: randomUUID(), title: '汇总', description: '汇总本周任务' });
+  assert.equal(reply.status, 200);
+  const key = `workflow:${reply.json.id}`;
+  const answers = [];
+  for (;;) {
+    const answer = await check(client);
+    answers.push(answer);
+    if (answer.items.some((item) => item.kind === 'completed' && item.conversationKey === key)) return { key, answers };
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
+const check = async (client) => {
+  const reply = await client.api('/attention/check', {});
+  assert.equal(reply.status, 200);
+  return reply.json;
+};
+
+describe('attention items', () => {
+  test('come from the tasks and workflows, each kind once, for the people they concern', () => {
+    const flow = workflow('running');
+    const record = {
+      tasks: [
+        task('waiting_approval'), task('waiting_input'), task('review'), task('interrupted'), task('failed'),
+        task('running'), task('accepted'),
+        task('waiting_approval', { collaboration: { workflowID: flow.id } }),
+        task('failed', { collaboration: { workflowID: flow.id } }),
+        task('failed', { creatorID: 'someone', assigneeID: 'someone', approverID: 'someone' }),
+        task('failed', { id: 'not-a-uuid' }),
+      ],
+      workflows: [flow, workflow('completed'), workflow('failed'), workflow('stopped')],
+    };
+    const owner = attentionItems(record, OWNER);
+    assert.deepEqual(owner.map((item) => item.kind).sort(), ['approval', 'approval', 'completed', 'failed', 'failed', 'failed', 'input', 'interrupted', 'review']);
+    const step = owner.find((item) => item.key === `approval:local:${record.tasks[7].id}`);
+    assert.equal(step.conversationKey, `workflow:${flow.id}`);
+    assert.equal(new Set(owner.map((item) => item.key)).size, owner.length);
+    assert.deepEqual(attentionItems(record, MEMBER), []);
+    const member = attentionItems({ tasks: [task('waiting_input', { approverID: MEMBER.id })], workflows: [] }, MEMBER);
+    assert.deepEqual(member.map((item) => item.kind), ['input']);
+  });
+});
+
+describe('POST /attention/check', () => {
+  test('announces what is new since the previous check, once', async () => {
+    const waiting = task('waiting_approval');
+    const client = await ownerWith({ tasks: [waiting] });
+    const first = await check(client);
+    assert.deepEqual(first.notifications, []);
+    assert.deepEqual(first.preferences, { enabled: true, quietUntil: null, completionSound: 'chime' });
+    assert.deepEqual(first.items.map((item) => [item.kind, item.conversationKey, item.detail]), [['approval', `local:${waiting.id}`, '等待你的审批']]);
+
+    const { key, answers } = await completeWorkflow(client);
+    assert.deepEqual(answers.flatMap((answer) => answer.notifications), [{ kind: 'completed', conversationKey: key }]);
+    assert.deepEqual((await check(client)).notifications, []);
+  });
+
+  test('announces nothing while notifications are off or a quiet period runs, and not later either', async () => {
+    const client = await ownerWith({});
+    await check(client);
+    for (const preferences of [
+      { enabled: false, quietUntil: null, completionSound: 'bell' },
+      { enabled: true, quietUntil: Date.now() + 60_000, completionSound: 'bell' },
+    ]) {
+      assert.deepEqual((await client.api('/attention/preferences', preferences)).json, preferences);
+      const { answers } = await completeWorkflow(client);
+      assert.deepEqual(answers.flatMap((answer) => answer.notifications), []);
+      assert.deepEqual(answers.at(-1).preferences, preferences);
+    }
+    await client.api('/attention/preferences', { enabled: true, quietUntil: null, completionSound: 'bell' });
+    assert.deepEqual((await check(client)).notifications, []);
+  });
+});
+
+describe('POST /attention/preferences', () => {
+  test('refuses malformed preferences and keeps valid ones per person across a restart', async () => {
+    const client = await ownerWith({});
+    for (const body of [
+      [], { enabled: 'yes', quietUntil: null, completionSound: 'bell' }, { enabled: true, quietUntil: -1, completionSound: 'bell' },
+      { enabled: true, quietUntil: 1.5, completionSound: 'bell' }, { enabled: true, quietUntil: null, completionSound: 'Bell' },
+      { enabled: true, completionSound: 'bell' },
+    ]) {
+      assert.equal((await client.api('/attention/preferences', body)).status, 400, JSON.stringify(body));
+    }
+    const saved = { enabled: false, quietUntil: 1_900_000_000_000, completionSound: 'pulse' };
+    assert.deepEqual((await client.api('/attention/preferences', { ...saved, extra: 1 })).json, saved);
+
+    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: {} });
+    try {
+      const second = new TestClient(Number(new URL(again.url).port));
+      await second.signInDesktop();
+      assert.deepEqual((await second.api('/attention/check', {})).json.preferences, saved);
+    } finally {
+      await again.close();
+    }
+  });
+});
