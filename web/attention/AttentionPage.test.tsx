@@ -6,6 +6,7 @@ import { i18n } from '../shell/messages';
 import { fakeBridge } from '../shell/test-support/fake-bridge';
 import type { AttentionSnapshot } from './attention-records';
 import { AttentionPage } from './AttentionPage';
+import { initialAttentionState } from './attention-state';
 import { attentionService, check, item, preferences, UUID_A, UUID_B } from './test-support/attention-fixtures';
 import { useAttention, type AttentionController } from './useAttention';
 
@@ -25,13 +26,7 @@ afterEach(async () => {
 
 function controller(overrides: Partial<AttentionController> = {}): AttentionController {
   return {
-    snapshot: null,
-    error: '',
-    notificationError: '',
-    soundError: false,
-    saving: false,
-    refreshing: false,
-    filter: 'all',
+    ...initialAttentionState,
     setFilter: vi.fn(),
     preferences: vi.fn(),
     previewSound: vi.fn(),

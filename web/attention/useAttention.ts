@@ -15,9 +15,8 @@ import {
   type AttentionCheck,
   type AttentionFilter,
   type AttentionPreferences,
-  type AttentionSnapshot,
 } from './attention-records';
-import { attentionReducer, initialAttentionState } from './attention-state';
+import { attentionReducer, initialAttentionState, type AttentionState } from './attention-state';
 import { playCompletionSound } from './completion-sounds';
 
 export const CHECK_LIMIT_MS = 10_000;
@@ -27,14 +26,7 @@ export const NATIVE_CALL_LIMIT_MS = 10_000;
 
 export type OpenTarget = (target: string, itemKey?: string) => void;
 
-export interface AttentionController {
-  snapshot: AttentionSnapshot | null;
-  error: string;
-  notificationError: string;
-  soundError: boolean;
-  saving: boolean;
-  refreshing: boolean;
-  filter: AttentionFilter;
+export interface AttentionController extends AttentionState {
   setFilter: (filter: AttentionFilter) => void;
   preferences: (next: AttentionPreferences) => void;
   previewSound: (sound: string) => void;
