@@ -1,4 +1,5 @@
 import { LoaderCircle, RotateCw } from 'lucide-react';
+import type { ReactNode } from 'react';
 
 import { semverOrNull } from '../bridge';
 import { t } from '../messages';
@@ -10,6 +11,8 @@ export interface AboutDialogProps {
   version: DesktopVersion;
   engineVersion: string | null | undefined;
   close: () => void;
+  /** The update card, which the update subsystem draws (nothing outside the desktop). */
+  updateSettings?: ReactNode;
 }
 
 export function engineVersionText(engineVersion: unknown): string {
@@ -22,7 +25,7 @@ export function versionReport(version: DesktopVersion, engineVersion: unknown): 
   return `Tarnwey: ${desktopVersionText(version.state)}\nOpenCode: ${engineVersionText(engineVersion)}`;
 }
 
-export function AboutDialog({ version, engineVersion, close }: AboutDialogProps) {
+export function AboutDialog({ version, engineVersion, close, updateSettings }: AboutDialogProps) {
   const { state, retry } = version;
   return (
     <Modal title={t('关于 Tarnwey')} close={close}>
@@ -52,6 +55,7 @@ export function AboutDialog({ version, engineVersion, close }: AboutDialogProps)
             </button>
           </div>
         )}
+        {updateSettings}
         <div className="modal-actions about-tarnwey-actions">
           <CopyButton
             text={versionReport(version, engineVersion)}
