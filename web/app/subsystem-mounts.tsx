@@ -1,5 +1,8 @@
 // The one place where the application root assigns the subsystem folders' pages, dialogs and hooks
 // to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty.
+import type { ComponentType } from 'react';
+
+import { AttentionPage, useAttention } from '../attention';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
 import { ConcurrencySettings } from '../network/devices/ConcurrencySettings';
 import { DevicesPage } from '../network/devices/DevicesPage';
@@ -10,9 +13,14 @@ import { ConnectionDiagnosticsPage } from '../network/diagnostics/ConnectionDiag
 import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
+import { UpdateSettings } from '../update';
+import type { AttentionPageProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
 
 export const subsystemMounts: WorkspaceMounts = {
+  // The workspace hands the page the very controller that useAttention made; the slot names only
+  // the part of it the workspace reads itself.
+  AttentionPage: AttentionPage as ComponentType<AttentionPageProps>,
   ConcurrencySettings,
   ConnectionDiagnosticsPage,
   DevicesPage,
@@ -24,5 +32,7 @@ export const subsystemMounts: WorkspaceMounts = {
   NodeProfileDialog,
   NodeQueueRail,
   NodeRemarkDialog,
+  UpdateSettings,
+  useAttention,
   useNodeActivity,
 };

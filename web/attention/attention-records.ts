@@ -6,14 +6,14 @@ export const attentionKinds = ['approval', 'input', 'review', 'interrupted', 'fa
 export type AttentionKind = (typeof attentionKinds)[number];
 export type AttentionFilter = 'all' | AttentionKind;
 
-export interface AttentionItem {
+export type AttentionItem = {
   key: string;
   kind: AttentionKind;
   conversationKey: string;
   title: string;
   detail: string;
   updatedAt: string;
-}
+};
 
 export interface AttentionPreferences {
   enabled: boolean;

@@ -56,6 +56,8 @@ export interface WorkspaceMounts {
   /** Hooks must be called on every render, so the workspace falls back to a stand-in of its own. */
   readonly useAttention?: UseAttention;
   readonly useNodeActivity?: UseNodeActivity;
+  // Subsystem 8: update (the card of the About dialog).
+  readonly UpdateSettings?: Slot<{ beforeCheck?: () => void }>;
 }
 
 const WorkspaceMountsContext = createContext<WorkspaceMounts>({});

@@ -64,12 +64,19 @@ export interface DialogHostProps {
 
 function SlotDialog(props: DialogHostProps) {
   const { dialogs, data, busy, error } = props;
-  const { ConcurrencySettings, NodeProfileDialog } = useWorkspaceMounts();
+  const { ConcurrencySettings, NodeProfileDialog, UpdateSettings } = useWorkspaceMounts();
   const closeDialog = () => dialogs.setDialog(null);
   const owner = data.user.owner;
   switch (dialogs.dialog) {
     case 'about':
-      return <AboutDialog version={props.version} engineVersion={data.engine.version} close={closeDialog} />;
+      return (
+        <AboutDialog
+          version={props.version}
+          engineVersion={data.engine.version}
+          close={closeDialog}
+          updateSettings={UpdateSettings ? <UpdateSettings beforeCheck={closeDialog} /> : null}
+        />
+      );
     case 'language':
       return (
         <Modal title={t('界面语言')} close={closeDialog} className="language-dialog">
