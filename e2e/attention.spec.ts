@@ -40,10 +40,17 @@ const approval = task('部署到预发布环境', 'waiting_approval');
 const review = task('整理发布说明', 'review');
 const failed = task('升级构建工具链', 'failed');
 
+// Through the settings area, which the "更多" menu opens on its diagnostics view.
+async function showAttentionView(page: Page) {
+  await page.getByRole('button', { name: '更多' }).click();
+  await page.getByRole('menuitem', { name: '连接诊断' }).click();
+  await page.locator('.settings-nav').getByRole('button', { name: /待办中心/ }).click();
+  await expect(page.getByRole('region', { name: '待办中心' })).toBeVisible();
+}
+
 async function openAttentionView(page: Page) {
   await page.goto('/');
-  await page.getByRole('button', { name: /待办中心/ }).first().click();
-  await expect(page.getByRole('region', { name: '待办中心' })).toBeVisible();
+  await showAttentionView(page);
 }
 
 const filters = (page: Page) => page.getByRole('group', { name: '待办分类' }).getByRole('button');
@@ -78,7 +85,7 @@ test.describe('in a browser', () => {
     await expect(page.getByText('系统通知在 Windows 安装版中提供。')).toBeHidden();
 
     await page.reload();
-    await page.getByRole('button', { name: /待办中心/ }).first().click();
+    await showAttentionView(page);
     await page.locator('.notification-settings summary').click();
     await expect(page.getByRole('combobox', { name: '任务完成提示音' })).toHaveValue('pulse');
     await expect(status).toHaveAttribute('data-status', 'quiet');

@@ -66,3 +66,28 @@ test('a rejected check shows the generic text in the dialog', async ({ page, ser
   await dialog.getByRole('button', { name: '检查更新' }).click();
   await expect(dialog.getByRole('alert').first()).toHaveText('更新未完成，请稍后重试。');
 });
+
+test('About shows the update card, whose check closes About and opens the update dialog', async ({ page, service }) => {
+  await installFakeDesktop(page, service, {
+    update: idleUpdate({ skippedVersion: '0.1.40' }),
+    script: { check_desktop_update: { phase: 'available', release } },
+  });
+  await page.goto('/');
+  await page.getByRole('button', { name: '关于 Tarnwey' }).click();
+  const about = page.getByRole('dialog', { name: '关于 Tarnwey' });
+  const card = about.getByRole('region', { name: '软件更新' });
+  await expect(card).toContainText('启动时及每 6 小时自动检查官网版本。');
+  await expect(card).toContainText('已跳过 0.1.40；手动检查仍可更新。');
+  await card.getByRole('button', { name: '检查更新' }).click();
+  await expect(about).toHaveCount(0);
+  await expect(page.getByRole('dialog', { name: 'Tarnwey 有新版本' })).toBeVisible();
+  expect(await nativeCalls(page, 'check_desktop_update')).toHaveLength(1);
+});
+
+test('in a browser no update card shows in About', async ({ page }) => {
+  await page.goto('/');
+  await page.getByRole('button', { name: '关于 Tarnwey' }).click();
+  const about = page.getByRole('dialog', { name: '关于 Tarnwey' });
+  await expect(about).toContainText('OpenCode');
+  await expect(about.locator('.desktop-update-settings')).toHaveCount(0);
+});
