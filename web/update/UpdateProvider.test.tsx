@@ -225,6 +225,28 @@ describe('downloads', () => {
     expect(updater.count('install_desktop_update')).toBe(0);
   });
 
+  it('one that succeeds after the dialog was hidden still goes on to the install and its panel', async () => {
+    const download = deferred<UpdateSnapshot>();
+    const updater = nativeUpdater(snapshot({ phase: 'available', release }), {
+      download_desktop_update: () => {
+        updater.change({ phase: 'downloading' });
+        return download.promise;
+      },
+      install_desktop_update: () => updater.change({ phase: 'preparing' }),
+    });
+    mount();
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: '下载并安装' }));
+    await flush();
+    fireEvent.click(screen.getByRole('button', { name: '后台下载' }));
+    expect(dialog()).toBeNull();
+    download.resolve(updater.change({ phase: 'ready', downloadedBytes: 1024, totalBytes: 1024 }));
+    await flush();
+    expect(updater.count('install_desktop_update')).toBe(1);
+    expect(panel()).not.toBeNull();
+    expect(dialog()).toBeNull();
+  });
+
   it('shows the bytes and an indeterminate bar without a total, and a failed cancel in its own words', async () => {
     const updater = nativeUpdater(snapshot({ phase: 'downloading', release, downloadedBytes: 3 * 1024 * 1024 }), {
       cancel_desktop_update: () => {
