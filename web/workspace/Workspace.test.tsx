@@ -10,7 +10,10 @@ import { Workspace } from './Workspace';
 const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';
 
 const bootstrap = workspaceBootstrap;
-const titleButton = () => within(screen.getByRole('heading', { level: 1 })).getByRole('button');
+const heading = () => screen.getByRole('heading', { level: 1 });
+const titleButton = () => heading().querySelector<HTMLButtonElement>('button.title-button')!;
+/** The heading's title: the conversation's title button, or the plain text of the new conversation. */
+const headingTitle = () => (heading().querySelector('.title-button') ?? heading()).textContent;
 
 describe('Workspace', () => {
   let posts: { path: string; body: unknown }[];
@@ -135,10 +138,10 @@ describe('Workspace', () => {
     const refresh = vi.fn(async () => undefined);
     const view = render(<Workspace data={bootstrap(true, [report])} refresh={refresh} connected connectionError="" />);
     fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Weekly report');
+    expect(headingTitle()).toBe('Weekly report');
 
     view.rerender(<Workspace data={bootstrap(true, [])} refresh={refresh} connected connectionError="" />);
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('新会话');
+    expect(headingTitle()).toBe('新会话');
     expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(false);
 
     // A conversation just created stays selected before the snapshot lists it, and cannot be written to yet.
@@ -148,7 +151,7 @@ describe('Workspace', () => {
     expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(true);
     const created = workflow({ id: WORKFLOW_ID, title: 'Write the report', creatorID: 'u1', state: 'running' });
     view.rerender(<Workspace data={bootstrap(true, [created])} refresh={refresh} connected connectionError="" />);
-    expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Write the report');
+    expect(headingTitle()).toBe('Write the report');
     expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).disabled).toBe(false);
   });
   describe('inline rename', () => {
@@ -180,7 +183,7 @@ describe('Workspace', () => {
       });
       expect(renames()).toEqual([]);
       expect(screen.queryByRole('textbox', { name: '会话名称' })).toBeNull();
-      expect(screen.getByRole('heading', { level: 1 }).textContent).toBe('Weekly report');
+      expect(headingTitle()).toBe('Weekly report');
     });
 
     it('Enter saves the new title once, though a blur follows', async () => {

@@ -6,10 +6,10 @@ import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } fr
 import type { Bootstrap } from '../records/bootstrap';
 import { useDesktopVersion } from '../shell/about';
 import { apiRequest } from '../shell/api';
+import { apiPath } from '../shell/api-path';
 import { t } from '../shell/messages';
 import { playEntrance, runViewTransition } from '../shell/view-transition';
-import { availableSlotDialogs } from './chrome/DialogHost';
-import { WorkspaceFrame } from './chrome/WorkspaceFrame';
+import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import { useComposerApply } from './composer/use-composer-apply';
 import { isValidConversationTitle } from './conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
@@ -19,13 +19,8 @@ import { useDraftStore } from './drafts/use-draft-store';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
-import { apiPath } from '../shell/api-path';
-import type { NodeProfile } from './mount-props';
-import { useWorkspaceMounts } from './mounts';
 import { createNetworkActions } from './requests/network-actions';
-import { pendingQueueCount, queueEntryConversation } from './requests/node-queue';
-import type { NodeQueueRailProps } from './requests/NodeQueueRail';
-import { NodeQueueRail } from './requests/NodeQueueRail';
+import { queueEntryConversation } from './requests/node-queue';
 import { useSubsystemHooks } from './use-subsystem-hooks';
 import { useWorkspaceDialogs } from './use-workspace-dialogs';
 import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
@@ -35,16 +30,16 @@ import { useNodeQueue } from './requests/use-node-queue';
 import { useSendMessage } from './requests/use-send-message';
 import { useStopControl } from './requests/use-stop-control';
 import { nodeNameOf } from './node-name';
-import { conversationProjectID } from './review-project';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
+import type { WorkspaceModel } from './workspace-model';
 import { WorkspaceOperationsContext } from './workspace-operations';
 import { type RailState, useWorkspaceOperations } from './use-workspace-operations';
 import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './workspace-scope';
-import { type InspectorTab, type WorkspaceView, settingsViewTitles } from './workspace-view';
+import { type InspectorTab, type WorkspaceView } from './workspace-view';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -91,7 +86,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const [view, setView] = useState<WorkspaceView>('chat');
   const dialogs = useWorkspaceDialogs();
   const { setDialog } = dialogs;
-  const mounts = useWorkspaceMounts();
   const { useAttention, useNodeActivity } = useSubsystemHooks();
   const [diagnosticsTarget, setDiagnosticsTarget] = useState<string | null>(null);
   const attentionScroll = useRef(0);
@@ -182,7 +176,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
 
   // Node queue (owner only).
   const queue = useNodeQueue({ owner: user.owner, localNodeID, api: apiRequest, perform });
-  const { nodeQueue, nodeQueueError, pendingQueueOperation, pollNodeQueue, rejectingEntry, setRejectingEntry } = queue;
+  const { nodeQueue, pollNodeQueue } = queue;
   const queueEntry = useMemo(
     () => (nodeQueue && selected ? nodeQueue.entries.find((entry) => queueEntryConversation(entry, items)?.key === selected.key) : undefined),
     [nodeQueue, selected, items],
@@ -320,242 +314,94 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
 
   openAttentionRef.current = operations.openAttentionTarget;
 
-  const railOpen = view === 'chat' && workbenchAvailable && railState === 'open';
-  const QueueRail = mounts.NodeQueueRail ?? NodeQueueRail;
-  const queueRail: NodeQueueRailProps = {
-    remoteConcurrency: data.executionPolicy.maxConcurrent,
-    configure: () => setDialog('concurrency'),
-    snapshot: nodeQueue,
-    tasks: data.tasks,
+  const model: WorkspaceModel = {
+    data,
+    user,
+    refresh,
+    connected,
+    connectionError,
+    scopes,
     items,
+    selected,
+    selectedKey,
+    view,
+    narrow,
+    drawerOpen,
+    historyCollapsed,
+    railOpen: view === 'chat' && workbenchAvailable && railState === 'open',
+    workbenchAvailable,
+    inspectorTab,
+    findBarOpen,
+    renaming,
+    attentionReturnKey,
+    diagnosticsTarget,
+    modelSetupPending: modelSetupReturn.current !== null,
+    busy,
+    error,
+    notice,
+    canWrite,
+    peers,
     nodeName,
-    busy: busy || pendingQueueOperation !== null,
-    error: nodeQueueError,
-    ...(pendingQueueOperation && !busy ? { retry: () => void queue.retryPendingOperation() } : {}),
-    open: (item) => {
-      setDialog(null);
-      selectConversation(item);
+    attention,
+    activity,
+    desktopVersion,
+    queue,
+    dialogs,
+    networkActions,
+    composerProjectID: draftStore.choices.projectID,
+    composer: {
+      draft,
+      subject: selected,
+      selected: selectedKey !== null,
+      canWrite,
+      rejected,
+      busy,
+      stopControl: stop.control,
+      stopPhase: stop.phase,
+      sendMode: draftStore.choices.sendMode,
+      modelGuideRequired: false,
+      saveFailed: draftStore.saveFailed,
+      textareaRef,
+      onEdit: editDraft,
+      onSubmit: sendMessage,
+      onStop: stop.stop,
+      onRemoveReference: removeReference,
     },
-    control: (entry, action) => {
-      if (action !== 'reject') void queue.controlQueueEntry(entry, action);
-      else {
-        setError('');
-        setRejectingEntry(entry);
+    quoteReplacement: composerApply.quoteReplacement,
+    ownDialogs: (
+      <>
+        {queueConfirmationDialog}
+        {revokeTrustDialog}
+      </>
+    ),
+    refs: { drawer: drawerRef, opener: openerRef, heading: headingRef, settings: settingsRef },
+    showChat,
+    setDrawerOpen,
+    setHistoryCollapsed,
+    toggleRail,
+    startRename: () => selected && setRenaming(selected.title),
+    commitRename,
+    cancelRename: () => setRenaming(null),
+    setDiagnosticsTarget,
+    rememberAttentionScroll: (offset) => {
+      attentionScroll.current = offset;
+    },
+    setError,
+    setNotice,
+    saveProfile: (profile) => perform(() => apiRequest('/network/profile', profile, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
+    saveRemark: (nodeID, remark) =>
+      perform(() => apiRequest(apiPath`/network/nodes/${nodeID}/remark`, { remark }, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
+    modelConnectionsChanged: (modelID) => {
+      if (modelID && currentSelection() === null && !draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) {
+        draftStore.editDraft(NEW_DRAFT_KEY, { model: modelID, reasoningEffort: null });
       }
+      void refresh().catch(() => undefined);
     },
-    stop: (task) => void queue.stopQueuedTask(task),
-    pause: (paused) => void queue.pauseNodeQueue(paused),
   };
-  const title = view !== 'chat' ? t(settingsViewTitles[view]) : selected ? selected.title : t('新会话');
-  const availableDialogs = availableSlotDialogs(mounts, data);
-  const drawerCollapsed = !narrow && (historyCollapsed || view !== 'chat');
-  const openModelConnections = user.owner && mounts.ModelConnectionsDialog ? () => dialogs.setModelConnections({ onboarding: false }) : undefined;
-  const newConversation = () => {
-    selectConversation(null);
-    focusComposer();
-  };
-  const refreshQuietly = () => void refresh().catch(() => undefined);
 
   return (
     <WorkspaceOperationsContext.Provider value={operations}>
-      <WorkspaceFrame
-        view={view}
-        identityScope={scopes.identity}
-        inspectorTab={inspectorTab}
-        findBarOpen={findBarOpen}
-        narrow={narrow}
-        drawerOpen={drawerOpen}
-        drawerCollapsed={drawerCollapsed}
-        closeDrawer={closeDrawer}
-        sidebar={{
-          drawerRef,
-          narrow,
-          drawerOpen,
-          items,
-          selectedKey,
-          select: selectConversation,
-          newConversation,
-          userName: user.name,
-          connected,
-        }}
-        rail={{
-          panel: {
-            identity: scopes.drafts,
-            owner: user.owner,
-            connected,
-            activity,
-            network: data.network,
-            attentionItems: attention.snapshot?.items ?? [],
-            view,
-            openConnections: () => openModelConnections?.(),
-            openProjectFiles: () => dialogs.setProjectFilesOpen(true),
-            openKnowledge: () => operations.openSettingsView('knowledge'),
-            openAttention: () => operations.openAttentionTarget('attention'),
-            openDevices: () => operations.openSettingsView('models'),
-          },
-          narrow,
-          drawerCollapsed,
-          showChat,
-          setDrawerCollapsed: setHistoryCollapsed,
-          newConversation,
-          openTrash: () => {
-            setNotice('');
-            operations.openSettingsView('trash');
-          },
-          openDiagnostics: () => {
-            setDiagnosticsTarget(null);
-            operations.openSettingsView('diagnostics');
-          },
-          openDialog: setDialog,
-          availableDialogs,
-          version: desktopVersion,
-        }}
-        header={{
-          narrow,
-          drawerOpen,
-          openerRef,
-          openDrawer: () => setDrawerOpen(true),
-          headingRef,
-          title,
-          renamable: view === 'chat' && selected !== undefined,
-          renaming,
-          startRename: () => selected && setRenaming(selected.title),
-          commitRename,
-          cancelRename: () => setRenaming(null),
-          railToggle: view === 'chat' && workbenchAvailable ? { open: railOpen, queueCount: pendingQueueCount(nodeQueue), toggle: toggleRail } : null,
-        }}
-        alert={{ error, connectionError, notice, clearError, refresh }}
-        attentionReturn={
-          view === 'chat' && selectedKey !== null && selectedKey === attentionReturnKey
-            ? { count: attention.snapshot ? attention.snapshot.items.length : null, open: () => operations.openAttentionTarget('attention') }
-            : null
-        }
-        contextPanel={null}
-        chat={
-          view === 'chat'
-            ? {
-                item: selected,
-                tasks: data.tasks,
-                composer: {
-                  draft,
-                  subject: selected,
-                  selected: selectedKey !== null,
-                  canWrite,
-                  rejected,
-                  busy,
-                  stopControl: stop.control,
-                  stopPhase: stop.phase,
-                  sendMode: draftStore.choices.sendMode,
-                  modelGuideRequired: false,
-                  saveFailed: draftStore.saveFailed,
-                  textareaRef,
-                  onEdit: editDraft,
-                  onSubmit: sendMessage,
-                  onStop: stop.stop,
-                  onRemoveReference: removeReference,
-                },
-              }
-            : null
-        }
-        settings={
-          view === 'chat'
-            ? null
-            : {
-                navigation: {
-                  badges: {
-                    models: data.engine.models.length,
-                    executionEnabled: data.executionPolicy.enabled,
-                    readyPeers: peers.filter((peer) => peer.online && peer.channelReady).length,
-                    attention: attention.snapshot?.items.length ?? 0,
-                    trash: data.conversationTrash?.length ?? 0,
-                  },
-                  showChat,
-                  openView: operations.openSettingsView,
-                  openAttention: () => operations.openAttentionTarget('attention'),
-                  openDialog: setDialog,
-                  openModelConnections,
-                  availableDialogs,
-                },
-                content: {
-                  view,
-                  data,
-                  busy,
-                  connected: connected && !connectionError,
-                  refresh,
-                  nodeQueue,
-                  nodeName,
-                  diagnosticsTarget,
-                  attention,
-                  openAttentionTarget: operations.openAttentionTarget,
-                  navigate: (next) => {
-                    if (next === 'queue') setDialog('queue');
-                    else if (next === 'chat') showChat();
-                    else operations.openSettingsView(next);
-                  },
-                  networkActions,
-                  editConcurrency: () => setDialog('concurrency'),
-                  editNodeRemark: (nodeID) => {
-                    setError('');
-                    dialogs.setRemarkNodeID(nodeID);
-                  },
-                  addFolder: availableDialogs.has('folder') ? () => setDialog('folder') : undefined,
-                },
-                modelSetupPending: modelSetupReturn.current !== null,
-                returnFromModelSetup: operations.returnFromModelSetup,
-                viewportRef: settingsRef,
-                onViewportScroll: (offset) => {
-                  attentionScroll.current = offset;
-                },
-              }
-        }
-        inspector={
-          railOpen ? (
-            <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
-              <h2 className="rail-title">{t('工作台检视')}</h2>
-              {user.owner ? <QueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
-            </aside>
-          ) : null
-        }
-        dialogs={{
-          dialogs,
-          data,
-          busy,
-          error,
-          version: desktopVersion,
-          queueRail,
-          initialProjectID: conversationProjectID(selected, draftStore.choices.projectID),
-          saveProfile: (profile: NodeProfile) =>
-            perform(() => apiRequest('/network/profile', profile, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
-          saveRemark: (nodeID, remark) =>
-            perform(() => apiRequest(apiPath`/network/nodes/${nodeID}/remark`, { remark }, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
-          modelConnectionsChanged: (modelID) => {
-            if (modelID && currentSelection() === null && !draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) {
-              draftStore.editDraft(NEW_DRAFT_KEY, { model: modelID, reasoningEffort: null });
-            }
-            refreshQuietly();
-          },
-          openModelsView: () => operations.openSettingsView('models'),
-          setNotice,
-          refresh,
-          rejection: rejectingEntry
-            ? {
-                entry: rejectingEntry,
-                conversationTitle: queueEntryConversation(rejectingEntry, items)?.title,
-                pending: pendingQueueOperation !== null,
-                close: () => setRejectingEntry(null),
-                reject: queue.controlQueueEntry,
-                retry: queue.retryPendingOperation,
-              }
-            : null,
-          quoteReplacement: composerApply.quoteReplacement && { ...composerApply.quoteReplacement, disabled: busy || !canWrite },
-          children: (
-            <>
-              {queueConfirmationDialog}
-              {revokeTrustDialog}
-            </>
-          ),
-        }}
-      />
+      <WorkspaceChrome model={model} />
     </WorkspaceOperationsContext.Provider>
   );
 }

@@ -1,0 +1,89 @@
+// Everything the workspace's chrome draws from: the workspace's state and the operations on it.
+// The workspace fills it on every render; the chrome components read it and hold no state of
+// their own beyond what their widgets keep.
+import type { ComponentProps, ReactNode, RefObject } from 'react';
+
+import type { Bootstrap, User } from '../records/bootstrap';
+import type { Node } from '../records/network';
+import type { DesktopVersion } from '../shell/about';
+import type { Composer } from './composer/Composer';
+import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
+import type { ConversationItem } from './records/conversation-items';
+import type { NetworkActions } from './requests/network-actions';
+import type { NodeQueueState } from './requests/use-node-queue';
+import type { WorkspaceDialogs } from './use-workspace-dialogs';
+import type { InspectorTab, WorkspaceView } from './workspace-view';
+
+export interface WorkspaceScopes {
+  identity: string;
+  drafts: string;
+  onboarding: string;
+  attention: string;
+}
+
+export interface WorkspaceModel {
+  data: Bootstrap;
+  user: User;
+  refresh: () => Promise<unknown>;
+  connected: boolean;
+  connectionError: string;
+  scopes: WorkspaceScopes;
+
+  items: ConversationItem[];
+  selected: ConversationItem | undefined;
+  selectedKey: string | null;
+  view: WorkspaceView;
+  narrow: boolean;
+  drawerOpen: boolean;
+  historyCollapsed: boolean;
+  railOpen: boolean;
+  workbenchAvailable: boolean;
+  inspectorTab: InspectorTab;
+  findBarOpen: boolean;
+  renaming: string | null;
+  attentionReturnKey: string | null;
+  diagnosticsTarget: string | null;
+  modelSetupPending: boolean;
+  busy: boolean;
+  error: string;
+  notice: string;
+  canWrite: boolean;
+
+  peers: readonly Node[];
+  nodeName: NodeNameOf;
+  attention: AttentionController;
+  activity: NodeActivityState;
+  desktopVersion: DesktopVersion;
+  queue: NodeQueueState;
+  dialogs: WorkspaceDialogs;
+  networkActions: NetworkActions;
+  /** The project the composer has chosen for a new conversation. */
+  composerProjectID: string;
+  /** The composer's props, drawn by the chat area. */
+  composer: ComponentProps<typeof Composer>;
+  quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
+  /** Dialogs whose hooks own them (queue confirmation, device revoke). */
+  ownDialogs: ReactNode;
+
+  refs: {
+    drawer: RefObject<HTMLElement | null>;
+    opener: RefObject<HTMLButtonElement | null>;
+    heading: RefObject<HTMLHeadingElement | null>;
+    settings: RefObject<HTMLDivElement | null>;
+  };
+
+  showChat: () => void;
+  setDrawerOpen: (open: boolean) => void;
+  setHistoryCollapsed: (collapsed: boolean) => void;
+  toggleRail: () => void;
+  startRename: () => void;
+  commitRename: (text: string) => void;
+  cancelRename: () => void;
+  setDiagnosticsTarget: (nodeID: string | null) => void;
+  rememberAttentionScroll: (offset: number) => void;
+  setError: (text: string) => void;
+  setNotice: (text: string) => void;
+  saveProfile: (profile: NodeProfile) => Promise<boolean>;
+  saveRemark: (nodeID: string, remark: string | null) => Promise<boolean>;
+  modelConnectionsChanged: (modelID?: string) => void;
+}
