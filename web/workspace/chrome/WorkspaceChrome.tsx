@@ -1,6 +1,7 @@
 // Draws the workspace from its model: each chrome component gets the part of the state and the
 // operations it shows.
 import { t } from '../../shell/messages';
+import { ContextPanel } from '../context/ContextPanel';
 import { useWorkspaceMounts } from '../mounts';
 import { NodeQueueRail, type NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { pendingQueueCount, queueEntryConversation } from '../requests/node-queue';
@@ -54,6 +55,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
   const inChat = view === 'chat';
   const composerProject = conversationProjectID(selected, model.composerProjectID);
   const reviewProject = user.owner ? registeredProject(data.projects, composerProject) : undefined;
+  const contextTarget = dialogs.contextPanel;
   const newConversation = () => {
     operations.selectConversation(null);
     operations.focusComposer();
@@ -157,7 +159,22 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           ? { count: model.attention.snapshot ? model.attention.snapshot.items.length : null, open: () => operations.openAttentionTarget('attention') }
           : null
       }
-      contextPanel={null}
+      contextPanel={
+        contextTarget ? (
+          <ContextPanel
+            key={contextTarget.key}
+            item={model.items.find((candidate) => candidate.key === contextTarget.key) ?? contextTarget.item}
+            tasks={data.tasks}
+            owner={user.owner}
+            projects={data.projects}
+            nodeName={model.nodeName}
+            brains={data.network.brains}
+            initialTab={contextTarget.tab}
+            {...(user.owner && mounts.KnowledgeCaptureDialog ? { onCaptureKnowledge: (kind, source) => dialogs.setKnowledgeCapture({ kind, source }) } : {})}
+            close={dialogs.closeContextPanel}
+          />
+        ) : null
+      }
       chat={inChat ? { item: selected, tasks: data.tasks, composer: model.composer } : null}
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
