@@ -38,7 +38,7 @@ test.describe('with calls that never answer', () => {
     await page.locator('.conversation-row').first().click();
     await page.request.post('/api/test/delays', { headers: mark, data: { ...call, delayMs: null, times: 1 } });
     const heading = page.getByRole('heading', { level: 1 });
-    await heading.getByRole('button').click();
+    await heading.locator('.title-button').click();
     const editor = page.getByRole('textbox', { name: '会话名称' });
     await editor.fill(title);
     await editor.press('Enter');
@@ -53,12 +53,12 @@ test.describe('with calls that never answer', () => {
     await expect(composer(page)).toBeEnabled();
 
     // The gate is open again: the next rename goes through.
-    await heading.getByRole('button').click();
+    await heading.locator('.title-button').click();
     await editor.fill('Renamed after all');
     const saved = page.waitForResponse((reply) => reply.url().endsWith('/api/ui/conversation') && reply.ok());
     await editor.press('Enter');
     await saved;
-    await expect(heading).toHaveText('Renamed after all');
+    await expect(heading.locator('.title-button')).toHaveText('Renamed after all');
   });
 
   test('a refresh that never settles after a write counts as failed and releases the page', async ({ page }) => {

@@ -13,25 +13,26 @@ test('an inline rename sticks after a reload, and Escape changes nothing', async
   expect(original).not.toBe('');
   await row.click();
   const heading = page.getByRole('heading', { level: 1 });
-  await expect(heading).toHaveText(original);
+  const title = heading.locator('.title-button');
+  await expect(title).toHaveText(original);
 
   const editor = page.getByRole('textbox', { name: '会话名称' });
-  await heading.getByRole('button').click();
+  await title.click();
   await editor.fill('Discarded title');
   await editor.press('Escape');
   await expect(editor).toHaveCount(0);
-  await expect(heading).toHaveText(original);
+  await expect(title).toHaveText(original);
 
-  await heading.getByRole('button').click();
+  await title.click();
   await editor.fill('Release checklist');
   const saved = page.waitForResponse((reply) => reply.url().endsWith('/api/ui/conversation') && reply.ok());
   await editor.press('Enter');
   await saved;
-  await expect(heading).toHaveText('Release checklist');
+  await expect(title).toHaveText('Release checklist');
   expect(renames).toHaveLength(1);
 
   await page.reload();
   await expect(page.locator('.conversation-row', { hasText: 'Release checklist' })).toHaveCount(1);
   await page.locator('.conversation-row', { hasText: 'Release checklist' }).click();
-  await expect(page.getByRole('heading', { level: 1 })).toHaveText('Release checklist');
+  await expect(title).toHaveText('Release checklist');
 });

@@ -59,12 +59,12 @@ describe('ContextPanel', () => {
     const editor = screen.getByRole('form', { name: '确认会话条目' });
     await act(async () => fireEvent.click(within(editor).getByRole('button', { name: '确认并保存' })));
     await vi.waitFor(() => expect(posts).toHaveLength(2));
-    expect(posts[0].body).toMatchObject({ expectedVersion: 4, kind: 'constraint', text: '只列风险', source: { id: GOAL.id, revision: GOAL.revision, quote: GOAL.content } });
-    expect(posts[1].body.requestID).toBe(posts[0].body.requestID);
+    expect(posts[0]!.body).toMatchObject({ expectedVersion: 4, kind: 'constraint', text: '只列风险', source: { id: GOAL.id, revision: GOAL.revision, quote: GOAL.content } });
+    expect(posts[1]!.body.requestID).toBe(posts[0]!.body.requestID);
     fireEvent.change(within(editor).getByRole('textbox', { name: '条目内容' }), { target: { value: '列出风险与对策' } });
     await act(async () => fireEvent.click(within(editor).getByRole('button', { name: '确认并保存' })));
     await vi.waitFor(() => expect(posts).toHaveLength(3));
-    expect(posts[2].body.requestID).not.toBe(posts[0].body.requestID);
+    expect(posts[2]!.body.requestID).not.toBe(posts[0]!.body.requestID);
   });
 
   it("a write against a stale version shows the service's text and keeps what was loaded", async () => {

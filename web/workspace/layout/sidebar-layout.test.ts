@@ -69,10 +69,10 @@ describe('createWidthSaver', () => {
     // The second save waits for the first to settle.
     await new Promise((resolve) => setTimeout(resolve, 0));
     expect(calls.map((call) => call.widths)).toEqual([{ history: 300, network: null }]);
-    calls[0].reply.reject();
+    calls[0]!.reply.reject();
     await first;
     await vi.waitFor(() => expect(calls).toHaveLength(2));
-    calls[1].reply.resolve();
+    calls[1]!.reply.resolve();
     await second;
     expect(report.mock.calls).toEqual([[false]]);
   });
