@@ -18,11 +18,13 @@ describe('WorkspaceLayout', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   const renderLayout = async () => {
-    render(
-      <WorkspaceLayout hasNetwork sidebarOpen={false}>
-        <div />
-      </WorkspaceLayout>,
-    );
+    await act(async () => {
+      render(
+        <WorkspaceLayout hasNetwork sidebarOpen={false}>
+          <div />
+        </WorkspaceLayout>,
+      );
+    });
     // The stored widths arrive.
     await vi.waitFor(() => expect(handle('history').getAttribute('aria-valuenow')).toBe('300'));
   };

@@ -41,7 +41,9 @@ describe('ContextPanel', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   const open = async () => {
-    render(<ContextPanel item={item} tasks={[]} owner nodeName={(id) => id} close={() => undefined} />);
+    await act(async () => {
+      render(<ContextPanel item={item} tasks={[]} owner nodeName={(id) => id} close={() => undefined} />);
+    });
     await vi.waitFor(() => expect(screen.getByRole('button', { name: '添加确认条目' })).toHaveProperty('disabled', false));
   };
   const addNote = async (text: string) => {
