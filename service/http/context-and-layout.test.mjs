@@ -82,13 +82,3 @@ describe('the conversation context of a workflow', () => {
     assert.deepEqual([second.content.length, second.nextOffset], [500, null]);
   });
 });
-
-describe('device names', () => {
-  test('the owner names this device; a bad icon is refused', async () => {
-    const client = await signedIn();
-    assert.equal((await client.api('/network/profile', { name: ' 书房 ', icon: 'laptop' })).status, 200);
-    assert.deepEqual((await client.api('/bootstrap')).json.network.local.name, '书房');
-    assert.equal((await client.api('/network/profile', { name: '书房', icon: 'javascript:alert(1)' })).status, 400);
-    assert.equal((await client.api('/network/nodes/UnknownNode000000000000000000000/remark', { remark: 'x' })).status, 404);
-  });
-});

@@ -49,7 +49,6 @@ import { addLayoutRoutes } from './layout-routes.mjs';
 import { addModelSettingsRoutes } from './model-settings-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addNodeActivityRoutes } from './node-activity-routes.mjs';
-import { addNodeProfileRoutes } from './node-profile-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
@@ -99,7 +98,6 @@ function buildRouter(scenario) {
   addPreferenceRoutes(router);
   addLayoutRoutes(router);
   addContextRoutes(router);
-  addNodeProfileRoutes(router);
   addQueueRoutes(router);
   addNetworkTaskRoutes(router);
   addDeviceRoutes(router);
