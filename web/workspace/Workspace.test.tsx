@@ -87,7 +87,7 @@ describe('Workspace', () => {
 
   it('announces conversation state changes only: the transcript is no live region', () => {
     const view = render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
-    const transcript = view.container.querySelector('.transcript')!;
+    const transcript = view.container.querySelector('#conversation-transcript')!;
     expect(transcript.closest('[aria-live]')).toBeNull();
     expect(transcript.querySelector('[aria-live]:not([role="status"])')).toBeNull();
   });

@@ -434,8 +434,22 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
         chat={
           view === 'chat'
             ? {
-                item: selected,
-                tasks: data.tasks,
+                transcript: {
+                  data,
+                  item: selected,
+                  selectedKey,
+                  view,
+                  busy,
+                  perform,
+                  canWrite,
+                  rejected,
+                  connected: connected && connectionError === '',
+                  nodeName,
+                  queueEntry,
+                  queueConfirmed: nodeQueueError === '',
+                  source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
+                  focusComposer,
+                },
                 composer: {
                   draft,
                   subject: selected,

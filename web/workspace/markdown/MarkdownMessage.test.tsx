@@ -50,9 +50,9 @@ describe('MarkdownMessage', () => {
     const { container } = render(<MarkdownMessage text={'```\nlet a = 1\n```\n\n```nosuchlanguage\nlet b = 2\n```\n\n```js\nlet c = 3\n```'} />);
     await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull());
     const codes = [...container.querySelectorAll('pre code')];
-    expect(codes[0].querySelector('[class^="hljs-"]')).toBeNull();
-    expect(codes[1].querySelector('[class^="hljs-"]')).toBeNull();
-    expect(codes[2].querySelector('.hljs-keyword')?.textContent).toBe('let');
+    expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
+    expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
+    expect(codes[2]!.querySelector('.hljs-keyword')?.textContent).toBe('let');
   });
 
   it('copies a code block without its one trailing line break, keeping a second one', async () => {

@@ -13,6 +13,7 @@ import { CopyButton } from '../../shell/widgets';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
 import { namesFenceLanguage, splitMarkdownBlocks } from './markdown-blocks';
 import { searchHitsPlugin } from './search-hits-plugin';
+import './markdown.css';
 
 export interface MarkdownMessageProps {
   text: string;

@@ -18,15 +18,16 @@ interface OpenFence {
 function opensFence(line: string): OpenFence | null {
   const match = FENCE.exec(line);
   if (!match) return null;
-  const marker = match[1];
+  const marker = match[1] ?? '';
   // A backtick fence's info string may not hold a backtick.
-  if (marker[0] === '`' && match[2].includes('`')) return null;
-  return { marker: marker[0], length: marker.length };
+  if (marker.startsWith('`') && (match[2] ?? '').includes('`')) return null;
+  return { marker: marker.charAt(0), length: marker.length };
 }
 
 function closesFence(line: string, fence: OpenFence): boolean {
   const match = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line);
-  return Boolean(match && match[1][0] === fence.marker && match[1].length >= fence.length);
+  const marker = match?.[1] ?? '';
+  return marker.charAt(0) === fence.marker && marker.length >= fence.length;
 }
 
 /** The blocks in order (joined they give the text back), or the whole text as one block. */

@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import { ReasoningTrace } from './ReasoningTrace';
 import { ToolTrace } from './ToolTrace';
+import './traces.css';
 
 export interface MessageTraceProps {
   message: TaskMessage;
