@@ -189,7 +189,11 @@ async function measureStreaming(page, busy) {
     const sent = await page.request.post('/api/test/task-message', { headers: MARK, data: { taskID: STREAMING_TASK_ID, message: { id: REPLY_ID, text } } });
     if (!sent.ok()) throw new Error(`streaming a chunk failed: ${sent.status()}`);
     const marker = `number ${chunk}.`;
-    await reply.filter({ hasText: marker }).waitFor({ timeout: 10_000 });
+    // Streamed chunks are drawn on the next animation frame, which the held clock gives here.
+    for (let frames = 0; (await reply.filter({ hasText: marker }).count()) === 0; frames += 1) {
+      if (frames > 200) throw new Error(`chunk ${chunk} was never drawn`);
+      await page.clock.runFor(16);
+    }
     await settle(page);
     // The first chunk creates the message; the steady cost is that of the later ones.
     if (chunk === 1) longTasks = await watchLongTasks(page);

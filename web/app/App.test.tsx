@@ -206,6 +206,8 @@ describe('App live events', () => {
         JSON.stringify({ taskID: 't1', sessionID: 's1', runAfter: 7, message: streamedMessage('m1', 'Hello', 2) }),
       ),
     );
+    // Deltas are applied on the next animation frame.
+    await settle(50);
     expect(message()).toBe(item);
     expect(item?.textContent).toBe('Hello');
   });
