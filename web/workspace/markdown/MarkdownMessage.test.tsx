@@ -53,6 +53,7 @@ describe('MarkdownMessage', () => {
     expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
     expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
     expect(codes[2]!.querySelector('.hljs-keyword')?.textContent).toBe('let');
+    expect(container.querySelectorAll('code.hljs')).toHaveLength(1);
   });
 
   it('copies a code block without its one trailing line break, keeping a second one', async () => {

@@ -20,7 +20,7 @@ export function subscribeHighlighter(listener: Listener): () => void {
 }
 
 export function loadHighlighter(): Promise<void> {
-  loading ??= import('rehype-highlight').then(
+  loading ??= import('./code-highlight').then(
     (module) => {
       plugin = module.default;
       for (const listener of listeners) listener();

@@ -10,7 +10,9 @@ export function isAway(element: HTMLElement): boolean {
   return element.scrollHeight - element.scrollTop - element.clientHeight > AWAY_DISTANCE_PX;
 }
 
-function selectionInside(element: HTMLElement): Selection | null {
+// Reading the selection makes the browser bring its layout up to date, which is dear in a long
+// transcript: it is read when the selection changes, not on every scroll decision.
+export function selectionInside(element: HTMLElement): Selection | null {
   const selection = element.ownerDocument.getSelection();
   if (!selection || selection.isCollapsed || selection.rangeCount === 0) return null;
   const range = selection.getRangeAt(0);
@@ -18,8 +20,8 @@ function selectionInside(element: HTMLElement): Selection | null {
 }
 
 /** The reader is selecting text in the transcript, or has an activity detail open. */
-export function isReading(element: HTMLElement, followingActivity: boolean): boolean {
-  if (selectionInside(element)) return true;
+export function isReading(element: HTMLElement, followingActivity: boolean, selecting: boolean): boolean {
+  if (selecting) return true;
   return !followingActivity && element.querySelector('.conversation-activity-toggle[aria-expanded="true"]') !== null;
 }
 

@@ -10,6 +10,7 @@ import {
   isKeyUpward,
   isReading,
   scrollToBottom,
+  selectionInside,
 } from './transcript-follow';
 
 export interface TranscriptFollowInput {
@@ -39,6 +40,8 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
   const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch } = input;
   const followLatest = useRef(true);
   const followActivity = useRef(false);
+  // Whether a text selection lies inside the transcript, kept by the selection's change events.
+  const selecting = useRef(false);
   const [showReturn, setShowReturn] = useState(false);
   const searching = useRef(searchActive);
   searching.current = searchActive;
@@ -47,7 +50,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const element = transcript.current;
     if (!element) return;
     const away = isAway(element);
-    const reading = isReading(element, followActivity.current);
+    const reading = isReading(element, followActivity.current, selecting.current);
     followLatest.current = !away && !searching.current && !reading;
     setShowReturn(away || reading);
   }, [transcript]);
@@ -71,6 +74,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     setActivityFollow(true);
     element.dispatchEvent(new Event(ACTIVITY_FOLLOW_EVENT));
     clearSelectionInside(element);
+    selecting.current = false;
     followLatest.current = true;
     scrollToBottom(element);
     setShowReturn(false);
@@ -88,7 +92,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
   useLayoutEffect(() => {
     const element = transcript.current;
     if (!element) return;
-    if (followLatest.current && !searching.current && !isReading(element, followActivity.current)) {
+    if (followLatest.current && !searching.current && !isReading(element, followActivity.current, selecting.current)) {
       if (fromTop) element.scrollTop = 0;
       else scrollToBottom(element);
     }
@@ -101,7 +105,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const inner = content.current;
     if (!element) return undefined;
     const keepBottom = (onlyWhileFollowingActivity: boolean) => {
-      const following = followLatest.current && !isReading(element, followActivity.current);
+      const following = followLatest.current && !isReading(element, followActivity.current, selecting.current);
       if (following && (onlyWhileFollowingActivity ? followActivity.current : !workflow && !fromTop)) scrollToBottom(element);
       updateFollow();
     };
@@ -126,11 +130,13 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const onClick = (event: MouseEvent) => {
       if (event.target instanceof Element && event.target.closest('.conversation-activity-toggle, .conversation-activity-detail')) stopFollowingActivity();
     };
+    selecting.current = selectionInside(element) !== null;
     const onSelection = () => {
-      const selection = document.getSelection();
-      if (selection && !selection.isCollapsed && selection.rangeCount > 0 && element.contains(selection.getRangeAt(0).commonAncestorContainer)) {
-        stopFollowingActivity();
-      }
+      const inside = selectionInside(element) !== null;
+      const changed = inside !== selecting.current;
+      selecting.current = inside;
+      if (inside) stopFollowingActivity();
+      else if (changed) updateFollow();
     };
     const onWheel = (event: WheelEvent) => {
       if (event.deltaY < 0) stopFollowingActivity();
