@@ -3,6 +3,7 @@ import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
+import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
@@ -109,6 +110,15 @@ describe('block-by-block drawing', () => {
       }
     }
   }, 60_000);
+
+  it('equals the whole parse at every batch boundary of the streamed benchmark reply', () => {
+    const characters = [...longReplyText()];
+    const size = Math.ceil(characters.length / 150);
+    for (let end = size; end < characters.length + size; end += size * 5) {
+      const prefix = characters.slice(0, end).join('');
+      expect(html(prefix), `${end} characters`).toBe(wholeHtml(prefix));
+    }
+  }, 120_000);
 
   it('cuts outside fences and keeps the text', () => {
     const source = 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz';
