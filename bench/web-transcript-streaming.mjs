@@ -16,6 +16,7 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
+import { mainThreadClock } from './page-clock.mjs';
 import { LONG_CONVERSATION_TASK_ID } from '../service/seed/long-conversation.mjs';
 
 const BATCHES = 150;
@@ -61,14 +62,6 @@ function instrument() {
   };
 }
 
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
 async function measure(browser, root, messages) {
   const service = await startServer({

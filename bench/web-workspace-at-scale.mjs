@@ -18,6 +18,7 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
+import { mainThreadClock } from './page-clock.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
 
 const LISTED = 5_000;
@@ -94,15 +95,6 @@ async function watchLongTasks(page) {
   };
 }
 
-/** Main-thread busy time of the page so far, in milliseconds (Chromium's own task accounting). */
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
 // The page's clock (animation frames included) is held, so rendering is given real time to end.
 const settle = (page) => page.waitForTimeout(100);
