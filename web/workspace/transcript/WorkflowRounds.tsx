@@ -3,10 +3,10 @@
 import { memo } from 'react';
 
 import type { Task } from '../../records/task';
-import { conversationMessages } from '../ConversationMessages';
 import type { ConversationItem } from '../records/conversation-items';
 import { MessageTrace } from '../traces/MessageTrace';
 import { UserMessageBody } from './UserMessageBody';
+import { conversationMessages } from './workflow-messages';
 
 export const WorkflowRounds = memo(function WorkflowRounds({ item, tasks, searchQuery = '' }: { item: ConversationItem; tasks: readonly Task[]; searchQuery?: string }) {
   return (
