@@ -2,11 +2,12 @@
 // its receipt, messages, requests, run button and execution record, and the button that returns
 // to the newest message. It decides when the transcript follows new content.
 import { ArrowDown } from 'lucide-react';
-import { useCallback, useRef } from 'react';
+import { type RefObject, useCallback, useLayoutEffect, useRef } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NodeQueueEntry } from '../../records/network';
 import { t, translateServiceText } from '../../shell/messages';
+import { playEntrance } from '../../shell/view-transition';
 import { useLanguage } from '../../shell/use-language';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationItemStateText } from '../records/conversation-status';
@@ -63,6 +64,20 @@ function executionSignature(item: ConversationItem | undefined, tasks: Bootstrap
     .join('|');
 }
 
+/** Moving from one conversation to another fades the new one in; a newer move cancels it. */
+function useSwitchAnimation(transcript: RefObject<HTMLElement | null>, key: string | null): void {
+  const last = useRef(key);
+  useLayoutEffect(() => {
+    const previous = last.current;
+    last.current = key;
+    if (previous === null || key === null || previous === key) return undefined;
+    const content = transcript.current?.firstElementChild;
+    if (!content?.classList.contains('transcript-content')) return undefined;
+    const animation = playEntrance(content, [{ opacity: 0.45 }, { opacity: 1 }], { id: 'conversation-switch', duration: 180 });
+    return () => animation?.cancel();
+  }, [transcript, key]);
+}
+
 export function TranscriptPane(props: TranscriptPaneProps) {
   const { data, item, selectedKey, view, busy, perform, canWrite, connected, nodeName, searchMatch = null } = props;
   const locale = useLanguage();
@@ -92,6 +107,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
     clearSearchMatch: props.clearSearchMatch ?? noSearch,
   });
   useSearchMatchScroll({ transcript, match: searchMatch, findBarOpen: props.findBarOpen ?? false, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
+  useSwitchAnimation(transcript, view === 'chat' ? selectedKey : null);
   const task = item?.localTask;
   const activities = useTaskActivities(task?.id, task?.version);
   const { updateFollow } = follow;
