@@ -20,6 +20,9 @@ function task(id: string, title: string, overrides: Record<string, unknown> = {}
   };
 }
 
+// Each test opens a page on a service of its own; on a loaded machine that alone takes a while.
+test.describe.configure({ timeout: 90_000 });
+
 const transcript = (page: Page) => page.locator('#conversation-transcript');
 const distanceFromBottom = (page: Page) =>
   transcript(page).evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
@@ -43,7 +46,6 @@ test.describe('a long conversation', () => {
   });
 
   test('a streamed reply keeps the bottom until a wheel scroll up; "回到最新消息" returns and hides', async ({ page }) => {
-    test.setTimeout(90_000);
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
     await page.request.post('/api/test/long-reply', { headers: mark, data: { batches: 150, intervalMs: 200 } });
