@@ -18,6 +18,7 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
+import { mainThreadClock } from './page-clock.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
 
 const LISTED = 5_000;
@@ -94,15 +95,6 @@ async function watchLongTasks(page) {
   };
 }
 
-/** Main-thread busy time of the page so far, in milliseconds (Chromium's own task accounting). */
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
 // The page's clock (animation frames included) is held, so rendering is given real time to end.
 const settle = (page) => page.waitForTimeout(100);
@@ -189,7 +181,11 @@ async function measureStreaming(page, busy) {
     const sent = await page.request.post('/api/test/task-message', { headers: MARK, data: { taskID: STREAMING_TASK_ID, message: { id: REPLY_ID, text } } });
     if (!sent.ok()) throw new Error(`streaming a chunk failed: ${sent.status()}`);
     const marker = `number ${chunk}.`;
-    await reply.filter({ hasText: marker }).waitFor({ timeout: 10_000 });
+    // Streamed chunks are drawn on the next animation frame, which the held clock gives here.
+    for (let frames = 0; (await reply.filter({ hasText: marker }).count()) === 0; frames += 1) {
+      if (frames > 200) throw new Error(`chunk ${chunk} was never drawn`);
+      await page.clock.runFor(16);
+    }
     await settle(page);
     // The first chunk creates the message; the steady cost is that of the later ones.
     if (chunk === 1) longTasks = await watchLongTasks(page);

@@ -23,6 +23,8 @@ export class SimulatedEngine {
     this.cancel = options.clearTimeout ?? clearTimeout;
     this.runs = new Map();
     this.waitingStarts = new Map();
+    // Runs held on an approval or a question, continued once every request is answered.
+    this.held = new Map();
     this.closed = false;
   }
 
@@ -236,6 +238,7 @@ export class SimulatedEngine {
       const current = this.app.workspace.task(taskID);
       if (!current || current.state !== 'running') return;
       const live = current.messages.find((candidate) => candidate.id === message.id);
+      if (this.#holdOnRequests(current, () => sendPiece(index))) return;
       if (index < pieces.length) {
         live.text += pieces[index];
         live.parts[0].text = live.text;
@@ -257,9 +260,66 @@ export class SimulatedEngine {
     this.later(key, this.pacing.streamChunkMs, () => sendPiece(0));
   }
 
+  /** A task with open approvals or questions waits for them; the run goes on once answered. */
+  #holdOnRequests(task, resume) {
+    const waiting = task.approvals.length > 0 ? 'waiting_approval' : task.questions.length > 0 ? 'waiting_input' : null;
+    if (!waiting) return false;
+    this.held.set(task.id, resume);
+    if (task.state !== waiting) {
+      task.state = waiting;
+      this.touch(task);
+      this.app.commit();
+    }
+    return true;
+  }
+
+  /** An approval or question of a local task was answered. */
+  requestAnswered(taskID) {
+    const task = this.app.workspace.task(taskID);
+    if (!task) return;
+    this.touch(task);
+    const resume = this.held.get(taskID);
+    if (task.approvals.length > 0 || task.questions.length > 0) {
+      task.state = task.approvals.length > 0 ? 'waiting_approval' : 'waiting_input';
+      this.app.commit();
+      return;
+    }
+    this.held.delete(taskID);
+    if (task.state === 'waiting_approval' || task.state === 'waiting_input') {
+      task.state = 'running';
+      this.app.commit();
+      if (resume) this.later(`task:${taskID}`, this.pacing.streamChunkMs, resume);
+      else this.#continueWithoutRun(task);
+    } else {
+      this.app.commit();
+    }
+  }
+
+  // A task that was left waiting without a run of this process (a seeded one) continues as a new
+  // run of the same session.
+  #continueWithoutRun(task) {
+    task.state = 'ready';
+    this.app.queue.finish(task.id);
+    this.runTask(task.id, { prompt: task.description });
+  }
+
+  /** The device that runs a remote task takes an answer after a moment. */
+  deliverRemoteAnswer(id, kind, requestID) {
+    this.later(`remote-answer:${id}`, this.pacing.stepDelayMs, () => {
+      const task = this.remoteTask(id);
+      if (!task) return;
+      const key = kind === 'permission' ? 'remoteApprovals' : 'remoteQuestions';
+      task[key] = task[key].filter((request) => request.id !== requestID);
+      task.controlPending = false;
+      task.updatedAt = this.now();
+      this.app.commit('network');
+    });
+  }
+
   /** Stops a task at once; its partial reply stays. Answers whether it was live. */
   stopTask(taskID, { commit = true } = {}) {
     this.cancelRun(`task:${taskID}`);
+    this.held.delete(taskID);
     this.waitingStarts.delete(taskID);
     const task = this.app.workspace.task(taskID);
     if (!task) return false;

@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { recallAnswer, rememberAnswer } from '../store/idempotency.mjs';
+import { answerRemoteRequest } from './execution-request-routes.mjs';
 import { isoTime } from '../store/records.mjs';
 import * as field from './body-fields.mjs';
 import { HttpError } from './respond.mjs';
@@ -83,14 +84,8 @@ export function addNetworkTaskRoutes(router) {
         break;
       }
       case 'permission':
-        task.remoteApprovals = task.remoteApprovals.filter((approval) => approval.id !== action.requestID);
-        touch(app, task);
-        app.commit('network');
-        break;
       case 'question':
-        task.remoteQuestions = task.remoteQuestions.filter((question) => question.id !== action.requestID);
-        touch(app, task);
-        app.commit('network');
+        answerRemoteRequest(app, task, action);
         break;
       default:
         break;

@@ -26,10 +26,14 @@
 //                      answers the next `count` stream requests with `status`;
 //                    POST "/api/test/task-message" {taskID, message: {id?, role?, text}}: sets a
 //                      task's message text in the records and streams it as "task-stream".
+//                    POST "/api/test/long-reply" {taskID?, replyBytes?, batches?, intervalMs?}:
+//                      streams the long reply of seed/long-conversation.mjs into a task.
+//   "longConversation": see seed/long-conversation.mjs.
 import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 
 import { SimulatedEngine } from '../engine/simulated-engine.mjs';
+import { startLongConversation } from '../seed/long-conversation.mjs';
 import { seedDataDirectory } from '../seed/seed-data-directory.mjs';
 import { Accounts } from '../store/accounts.mjs';
 import { NodeQueue } from '../store/node-queue.mjs';
@@ -41,6 +45,7 @@ import { addAttentionRoutes } from './attention-routes.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { EventHub } from './events.mjs';
+import { addExecutionRequestRoutes } from './execution-request-routes.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
 import { FaultTable } from './faults.mjs';
@@ -104,6 +109,7 @@ function buildRouter(scenario) {
   addModelSettingsRoutes(router);
   addNodeActivityRoutes(router);
   addAttentionRoutes(router);
+  addExecutionRequestRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }
@@ -184,6 +190,7 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
   app.modelSettings = new ModelSettingsStore(app, scenario.modelSettings ?? {});
   app.activity = new NodeActivity(app, scenario.nodeActivity ?? {});
   if (!(await seedDataDirectory(app))) app.engine.recoverAfterRestart();
+  startLongConversation(app, scenario.longConversation);
   // Handlers for pages mounted beside the built page; each answers true when it took the request.
   const mounts = [];
   // Desktop test page: test scenarios only ("desktopTestPage"), never in a normal run.

@@ -3,6 +3,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { addDeviceTestRoutes } from './device-routes.mjs';
+import { LONG_CONVERSATION_TASK_ID, streamLongReply } from '../seed/long-conversation.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
 
@@ -41,6 +42,11 @@ export function addTestControlRoutes(router) {
     app.workspace.saveSoon();
     app.events.broadcast('task-stream', { taskID: task.id, sessionID: task.sessionID, runAfter: task.runAfter, message });
     return { message };
+  }, { signedIn: false });
+
+  router.add('POST', '/test/long-reply', ({ app, body }) => {
+    if (!streamLongReply(app, body?.taskID ?? LONG_CONVERSATION_TASK_ID, body ?? {})) throw new HttpError(400, texts.invalidBody);
+    return {};
   }, { signedIn: false });
 
   // Cuts the open streams; the next `count` stream requests answer `status`.

@@ -36,4 +36,7 @@ export const texts = Object.freeze({
   deviceUnknown: '目标设备未配对或不存在',
   queueCrowded: '目标 Node 的队列任务较多，请确认后再提交',
   remoteExecutionChanged: '远程任务的执行已变化，请刷新后重试',
+  requestAnswered: '这项请求已处理或不存在',
+  remoteControlPending: '远程操作正在处理中，请稍后再试',
+  approverOnly: '只有指定审批人可以处理此请求',
 });

@@ -5,6 +5,7 @@ import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
 import { baseRecords, DEMO_USERS, demoRecords } from './demo.mjs';
+import { seedLongConversation } from './long-conversation.mjs';
 
 /**
  * @param {{ accounts: import('../store/accounts.mjs').Accounts, workspace: import('../store/workspace.mjs').WorkspaceStore,
@@ -32,6 +33,8 @@ export async function seedDataDirectory({ accounts, workspace, dataDir, scenario
     record = demoRecords({ owner, member, nowMs, projectDirectory });
   }
   const overlay = scenario.records && typeof scenario.records === 'object' ? scenario.records : {};
-  workspace.seed({ ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } });
+  const seeded = { ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } };
+  seedLongConversation(seeded, scenario.longConversation, accounts.owner()?.id ?? '', nowMs);
+  workspace.seed(seeded);
   return true;
 }

@@ -198,15 +198,18 @@ describe('App live events', () => {
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
 
     click(task.title);
-    const item = screen.getByTestId('live-message');
+    const message = () => document.querySelector('[data-testid="live-message"][data-message-id="m1"]');
+    const item = message();
     act(() =>
       sources[0]!.emit(
         'task-stream',
         JSON.stringify({ taskID: 't1', sessionID: 's1', runAfter: 7, message: streamedMessage('m1', 'Hello', 2) }),
       ),
     );
-    expect(screen.getByTestId('live-message')).toBe(item);
-    expect(item.textContent).toBe('Hello');
+    // Deltas are applied on the next animation frame.
+    await settle(50);
+    expect(message()).toBe(item);
+    expect(item?.textContent).toBe('Hello');
   });
 
   it('reopens the stream after an HTTP error once the service answers again', async () => {

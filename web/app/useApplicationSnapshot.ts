@@ -7,6 +7,8 @@ import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
+import { createFrameBatch } from '../shell/live/frame-batch';
+import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from '../shell/live/snapshot';
 import type { NetworkSnapshot } from '../records/network';
@@ -97,17 +99,23 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   const userID = data?.user.id;
   useEffect(() => {
     if (!userID) return;
+    const deltas = createFrameBatch<TaskStreamEvent>((events) =>
+      setData((current) => events.reduce<Bootstrap | null>((merged, event) => applyTaskStream(merged, event), current)),
+    );
     const stream = openLiveEvents(
       {
         refresh: (mode) => {
           refresh(mode).catch(() => {});
         },
         setConnected,
-        taskStream: (event) => setData((current) => applyTaskStream(current, event)),
+        taskStream: (event) => deltas.push(event),
       },
       liveOptions,
     );
-    return () => stream.close();
+    return () => {
+      stream.close();
+      deltas.close();
+    };
     // The options are fixed for the life of the root.
   }, [userID, session, refresh]);
 

@@ -69,4 +69,7 @@ export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze
   '账号已连接': 'The account is connected',
   '登录已取消': 'Sign-in cancelled',
   '授权后复制页面显示的授权码': 'After authorising, copy the code the page shows',
+  '这项请求已处理或不存在': 'This request has already been answered or does not exist',
+  '远程操作正在处理中，请稍后再试': 'A remote action is in progress. Try again shortly',
+  '只有指定审批人可以处理此请求': 'Only the designated approver can answer this request',
 });

@@ -90,7 +90,7 @@ describe('Workspace', () => {
 
   it('announces conversation state changes only: the transcript is no live region', () => {
     const view = render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
-    const transcript = view.container.querySelector('.transcript')!;
+    const transcript = view.container.querySelector('#conversation-transcript')!;
     expect(transcript.closest('[aria-live]')).toBeNull();
     expect(transcript.querySelector('[aria-live]:not([role="status"])')).toBeNull();
   });
@@ -110,7 +110,8 @@ describe('Workspace', () => {
     const box = screen.getByRole('textbox', { name: '会话消息' });
     fireEvent.change(box, { target: { value: 'Keep me' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
-    expect(screen.getByRole('alert').textContent).toContain('请求失败');
+    // The draft's own save fails against the same service and may show its alert as well.
+    expect(screen.getByText('请求失败').closest('[role="alert"]')).not.toBeNull();
     expect((box as HTMLTextAreaElement).value).toBe('Keep me');
   });
 

@@ -11,6 +11,7 @@ import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } 
 import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueState } from './requests/use-node-queue';
+import type { TranscriptPaneProps } from './transcript/TranscriptPane';
 import type { WorkspaceDialogs } from './use-workspace-dialogs';
 import type { InspectorTab, WorkspaceView } from './workspace-view';
 
@@ -59,6 +60,8 @@ export interface WorkspaceModel {
   networkActions: NetworkActions;
   /** The project the composer has chosen for a new conversation. */
   composerProjectID: string;
+  /** The transcript's props, drawn by the chat area above the composer. */
+  transcript: TranscriptPaneProps;
   /** The composer's props, drawn by the chat area. */
   composer: ComponentProps<typeof Composer>;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;

@@ -175,7 +175,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           />
         ) : null
       }
-      chat={inChat ? { item: selected, tasks: data.tasks, composer: model.composer } : null}
+      chat={inChat ? { transcript: model.transcript, composer: model.composer } : null}
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
         model.railOpen ? (

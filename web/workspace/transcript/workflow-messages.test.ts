@@ -1,9 +1,8 @@
-import { render, screen } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
-import { makeTask, uuid, workflow } from '../records/test-support/records';
-import { ConversationMessages, conversationMessages } from './ConversationMessages';
-import type { ConversationItem } from './records/conversation-items';
+import { makeTask, uuid, workflow } from '../../records/test-support/records';
+import type { ConversationItem } from '../records/conversation-items';
+import { conversationMessages } from './workflow-messages';
 
 const requestID = uuid(100);
 const item = (overrides: Partial<ConversationItem> = {}): ConversationItem => ({
@@ -32,15 +31,5 @@ describe('a request just sent', () => {
     });
     const texts = conversationMessages(item({ workflow: sent }), [step]).map((message) => message.text);
     expect(texts).toEqual(['Write the report', 'On it']);
-  });
-});
-
-describe('what screen readers hear', () => {
-  it('announces the state of the conversation, not the messages', () => {
-    const running = workflow({ requestID, description: 'Write the report', state: 'running' });
-    const view = render(<ConversationMessages item={item({ workflow: running })} tasks={[]} />);
-    expect(screen.getByRole('status').textContent).not.toBe('');
-    expect(view.container.querySelector('[aria-live]')).toBeNull();
-    expect(screen.getByRole('status').textContent).not.toContain('Write the report');
   });
 });

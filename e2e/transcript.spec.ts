@@ -1,0 +1,155 @@
+// The transcript against the stand-in service: where it opens, when it follows a streamed reply and
+// when it leaves the reader alone, what a message may never do, and the answers to approvals.
+import type { Page, Request } from '@playwright/test';
+
+import { expect, test } from './fixtures';
+
+const mark = { 'X-Tarnwey-Request': '1' };
+const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
+const at = '2025-06-01T08:00:00.000Z';
+const LONG = '00000000-0000-4000-8000-10e6c0000200';
+const LONG_TITLE = 'Release notes, long conversation';
+
+function task(id: string, title: string, overrides: Record<string, unknown> = {}) {
+  return {
+    id, title, description: title, criteria: '', state: 'review', version: 1, sessionID: 'ses_e2e', runAfter: 1,
+    messages: [{ id: `${id}-user`, role: 'user', text: title, requestID: '', inputFiles: [], truncated: false }],
+    approvals: [], questions: [], creatorID: ann.id, assigneeID: ann.id, approverID: ann.id, approvalMode: 'ask', model: null,
+    reasoningEffort: null, projectID: null, inputFiles: [], artifacts: [], error: null, createdAt: at, updatedAt: at,
+    ...overrides,
+  };
+}
+
+// Each test opens a page on a service of its own; on a loaded machine that alone takes a while.
+test.describe.configure({ timeout: 90_000 });
+
+const transcript = (page: Page) => page.locator('#conversation-transcript');
+const distanceFromBottom = (page: Page) =>
+  transcript(page).evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
+
+async function open(page: Page, title: string) {
+  await page.goto('/');
+  await page.getByRole('button', { name: title }).click();
+}
+
+test.describe('a long conversation', () => {
+  test.use({ scenario: { seed: 'empty', users: [ann], testControl: true, longConversation: { messages: 60 } } });
+
+  test('opens at its latest message and shows a request just sent', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await expect(page.locator('[data-message-id="long-0"]')).not.toBeInViewport();
+    // A running conversation takes a follow-up after a stop; the request is in view at once.
+    await page.getByRole('textbox', { name: '会话消息' }).fill('One more section, please');
+    await page.getByRole('button', { name: '发送消息' }).click();
+    await expect(page.locator('.chat-message.user').filter({ hasText: 'One more section, please' })).toBeInViewport({ timeout: 15_000 });
+  });
+
+  test('a streamed reply keeps the bottom until a wheel scroll up; "回到最新消息" returns and hides', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await page.request.post('/api/test/long-reply', { headers: mark, data: { batches: 150, intervalMs: 200 } });
+    const reply = page.locator('.chat-message.assistant').last();
+    await expect(reply).toContainText('Part 3');
+    await expect.poll(() => distanceFromBottom(page)).toBeLessThan(2);
+    await expect(reply).toContainText('Part 10');
+    expect(await distanceFromBottom(page)).toBeLessThan(2);
+
+    await transcript(page).hover();
+    await page.mouse.wheel(0, -1500);
+    const back = page.getByRole('button', { name: '回到最新消息' });
+    await expect(back).toBeVisible();
+    const away = await distanceFromBottom(page);
+    await expect.poll(() => distanceFromBottom(page), { timeout: 20_000 }).toBeGreaterThan(away + 200);
+
+    await back.click();
+    await expect(back).toBeHidden();
+    expect(await distanceFromBottom(page)).toBeLessThan(2);
+    await expect(transcript(page)).toHaveAttribute('data-activity-follow', 'true');
+  });
+
+  test('a text selection in the transcript stops following until it is cleared', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await page.locator('[data-message-id="long-59"] p').first().selectText();
+    const back = page.getByRole('button', { name: '回到最新消息' });
+    await expect(back).toBeVisible();
+    await page.request.post('/api/test/long-reply', { headers: mark, data: { batches: 150, intervalMs: 100 } });
+    const reply = page.locator('.chat-message.assistant').last();
+    await expect(reply).toContainText('Part 5');
+    expect(await distanceFromBottom(page)).toBeGreaterThan(100);
+    await back.click();
+    await expect(back).toBeHidden();
+    expect(await page.evaluate(() => document.getSelection()?.isCollapsed)).toBe(true);
+  });
+});
+
+test.describe('a message that tries more than text', () => {
+  const text = [
+    'Before <script>window.__ran = "script"</script> after',
+    '',
+    '![chart](http://127.0.0.1:9/chart.png)',
+    '',
+    '[run me](javascript:window.__ran="link") and [docs](https://example.invalid/docs)',
+  ].join('\n');
+  const hostile = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e11', 'Hostile reply', {
+    messages: [
+      { id: 'u', role: 'user', text: 'Hostile reply', requestID: '', inputFiles: [], truncated: false },
+      { id: 'a', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false },
+    ],
+  });
+  test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [hostile] } } });
+
+  test('runs and requests nothing', async ({ page, service }) => {
+    const foreign: string[] = [];
+    page.on('request', (request: Request) => {
+      if (!request.url().startsWith(service.url)) foreign.push(request.url());
+    });
+    await open(page, 'Hostile reply');
+    const reply = page.locator('[data-message-id="a"]');
+    await expect(reply).toContainText('Before');
+    await expect(reply.locator('.markdown-image-label')).toHaveText('chart');
+    await reply.getByText('run me').click();
+    expect(await page.evaluate(() => (window as { __ran?: string }).__ran)).toBeUndefined();
+    await expect(reply.locator('script, img')).toHaveCount(0);
+    await expect(reply.getByRole('link')).toHaveAttribute('rel', 'noopener noreferrer');
+    expect(foreign.filter((url) => !url.startsWith('data:'))).toEqual([]);
+  });
+});
+
+test.describe('approvals', () => {
+  const waiting = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e12', 'Needs approval', {
+    state: 'waiting_approval',
+    approvals: [{ id: 'ap-1', permission: 'bash', metadata: { command: 'npm test' } }],
+  });
+  const remote = {
+    id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e13', title: 'Remote review', description: 'Remote review', direction: 'outgoing',
+    status: 'accepted', executionState: 'waiting_approval', executionSequence: 4, ownerNodeID: null,
+    targetNodeID: 'PeerPeerPeerPeerPeerPeerPeer0001', remoteApprovals: [{ id: 'rap-1', permission: 'edit', patterns: ['src/**'] }],
+    remoteQuestions: [], remoteArtifacts: [], controlPending: false, createdAt: at, updatedAt: at,
+  };
+  test.use({ scenario: { seed: 'empty', users: [ann], engine: { stepDelayMs: 400 }, records: { tasks: [waiting], network: { remoteTasks: [remote] } } } });
+
+  test('"仅本次允许" reaches the service and the card leaves with the next snapshot', async ({ page }) => {
+    await open(page, 'Needs approval');
+    const card = page.getByRole('region', { name: '需要你的批准' });
+    await expect(card).toContainText('npm test');
+    const answered = page.waitForRequest((request) => request.url().endsWith('/api/tasks/6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e12/permissions/ap-1'));
+    await card.getByRole('button', { name: '仅本次允许' }).click();
+    expect((await answered).postDataJSON()).toEqual({ reply: 'once' });
+    await expect(card).toHaveCount(0);
+  });
+
+  test('a remote approval sends the current execution sequence', async ({ page }) => {
+    await open(page, 'Remote review');
+    const card = page.getByRole('region', { name: '需要你的批准' });
+    const sent = page.waitForRequest((request) => request.url().endsWith(`/api/network/tasks/${remote.id}/control`));
+    await card.getByRole('button', { name: '拒绝' }).click();
+    expect((await sent).postDataJSON()).toEqual({
+      expectedExecutionSequence: 4,
+      action: { kind: 'permission', requestID: 'rap-1', reply: 'reject' },
+      confirmed: true,
+    });
+    await expect(card).toHaveCount(0);
+  });
+});

@@ -1,0 +1,132 @@
+import { fireEvent, render, waitFor } from '@testing-library/react';
+import { renderToStaticMarkup } from 'react-dom/server';
+import { describe, expect, it, vi } from 'vitest';
+
+import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
+import { longReplyText } from '../../../service/seed/long-conversation.mjs';
+import { splitMarkdownBlocks } from './markdown-blocks';
+
+const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
+
+const wholeHtml = (text: string) =>
+  renderToStaticMarkup(
+    <div className="message-markdown">
+      <MarkdownBlock source={text} searchQuery="" compact={false} highlighted={false} language="zh-CN" />
+    </div>,
+  );
+
+describe('MarkdownMessage', () => {
+  it.each([
+    ['[x](javascript:alert(1))', null],
+    ['[x](mailto:a@b.c)', null],
+    ['[x](./relative)', null],
+    ['[x](HTTPS://example.com)', 'HTTPS://example.com'],
+    ['[x](http://example.com)', 'http://example.com'],
+  ])('link %s', (text, href) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    const anchor = container.querySelector('a');
+    if (href === null) {
+      expect(anchor).toBeNull();
+      expect(container.textContent).toBe('x');
+    } else {
+      expect(anchor?.getAttribute('href')).toBe(href);
+      expect(anchor?.getAttribute('target')).toBe('_blank');
+      expect(anchor?.getAttribute('rel')).toBe('noopener noreferrer');
+    }
+  });
+
+  it('shows an image as its alternative text and loads nothing', () => {
+    const { container } = render(<MarkdownMessage text={'![chart](https://example.com/c.png) ![](https://example.com/d.png)'} />);
+    expect(container.querySelector('img')).toBeNull();
+    expect([...container.querySelectorAll('.markdown-image-label')].map((label) => label.textContent)).toEqual(['chart', '图片']);
+  });
+
+  it('drops raw HTML without showing it', () => {
+    const { container } = render(<MarkdownMessage text={'a <b>bold</b>\n\n<script>window.ran = 1</script>\n\nafter'} />);
+    expect(container.querySelector('script, b')).toBeNull();
+    expect(container.textContent).not.toContain('<');
+  });
+
+  it('leaves unnamed and unregistered fences plain and highlights a named one', async () => {
+    const { container } = render(<MarkdownMessage text={'```\nlet a = 1\n```\n\n```nosuchlanguage\nlet b = 2\n```\n\n```js\nlet c = 3\n```'} />);
+    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull());
+    const codes = [...container.querySelectorAll('pre code')];
+    expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
+    expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
+    expect(codes[2]!.querySelector('.hljs-keyword')?.textContent).toBe('let');
+    expect(container.querySelectorAll('code.hljs')).toHaveLength(1);
+  });
+
+  it('copies a code block without its one trailing line break, keeping a second one', async () => {
+    const writeText = vi.fn(async () => undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const { container } = render(<MarkdownMessage text={'```\nline\n\n```'} />);
+    expect(container.querySelector('pre')?.getAttribute('aria-label')).toBe('代码');
+    fireEvent.click(container.querySelector('.markdown-code-toolbar button')!);
+    await waitFor(() => expect(writeText).toHaveBeenCalledWith('line\n'));
+  });
+
+  it('has no toolbar and no links in compact mode', () => {
+    const { container } = render(<MarkdownMessage compact text={'```\ncode\n```\n\n[x](https://example.com)'} />);
+    expect(container.querySelector('.markdown-code-toolbar, a')).toBeNull();
+    expect(container.querySelector('pre[tabindex="0"]')).not.toBeNull();
+  });
+
+  it('wraps a table in a focusable region', () => {
+    const { container } = render(<MarkdownMessage text={'| a | b |\n|---|---|\n| 1 | 2 |'} />);
+    const region = container.querySelector('.markdown-table');
+    expect(region?.getAttribute('role')).toBe('region');
+    expect(region?.getAttribute('tabindex')).toBe('0');
+  });
+
+  it.each([
+    ['a.b and A.B but not axb', 'a.b', ['a.b', 'A.B']],
+    ['`a.b` in code', 'A.B', ['a.b']],
+    ['plain', '   ', []],
+  ])('marks %s for %s', (text, query, marks) => {
+    const { container } = render(<MarkdownMessage text={text} searchQuery={query} />);
+    expect([...container.querySelectorAll('mark.search-highlight')].map((mark) => mark.textContent)).toEqual(marks);
+  });
+});
+
+const tricky = [
+  '- a\n- b\n\n- c\n\nafter',
+  '1. one\n\n2. two\n\n   continued\n\nend',
+  '```\nfirst\n\nsecond\n```\n\ntext',
+  '~~~\n```\n\n~~~\n\nx',
+  '| a | b |\n|---|---|\n| 1 | 2 |\n\nbelow',
+  '> quote\n> more\n\n> second\n\nplain',
+  'text[^1]\n\n[^1]: the note\n\nmore',
+  '[ref]: https://example.com\n\n[ref]\n\nend',
+  '# Title\n\npara\n\n    indented\n\n    code\n\nend',
+];
+
+describe('block-by-block drawing', () => {
+  it('equals the whole parse at every prefix of tricky sources', () => {
+    for (const source of tricky) {
+      for (let length = 0; length <= source.length; length += 1) {
+        const prefix = source.slice(0, length);
+        expect(html(prefix), JSON.stringify(prefix)).toBe(wholeHtml(prefix));
+      }
+    }
+  }, 60_000);
+
+  // A whole parse of the 32 KB reply is dear, so every fifteenth of its 150 batch boundaries
+  // (each cut somewhere else in its sections) and the complete reply are compared.
+  it('equals the whole parse along the batch boundaries of the streamed benchmark reply', () => {
+    const characters = [...longReplyText()];
+    const size = Math.ceil(characters.length / 150);
+    const ends = [...Array.from({ length: 10 }, (_, index) => (index * 15 + 7) * size), characters.length];
+    for (const end of ends) {
+      const prefix = characters.slice(0, end).join('');
+      expect(html(prefix), `${end} characters`).toBe(wholeHtml(prefix));
+    }
+  }, 300_000);
+
+  it('cuts outside fences and keeps the text', () => {
+    const source = 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz';
+    const blocks = splitMarkdownBlocks(source);
+    expect(blocks.join('')).toBe(source);
+    expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']);
+  });
+});

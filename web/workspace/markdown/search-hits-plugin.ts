@@ -1,0 +1,33 @@
+// Marks the conversation search's hits in a rendered markdown tree: every text node, wherever it
+// sits (links, inline code, code blocks, highlight spans), is cut into hits and the text between.
+import type { Element, ElementContent, Root, Text } from 'hast';
+
+import { splitHighlights } from '../search/highlights';
+
+type Parent = Root | Element;
+
+function markText(node: Text, query: string): ElementContent[] {
+  return splitHighlights(node.value, query).map((piece): ElementContent =>
+    piece.hit
+      ? { type: 'element', tagName: 'mark', properties: { className: ['search-highlight'] }, children: [{ type: 'text', value: piece.text }] }
+      : { type: 'text', value: piece.text },
+  );
+}
+
+function walk(parent: Parent, query: string): void {
+  const children: (Root['children'][number])[] = [];
+  for (const child of parent.children) {
+    if (child.type === 'text' && child.value !== '') children.push(...markText(child, query));
+    else {
+      if (child.type === 'element') walk(child, query);
+      children.push(child);
+    }
+  }
+  parent.children = children as Parent['children'];
+}
+
+export function searchHitsPlugin(options: { query: string }) {
+  return (tree: Root) => {
+    if (options.query.trim() !== '') walk(tree, options.query);
+  };
+}

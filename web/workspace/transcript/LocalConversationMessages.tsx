@@ -1,0 +1,126 @@
+// The messages of a conversation that is not a workflow: the local task's messages around the
+// conversation's activity block, or the remote or Brain task's summary.
+import { memo, useCallback, useMemo, useRef } from 'react';
+
+import { isLiveTaskState, type TaskMessage } from '../../records/task';
+import { t } from '../../shell/messages';
+import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import type { ConversationItem } from '../records/conversation-items';
+import { taskSummaryText } from '../records/status-texts';
+import { searchTargetId } from '../search/highlights';
+import { CaptureActions } from './CaptureActions';
+import { captureSource, type CaptureKind, type CaptureKnowledge } from './capture-source';
+import { ChatMessage } from './ChatMessage';
+import { LegacyConversationActivity } from './LegacyConversationActivity';
+import { MessageReuseActions } from './MessageReuseActions';
+
+export interface LocalConversationMessagesProps {
+  item: ConversationItem;
+  source: string;
+  searchQuery?: string;
+  reuseDisabled: boolean;
+  nodeName: (id: string) => string;
+  connected: boolean;
+  localNodeID?: string;
+  projects: readonly object[];
+  onCaptureKnowledge?: CaptureKnowledge;
+  /** Only so that a change of language redraws the list. */
+  locale: string;
+}
+
+const requirementTarget = searchTargetId({ kind: 'requirement' });
+const summaryTarget = searchTargetId({ kind: 'summary' });
+
+function hasVisibleText(message: TaskMessage): boolean {
+  return message.text.trim() !== '' || (message.parts ?? []).some((part) => part.type === 'text' && (part.text ?? '').trim() !== '');
+}
+
+/** The messages shown, with the request first when no user message carries it. */
+export function shownMessages(item: ConversationItem, searching: boolean): TaskMessage[] {
+  const own = item.localTask?.messages ?? [];
+  const messages = own.some((message) => message.role === 'user')
+    ? own
+    : [{ id: 'requirement', role: 'user', text: item.description, tools: [] } satisfies TaskMessage, ...own];
+  return messages.filter(
+    (message) =>
+      message.role === 'user' ||
+      hasVisibleText(message) ||
+      (searching && ((message.tools?.length ?? 0) > 0 || (message.parts?.length ?? 0) > 0)),
+  );
+}
+
+function executionSummary(item: ConversationItem): string {
+  if (item.localTask) return '';
+  if (item.brainTask) return taskSummaryText(item.brainTask.executionSummary, item.brainTask.status);
+  if (item.remote) return taskSummaryText(item.remote.executionSummary, item.remote.executionState);
+  return '';
+}
+
+export const LocalConversationMessages = memo(function LocalConversationMessages({
+  item,
+  source,
+  searchQuery = '',
+  reuseDisabled,
+  nodeName,
+  connected,
+  localNodeID,
+  projects,
+  onCaptureKnowledge,
+}: LocalConversationMessagesProps) {
+  const task = item.localTask;
+  const state = task?.state ?? '';
+  const live = isLiveTaskState(state);
+  const active = live && state !== 'stopping';
+  const completed = state === 'review' || state === 'accepted';
+  const messages = useMemo(() => shownMessages(item, searchQuery !== ''), [item, searchQuery]);
+
+  // One capture callback for the life of the list, so the memoised messages keep their props.
+  const latest = useRef({ item, projects, onCaptureKnowledge });
+  latest.current = { item, projects, onCaptureKnowledge };
+  const capture = useCallback((kind: CaptureKind, excerpt: string) => {
+    const current = latest.current;
+    current.onCaptureKnowledge?.(kind, captureSource(current.item, current.projects, excerpt));
+  }, []);
+  const messageCapture = onCaptureKnowledge && !live ? capture : undefined;
+
+  const lastUser = messages.map((message) => message.role).lastIndexOf('user');
+  const firstUser = messages.findIndex((message) => message.role === 'user');
+  const draw = (message: TaskMessage, index: number) => (
+    <ChatMessage
+      key={message.id}
+      message={message}
+      userText={index === firstUser ? item.description : undefined}
+      searchTarget={
+        index === firstUser || message.id === 'requirement' ? requirementTarget : searchTargetId({ kind: 'message', messageID: message.id })
+      }
+      source={source}
+      active={active}
+      completed={completed}
+      searchQuery={searchQuery}
+      reuseDisabled={reuseDisabled}
+      capture={messageCapture}
+    />
+  );
+  const summary = executionSummary(item);
+  return (
+    <>
+      {messages.slice(0, lastUser + 1).map(draw)}
+      <LegacyConversationActivity key={item.key} item={item} nodeName={nodeName} connected={connected} localNodeID={localNodeID} />
+      {messages.slice(lastUser + 1).map((message, index) => draw(message, lastUser + 1 + index))}
+      {summary !== '' ? (
+        <>
+          <article className="chat-message assistant" tabIndex={-1} data-search-target={summaryTarget}>
+            <div className="message-byline">{t('执行结果')}</div>
+            <MarkdownMessage text={summary} searchQuery={searchQuery} />
+          </article>
+          <div className="message-actions assistant">
+            <MessageReuseActions text={summary} allowReuse={false} />
+            {onCaptureKnowledge ? (
+              <CaptureActions capture={(kind) => onCaptureKnowledge(kind, captureSource(item, projects, summary, t('执行结果')))} />
+            ) : null}
+          </div>
+        </>
+      ) : null}
+    </>
+  );
+});

@@ -1,0 +1,187 @@
+// The chat area above the composer: the scrolling transcript of the selected conversation with
+// its receipt, messages, requests, run button and execution record, and the button that returns
+// to the newest message. It decides when the transcript follows new content.
+import { ArrowDown } from 'lucide-react';
+import { type RefObject, useCallback, useLayoutEffect, useRef } from 'react';
+
+import type { Bootstrap } from '../../records/bootstrap';
+import type { NodeQueueEntry } from '../../records/network';
+import { t, translateServiceText } from '../../shell/messages';
+import { playEntrance } from '../../shell/view-transition';
+import { useLanguage } from '../../shell/use-language';
+import type { ConversationItem } from '../records/conversation-items';
+import { conversationItemStateText } from '../records/conversation-status';
+import { BlankConversation } from './BlankConversation';
+import type { CaptureKnowledge } from './capture-source';
+import { ExecutionRequests } from './ExecutionRequests';
+import { LocalConversationMessages } from './LocalConversationMessages';
+import { RunButton } from './RunButton';
+import { SupportBlock } from './SupportBlock';
+import { TaskReceipt } from './TaskReceipt';
+import { useSearchMatchScroll, type SearchMatchTarget } from './use-search-match-scroll';
+import { useTaskActivities } from './use-task-activities';
+import { useTranscriptFollow } from './use-transcript-follow';
+import { WorkflowRounds } from './WorkflowRounds';
+import './transcript.css';
+
+export interface ActiveSearchMatch extends SearchMatchTarget {
+  query: string;
+}
+
+export interface TranscriptPaneProps {
+  data: Bootstrap;
+  item: ConversationItem | undefined;
+  selectedKey: string | null;
+  view: string;
+  busy: boolean;
+  perform: (action: () => Promise<unknown>) => Promise<boolean>;
+  canWrite: boolean;
+  rejected: boolean;
+  /** The event stream is connected and the last load did not fail. */
+  connected: boolean;
+  nodeName: (id: string) => string;
+  queueEntry?: NodeQueueEntry;
+  queueConfirmed: boolean;
+  /** "你" for own conversations, else the source text. */
+  source: string;
+  focusComposer: () => void;
+  onCaptureKnowledge?: CaptureKnowledge;
+  openDiagnostics?: (nodeID: string) => void;
+  searchMatch?: ActiveSearchMatch | null;
+  clearSearchMatch?: () => void;
+  findBarOpen?: boolean;
+}
+
+const noSearch = () => undefined;
+
+/** The streamed state of a workflow's step tasks, as one text that changes only when they do. */
+function executionSignature(item: ConversationItem | undefined, tasks: Bootstrap['tasks']): string {
+  const workflow = item?.workflow;
+  if (!workflow) return '';
+  return tasks
+    .filter((task) => task.collaboration?.workflowID === workflow.id)
+    .map((task) => `${task.id}:${task.version}:${task.messages.map((message) => message.streamVersion ?? message.text.length).join(',')}`)
+    .join('|');
+}
+
+/** Moving from one conversation to another fades the new one in; a newer move cancels it. */
+function useSwitchAnimation(transcript: RefObject<HTMLElement | null>, key: string | null): void {
+  const last = useRef(key);
+  useLayoutEffect(() => {
+    const previous = last.current;
+    last.current = key;
+    if (previous === null || key === null || previous === key) return undefined;
+    const content = transcript.current?.firstElementChild;
+    if (!content?.classList.contains('transcript-content')) return undefined;
+    const animation = playEntrance(content, [{ opacity: 0.45 }, { opacity: 1 }], { id: 'conversation-switch', duration: 180 });
+    return () => animation?.cancel();
+  }, [transcript, key]);
+}
+
+export function TranscriptPane(props: TranscriptPaneProps) {
+  const { data, item, selectedKey, view, busy, perform, canWrite, connected, nodeName, searchMatch = null } = props;
+  const locale = useLanguage();
+  const transcript = useRef<HTMLElement>(null);
+  const content = useRef<HTMLDivElement>(null);
+  const workflow = item?.workflow;
+  const signature = executionSignature(item, data.tasks);
+  const searchActive = searchMatch !== null;
+  const emptyWorkflow = Boolean(workflow && signature === '' && (workflow.rounds?.length ?? 0) === 0 && workflow.messages.length === 0);
+  const follow = useTranscriptFollow({
+    transcript,
+    content,
+    placeKey: `${view}\n${selectedKey ?? ''}`,
+    contentKey: [
+      item?.localTask?.messages,
+      item?.localTask?.state,
+      signature,
+      workflow?.version,
+      workflow?.roundRequestID,
+      workflow?.messages.length,
+      item?.brainTask?.executionSummary,
+      item?.remote?.executionSummary,
+    ],
+    fromTop: !item || emptyWorkflow,
+    workflow: Boolean(workflow),
+    searchActive,
+    clearSearchMatch: props.clearSearchMatch ?? noSearch,
+  });
+  useSearchMatchScroll({ transcript, match: searchMatch, findBarOpen: props.findBarOpen ?? false, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
+  useSwitchAnimation(transcript, view === 'chat' ? selectedKey : null);
+  const task = item?.localTask;
+  const activities = useTaskActivities(task?.id, task?.version);
+  const { updateFollow } = follow;
+  const onScroll = useCallback(() => updateFollow(), [updateFollow]);
+  const searchQuery = searchActive ? searchMatch.query : '';
+  const own = props.source;
+  const peerReachable = (nodeID: string) =>
+    (data.network.paired ?? []).some((node) => node.id === nodeID && node.online && node.channelReady);
+
+  return (
+    <div className="transcript-pane">
+      <section
+        id="conversation-transcript"
+        ref={transcript}
+        role="region"
+        aria-label={t('会话消息')}
+        tabIndex={0}
+        className={`conversation-body${item ? '' : ' blank'}`}
+        onScroll={onScroll}
+      >
+        <div ref={content} className="transcript-content">
+          {/* Screen readers hear the conversation's state changes, not every streamed chunk. */}
+          <p className="visually-hidden" role="status" data-testid="conversation-status">
+            {item ? conversationItemStateText(item) : ''}
+          </p>
+          {!item ? (
+            <BlankConversation awaitingCreatedConversation={selectedKey !== null} />
+          ) : workflow ? (
+            <WorkflowRounds key={workflow.id} item={item} tasks={data.tasks} searchQuery={searchQuery} />
+          ) : (
+            <>
+              <TaskReceipt
+                item={item}
+                connected={connected}
+                peerReachable={peerReachable}
+                queueEntry={props.queueEntry}
+                queueConfirmed={props.queueConfirmed}
+                openDiagnostics={props.openDiagnostics}
+              />
+              <LocalConversationMessages
+                item={item}
+                source={own}
+                locale={locale}
+                searchQuery={searchQuery}
+                reuseDisabled={busy || !canWrite}
+                nodeName={nodeName}
+                connected={connected}
+                localNodeID={data.network.local?.id}
+                projects={data.projects}
+                onCaptureKnowledge={data.user.owner ? props.onCaptureKnowledge : undefined}
+              />
+              {task?.error ? <p className="error">{translateServiceText(task.error)}</p> : null}
+              <ExecutionRequests local={task} remote={task ? undefined : item.remote} data={data} busy={busy} perform={perform} canWrite={canWrite} />
+              <RunButton
+                task={task}
+                user={data.user}
+                rejected={props.rejected}
+                queueEntry={props.queueEntry}
+                busy={busy}
+                engineReady={data.engine.ready}
+                perform={perform}
+                focusComposer={props.focusComposer}
+              />
+              <SupportBlock item={item} nodeName={nodeName} projects={data.projects} activities={activities} />
+            </>
+          )}
+        </div>
+      </section>
+      {item && follow.showReturn ? (
+        <button type="button" className="return-to-latest" aria-controls="conversation-transcript" onClick={follow.returnToLatest}>
+          <ArrowDown size={14} aria-hidden="true" />
+          {t('回到最新消息')}
+        </button>
+      ) : null}
+    </div>
+  );
+}

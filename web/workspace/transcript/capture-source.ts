@@ -1,0 +1,33 @@
+// What a knowledge capture is given: the conversation it comes from and the text to keep.
+import type { ConversationItem } from '../records/conversation-items';
+
+export type CaptureKind = 'memory' | 'skill';
+
+export interface KnowledgeCaptureSource {
+  conversationTitle: string;
+  conversationID: string;
+  projectID: string | null;
+  projectName: string | null;
+  originLabel?: string;
+  excerpt: string;
+}
+
+export type CaptureKnowledge = (kind: CaptureKind, source: KnowledgeCaptureSource) => void;
+
+interface ProjectLike {
+  id?: unknown;
+  name?: unknown;
+}
+
+export function captureSource(item: ConversationItem, projects: readonly object[], excerpt: string, originLabel?: string): KnowledgeCaptureSource {
+  const projectID = item.localTask?.projectID ?? null;
+  const project = projectID ? (projects as ProjectLike[]).find((entry) => entry.id === projectID) : undefined;
+  return {
+    conversationTitle: item.title,
+    conversationID: item.localTask?.id ?? item.remote?.id ?? item.brainTask?.id ?? '',
+    projectID,
+    projectName: typeof project?.name === 'string' ? project.name : null,
+    ...(originLabel ? { originLabel } : {}),
+    excerpt,
+  };
+}

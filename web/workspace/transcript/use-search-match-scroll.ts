@@ -1,0 +1,73 @@
+// Shows the active search hit: its element marked and scrolled to sit just below the top of the
+// transcript. The element may render a few frames later, so the search retries briefly.
+import { type RefObject, useLayoutEffect } from 'react';
+
+import { isAway } from './transcript-follow';
+
+export const HIT_OFFSET_PX = 24;
+const RETRIES = 4;
+const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
+
+export interface SearchMatchTarget {
+  /** The hit's `searchTargetId`. */
+  id: string;
+  revision: number;
+}
+
+function targetKind(id: string): string {
+  try {
+    const parsed: unknown = JSON.parse(id);
+    return Array.isArray(parsed) && typeof parsed[0] === 'string' ? parsed[0] : '';
+  } catch {
+    return '';
+  }
+}
+
+function findTarget(transcript: HTMLElement, id: string): HTMLElement | null {
+  for (const element of transcript.querySelectorAll<HTMLElement>('[data-search-target]')) {
+    if (element.dataset.searchTarget === id) return element;
+  }
+  return null;
+}
+
+export function useSearchMatchScroll(input: {
+  transcript: RefObject<HTMLElement | null>;
+  match: SearchMatchTarget | null;
+  findBarOpen: boolean;
+  followLatest: RefObject<boolean>;
+  setShowReturn: (shown: boolean) => void;
+}): void {
+  const { transcript, match, findBarOpen, followLatest, setShowReturn } = input;
+  const id = match?.id;
+  const revision = match?.revision;
+  useLayoutEffect(() => {
+    const element = transcript.current;
+    if (!element || id === undefined) return undefined;
+    followLatest.current = false;
+    let frame = 0;
+    let marked: HTMLElement | null = null;
+    const show = (triesLeft: number) => {
+      const target = findTarget(element, id);
+      if (!target && triesLeft > 0 && !ELEMENTLESS_KINDS.has(targetKind(id))) {
+        frame = requestAnimationFrame(() => show(triesLeft - 1));
+        return;
+      }
+      if (target) {
+        marked = target;
+        target.classList.add('search-current');
+        const anchor = target.querySelector<HTMLElement>('mark.search-highlight') ?? target;
+        element.scrollTop += anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX;
+        if (!findBarOpen) target.focus({ preventScroll: true });
+      } else {
+        element.scrollTop = 0;
+        if (!findBarOpen) element.focus({ preventScroll: true });
+      }
+      if (isAway(element)) setShowReturn(true);
+    };
+    show(RETRIES);
+    return () => {
+      cancelAnimationFrame(frame);
+      marked?.classList.remove('search-current');
+    };
+  }, [transcript, id, revision, findBarOpen, followLatest, setShowReturn]);
+}

@@ -1,0 +1,181 @@
+// When the transcript sticks to its newest content and when it leaves the reader alone. The flags
+// are synchronous (refs) because scroll decisions run before paint, between renders.
+import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+
+import {
+  ACTIVITY_FOLLOW_ATTRIBUTE,
+  ACTIVITY_FOLLOW_EVENT,
+  clearSelectionInside,
+  isAway,
+  isKeyUpward,
+  isReading,
+  scrollToBottom,
+  selectionInside,
+} from './transcript-follow';
+
+export interface TranscriptFollowInput {
+  transcript: RefObject<HTMLElement | null>;
+  content: RefObject<HTMLElement | null>;
+  /** The selected conversation and view: a change resets the flags. */
+  placeKey: string;
+  /** What new content changes (a list of fixed length, compared item by item). */
+  contentKey: readonly unknown[];
+  /** Start at the top instead of the bottom (no selection, an empty new workflow). */
+  fromTop: boolean;
+  /** The conversation is a workflow (its own views decide on resizes of the transcript). */
+  workflow: boolean;
+  searchActive: boolean;
+  clearSearchMatch: () => void;
+}
+
+export interface TranscriptFollow {
+  showReturn: boolean;
+  setShowReturn: (shown: boolean) => void;
+  followLatest: RefObject<boolean>;
+  updateFollow: () => void;
+  returnToLatest: () => void;
+}
+
+export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFollow {
+  const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch } = input;
+  const followLatest = useRef(true);
+  const followActivity = useRef(false);
+  // Whether a text selection lies inside the transcript, kept by the selection's change events.
+  const selecting = useRef(false);
+  const [showReturn, setShowReturn] = useState(false);
+  const searching = useRef(searchActive);
+  searching.current = searchActive;
+
+  const updateFollow = useCallback(() => {
+    const element = transcript.current;
+    if (!element) return;
+    const away = isAway(element);
+    const reading = isReading(element, followActivity.current, selecting.current);
+    followLatest.current = !away && !searching.current && !reading;
+    setShowReturn(away || reading);
+  }, [transcript]);
+
+  const setActivityFollow = useCallback(
+    (on: boolean) => {
+      followActivity.current = on;
+      const element = transcript.current;
+      if (!element) return;
+      if (on) element.setAttribute(ACTIVITY_FOLLOW_ATTRIBUTE, 'true');
+      else element.removeAttribute(ACTIVITY_FOLLOW_ATTRIBUTE);
+    },
+    [transcript],
+  );
+
+  const returnToLatest = useCallback(() => {
+    const element = transcript.current;
+    if (!element) return;
+    clearSearchMatch();
+    searching.current = false;
+    setActivityFollow(true);
+    element.dispatchEvent(new Event(ACTIVITY_FOLLOW_EVENT));
+    clearSelectionInside(element);
+    selecting.current = false;
+    followLatest.current = true;
+    scrollToBottom(element);
+    setShowReturn(false);
+    element.focus({ preventScroll: true });
+  }, [transcript, clearSearchMatch, setActivityFollow]);
+
+  // A new conversation or view starts following again (unless a search hit is to be shown).
+  useLayoutEffect(() => {
+    setActivityFollow(false);
+    followLatest.current = !searching.current;
+    setShowReturn(false);
+  }, [placeKey, setActivityFollow]);
+
+  // New content: keep to the bottom while following, before the reader sees the frame.
+  useLayoutEffect(() => {
+    const element = transcript.current;
+    if (!element) return;
+    if (followLatest.current && !searching.current && !isReading(element, followActivity.current, selecting.current)) {
+      if (fromTop) element.scrollTop = 0;
+      else scrollToBottom(element);
+    }
+    updateFollow();
+  }, [placeKey, fromTop, transcript, updateFollow, ...contentKey]);
+
+  // Size changes and the reader's own movements, per conversation and view.
+  useEffect(() => {
+    const element = transcript.current;
+    const inner = content.current;
+    if (!element) return undefined;
+    const keepBottom = (onlyWhileFollowingActivity: boolean) => {
+      const following = followLatest.current && !isReading(element, followActivity.current, selecting.current);
+      if (following && (onlyWhileFollowingActivity ? followActivity.current : !workflow && !fromTop)) scrollToBottom(element);
+      updateFollow();
+    };
+    const observers: ResizeObserver[] = [];
+    if (typeof ResizeObserver !== 'undefined') {
+      const outer = new ResizeObserver(() => keepBottom(false));
+      outer.observe(element);
+      observers.push(outer);
+      if (inner) {
+        const grown = new ResizeObserver(() => keepBottom(true));
+        grown.observe(inner);
+        observers.push(grown);
+      }
+    }
+
+    let frame = 0;
+    const stopFollowingActivity = () => {
+      setActivityFollow(false);
+      cancelAnimationFrame(frame);
+      frame = requestAnimationFrame(updateFollow);
+    };
+    const onClick = (event: MouseEvent) => {
+      if (event.target instanceof Element && event.target.closest('.conversation-activity-toggle, .conversation-activity-detail')) stopFollowingActivity();
+    };
+    selecting.current = selectionInside(element) !== null;
+    const onSelection = () => {
+      const inside = selectionInside(element) !== null;
+      const changed = inside !== selecting.current;
+      selecting.current = inside;
+      if (inside) stopFollowingActivity();
+      else if (changed) updateFollow();
+    };
+    const onWheel = (event: WheelEvent) => {
+      if (event.deltaY < 0) stopFollowingActivity();
+    };
+    const onKey = (event: KeyboardEvent) => {
+      if (isKeyUpward(event)) stopFollowingActivity();
+    };
+    const onPointer = (event: PointerEvent) => {
+      if (event.target === element) stopFollowingActivity();
+    };
+    let touchStart: number | null = null;
+    const onTouchStart = (event: TouchEvent) => {
+      touchStart = event.touches[0]?.clientY ?? null;
+    };
+    const onTouchMove = (event: TouchEvent) => {
+      const y = event.touches[0]?.clientY;
+      if (touchStart !== null && y !== undefined && y > touchStart) stopFollowingActivity();
+    };
+    element.addEventListener('toggle', stopFollowingActivity, true);
+    element.addEventListener('click', onClick);
+    element.addEventListener('wheel', onWheel, { passive: true });
+    element.addEventListener('keydown', onKey);
+    element.addEventListener('pointerdown', onPointer);
+    element.addEventListener('touchstart', onTouchStart, { passive: true });
+    element.addEventListener('touchmove', onTouchMove, { passive: true });
+    document.addEventListener('selectionchange', onSelection);
+    return () => {
+      for (const observer of observers) observer.disconnect();
+      cancelAnimationFrame(frame);
+      element.removeEventListener('toggle', stopFollowingActivity, true);
+      element.removeEventListener('click', onClick);
+      element.removeEventListener('wheel', onWheel);
+      element.removeEventListener('keydown', onKey);
+      element.removeEventListener('pointerdown', onPointer);
+      element.removeEventListener('touchstart', onTouchStart);
+      element.removeEventListener('touchmove', onTouchMove);
+      document.removeEventListener('selectionchange', onSelection);
+    };
+  }, [placeKey, transcript, content, workflow, fromTop, updateFollow, setActivityFollow]);
+
+  return { showReturn, setShowReturn, followLatest, updateFollow, returnToLatest };
+}
