@@ -40,6 +40,7 @@ import { NodeActivity } from '../store/node-activity.mjs';
 import { addAttentionRoutes } from './attention-routes.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
+import { addKnowledgeRoutes } from './knowledge-routes.mjs';
 import { EventHub } from './events.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
@@ -50,6 +51,7 @@ import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addNodeActivityRoutes } from './node-activity-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
+import { addResourceRoutes } from './resource-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
 import { DEFAULT_BODY_LIMIT, HttpError, readJsonBody, SIGNED_OUT_BODY_LIMIT, sendError, sendFailure, sendJson } from './respond.mjs';
 import { Router } from './router.mjs';
@@ -102,6 +104,8 @@ function buildRouter(scenario) {
   addModelSettingsRoutes(router);
   addNodeActivityRoutes(router);
   addAttentionRoutes(router);
+  addKnowledgeRoutes(router);
+  addResourceRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -68,7 +68,8 @@ export function captureDraft(kind: KnowledgeKind, source: KnowledgeCaptureSource
 
   let body: string;
   if (kind === 'skill') {
-    const head = [`# ${name}`, '', `## ${t('适用场景')}`, '', description, '', `## ${t('执行步骤与参考摘录')}`, ''].join('\n');
+    // The excerpt is the line after the head's closing empty line.
+    const head = `${[`# ${name}`, '', `## ${t('适用场景')}`, '', description, '', `## ${t('执行步骤与参考摘录')}`, ''].join('\n')}\n`;
     const tail = [
       '',
       '',
