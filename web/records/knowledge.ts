@@ -102,7 +102,7 @@ export interface ProjectRules {
   path: string;
 }
 
-export type KnowledgeNoteKind = 'goal' | 'decision' | 'constraint';
+export type KnowledgeNoteKind = 'goal' | 'decision' | 'constraint' | (string & {});
 
 /** What the conversation hands to the capture dialog. */
 export interface KnowledgeCaptureSource {
@@ -141,4 +141,27 @@ export interface ResourceDirectoryNode {
   nodeID: string;
   status: ResourceDirectoryStatus;
   head?: ResourceDirectoryHead;
+}
+
+/** A project as the snapshot carries it: an open record. */
+export type SnapshotProject = Readonly<Record<string, unknown>>;
+
+/** The snapshot's projects are open records; these views read id, name and directory. */
+export function projectSummaries(projects: readonly SnapshotProject[]): ProjectSummary[] {
+  const summaries: ProjectSummary[] = [];
+  for (const project of projects) {
+    const { id, name, directory } = project;
+    if (typeof id !== 'string' || typeof name !== 'string') continue;
+    summaries.push(typeof directory === 'string' ? { id, name, directory } : { id, name });
+  }
+  return summaries;
+}
+
+/** The snapshot's resource directory; anything that is not a list of Node entries counts as empty. */
+export function resourceDirectoryNodes(value: unknown): ResourceDirectoryNode[] {
+  if (!Array.isArray(value)) return [];
+  return value.filter(
+    (node): node is ResourceDirectoryNode =>
+      typeof node === 'object' && node !== null && typeof (node as ResourceDirectoryNode).nodeID === 'string',
+  );
 }

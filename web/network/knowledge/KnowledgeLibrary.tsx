@@ -2,7 +2,9 @@
 // filtered list, the catalogues Brains share with this Node, and the instruction texts.
 import { Layers, LibraryBig, RefreshCw, ScrollText } from 'lucide-react';
 
-import type { ProjectSummary } from '../../records/knowledge';
+import { useMemo } from 'react';
+
+import { projectSummaries, type SnapshotProject } from '../../records/knowledge';
 import { t } from '../../shell/messages';
 import { CatalogToolbar, OverviewStrip } from './CatalogToolbar';
 import { CategoryOutline } from './CategoryOutline';
@@ -15,7 +17,7 @@ import type { LibraryNotice } from './use-operation-runner';
 import './knowledge.css';
 
 export interface KnowledgeLibraryProps {
-  projects: readonly ProjectSummary[];
+  projects: readonly SnapshotProject[];
 }
 
 const NOTICES: Readonly<Record<LibraryNotice, string>> = {
@@ -27,7 +29,8 @@ const NOTICES: Readonly<Record<LibraryNotice, string>> = {
   rules: '说明已保存，后续任务开始时生效。',
 };
 
-export function KnowledgeLibrary({ projects }: KnowledgeLibraryProps) {
+export function KnowledgeLibrary({ projects: snapshotProjects }: KnowledgeLibraryProps) {
+  const projects = useMemo(() => projectSummaries(snapshotProjects), [snapshotProjects]);
   const library = useKnowledgeLibrary();
   const dialogs = useLibraryDialogs(library);
   const { runner, catalog, tab, localSource, remote } = library;

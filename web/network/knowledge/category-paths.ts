@@ -45,7 +45,7 @@ export function sanitizeCategorySegment(text: string, fallback = 'General'): str
   return Array.from(cleaned).slice(0, SEGMENT_MAX).join('');
 }
 
-const NOTE_LEAVES: Readonly<Record<KnowledgeNoteKind, string>> = {
+const NOTE_LEAVES: Readonly<Record<string, string>> = {
   decision: '决定',
   constraint: '约束',
   goal: '目标',
@@ -62,7 +62,7 @@ export function defaultKnowledgeCategory(
     const path = projectPart ? `Skills/${projectPart}` : 'Skills';
     return isKnowledgeCategoryPath(path) ? path : 'Skills';
   }
-  const leaf = t(noteKind ? NOTE_LEAVES[noteKind] ?? '经验' : '经验');
+  const leaf = t(noteKind && Object.hasOwn(NOTE_LEAVES, noteKind) ? NOTE_LEAVES[noteKind]! : '经验');
   const path = [t('项目'), projectPart, leaf].filter(Boolean).join('/');
   return isKnowledgeCategoryPath(path) ? path : 'Wiki';
 }

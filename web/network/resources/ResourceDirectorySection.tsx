@@ -1,9 +1,9 @@
 // The resource directory: the work directory and the tools and models each machine of the
 // network registered, with a button that asks the local service to rebuild it.
 import { FolderOpen, RefreshCw } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
-import type { ProjectSummary, ResourceDirectoryNode } from '../../records/knowledge';
+import { projectSummaries, resourceDirectoryNodes, type SnapshotProject } from '../../records/knowledge';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import { localTime } from '../knowledge/local-time';
@@ -11,11 +11,12 @@ import '../knowledge/knowledge.css';
 import { capabilityText, resourceDirectoryStatusText, workDirectoryText } from './resource-directory-status';
 
 export interface ResourceDirectorySectionProps {
-  nodes: readonly ResourceDirectoryNode[] | null | undefined;
+  /** The snapshot's `resourceDirectory`, read here. */
+  nodes: unknown;
   refresh: () => void | Promise<unknown>;
   nodeName: (nodeID: string) => string;
-  localNodeID: string;
-  projects: readonly ProjectSummary[];
+  localNodeID: string | undefined;
+  projects: readonly SnapshotProject[];
 }
 
 export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID, projects }: ResourceDirectorySectionProps) {
@@ -28,7 +29,8 @@ export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID
       mounted.current = false;
     };
   }, []);
-  const list: readonly ResourceDirectoryNode[] = Array.isArray(nodes) ? nodes : [];
+  const list = useMemo(() => resourceDirectoryNodes(nodes), [nodes]);
+  const projectList = useMemo(() => projectSummaries(projects), [projects]);
 
   const update = async () => {
     if (refreshing) return;
@@ -71,7 +73,7 @@ export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID
                 </header>
                 <dl>
                   <dt>{t('工作目录')}</dt>
-                  <dd className="resource-directory-path">{workDirectoryText(node, localNodeID, projects)}</dd>
+                  <dd className="resource-directory-path">{workDirectoryText(node, localNodeID, projectList)}</dd>
                 </dl>
                 {node.head?.error && <p role="status">{translateServiceText(node.head.error)}</p>}
                 {capabilities.length > 0 && (

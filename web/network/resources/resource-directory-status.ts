@@ -29,7 +29,11 @@ export function resourceDirectoryStatusText(node: ResourceDirectoryNode): string
 }
 
 /** This Node shows its full path; other machines only the name they registered. */
-export function workDirectoryText(node: ResourceDirectoryNode, localNodeID: string, projects: readonly ProjectSummary[]): string {
+export function workDirectoryText(
+  node: ResourceDirectoryNode,
+  localNodeID: string | undefined,
+  projects: readonly ProjectSummary[],
+): string {
   const head = node.head;
   if (node.nodeID === localNodeID && head?.workspaceID) {
     const directory = projects.find((project) => project.id === head.workspaceID)?.directory;

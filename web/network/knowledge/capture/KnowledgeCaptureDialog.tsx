@@ -1,9 +1,16 @@
 // Keeps what a conversation taught as a private project Wiki memory or a private Skill template
 // draft: prefilled from the conversation, reviewed and edited by the owner, then saved.
 import { BookMarked, CodeXml, Lock, ShieldCheck } from 'lucide-react';
-import { useEffect, useId, useState, type FormEvent } from 'react';
+import { useEffect, useId, useMemo, useState, type FormEvent } from 'react';
 
-import type { KnowledgeCaptureSource, KnowledgeEntry, KnowledgeKind, ProjectSummary } from '../../../records/knowledge';
+import {
+  projectSummaries,
+  type KnowledgeCaptureSource,
+  type KnowledgeEntry,
+  type KnowledgeKind,
+  type ProjectSummary,
+  type SnapshotProject,
+} from '../../../records/knowledge';
 import { t } from '../../../shell/messages';
 import { Button, CopyButton, Field, Modal } from '../../../shell/widgets';
 import { CATEGORY_PATH_MAX, defaultKnowledgeCategory, isKnowledgeCategoryPath, knowledgeLimits } from '../category-paths';
@@ -15,7 +22,7 @@ import { skillPreview } from './skill-markdown';
 export interface KnowledgeCaptureDialogProps {
   source: KnowledgeCaptureSource;
   initialKind: KnowledgeKind;
-  projects: readonly ProjectSummary[];
+  projects: readonly SnapshotProject[];
   onSaved: (entry: KnowledgeEntry) => void;
   close: () => void;
 }
@@ -51,7 +58,8 @@ export function captureReady(draft: CaptureDraft): boolean {
   );
 }
 
-export function KnowledgeCaptureDialog({ source, initialKind, projects, onSaved, close }: KnowledgeCaptureDialogProps) {
+export function KnowledgeCaptureDialog({ source, initialKind, projects: snapshotProjects, onSaved, close }: KnowledgeCaptureDialogProps) {
+  const projects = useMemo(() => projectSummaries(snapshotProjects), [snapshotProjects]);
   const [kept] = useState(() => captureSourceFor(source, projects));
   const [draft, setDraft] = useState(() => captureDraft(initialKind, kept));
   const [edited, setEdited] = useState(false);
