@@ -18,6 +18,8 @@
 //                  engine's pacing (milliseconds; characters per streamed piece).
 //   "modelSettings": see model-settings.mjs (catalogue, busy, check outcome and pacing).
 //   "nodeActivity":  see node-activity.mjs (seeded knowledge entries, incomplete samples).
+//   "knowledge":   the knowledge library's simulated Brains, seed entries and pacing (knowledge-routes.mjs).
+//   "resourceStatuses": statuses the resource directory's rebuild gives named machines (resource-routes.mjs).
 //   "testControl": true enables, without a session (the request mark is still needed), never in a
 //                  normal run:
 //                    POST "/api/test/events" {event, data}: sends one live event to every stream;
