@@ -42,7 +42,7 @@ function scenario(size) {
   return { seed: 'empty', users: [owner], testControl: true, knowledge: library(size) };
 }
 
-// Before the page's clock is replaced: the real frame callback and clock, and a timer of inputs.
+// A timer of inputs: from the event to the end of the next frame.
 function realTiming() {
   const now = performance.now.bind(performance);
   const frame = window.requestAnimationFrame.bind(window);
@@ -86,14 +86,21 @@ async function openLibrary(browser, service, size) {
   if (!signIn.ok()) throw new Error(`sign-in failed: ${signIn.status()}`);
   const page = await context.newPage();
   await page.addInitScript(realTiming);
-  await page.clock.install();
   await page.goto('/');
-  await page.getByRole('button', { name: '知识', exact: true }).click();
-  await page.getByRole('tree', { name: '分类层级' }).waitFor();
-  await page.getByRole('button', { name: /^Entry 0: / }).waitFor();
-  await page.clock.pauseAt(Date.now() + 60_000);
+  await page.getByRole('button', { name: '更多', exact: true }).click();
+  await page.getByRole('menuitem', { name: '连接诊断' }).click();
+  await page.getByRole('navigation', { name: '设备设置分类' }).getByRole('button', { name: '技能与记忆' }).click();
+  // Role queries over a thousand cards are slow themselves; plain selectors keep the driver cheap.
+  await page.locator('.knowledge-entry-name').first().waitFor();
+  // Reloads wait here until the measurement is over.
+  const held = [];
+  await page.route('**/api/bootstrap', (route) => held.push(route));
   console.log(`library of ${size.entries} entries in ${size.categories} categories open`);
-  return { context, page };
+  const release = async () => {
+    await page.unroute('**/api/bootstrap');
+    for (const route of held.splice(0)) await route.continue();
+  };
+  return { context, page, release };
 }
 
 async function measureInputs(page) {
@@ -101,7 +108,7 @@ async function measureInputs(page) {
   const takeLongTasks = () => page.evaluate(() => window.__longTasks.splice(0));
   await takeInputs();
   await takeLongTasks();
-  const search = page.getByRole('searchbox', { name: '搜索技能与记忆' });
+  const search = page.locator('.knowledge-search');
   await search.click();
   await takeInputs();
   for (const key of TYPED) {
@@ -110,7 +117,7 @@ async function measureInputs(page) {
   }
   const typing = await takeInputs();
   await search.fill('');
-  const rows = page.getByRole('tree', { name: '分类层级' }).locator('.knowledge-tree-node');
+  const rows = page.locator('.knowledge-tree-node');
   const rowCount = await rows.count();
   await takeInputs();
   for (let choice = 0; choice < CHOICES; choice += 1) {
@@ -122,19 +129,19 @@ async function measureInputs(page) {
   return { typing, choosing, longTasks: await takeLongTasks() };
 }
 
-async function measurePaused(page) {
+async function measurePaused(page, release) {
   const busy = await mainThreadClock(page);
   await page.evaluate(() => window.__longTasks.splice(0));
+  await release();
+  // The next five-second reload, whole.
+  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
   let started = await busy();
-  const reloaded = page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-  await page.clock.runFor(5_000);
-  await reloaded;
+  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
   await page.waitForTimeout(300);
   const reload = (await busy()) - started;
   started = await busy();
   const noticed = page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
   await page.request.post('/api/test/events', { headers: MARK, data: { event: 'update', data: {} } });
-  await page.clock.runFor(1_000);
   await noticed;
   await page.waitForTimeout(300);
   const notice = (await busy()) - started;
@@ -153,9 +160,9 @@ try {
   for (const [name, size] of [['large', LARGE], ['small', SMALL]]) {
     const service = await startServer({ dataDir: join(root, name), distDir, scenario: scenario(size) });
     services.push(service);
-    const { context, page } = await openLibrary(browser, service, size);
+    const { context, page, release } = await openLibrary(browser, service, size);
     results[name] = await measureInputs(page);
-    if (name === 'large') paused = await measurePaused(page);
+    if (name === 'large') paused = await measurePaused(page, release);
     await context.close();
   }
   for (const [name, size] of [['large', LARGE], ['small', SMALL]]) {

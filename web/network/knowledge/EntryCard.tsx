@@ -1,4 +1,5 @@
 import { BookMarked, CodeXml, Lock, Pencil, RotateCcwClock, Share2, Trash2 } from 'lucide-react';
+import { memo } from 'react';
 
 import type { KnowledgeBrain, ProjectSummary } from '../../records/knowledge';
 import { knowledgeErrorText } from '../../shell/api';
@@ -37,7 +38,8 @@ function originPill(entry: LibraryEntry): string | null {
   return null;
 }
 
-export function EntryCard({ entry, projects, brains, duplicated, busy, actions }: EntryCardProps) {
+// Typing and choosing categories re-list the cards; unchanged cards are not drawn again.
+export const EntryCard = memo(function EntryCard({ entry, projects, brains, duplicated, busy, actions }: EntryCardProps) {
   const local = entry.brainID === null && 'sharedBrains' in entry;
   const origin = originPill(entry);
   return (
@@ -111,4 +113,4 @@ export function EntryCard({ entry, projects, brains, duplicated, busy, actions }
       )}
     </article>
   );
-}
+});

@@ -2,12 +2,13 @@
 // filtered list, the catalogues Brains share with this Node, and the instruction texts.
 import { Layers, LibraryBig, RefreshCw, ScrollText } from 'lucide-react';
 
-import { useMemo } from 'react';
+import { useMemo, useRef } from 'react';
 
 import { projectSummaries, type SnapshotProject } from '../../records/knowledge';
 import { t } from '../../shell/messages';
 import { CatalogToolbar, OverviewStrip } from './CatalogToolbar';
 import { CategoryOutline } from './CategoryOutline';
+import type { EntryCardActions } from './EntryCard';
 import { EntryList } from './EntryList';
 import { LibraryDialogs } from './LibraryDialogs';
 import { RulesList } from './RulesList';
@@ -36,6 +37,19 @@ export function KnowledgeLibrary({ projects: snapshotProjects }: KnowledgeLibrar
   const { runner, catalog, tab, localSource, remote } = library;
   const { busy, error, notice } = runner;
   const loading = library.initialLoading;
+  // The cards keep one set of actions for the life of the view, each calling the latest handler.
+  const latest = useRef(dialogs);
+  latest.current = dialogs;
+  const actions = useMemo<EntryCardActions>(
+    () => ({
+      read: (entry) => void latest.current.openReader(entry),
+      share: (id) => latest.current.openShare(id),
+      history: (id, name) => void latest.current.openHistory(id, name),
+      edit: (id) => void latest.current.openEditMemory(id),
+      remove: (id) => latest.current.openRemove(id),
+    }),
+    [],
+  );
 
   return (
     <section className="knowledge-library" aria-label={t('技能与记忆')}>
@@ -127,13 +141,7 @@ export function KnowledgeLibrary({ projects: snapshotProjects }: KnowledgeLibrar
               filtersActive={library.filtersActive}
               hasMore={remote.result.next !== null}
               loadMore={() => void library.loadMore()}
-              actions={{
-                read: (entry) => void dialogs.openReader(entry),
-                share: dialogs.openShare,
-                history: (id, name) => void dialogs.openHistory(id, name),
-                edit: (id) => void dialogs.openEditMemory(id),
-                remove: dialogs.openRemove,
-              }}
+              actions={actions}
             />
           </div>
           <p className="muted knowledge-footnote">
