@@ -98,7 +98,8 @@ async function openLibrary(browser, service, size) {
   console.log(`library of ${size.entries} entries in ${size.categories} categories open`);
   const release = async () => {
     await page.unroute('**/api/bootstrap');
-    for (const route of held.splice(0)) await route.continue();
+    // A held reload that the page gave up on (its 15-second limit) is gone already.
+    for (const route of held.splice(0)) await route.continue().catch(() => undefined);
   };
   return { context, page, release };
 }
