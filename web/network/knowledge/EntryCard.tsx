@@ -3,7 +3,7 @@ import { memo } from 'react';
 
 import type { KnowledgeBrain, ProjectSummary } from '../../records/knowledge';
 import { knowledgeErrorText } from '../../shell/api';
-import { t } from '../../shell/messages';
+import { t, translateServiceText } from '../../shell/messages';
 import { KindPill } from './KindPill';
 import type { LibraryEntry } from './library-model';
 import { localTime } from './local-time';
@@ -83,7 +83,7 @@ export const EntryCard = memo(function EntryCard({ entry, projects, brains, dupl
           </div>
         )}
         {local && entry.error && (
-          <p className="form-error">{knowledgeErrorText(entry.error) || entry.error}</p>
+          <p className="form-error">{knowledgeErrorText(entry.error) || translateServiceText(entry.error)}</p>
         )}
         {local && duplicated && <p className="muted">{t('存在相同正文，原始条目均已保留。')}</p>}
       </div>
