@@ -17,6 +17,7 @@ import { CATEGORY_PATH_MAX, defaultKnowledgeCategory, isKnowledgeCategoryPath, k
 import { knowledgeFailureText, loadKnowledgeCatalog, saveMemory, saveSkillDraft } from '../knowledge-requests';
 import '../knowledge.css';
 import { captureDraft, type CaptureDraft } from './capture-draft';
+import { ScopeSelect } from '../dialogs/ScopeSelect';
 import { skillPreview } from './skill-markdown';
 
 export interface KnowledgeCaptureDialogProps {
@@ -195,20 +196,12 @@ export function KnowledgeCaptureDialog({ source, initialKind, projects: snapshot
               <option key={category} value={category} />
             ))}
           </datalist>
-          <Field label={t('本机适用范围')}>
-            <select
-              value={draft.projectID ?? ''}
-              disabled={saving}
-              onChange={(event) => edit({ projectID: event.target.value || null })}
-            >
-              <option value="">{t('本机所有工作目录')}</option>
-              {projects.map((project) => (
-                <option key={project.id} value={project.id}>
-                  {project.name}
-                </option>
-              ))}
-            </select>
-          </Field>
+          <ScopeSelect
+            projects={projects}
+            value={draft.projectID}
+            disabled={saving}
+            onChange={(projectID) => edit({ projectID })}
+          />
         </div>
         {categoryInvalid && (
           <p className="form-error" role="alert">
