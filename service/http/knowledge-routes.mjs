@@ -93,7 +93,14 @@ function operation(action, handler, { owner = false } = {}) {
   return async (context) => {
     if (owner) ownerOnly(context.user);
     const library = libraryOf(context.app);
-    const end = library.activity.begin(action);
+    // The node-activity report, where the service has one, lists the operation too.
+    const report = context.app.activity;
+    const reportID = report?.knowledgeStarted?.(action);
+    const ownEnd = library.activity.begin(action);
+    const end = (error = null) => {
+      ownEnd(error);
+      if (reportID !== undefined) report.knowledgeEnded(reportID, error ? { error } : {});
+    };
     try {
       if (library.delay > 0) await new Promise((resolve) => setTimeout(resolve, library.delay));
       const value = await handler(context, library);
