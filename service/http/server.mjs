@@ -18,6 +18,8 @@
 //                  engine's pacing (milliseconds; characters per streamed piece).
 //   "modelSettings": see model-settings.mjs (catalogue, busy, check outcome and pacing).
 //   "nodeActivity":  see node-activity.mjs (seeded knowledge entries, incomplete samples).
+//   "knowledge":   the knowledge library's simulated Brains, seed entries and pacing (knowledge-routes.mjs).
+//   "resourceStatuses": statuses the resource directory's rebuild gives named machines (resource-routes.mjs).
 //   "testControl": true enables, without a session (the request mark is still needed), never in a
 //                  normal run:
 //                    POST "/api/test/events" {event, data}: sends one live event to every stream;
@@ -36,20 +38,21 @@ import { SimulatedEngine } from '../engine/simulated-engine.mjs';
 import { startLongConversation } from '../seed/long-conversation.mjs';
 import { seedDataDirectory } from '../seed/seed-data-directory.mjs';
 import { Accounts } from '../store/accounts.mjs';
+import { ModelSettingsStore } from '../store/model-settings.mjs';
+import { NodeActivity } from '../store/node-activity.mjs';
 import { NodeQueue } from '../store/node-queue.mjs';
 import { isoTime } from '../store/records.mjs';
 import { WorkspaceStore } from '../store/workspace.mjs';
-import { ModelSettingsStore } from '../store/model-settings.mjs';
-import { NodeActivity } from '../store/node-activity.mjs';
 import { addAttentionRoutes } from './attention-routes.mjs';
 import { addAuthRoutes } from './auth-routes.mjs';
+import { addContextRoutes } from './context-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
-import { EventHub } from './events.mjs';
-import { addExecutionRequestRoutes } from './execution-request-routes.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
+import { EventHub } from './events.mjs';
+import { addExecutionRequestRoutes } from './execution-request-routes.mjs';
 import { FaultTable } from './faults.mjs';
-import { addContextRoutes } from './context-routes.mjs';
+import { addKnowledgeRoutes } from './knowledge-routes.mjs';
 import { addLayoutRoutes } from './layout-routes.mjs';
 import { addModelSettingsRoutes } from './model-settings-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
@@ -57,6 +60,7 @@ import { addNodeActivityRoutes } from './node-activity-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
+import { addResourceRoutes } from './resource-routes.mjs';
 import { DEFAULT_BODY_LIMIT, HttpError, readJsonBody, SIGNED_OUT_BODY_LIMIT, sendError, sendFailure, sendJson } from './respond.mjs';
 import { Router } from './router.mjs';
 import { Sessions } from './sessions.mjs';
@@ -110,6 +114,8 @@ function buildRouter(scenario) {
   addNodeActivityRoutes(router);
   addAttentionRoutes(router);
   addExecutionRequestRoutes(router);
+  addKnowledgeRoutes(router);
+  addResourceRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

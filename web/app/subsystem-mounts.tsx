@@ -10,9 +10,12 @@ import { ExecutionPolicySettings } from '../network/devices/ExecutionPolicySetti
 import { NodeProfileDialog } from '../network/devices/NodeProfileDialog';
 import { NodeRemarkDialog } from '../network/devices/NodeRemarkDialog';
 import { ConnectionDiagnosticsPage } from '../network/diagnostics/ConnectionDiagnosticsPage';
+import { KnowledgeCaptureDialog } from '../network/knowledge/capture/KnowledgeCaptureDialog';
+import { KnowledgeLibrary } from '../network/knowledge/KnowledgeLibrary';
 import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
+import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
 import { UpdateSettings } from '../update';
 import type { AttentionPageProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
@@ -25,6 +28,8 @@ export const subsystemMounts: WorkspaceMounts = {
   ConnectionDiagnosticsPage,
   DevicesPage,
   ExecutionPolicySettings,
+  KnowledgeCaptureDialog,
+  KnowledgeLibrary,
   ModelConnectionsDialog,
   ModelSettingsPage,
   NodeActivityPanel,
@@ -32,6 +37,7 @@ export const subsystemMounts: WorkspaceMounts = {
   NodeProfileDialog,
   NodeQueueRail,
   NodeRemarkDialog,
+  ResourceDirectoryList: ResourceDirectorySection,
   UpdateSettings,
   useAttention,
   useNodeActivity,

@@ -1,0 +1,8 @@
+export function DialogError({ text }: { text: string }) {
+  if (!text) return null;
+  return (
+    <p className="form-error" role="alert">
+      {text}
+    </p>
+  );
+}
