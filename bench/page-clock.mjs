@@ -10,3 +10,6 @@ export async function mainThreadClock(page) {
     return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
   };
 }
+
+/** The mean of some measurements; 0 for none. */
+export const mean = (values) => values.reduce((sum, value) => sum + value, 0) / Math.max(1, values.length);

@@ -18,6 +18,7 @@ import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
+import { mainThreadClock, mean } from './page-clock.mjs';
 
 const LISTED = 5_000;
 const FEW = 50;
@@ -92,16 +93,7 @@ function instrument() {
   };
 }
 
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
-const mean = (values) => values.reduce((sum, value) => sum + value, 0) / Math.max(1, values.length);
 const worst = (values) => Math.max(0, ...values);
 
 async function measure(browser, service, count) {

@@ -18,6 +18,7 @@ import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
 import { isoTime, makeNode } from '../service/store/records.mjs';
+import { mainThreadClock } from './page-clock.mjs';
 
 const LONG_TASK_MS = 50;
 const TICKS = 5;
@@ -46,14 +47,6 @@ function network(nearbyCount, pairedCount, nowMs) {
   return { local, paired, nearby, pairings: [], brains, brainTasks: [], remoteTasks: [], status: 'online', error: null, serviceType: '_tarnwey._tcp' };
 }
 
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
 async function watchLongTasks(page) {
   await page.evaluate(() => {

@@ -14,6 +14,7 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
+import { mainThreadClock, mean } from './page-clock.mjs';
 
 const LARGE = { entries: 1_000, categories: 60 };
 const SMALL = { entries: 100, categories: 10 };
@@ -68,16 +69,7 @@ function realTiming() {
   new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration))).observe({ type: 'longtask' });
 }
 
-async function mainThreadClock(page) {
-  const session = await page.context().newCDPSession(page);
-  await session.send('Performance.enable');
-  return async () => {
-    const { metrics } = await session.send('Performance.getMetrics');
-    return metrics.find((metric) => metric.name === 'TaskDuration').value * 1000;
-  };
-}
 
-const mean = (values) => values.reduce((sum, value) => sum + value, 0) / Math.max(1, values.length);
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
 
 async function openLibrary(browser, service, size) {

@@ -18,7 +18,7 @@ import { join, resolve } from 'node:path';
 import { chromium } from 'playwright-core';
 
 import { startServer } from '../service/http/server.mjs';
-import { mainThreadClock } from './page-clock.mjs';
+import { mainThreadClock, mean } from './page-clock.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
 
 const LISTED = 5_000;
@@ -99,7 +99,6 @@ async function watchLongTasks(page) {
 // The page's clock (animation frames included) is held, so rendering is given real time to end.
 const settle = (page) => page.waitForTimeout(100);
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
-const mean = (values) => values.reduce((sum, value) => sum + value, 0) / Math.max(1, values.length);
 
 async function openWorkspace(browser, service) {
   const context = await browser.newContext({ baseURL: service.url, viewport: { width: 1280, height: 800 } });
