@@ -40,12 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t siz
   const auto text = fuzz::as_text(data, size);
   check_in_memory_readers(text);
 
-  // The start-up load over the same bytes as both stored records; it must never fail hard.
+  // The start-up load over the same bytes as both stored records (with a release host, so that
+  // they are read at all); it must never fail hard.
   const auto updates = fuzz::data_dir() / ".updates";
   std::filesystem::create_directories(updates);
   fuzz::put_file(updates / "preferences.json", text);
   fuzz::put_file(updates / "pending-install.json", text);
-  const auto state = load_update_state(fuzz::data_dir(), "com.tarnwey.desktop", "0.1.35");
+  const auto state = load_update_state(fuzz::data_dir(), "com.tarnwey.desktop", "0.1.35", "updates.test");
   FUZZ_CHECK(state != nullptr);
   return 0;
 }
