@@ -14,11 +14,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { startServer } from '../service/http/server.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
-import { mainThreadClock, mean } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock, mean } from './page-clock.mjs';
 
 const LISTED = 5_000;
 const FEW = 50;
@@ -93,7 +91,6 @@ function instrument() {
   };
 }
 
-
 const worst = (values) => Math.max(0, ...values);
 
 async function measure(browser, service, count) {
@@ -140,10 +137,7 @@ async function measure(browser, service, count) {
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchBenchBrowser();
 const services = [];
 try {
   const start = async (count) => {

@@ -14,11 +14,9 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { startServer } from '../service/http/server.mjs';
 import { isoTime, makeNode } from '../service/store/records.mjs';
-import { mainThreadClock } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock, watchLongTasks } from './page-clock.mjs';
 
 const LONG_TASK_MS = 50;
 const TICKS = 5;
@@ -45,20 +43,6 @@ function network(nearbyCount, pairedCount, nowMs) {
     }),
   }));
   return { local, paired, nearby, pairings: [], brains, brainTasks: [], remoteTasks: [], status: 'online', error: null, serviceType: '_tarnwey._tcp' };
-}
-
-
-async function watchLongTasks(page) {
-  await page.evaluate(() => {
-    window.__longTasks = [];
-    window.__observer?.disconnect();
-    window.__observer = new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration)));
-    window.__observer.observe({ type: 'longtask' });
-  });
-  return async () => {
-    await page.waitForTimeout(300);
-    return page.evaluate(() => window.__longTasks);
-  };
 }
 
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
@@ -97,7 +81,7 @@ async function measure(browser, label, nearbyCount, pairedCount) {
       await page.waitForTimeout(100);
       eventCost += (await busy()) - before;
     }
-    const eventDurations = await eventLongTasks();
+    const eventDurations = await eventLongTasks.take();
 
     // 2. The page clock's ticks, with the five-second reload answered unchanged.
     const frozen = new Map();
@@ -115,7 +99,7 @@ async function measure(browser, label, nearbyCount, pairedCount) {
       await page.waitForTimeout(50);
     }
     const tickWindow = (await busy()) - before;
-    const tickDurations = await tickLongTasks();
+    const tickDurations = await tickLongTasks.take();
     const reloadsInWindow = Math.floor((TICKS * 3_000) / 5_000);
     const readBefore = await busy();
     await page.evaluate(() => fetch('/api/bootstrap', { headers: { 'X-Tarnwey-Request': '1' } }).then((reply) => reply.text()));
@@ -138,10 +122,7 @@ async function measure(browser, label, nearbyCount, pairedCount) {
   }
 }
 
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchBenchBrowser();
 try {
   const large = await measure(browser, 'at scale', 50, 20);
   const baseline = await measure(browser, 'baseline', 5, 2);

@@ -11,10 +11,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { startServer } from '../service/http/server.mjs';
-import { mainThreadClock, mean } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock, mean } from './page-clock.mjs';
 
 const LARGE = { entries: 1_000, categories: 60 };
 const SMALL = { entries: 100, categories: 10 };
@@ -68,7 +66,6 @@ function realTiming() {
   window.__longTasks = [];
   new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration))).observe({ type: 'longtask' });
 }
-
 
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
 
@@ -142,10 +139,7 @@ async function measurePaused(page, release) {
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-knowledge-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchBenchBrowser();
 const services = [];
 try {
   const results = {};

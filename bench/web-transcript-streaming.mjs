@@ -13,10 +13,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { startServer } from '../service/http/server.mjs';
-import { mainThreadClock } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock } from './page-clock.mjs';
 import { LONG_CONVERSATION_TASK_ID } from '../service/seed/long-conversation.mjs';
 
 const BATCHES = 150;
@@ -61,7 +59,6 @@ function instrument() {
     }
   };
 }
-
 
 async function measure(browser, root, messages) {
   const service = await startServer({
@@ -126,10 +123,7 @@ async function measure(browser, root, messages) {
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchBenchBrowser();
 try {
   const long = await measure(browser, root, 200);
   const short = await measure(browser, root, 10);

@@ -15,10 +15,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { chromium } from 'playwright-core';
-
 import { startServer } from '../service/http/server.mjs';
-import { mainThreadClock, mean } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock, mean, watchLongTasks } from './page-clock.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
 
 const LISTED = 5_000;
@@ -77,24 +75,6 @@ function scenario(count, nowMs) {
 function draftText(title) {
   return `draft for ${title} `.repeat(40).slice(0, DRAFT_LENGTH);
 }
-
-/** Collects long tasks from now on; `take()` gives their durations so far. */
-async function watchLongTasks(page) {
-  await page.evaluate(() => {
-    window.__longTasks = [];
-    window.__observer?.disconnect();
-    window.__observer = new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration)));
-    window.__observer.observe({ type: 'longtask' });
-  });
-  return {
-    async take() {
-      // Long tasks are reported after they end; give the last one time to arrive.
-      await page.waitForTimeout(300);
-      return page.evaluate(() => window.__longTasks);
-    },
-  };
-}
-
 
 // The page's clock (animation frames included) is held, so rendering is given real time to end.
 const settle = (page) => page.waitForTimeout(100);
@@ -194,10 +174,7 @@ async function measureStreaming(page, busy) {
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
-const browser = await chromium.launch({
-  executablePath: '/usr/bin/chromium',
-  args: ['--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'],
-});
+const browser = await launchBenchBrowser();
 const services = [];
 try {
   const start = async (count) => {
