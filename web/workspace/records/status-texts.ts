@@ -204,6 +204,14 @@ export function taskSummaryText(summary: string | null | undefined, state: strin
   return translated;
 }
 
+/** What a conversation without a local task shows of its execution: the Brain's or the remote task's summary. */
+export function conversationSummaryText(item: ConversationItem): string {
+  if (item.localTask) return '';
+  if (item.brainTask) return taskSummaryText(item.brainTask.executionSummary, item.brainTask.status);
+  if (item.remote) return taskSummaryText(item.remote.executionSummary, item.remote.executionState);
+  return '';
+}
+
 const brainExecutionTexts: Record<string, string> = {
   pending: '等待处理',
   queued: '排队中',

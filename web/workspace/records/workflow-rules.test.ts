@@ -12,6 +12,7 @@ import {
   queuedWorkflowMessages,
   workflowFinalResponses,
   workflowRoundView,
+  workflowRoundViews,
   workflowStepsAllRounds,
 } from './workflow-rules';
 
@@ -116,6 +117,28 @@ describe('workflow rounds', () => {
     expect(view.rounds).toBeUndefined();
     expect('originNodeID' in view).toBe(false);
     expect('placementPolicy' in view).toBe(false);
+  });
+});
+
+describe('round views', () => {
+  it('lays each earlier round over the workflow and ends with the workflow itself', () => {
+    const flow = workflow({
+      state: 'completed',
+      originNodeID: 'current-origin',
+      rounds: [round(1, { state: 'failed', originNodeID: 'first-origin' }), round(2, { state: undefined })],
+    });
+    const views = workflowRoundViews(flow);
+    expect(views).toHaveLength(3);
+    expect(views.map((view) => view.roundRequestID)).toEqual([uuid(201), uuid(202), flow.roundRequestID]);
+    expect(views.map((view) => view.state)).toEqual(['failed', 'completed', 'completed']);
+    expect(views.map((view) => view.originNodeID)).toEqual(['first-origin', undefined, 'current-origin']);
+    expect(views[2]).toBe(flow);
+    expect(views.slice(0, 2).every((view) => view.rounds === undefined && view.id === flow.id)).toBe(true);
+  });
+
+  it('gives a workflow without earlier rounds one view', () => {
+    const flow = workflow();
+    expect(workflowRoundViews(flow)).toEqual([flow]);
   });
 });
 

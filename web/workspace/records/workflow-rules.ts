@@ -51,16 +51,31 @@ export function diagnosticsMatch(diagnostics: WorkflowDiagnostics, workflow: Wor
   );
 }
 
-/** The workflow as it stood in an earlier round, for showing that round. */
+/**
+ * The workflow as it stood in an earlier round, for showing that round: the round's own fields over
+ * the workflow (a field the service did not keep for the round stays the workflow's), no rounds of
+ * its own, and the origin and placement of the round only.
+ */
 export function workflowRoundView(workflow: Workflow, round: WorkflowRound): Workflow {
   const { requestID, originNodeID, placementPolicy, ...fields } = round;
-  const view: Workflow = { ...workflow, ...fields, roundRequestID: requestID };
+  const view: Workflow = { ...workflow, roundRequestID: requestID };
+  for (const [name, value] of Object.entries(fields)) {
+    if (value !== undefined) (view as unknown as Record<string, unknown>)[name] = value;
+  }
   delete view.rounds;
   delete view.originNodeID;
   delete view.placementPolicy;
   if (originNodeID !== undefined) view.originNodeID = originNodeID;
   if (placementPolicy !== undefined) view.placementPolicy = placementPolicy;
   return view;
+}
+
+/**
+ * Every round of a workflow as a workflow of its own, oldest first: the earlier rounds as their
+ * views, then the workflow itself. Search, the rounds view and the export all walk rounds this way.
+ */
+export function workflowRoundViews(workflow: Workflow): Workflow[] {
+  return [...(workflow.rounds ?? []).map((round) => workflowRoundView(workflow, round)), workflow];
 }
 
 function attemptSettled(attempt: StepAttempt): boolean {

@@ -6,8 +6,9 @@ export interface HighlightPiece {
   hit: boolean;
 }
 
+// Only the syntax characters: with the Unicode flag any other escaped character ("\-") is an error.
 function escapeRegExp(text: string): string {
-  return text.replace(/[.*+?^${}()|[\]\\/-]/g, '\\$&');
+  return text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
 }
 
 /** A pattern that finds the trimmed query as literal text, or null for a blank query. */

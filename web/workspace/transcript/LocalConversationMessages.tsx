@@ -6,7 +6,7 @@ import { isLiveTaskState, type TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import type { ConversationItem } from '../records/conversation-items';
-import { taskSummaryText } from '../records/status-texts';
+import { conversationSummaryText } from '../records/status-texts';
 import { searchTargetId } from '../search/highlights';
 import { CaptureActions } from './CaptureActions';
 import { captureSource, type CaptureKind, type CaptureKnowledge } from './capture-source';
@@ -47,13 +47,6 @@ export function shownMessages(item: ConversationItem, searching: boolean): TaskM
       hasVisibleText(message) ||
       (searching && ((message.tools?.length ?? 0) > 0 || (message.parts?.length ?? 0) > 0)),
   );
-}
-
-function executionSummary(item: ConversationItem): string {
-  if (item.localTask) return '';
-  if (item.brainTask) return taskSummaryText(item.brainTask.executionSummary, item.brainTask.status);
-  if (item.remote) return taskSummaryText(item.remote.executionSummary, item.remote.executionState);
-  return '';
 }
 
 export const LocalConversationMessages = memo(function LocalConversationMessages({
@@ -101,7 +94,7 @@ export const LocalConversationMessages = memo(function LocalConversationMessages
       capture={messageCapture}
     />
   );
-  const summary = executionSummary(item);
+  const summary = conversationSummaryText(item);
   return (
     <>
       {messages.slice(0, lastUser + 1).map(draw)}
