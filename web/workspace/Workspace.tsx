@@ -21,7 +21,7 @@ import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
 import { createNetworkActions } from './requests/network-actions';
 import { queueEntryConversation } from './requests/node-queue';
-import { useSubsystemHooks } from './use-subsystem-hooks';
+import { useSubsystemHooks, useTransferReset } from './use-subsystem-hooks';
 import { useWorkspaceDialogs } from './use-workspace-dialogs';
 import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
 import { useRevokeTrustDialog } from './requests/RevokeTrustDialog';
@@ -87,6 +87,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const dialogs = useWorkspaceDialogs();
   const { setDialog } = dialogs;
   const { useAttention, useNodeActivity } = useSubsystemHooks();
+  useTransferReset(scopes.identity);
   const [diagnosticsTarget, setDiagnosticsTarget] = useState<string | null>(null);
   const attentionScroll = useRef(0);
   const [drawerOpen, setDrawerOpen] = useState(false);

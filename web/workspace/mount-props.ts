@@ -5,6 +5,8 @@ import type { ReactNode } from 'react';
 
 import type { Bootstrap, EngineModel, ExecutionPolicy } from '../records/bootstrap';
 import type { NetworkSnapshot, Node } from '../records/network';
+import type { TransferRoute, TransferSnapshot } from '../records/task-files';
+import type { AttachmentEntry } from './drafts/draft-model';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueSnapshot } from './requests/node-queue';
 import type { WorkspaceView } from './workspace-view';
@@ -27,6 +29,66 @@ export interface ProjectFilesBrowserProps {
   initialProjectID: string | null;
   close: () => void;
 }
+
+/** A file known before its route is loaded, as a step's list of output files names it. */
+export interface TaskFileManifestEntry {
+  id: string;
+  name?: string;
+  [field: string]: unknown;
+}
+
+export interface TaskFileLinksProps {
+  scope: string;
+  taskID: string;
+  nodeName?: NodeNameOf;
+  resultsOnly?: boolean;
+  inputsOnly?: boolean;
+  /** Any value the caller derives from what it shows; a change reloads the route. */
+  revision?: unknown;
+  enabled?: boolean;
+  /** Load only once the user opens one of the manifest's files. */
+  lazy?: boolean;
+  manifest?: readonly TaskFileManifestEntry[];
+}
+
+export interface TaskFileRecoveryProps {
+  states: readonly TransferSnapshot[];
+}
+
+export interface FilePreviewButtonProps {
+  /** Only the name is read; the record travels on to the preview. */
+  file: { name?: string; [field: string]: unknown };
+  /** The file's service path, e.g. "/task-files/uploads/" and the attachment's id. */
+  path: string;
+  iconOnly?: boolean;
+  /** The preview's subtitle. */
+  source?: string;
+}
+
+export interface GitChangesSectionProps {
+  project: ProjectRecord;
+  canWrite: boolean;
+  disabled: boolean;
+  onOpenFullChanges: (project: ProjectRecord) => void;
+  onQuoteDiff: (text: string) => void;
+  onAttachFileReference: (project: ProjectRecord, path: string) => void;
+}
+
+export interface AttachmentPickerProps {
+  files: readonly AttachmentEntry[];
+  /** Always an updater from the old list to the new one, never a list. */
+  onChange: (update: (files: AttachmentEntry[]) => AttachmentEntry[]) => void;
+  disabled?: boolean;
+  unavailableReason?: string;
+  label?: string;
+  composer?: boolean;
+  composerChips?: ReactNode;
+  renderComposerBody?: (attachButton: ReactNode) => ReactNode;
+  children?: ReactNode;
+}
+
+export type UseTaskFileTransfers = (routes: readonly TransferRoute[], revision?: unknown) => readonly TransferSnapshot[];
+export type UseRequestedTransfers = () => readonly TransferRoute[];
 
 // Subsystem 6: devices, models and knowledge.
 

@@ -9,11 +9,14 @@
 import { type ComponentType, createContext, useContext } from 'react';
 
 import type {
+  AttachmentPickerProps,
   AttentionPageProps,
   ConcurrencySettingsProps,
   ConnectionDiagnosticsPageProps,
   DevicesPageProps,
   ExecutionPolicySettingsProps,
+  FilePreviewButtonProps,
+  GitChangesSectionProps,
   KnowledgeCaptureDialogProps,
   KnowledgeLibraryProps,
   ModelConnectionsDialogProps,
@@ -25,8 +28,12 @@ import type {
   ProjectChangesDialogProps,
   ProjectFilesBrowserProps,
   ResourceDirectoryListProps,
+  TaskFileLinksProps,
+  TaskFileRecoveryProps,
   UseAttention,
   UseNodeActivity,
+  UseRequestedTransfers,
+  UseTaskFileTransfers,
 } from './mount-props';
 import type { NodeQueueRailProps } from './requests/NodeQueueRail';
 
@@ -36,6 +43,15 @@ export interface WorkspaceMounts {
   // Subsystem 5: task files and project folders.
   readonly ProjectChangesDialog?: Slot<ProjectChangesDialogProps>;
   readonly ProjectFilesBrowser?: Slot<ProjectFilesBrowserProps>;
+  readonly AttachmentPicker?: Slot<AttachmentPickerProps>;
+  readonly TaskFileLinks?: Slot<TaskFileLinksProps>;
+  readonly TaskFileRecovery?: Slot<TaskFileRecoveryProps>;
+  readonly FilePreviewButton?: Slot<FilePreviewButtonProps>;
+  readonly GitChangesSection?: Slot<GitChangesSectionProps>;
+  readonly useTaskFileTransfers?: UseTaskFileTransfers;
+  readonly useRequestedTransfers?: UseRequestedTransfers;
+  /** Forgets every route's transfer state; called when the signed-in user or this device changes. */
+  readonly resetTaskFileTransfers?: () => void;
   // Subsystem 6: devices, models and knowledge.
   readonly NodeAvatar?: Slot<NodeAvatarProps>;
   readonly NodeActivityPanel?: Slot<NodeActivityPanelProps>;
