@@ -29,7 +29,7 @@ const distanceFromBottom = (page: Page) =>
 
 async function open(page: Page, title: string) {
   await page.goto('/');
-  await page.getByRole('button', { name: title }).click();
+  await page.getByRole('button', { name: `${title} · ` }).click();
 }
 
 test.describe('a long conversation', () => {

@@ -50,7 +50,7 @@ test('a double click on send creates one workflow, selects it and shows the stre
   await sendButton(page).dblclick();
 
   await expect(page.getByRole('heading', { level: 1, name: 'Summarise the changes' })).toBeVisible();
-  await expect(page.locator('.conversation-row[aria-current="page"]')).toHaveText('Summarise the changes');
+  await expect(page.locator('.conversation-item[aria-current="page"] .conversation-title-text')).toHaveText('Summarise the changes');
   await expect(composer(page)).toHaveValue('');
   const reply = page.locator('.chat-message.assistant').first();
   await expect(reply).not.toBeEmpty({ timeout: 20_000 });
@@ -126,7 +126,7 @@ test.describe('a member who is not the owner', () => {
     await expect(page.getByTestId('live-user')).toHaveText('Bob');
     await expect(composer(page)).toBeEnabled();
 
-    await page.getByRole('button', { name: '为周报生成任务统计图表' }).click();
+    await page.getByRole('button', { name: '为周报生成任务统计图表 · ' }).click();
     await expect(page.getByRole('heading', { level: 1, name: '为周报生成任务统计图表' })).toBeVisible();
     await expect(composer(page)).toBeDisabled();
     await expect(page.locator('#conversation-input-usage')).toHaveCount(0);

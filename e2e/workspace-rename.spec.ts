@@ -9,7 +9,7 @@ test('an inline rename sticks after a reload, and Escape changes nothing', async
   });
   await page.goto('/');
   const row = page.locator('.conversation-row').first();
-  const original = (await row.textContent()) ?? '';
+  const original = (await row.locator('.conversation-title-text').textContent()) ?? '';
   expect(original).not.toBe('');
   await row.click();
   const heading = page.getByRole('heading', { level: 1 });

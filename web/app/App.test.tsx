@@ -197,7 +197,7 @@ describe('App live events', () => {
     await settle(300);
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
 
-    click(task.title);
+    click(new RegExp(`^${task.title} · `));
     const message = () => document.querySelector('[data-testid="live-message"][data-message-id="m1"]');
     const item = message();
     act(() =>

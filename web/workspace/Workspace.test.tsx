@@ -81,7 +81,7 @@ describe('Workspace', () => {
   it("a follow-up keeps the workflow's model and reasoning level", async () => {
     const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed', model: 'vendor/model-a', reasoningEffort: 'high' });
     render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
-    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
     fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'And the summary' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
     const sent = posts.find((post) => post.path === `/workflows/${report.id}/messages`);
@@ -124,7 +124,7 @@ describe('Workspace', () => {
   ])('renaming to %s sends a rename only when it is valid and new', async (_, typed, sent) => {
     const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
     render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
-    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
     fireEvent.click(titleButton());
     const editor = screen.getByRole('textbox', { name: '会话名称' });
     fireEvent.change(editor, { target: { value: typed } });
@@ -138,7 +138,7 @@ describe('Workspace', () => {
     const report = workflow({ id: '1f0e2d3c-2222-4b3c-9d4e-5f6a7b8c9d0e', title: 'Weekly report', creatorID: 'u1', state: 'completed' });
     const refresh = vi.fn(async () => undefined);
     const view = render(<Workspace data={bootstrap(true, [report])} refresh={refresh} connected connectionError="" />);
-    fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+    fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
     expect(headingTitle()).toBe('Weekly report');
 
     view.rerender(<Workspace data={bootstrap(true, [])} refresh={refresh} connected connectionError="" />);
@@ -159,7 +159,7 @@ describe('Workspace', () => {
     function startEditing() {
       const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
       render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
-      fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+      fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
       fireEvent.click(titleButton());
       const editor = screen.getByRole('textbox', { name: '会话名称' });
       fireEvent.change(editor, { target: { value: 'Monthly report' } });
@@ -170,7 +170,7 @@ describe('Workspace', () => {
     it.each(['{Enter}', ' '])('the title is a button: %s on it starts the editor', async (key) => {
       const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
       render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
-      fireEvent.click(screen.getByRole('button', { name: 'Weekly report' }));
+      fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
       titleButton().focus();
       await userEvent.keyboard(key);
       expect(screen.getByRole('textbox', { name: '会话名称' })).toHaveProperty('value', 'Weekly report');

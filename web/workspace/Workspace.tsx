@@ -16,6 +16,8 @@ import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
 import { completeDraftFromConversation } from './drafts/draft-completion';
 import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
 import { useDraftStore } from './drafts/use-draft-store';
+import type { HistoryControl } from './history/HistoryPane';
+import { useHistoryActions } from './history/use-history-actions';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
@@ -34,6 +36,7 @@ import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
+import type { HistorySearchMatch } from './search/history-search';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
 import type { WorkspaceModel } from './workspace-model';
 import { WorkspaceOperationsContext } from './workspace-operations';
@@ -97,6 +100,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const [renaming, setRenaming] = useState<string | null>(null);
   const [attentionReturnKey, setAttentionReturnKey] = useState<string | null>(null);
   const [findBarOpen, setFindBarOpen] = useState(false);
+  const [searchMatch, setSearchMatch] = useState<HistorySearchMatch | null>(null);
+  const historyControl = useRef<HistoryControl | null>(null);
   // The conversation the user left to set up a model ("new" for the new conversation).
   const modelSetupReturn = useRef<string | null>(null);
   const desktopVersion = useDesktopVersion();
@@ -123,6 +128,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     (item: ConversationItem | null) => {
       setAttentionReturnKey(null);
       setFindBarOpen(false);
+      setSearchMatch(null);
       setSelectedKey(item?.key ?? null);
       setRenaming(null);
       showChat();
@@ -313,7 +319,34 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     networkActions,
   });
 
-  openAttentionRef.current = operations.openAttentionTarget;
+  openAttentionRef.current = (target, attentionItemKey) => {
+    // A conversation opened from a notice is shown in the full list, scrolled into view.
+    if (items.some((item) => item.key === target)) {
+      historyControl.current?.clear();
+      historyControl.current?.reveal(target);
+    }
+    operations.openAttentionTarget(target, attentionItemKey);
+  };
+  const historyActions = useHistoryActions({ data, busy, error, perform, selectConversation, currentSelection, setError, setNotice });
+  const openFromHistory = useCallback(
+    (item: ConversationItem, match: HistorySearchMatch | null) => {
+      selectConversation(item);
+      setSearchMatch(match);
+    },
+    [selectConversation],
+  );
+  const clearSearchMatch = useCallback(() => setSearchMatch(null), []);
+  const draftKeys = useMemo(() => {
+    const keys = new Set<string>();
+    if (draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) keys.add(NEW_DRAFT_KEY);
+    for (const item of items) {
+      const stored = draftStore.drafts[item.key];
+      if (stored && draftHasContent(stored)) keys.add(item.key);
+    }
+    return keys;
+    // The store's drafts are what changes; its reader is stable.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [draftStore.drafts, items]);
 
   const model: WorkspaceModel = {
     data,
@@ -365,6 +398,17 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       queueConfirmed: queue.nodeQueueError === '',
       source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
       focusComposer,
+      searchMatch: searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
+      clearSearchMatch,
+      selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
+    },
+    history: {
+      controlRef: historyControl,
+      draftKeys,
+      queueEntries: nodeQueue?.entries ?? [],
+      openItem: openFromHistory,
+      clearSearchMatch,
+      actions: historyActions,
     },
     composer: {
       draft,
@@ -389,6 +433,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       <>
         {queueConfirmationDialog}
         {revokeTrustDialog}
+        {historyActions.dialogs}
       </>
     ),
     refs: { drawer: drawerRef, opener: openerRef, heading: headingRef, settings: settingsRef },

@@ -4,13 +4,16 @@
 import type { ComponentProps, ReactNode, RefObject } from 'react';
 
 import type { Bootstrap, User } from '../records/bootstrap';
-import type { Node } from '../records/network';
+import type { Node, NodeQueueEntry } from '../records/network';
 import type { DesktopVersion } from '../shell/about';
 import type { Composer } from './composer/Composer';
 import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueState } from './requests/use-node-queue';
+import type { HistoryControl } from './history/HistoryPane';
+import type { HistoryActions } from './history/use-history-actions';
+import type { HistorySearchMatch } from './search/history-search';
 import type { TranscriptPaneProps } from './transcript/TranscriptPane';
 import type { WorkspaceDialogs } from './use-workspace-dialogs';
 import type { InspectorTab, WorkspaceView } from './workspace-view';
@@ -62,6 +65,15 @@ export interface WorkspaceModel {
   composerProjectID: string;
   /** The transcript's props, drawn by the chat area above the composer. */
   transcript: TranscriptPaneProps;
+  /** What the history sidebar needs beyond the list and the selection. */
+  history: {
+    controlRef: RefObject<HistoryControl | null>;
+    draftKeys: ReadonlySet<string>;
+    queueEntries: readonly NodeQueueEntry[];
+    openItem: (item: ConversationItem, match: HistorySearchMatch | null) => void;
+    clearSearchMatch: () => void;
+    actions: HistoryActions;
+  };
   /** The composer's props, drawn by the chat area. */
   composer: ComponentProps<typeof Composer>;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;

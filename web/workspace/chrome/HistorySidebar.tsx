@@ -1,21 +1,15 @@
-// The left column: the activity rail beside the drawer pane with the new-conversation button, the
-// conversation rows and the footer with the user and the live connection. In the narrow layout it
-// is a drawer over the page.
-import { Plus } from 'lucide-react';
+// The left column: the activity rail beside the drawer pane with the history and the footer with
+// the user and the live connection. In the narrow layout it is a drawer over the page.
 import type { ReactNode, RefObject } from 'react';
 
 import { t } from '../../shell/messages';
-import { HistoryList } from '../HistoryList';
-import type { ConversationItem } from '../records/conversation-items';
+import { HistoryPane, type HistoryPaneProps } from '../history/HistoryPane';
 
 export interface HistorySidebarProps {
   drawerRef: RefObject<HTMLElement | null>;
   narrow: boolean;
   drawerOpen: boolean;
-  items: readonly ConversationItem[];
-  selectedKey: string | null;
-  select: (item: ConversationItem) => void;
-  newConversation: () => void;
+  pane: Omit<HistoryPaneProps, 'narrow' | 'drawerOpen'>;
   userName: string;
   connected: boolean;
   /** The activity rail. */
@@ -35,10 +29,7 @@ export function HistorySidebar(props: HistorySidebarProps) {
     >
       {props.rail}
       <div className="drawer-pane">
-        <button type="button" className="new-conversation" onClick={props.newConversation}>
-          <Plus size={14} aria-hidden /> {t('新会话')}
-        </button>
-        <HistoryList items={props.items} selectedKey={props.selectedKey} select={props.select} />
+        <HistoryPane {...props.pane} narrow={narrow} drawerOpen={drawerOpen} />
         <footer className="sidebar-footer">
           <span className="sidebar-user" data-testid="live-user">
             {props.userName}

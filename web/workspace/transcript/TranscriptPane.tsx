@@ -2,7 +2,7 @@
 // its receipt, messages, requests, run button and execution record, and the button that returns
 // to the newest message. It decides when the transcript follows new content.
 import { ArrowDown } from 'lucide-react';
-import { type RefObject, useCallback, useLayoutEffect, useRef } from 'react';
+import { type RefObject, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NodeQueueEntry } from '../../records/network';
@@ -11,6 +11,9 @@ import { playEntrance } from '../../shell/view-transition';
 import { useLanguage } from '../../shell/use-language';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationItemStateText } from '../records/conversation-status';
+import { searchHits } from '../search/search-hits';
+import { searchIndex } from '../search/search-segments';
+import { SearchResultBar } from '../search/SearchResultBar';
 import { BlankConversation } from './BlankConversation';
 import type { CaptureKnowledge } from './capture-source';
 import { ExecutionRequests } from './ExecutionRequests';
@@ -49,6 +52,8 @@ export interface TranscriptPaneProps {
   openDiagnostics?: (nodeID: string) => void;
   searchMatch?: ActiveSearchMatch | null;
   clearSearchMatch?: () => void;
+  /** Moves the active hit to another hit of the same query. */
+  selectSearchMatch?: (id: string) => void;
   findBarOpen?: boolean;
 }
 
@@ -114,11 +119,25 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   const onScroll = useCallback(() => updateFollow(), [updateFollow]);
   const searchQuery = searchActive ? searchMatch.query : '';
   const own = props.source;
+  const barMatches = useMemo(
+    () => (item && searchQuery !== '' ? (searchHits(searchIndex([item]), searchQuery).get(item.key) ?? []) : []),
+    [item, searchQuery],
+  );
+  const showBar = searchMatch !== null && !props.findBarOpen && props.selectSearchMatch !== undefined;
   const peerReachable = (nodeID: string) =>
     (data.network.paired ?? []).some((node) => node.id === nodeID && node.online && node.channelReady);
 
   return (
     <div className="transcript-pane">
+      {showBar ? (
+        <SearchResultBar
+          query={searchQuery}
+          matches={barMatches}
+          activeID={searchMatch.id}
+          select={props.selectSearchMatch!}
+          close={props.clearSearchMatch ?? noSearch}
+        />
+      ) : null}
       <section
         id="conversation-transcript"
         ref={transcript}

@@ -1,0 +1,163 @@
+import { act, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
+import userEvent from '@testing-library/user-event';
+import { createRef } from 'react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { Bootstrap } from '../../records/bootstrap';
+import { applyLoadedSnapshot, applyTaskStream } from '../../shell/live/snapshot';
+import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/test-support/records';
+import type { ConversationItem } from '../records/conversation-items';
+import { useConversationItems } from '../use-conversation-items';
+import { type HistoryControl, HistoryPane, type HistoryPaneProps } from './HistoryPane';
+
+// Each row draws its short state once per render: counting those calls counts row renders.
+const rowRenders = vi.hoisted(() => new Map<string, number>());
+vi.mock('../records/conversation-status', async (original) => {
+  const actual = await original<typeof import('../records/conversation-status')>();
+  return {
+    ...actual,
+    conversationItemShortStateText: (item: ConversationItem) => {
+      rowRenders.set(item.key, (rowRenders.get(item.key) ?? 0) + 1);
+      return actual.conversationItemShortStateText(item);
+    },
+  };
+});
+
+const tasks = Array.from({ length: 200 }, (_, index) =>
+  makeTask({
+    id: uuid(index + 1),
+    title: `Task ${index}`,
+    sessionID: 's',
+    runAfter: 1,
+    messages: [streamedMessage(`m${index}`, 'Hi', 1)],
+    updatedAt: `2025-01-01T00:${String(59 - Math.floor(index / 60)).padStart(2, '0')}:${String(59 - (index % 60)).padStart(2, '0')}.000Z`,
+  }),
+);
+
+const noop = () => undefined;
+
+function Harness({ data, ...overrides }: { data: Bootstrap } & Partial<HistoryPaneProps>) {
+  const items = useConversationItems(data);
+  return (
+    <HistoryPane
+      controlRef={createRef<HistoryControl>()}
+      items={items}
+      data={data}
+      selectedKey={null}
+      view="chat"
+      narrow={false}
+      drawerOpen={false}
+      busy={false}
+      connected
+      nodeName={(id) => `Node ${id.slice(0, 6)}`}
+      draftKeys={new Set()}
+      queueEntries={[]}
+      perform={async (action) => {
+        await action();
+        return true;
+      }}
+      openItem={noop}
+      clearSearchMatch={noop}
+      newConversation={noop}
+      openProfile={null}
+      pin={noop}
+      rename={noop}
+      remove={noop}
+      alias={noop}
+      copied={noop}
+      {...overrides}
+    />
+  );
+}
+
+beforeEach(() => rowRenders.clear());
+
+describe('a streamed chunk at scale', () => {
+  it('keeps every other conversation item as the same object, and an unchanged reload as the same list', () => {
+    const first = makeBootstrap({ tasks });
+    const hook = renderHook(({ data }: { data: Bootstrap }) => useConversationItems(data), { initialProps: { data: first } });
+    const before = hook.result.current;
+
+    const streamed = applyTaskStream(first, { taskID: uuid(7), sessionID: 's', runAfter: 1, message: streamedMessage('m6', 'Hi there', 2) })!;
+    hook.rerender({ data: streamed });
+    const after = hook.result.current;
+    const changed = after.filter((item, index) => item !== before[index]).map((item) => item.key);
+    expect(changed).toEqual([`local:${uuid(7)}`]);
+
+    hook.rerender({ data: applyLoadedSnapshot(streamed, JSON.parse(JSON.stringify(streamed)) as Bootstrap) });
+    expect(hook.result.current).toBe(after);
+  });
+
+  it('redraws only the streamed conversation, and draws only the rows near the viewport', () => {
+    const first = makeBootstrap({ tasks });
+    const view = render(<Harness data={first} />);
+    const drawn = view.container.querySelectorAll('.history-row').length;
+    expect(drawn).toBeGreaterThan(5);
+    expect(drawn).toBeLessThan(60);
+    rowRenders.clear();
+    const streamed = applyTaskStream(first, { taskID: uuid(3), sessionID: 's', runAfter: 1, message: streamedMessage('m2', 'Hi there', 2) })!;
+    view.rerender(<Harness data={streamed} />);
+    expect([...rowRenders.keys()]).toEqual([`local:${uuid(3)}`]);
+  });
+
+  it('always draws the selected row, however far down it is', () => {
+    const view = render(<Harness data={makeBootstrap({ tasks })} selectedKey={`local:${uuid(200)}`} />);
+    const row = view.container.querySelector(`[data-conversation-key="local:${uuid(200)}"]`);
+    expect(row?.querySelector('.conversation-item')?.getAttribute('aria-current')).toBe('page');
+  });
+});
+
+describe('rows', () => {
+  const completed = makeTask({ id: uuid(1), title: 'Done', state: 'accepted' });
+  const running = makeTask({ id: uuid(2), title: 'Busy', state: 'running' });
+
+  it('shows a draft of a completed conversation as a badge instead of its time, without the pencil', () => {
+    const view = render(<Harness data={makeBootstrap({ tasks: [completed] })} draftKeys={new Set([`local:${uuid(1)}`])} />);
+    const row = view.container.querySelector('.history-row')!;
+    expect(row.querySelector('.conversation-draft-badge')?.textContent).toBe('草稿');
+    expect(row.querySelector('.conversation-draft-mark')).toBeNull();
+    expect(row.querySelector('time')).toBeNull();
+    expect(within(row as HTMLElement).getByRole('button', { name: /^Done/ }).getAttribute('aria-label')).toContain('草稿');
+  });
+
+  it('refuses the recycle bin while the conversation runs, with the reason', async () => {
+    render(<Harness data={makeBootstrap({ tasks: [running] })} />);
+    await userEvent.click(screen.getByRole('button', { name: '会话操作：Busy' }));
+    const trash = screen.getByRole('menuitem', { name: /移入回收站/ });
+    expect(trash.getAttribute('aria-disabled')).toBe('true');
+    expect(screen.getByText('请先停止会话并等待处理完成')).toBeTruthy();
+  });
+
+  it('searches, shows the hit under the row and opens at it', async () => {
+    const openItem = vi.fn();
+    const data = makeBootstrap({
+      tasks: [makeTask({ id: uuid(5), title: 'Alpha', description: 'find the needle here', messages: [streamedMessage('a', 'answer with needle')] }), completed],
+    });
+    render(<Harness data={data} openItem={openItem} />);
+    const box = screen.getByRole('searchbox', { name: '搜索会话' });
+    fireEvent.change(box, { target: { value: 'needle' } });
+    expect(await screen.findByText('找到 1 条会话')).toBeTruthy();
+    expect(screen.queryByRole('button', { name: /^Done/ })).toBeNull();
+    const excerpt = screen.getByRole('button', { name: '查看 Alpha 中的匹配内容' });
+    expect(excerpt.textContent).toContain('需求正文 · 2 个匹配片段');
+    act(() => void fireEvent.keyDown(box, { key: 'Enter' }));
+    expect(openItem).toHaveBeenCalledWith(expect.objectContaining({ key: `local:${uuid(5)}` }), expect.objectContaining({ id: JSON.stringify(['requirement', '', '', 0, '']) }));
+    fireEvent.keyDown(box, { key: 'Escape' });
+    expect(screen.getByRole('button', { name: /^Done/ })).toBeTruthy();
+  });
+
+  it('marks the pressed status segment and hides the pill for a source filter', async () => {
+    const view = render(<Harness data={makeBootstrap({ tasks: [completed, running] })} />);
+    const segment = view.container.querySelector('.history-status-segment')!;
+    await userEvent.click(screen.getByRole('button', { name: '进行中' }));
+    expect(segment.getAttribute('data-active-index')).toBe('1');
+    expect(screen.queryByRole('button', { name: /^Done/ })).toBeNull();
+    await userEvent.click(screen.getByRole('button', { name: '筛选会话，已启用 1 项' }));
+    await userEvent.selectOptions(screen.getByRole('combobox', { name: '筛选会话来源' }), 'incoming');
+    expect(screen.getByRole('button', { name: '筛选会话，已启用 2 项' })).toBeTruthy();
+    expect(segment.getAttribute('data-active-index')).toBe('-1');
+    expect(screen.getByText('没有符合筛选条件的会话')).toBeTruthy();
+    await userEvent.click(screen.getByRole('button', { name: '显示全部会话' }));
+    expect(segment.getAttribute('data-active-index')).toBe('0');
+  });
+});
