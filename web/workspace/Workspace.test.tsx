@@ -4,6 +4,8 @@ import { StrictMode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../records/network';
+import { DRAFT_MIRROR_DELAY_MS } from './drafts/draft-save';
+import { DRAFT_SAVE_COALESCE_MS } from './drafts/use-draft-store';
 import { workflow, workspaceBootstrap } from './requests/test-fixtures';
 import { Workspace } from './Workspace';
 
@@ -42,6 +44,7 @@ describe('Workspace', () => {
     render(<Workspace data={bootstrap(false)} refresh={refresh} connected connectionError="" />);
     const box = screen.getByRole('textbox', { name: '会话消息' });
     fireEvent.change(box, { target: { value: 'Write the report' } });
+    await act(() => new Promise((resolve) => setTimeout(resolve, DRAFT_SAVE_COALESCE_MS)));
     const stored = localStorage.getItem('tarnwey:drafts:v1:local:u1');
     expect(JSON.parse(stored!).drafts.new.text).toBe('Write the report');
     const send = screen.getByRole('button', { name: '发送消息' });
@@ -64,7 +67,7 @@ describe('Workspace', () => {
         </StrictMode>,
       );
       fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'Survive the remount' } });
-      await act(() => vi.advanceTimersByTimeAsync(400));
+      await act(() => vi.advanceTimersByTimeAsync(DRAFT_SAVE_COALESCE_MS + DRAFT_MIRROR_DELAY_MS));
       expect(screen.getByText('草稿暂时无法保存，请保留此窗口。')).toBeTruthy();
       const fetchMock = vi.mocked(fetch);
       fetchMock.mockClear();

@@ -13,7 +13,6 @@ import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import { useComposerApply } from './composer/use-composer-apply';
 import { isValidConversationTitle } from './conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
-import { completeDraftFromConversation } from './drafts/draft-completion';
 import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
 import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
@@ -156,8 +155,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     requestAnimationFrame(() => textareaRef.current?.focus());
   }, [showChat]);
 
-  // Drafts; the shown one is completed from the conversation's execution, so a follow-up keeps its
-  // model and reasoning level.
+  // Drafts; the composer subscribes to the shown one itself.
   const draftStore = useDraftStore({
     scopeKey: scopes.drafts,
     serviceCopy: data.conversationDrafts,
@@ -170,16 +168,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     connected,
   });
   const draftKey = selectedKey ?? NEW_DRAFT_KEY;
-  const storedDraft = draftStore.drafts[draftKey] ?? draftStore.readDraft(draftKey);
-  const policyLevel = data.executionPolicy.reasoningEffort ?? null;
-  const draft = useMemo(
-    () => completeDraftFromConversation(storedDraft, selected, policyLevel),
-    [storedDraft, selected, policyLevel],
-  );
-  const { storeDraft } = draftStore;
-  useEffect(() => {
-    if (draft !== storedDraft) storeDraft(draftKey, draft);
-  }, [draft, storedDraft, draftKey, storeDraft]);
 
   // Node queue (owner only).
   const queue = useNodeQueue({ owner: user.owner, localNodeID, api: apiRequest, perform });
@@ -411,7 +399,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       actions: historyActions,
     },
     composer: {
-      draft,
+      drafts: draftStore,
+      draftKey,
+      policyLevel: data.executionPolicy.reasoningEffort ?? null,
       subject: selected,
       selected: selectedKey !== null,
       canWrite,

@@ -1,12 +1,12 @@
 // Everything the workspace's chrome draws from: the workspace's state and the operations on it.
 // The workspace fills it on every render; the chrome components read it and hold no state of
 // their own beyond what their widgets keep.
-import type { ComponentProps, ReactNode, RefObject } from 'react';
+import type { ReactNode, RefObject } from 'react';
 
 import type { Bootstrap, User } from '../records/bootstrap';
 import type { Node, NodeQueueEntry } from '../records/network';
 import type { DesktopVersion } from '../shell/about';
-import type { Composer } from './composer/Composer';
+import type { StoredDraftComposerProps } from './composer/StoredDraftComposer';
 import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
@@ -75,7 +75,7 @@ export interface WorkspaceModel {
     actions: HistoryActions;
   };
   /** The composer's props, drawn by the chat area. */
-  composer: ComponentProps<typeof Composer>;
+  composer: StoredDraftComposerProps;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
   /** Dialogs whose hooks own them (queue confirmation, device revoke). */
   ownDialogs: ReactNode;

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { parseDraftStore } from './draft-load';
 import { freshNewConversationDraft } from './draft-model';
 import { changedDraftKeys, mergeChangedKeys } from './draft-tabs';
-import { useDraftStore } from './use-draft-store';
+import { DRAFT_SAVE_COALESCE_MS, useDraftStore } from './use-draft-store';
 
 const SCOPE = 'tarnwey:drafts:v1:local:u1';
 const KEY_A = 'workflow:00000000-0000-4000-8000-00000000000a';
@@ -71,11 +71,37 @@ describe('two tabs of one user', () => {
     const tabB = openTab();
     act(() => void tabA.result.current.editDraft(KEY_A, { text: 'mine' }));
     act(() => void tabB.result.current.editDraft(KEY_B, { text: 'theirs' }));
+    act(() => void vi.advanceTimersByTime(DRAFT_SAVE_COALESCE_MS));
     act(() => {
       window.dispatchEvent(new StorageEvent('storage', { key: SCOPE, newValue: localStorage.getItem(SCOPE) }));
     });
     expect(tabA.result.current.readDraft(KEY_B).text).toBe('theirs');
     expect(tabA.result.current.readDraft(KEY_A).text).toBe('mine');
+  });
+
+  it('writes a burst of edits once, and at once when the page is hidden or the workspace ends', () => {
+    const writes = vi.spyOn(Storage.prototype, 'setItem');
+    try {
+      const tab = openTab();
+      writes.mockClear();
+      act(() => {
+        for (const text of ['w', 'wo', 'wor']) void tab.result.current.editDraft(KEY_A, { text });
+      });
+      expect(writes).not.toHaveBeenCalled();
+      act(() => void vi.advanceTimersByTime(DRAFT_SAVE_COALESCE_MS));
+      expect(writes).toHaveBeenCalledTimes(1);
+      expect(stored().drafts[KEY_A]?.text).toBe('wor');
+
+      act(() => void tab.result.current.editDraft(KEY_A, { text: 'word' }));
+      act(() => void window.dispatchEvent(new Event('pagehide')));
+      expect(stored().drafts[KEY_A]?.text).toBe('word');
+      act(() => void tab.result.current.editDraft(KEY_A, { text: 'words' }));
+      tab.unmount();
+      expect(stored().drafts[KEY_A]?.text).toBe('words');
+      expect(writes).toHaveBeenCalledTimes(3);
+    } finally {
+      writes.mockRestore();
+    }
   });
 
   it('an idle tab whose connection comes back re-sends without a newer time', async () => {

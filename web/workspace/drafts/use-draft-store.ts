@@ -1,7 +1,8 @@
-// The drafts of one workspace (one user on one node): loaded once, kept in state and in a
-// synchronous mirror, saved on every change and pruned with the conversation list. Another tab's
-// saves arrive through the "storage" event and are adopted for the keys this tab did not change.
-import { useCallback, useEffect, useRef, useState } from 'react';
+// The drafts of one workspace (one user on one node): loaded once, kept in a synchronous mirror
+// that the composer subscribes to (a keystroke re-renders the composer, not the workspace), saved
+// after every burst of changes and pruned with the conversation list. Another tab's saves arrive
+// through the "storage" event and are adopted for the keys this tab did not change.
+import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore } from 'react';
 
 import { apiRequest } from '../../shell/api';
 import { type ComposerChoices, chooseDraftStore, parseDraftStore, seedComposerChoices } from './draft-load';
@@ -38,6 +39,9 @@ function safeLocalStorage(): Storage | null {
 
 const mirrorToService = (text: string) => apiRequest('/ui/drafts', { value: text });
 
+/** How long the changes of one burst wait to be written together to local storage. */
+export const DRAFT_SAVE_COALESCE_MS = 150;
+
 export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected, storage: givenStorage, mirror: givenMirror }: DraftStoreInput) {
   const [storage] = useState(() => (givenStorage === undefined ? safeLocalStorage() : givenStorage));
   const [initial] = useState(() => {
@@ -48,10 +52,10 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     const staleLocally = store.savedAt > parseDraftStore(localText).savedAt;
     return { store, choices: seedComposerChoices(store.settings, seed), staleLocally };
   });
-  const [drafts, setDraftsState] = useState(initial.store.drafts);
   const [choices] = useState<ComposerChoices>(initial.choices);
   const [saveFailed, setSaveFailed] = useState(false);
-  const mirror = useRef(drafts);
+  const mirror = useRef<Drafts>(initial.store.drafts);
+  const listeners = useRef(new Set<() => void>());
   const savedAt = useRef(initial.store.savedAt);
   // The keys this tab changed since it last read the stored copy.
   const changed = useRef(new Set<string>(initial.staleLocally ? Object.keys(initial.store.drafts) : []));
@@ -64,17 +68,12 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   const adopt = useCallback((value: Drafts) => {
     if (value === mirror.current) return;
     mirror.current = value;
-    setDraftsState(value);
+    for (const listener of listeners.current) listener();
   }, []);
-  const setDrafts = useCallback(
-    (next: (current: Drafts) => Drafts) => {
-      const value = next(mirror.current);
-      if (value === mirror.current) return;
-      for (const key of changedDraftKeys(mirror.current, value)) changed.current.add(key);
-      adopt(value);
-    },
-    [adopt],
-  );
+  const subscribe = useCallback((listener: () => void) => {
+    listeners.current.add(listener);
+    return () => void listeners.current.delete(listener);
+  }, []);
 
   // The text this tab last wrote: while the stored copy still equals it, no other tab has saved
   // since, and a save needs no parse of it (typing stays cheap with many drafts).
@@ -92,7 +91,31 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     persistence.current?.save(text);
   }, [storage, scopeKey, adopt, choices]);
 
+  // Serialising and writing the whole store costs in proportion to all drafts, so the changes of
+  // one burst (a word typed) are written together, at most DRAFT_SAVE_COALESCE_MS after the first;
+  // leaving the page, a connection change and the end of the workspace write at once.
+  const saveTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const saveNow = useRef(save);
+  saveNow.current = save;
+  const flush = useCallback(() => {
+    if (saveTimer.current !== null) clearTimeout(saveTimer.current);
+    saveTimer.current = null;
+    saveNow.current();
+  }, []);
+  const setDrafts = useCallback(
+    (next: (current: Drafts) => Drafts) => {
+      const value = next(mirror.current);
+      if (value === mirror.current) return;
+      for (const key of changedDraftKeys(mirror.current, value)) changed.current.add(key);
+      adopt(value);
+      saveTimer.current ??= setTimeout(flush, DRAFT_SAVE_COALESCE_MS);
+    },
+    [adopt, flush],
+  );
+
   useEffect(() => {
+    // Before the saver's own page-hide send, so that it sends the newest store.
+    window.addEventListener('pagehide', flush);
     const saver = createDraftPersistence({
       scopeKey,
       storage,
@@ -108,14 +131,16 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
       adopt(mergeChangedKeys(other.drafts, mirror.current, changed.current));
     };
     window.addEventListener('storage', onStorage);
+    // A store the local copy was stale against is written at once.
+    flush();
     return () => {
+      flush();
+      window.removeEventListener('pagehide', flush);
       window.removeEventListener('storage', onStorage);
       saver.dispose();
       if (persistence.current === saver) persistence.current = null;
     };
-  }, [scopeKey, storage, adopt]);
-
-  useEffect(save, [drafts, save]);
+  }, [scopeKey, storage, adopt, flush]);
 
   // A connection that comes back gets the newest store again, without a newer time: an idle tab
   // must not win over one that is being typed in.
@@ -123,8 +148,9 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   useEffect(() => {
     if (seenConnected.current === connected) return;
     seenConnected.current = connected;
+    flush();
     persistence.current?.resend();
-  }, [connected]);
+  }, [connected, flush]);
 
   useEffect(() => setDrafts((current) => pruneDrafts(current, liveKeys)), [liveKeys, setDrafts]);
 
@@ -149,7 +175,15 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   );
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
-  return { drafts, choices, saveFailed, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts };
+  return useMemo(
+    () => ({ choices, saveFailed, subscribe, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts }),
+    [choices, saveFailed, subscribe, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts],
+  );
 }
 
 export type DraftStoreHandle = ReturnType<typeof useDraftStore>;
+
+/** The stored draft of one key, re-rendering its caller only when that draft changes. */
+export function useStoredDraft(store: Pick<DraftStoreHandle, 'subscribe' | 'readDraft'>, key: string): ConversationDraft {
+  return useSyncExternalStore(store.subscribe, () => store.readDraft(key));
+}
