@@ -1,7 +1,7 @@
 // The operations the workspace hands to its parts: navigation between the conversation and the
 // settings views, the dialog slot, the attention targets, the inspector and the model set-up road.
 // Later pages fill the views and dialogs these open.
-import { type Dispatch, type RefObject, type SetStateAction, useMemo } from 'react';
+import { type Dispatch, type RefObject, type SetStateAction, useMemo, useRef } from 'react';
 
 import { t } from '../shell/messages';
 import { runViewTransition } from '../shell/view-transition';
@@ -68,6 +68,10 @@ export function useWorkspaceOperations({
   networkActions,
 }: WorkspaceOperationsInput): WorkspaceOperations {
   const { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState } = navigation;
+  // Read when a target opens: the operations (a context every part reads) stay the same object
+  // while the list changes, so a streamed chunk does not reach every consumer.
+  const currentItems = useRef(items);
+  currentItems.current = items;
   return useMemo<WorkspaceOperations>(() => {
     const openSettingsView = (next: SettingsView) => {
       setView(next);
@@ -91,7 +95,7 @@ export function useWorkspaceOperations({
           }, 'attention-return');
           return;
         }
-        const item = items.find((candidate) => candidate.key === target);
+        const item = currentItems.current.find((candidate) => candidate.key === target);
         if (item) {
           runViewTransition(() => {
             selectConversation(item);
@@ -129,5 +133,5 @@ export function useWorkspaceOperations({
       addReference,
       networkActions,
     };
-  }, [perform, selectConversation, focusComposer, items, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions]);
+  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions]);
 }

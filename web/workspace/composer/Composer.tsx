@@ -26,6 +26,17 @@ function fitTextareaHeight(box: HTMLTextAreaElement): void {
   box.style.height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
 }
 
+/**
+ * Fits the height after text was only appended: it can only grow, so the box is measured as it is
+ * (no "auto" pass, which would lay the whole page out again on every keystroke), and a box that
+ * still holds its text, or is already at its largest, is left alone.
+ */
+function growTextareaHeight(box: HTMLTextAreaElement): void {
+  if (box.scrollHeight <= box.clientHeight) return;
+  const height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
+  if (box.style.height !== height) box.style.height = height;
+}
+
 export interface ComposerProps {
   draft: ConversationDraft;
   subject: ConversationSubject | undefined;
@@ -91,9 +102,14 @@ export function Composer(props: ComposerProps) {
   // Built once per language rather than on every keystroke.
   const number = useMemo(() => new Intl.NumberFormat(language), [language]);
 
+  const fitted = useRef<{ text: string; key: string | undefined } | null>(null);
   useLayoutEffect(() => {
     const box = textareaRef.current;
-    if (box) fitTextareaHeight(box);
+    if (!box) return;
+    const before = fitted.current;
+    fitted.current = { text: draft.text, key: subject?.key };
+    if (before && before.key === subject?.key && draft.text.startsWith(before.text)) growTextareaHeight(box);
+    else fitTextareaHeight(box);
   }, [draft.text, subject?.key, textareaRef]);
   // A narrower box wraps the same text onto more lines, so a width change fits the height again.
   useEffect(() => {
