@@ -129,27 +129,43 @@ export function buildConversationItems(bootstrap: Bootstrap): ConversationItem[]
   for (const task of bootstrap.tasks) {
     if (carriedLocalTasks.has(task.id)) continue;
     if (allWorkflowExecutions.has(task.id) && !task.remoteOrigin) continue;
-    const key = conversationKey('local', task.id);
-    const origin = task.remoteOrigin?.ownerNodeID;
-    items.set(key, {
-      key,
-      title: task.title,
-      description: task.description,
-      createdAt: task.createdAt,
-      updatedAt: task.updatedAt,
-      sourceNodeID: origin ?? localID,
-      incoming: origin !== undefined && origin !== localID,
-      localTask: task,
-      attempts: [],
-    });
+    const item = localTaskItem(task, localID);
+    items.set(item.key, item);
   }
 
   const preferences = bootstrap.conversationPreferences ?? {};
-  const list = [...items.values()].map((item) => {
-    const preference = ownValue(preferences, item.key);
-    if (!preference) return item;
-    const title = typeof preference.title === 'string' && preference.title !== '' ? preference.title : item.title;
-    return { ...item, title, pinned: preference.pinned === true };
-  });
-  return list.sort((a, b) => byText(b.updatedAt, a.updatedAt) || byText(a.key, b.key));
+  const list = [...items.values()].map((item) => withPreference(item, preferences));
+  return list.sort(byConversationOrder);
+}
+
+/** The conversation of a local task that no workflow, remote or Brain task carries. */
+export function localTaskItem(task: Task, localID: string | null): ConversationItem {
+  const origin = task.remoteOrigin?.ownerNodeID;
+  return {
+    key: conversationKey('local', task.id),
+    title: task.title,
+    description: task.description,
+    createdAt: task.createdAt,
+    updatedAt: task.updatedAt,
+    sourceNodeID: origin ?? localID,
+    incoming: origin !== undefined && origin !== localID,
+    localTask: task,
+    attempts: [],
+  };
+}
+
+export function withPreference(item: ConversationItem, preferences: Bootstrap['conversationPreferences']): ConversationItem {
+  const preference = ownValue(preferences ?? {}, item.key);
+  if (!preference) return item;
+  const title = typeof preference.title === 'string' && preference.title !== '' ? preference.title : item.title;
+  return { ...item, title, pinned: preference.pinned === true };
+}
+
+/** Newest first; the key breaks ties. */
+export const byConversationOrder = (a: ConversationItem, b: ConversationItem): number =>
+  byText(b.updatedAt, a.updatedAt) || byText(a.key, b.key);
+
+/** The step and attempt executions of a workflow: tasks that belong to its conversation. */
+export function workflowExecutions(workflows: readonly Workflow[]): Set<string> {
+  return new Set(workflows.flatMap((workflow) => [...workflowExecutionIDs(workflow)]));
 }
