@@ -51,6 +51,12 @@ describe('updating the conversation list after a change to a few local tasks', (
     expect(updateConversationItems(items, before, after)).toBeNull();
   });
 
+  it('finds a conversation whose item holds an equal copy of its task (kept by an earlier merge)', () => {
+    const copied = buildConversationItems(structuredClone(before));
+    const after = withTask(uuid(5), (task) => ({ ...task, updatedAt: at(59) }));
+    expect(updateConversationItems(copied, before, after)).toEqual(buildConversationItems(after));
+  });
+
   it('keeps the list itself when no task changed', () => {
     expect(updateConversationItems(items, before, { ...before, tasks: [...before.tasks] })).toBe(items);
   });

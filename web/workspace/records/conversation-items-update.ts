@@ -4,6 +4,7 @@
 // task carried by a remote or Brain task, a change to the other records) answers null, and the
 // caller builds the whole list.
 import type { Bootstrap } from '../../records/bootstrap';
+import { conversationKey } from '../../records/identifiers';
 import type { Task } from '../../records/task';
 import { structuralMerge } from '../../shell/live/structural-merge';
 import { type ConversationItem, byConversationOrder, localTaskItem, withPreference, workflowExecutions } from './conversation-items';
@@ -23,15 +24,15 @@ function cached<K extends object>(cache: WeakMap<K, Set<string>>, key: K, build:
   return value;
 }
 
-function changedTasks(before: readonly Task[], after: readonly Task[]): [Task, Task][] | null {
+function changedTasks(before: readonly Task[], after: readonly Task[]): Task[] | null {
   if (before.length !== after.length) return null;
-  const changed: [Task, Task][] = [];
+  const changed: Task[] = [];
   for (let index = 0; index < after.length; index += 1) {
     const old = before[index]!;
     const now = after[index]!;
     if (old === now) continue;
     if (old.id !== now.id || changed.length === MOST_CHANGED_TASKS) return null;
-    changed.push([old, now]);
+    changed.push(now);
   }
   return changed;
 }
@@ -67,10 +68,11 @@ export function updateConversationItems(items: ConversationItem[], before: Boots
   const remoteTasks = after.network.remoteTasks ?? [];
   const carried = cached(carriedOf, remoteTasks, () => new Set(remoteTasks.flatMap((remote) => (remote.localTaskID ? [remote.localTaskID] : []))));
   let list = items;
-  for (const [old, now] of changed) {
+  for (const now of changed) {
     if (executions.has(now.id) || carried.has(now.id)) return null;
-    const index = list.findIndex((item) => item.localTask === old);
-    if (index < 0 || list[index]!.brainTask || list[index]!.remote || list[index]!.workflow) return null;
+    const key = conversationKey('local', now.id);
+    const index = list.findIndex((item) => item.key === key);
+    if (index < 0) return null;
     const item = structuralMerge(list[index], withPreference(localTaskItem(now, localID), after.conversationPreferences));
     if (item === list[index]) continue;
     if (list === items) list = items.slice();
