@@ -1,7 +1,7 @@
 // The application root's snapshot: the serialised loader, desktop re-sign-in on 401, and the live
 // event stream while a person is signed in.
 
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
 import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
@@ -10,7 +10,7 @@ import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-strea
 import { createFrameBatch } from '../shell/live/frame-batch';
 import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
-import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from '../shell/live/snapshot';
+import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
 import type { NetworkSnapshot } from '../records/network';
 import type { Bootstrap } from '../records/bootstrap';
 
@@ -38,6 +38,9 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   // Raised after a silent desktop re-sign-in: the event stream of the expired session may have
   // been refused, so it is opened again for the new one.
   const [session, setSession] = useState(0);
+  // The snapshot on screen, for a reload to merge its tasks against in slices.
+  const shown = useRef<Bootstrap | null>(null);
+  shown.current = data;
 
   const [refresh] = useState<Refresh>(() => {
     // The text of the last snapshot taken in: an unchanged reload is neither parsed nor merged.
@@ -46,7 +49,8 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
       const loaded = await (early ?? apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText));
       if (!loaded.changed) return;
       lastSnapshotText = loaded.text;
-      setData((current) => applyLoadedSnapshot(current, loaded.value));
+      const premerged = await premergeLoadedTasks(shown.current, loaded.value, yieldToPage);
+      setData((current) => applyLoadedSnapshot(current, premerged));
     };
     const signOut = (text: string) => {
       lastSnapshotText = null;

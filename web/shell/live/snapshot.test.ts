@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream } from './snapshot';
+import { TASKS_PER_SLICE, applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks } from './snapshot';
 import { makeBootstrap, makeTask, streamedMessage } from '../../records/test-support/records';
 
 describe('applying a loaded snapshot', () => {
@@ -66,5 +66,34 @@ describe('applying a task-stream event', () => {
     const event = { taskID: 'nobody', sessionID: 's1', runAfter: 7, message: streamedMessage('m', 'x', 1) };
     expect(applyTaskStream(current, event)).toBe(current);
     expect(applyTaskStream(null, event)).toBeNull();
+  });
+});
+
+describe('merging a large reload in slices', () => {
+  const count = TASKS_PER_SLICE * 2 + 1;
+  const tasks = (change: (index: number) => Partial<Parameters<typeof makeTask>[0]>) =>
+    Array.from({ length: count }, (_, index) => makeTask({ id: `t${index}`, state: 'review', ...change(index) }));
+
+  it('pauses between slices and gives what a whole merge gives, keeping unchanged tasks', async () => {
+    const current = makeBootstrap({ tasks: tasks((index) => (index === 5 ? { state: 'running', messages: [streamedMessage('m1', 'streamed', 3)] } : {})) });
+    const loaded = makeBootstrap({ tasks: tasks((index) => (index === 5 ? { state: 'running' } : index === 7 ? { title: 'Renamed' } : {})) });
+    let pauses = 0;
+    const premerged = await premergeLoadedTasks(current, loaded, async () => void (pauses += 1));
+    expect(pauses).toBe(2);
+    const applied = applyLoadedSnapshot(current, premerged);
+    expect(applied).toEqual(applyLoadedSnapshot(current, loaded));
+    expect(applied.tasks[5]!.messages.map((message) => message.text)).toEqual(['streamed']);
+    expect(applied.tasks[7]!.title).toBe('Renamed');
+    expect(applied.tasks.filter((task, index) => task === current.tasks[index])).toHaveLength(count - 1);
+  });
+
+  it('keeps a delta that arrived during a pause', async () => {
+    const current = makeBootstrap({ tasks: tasks((index) => (index === 5 ? { state: 'running' } : {})) });
+    const loaded = makeBootstrap({ tasks: tasks((index) => (index === 5 ? { state: 'running' } : {})) });
+    let latest = current;
+    const premerged = await premergeLoadedTasks(current, loaded, async () => {
+      latest = applyTaskStream(latest, { taskID: 't5', sessionID: 's1', runAfter: 7, message: streamedMessage('m1', 'during the pause', 1) })!;
+    });
+    expect(applyLoadedSnapshot(latest, premerged).tasks[5]!.messages.map((message) => message.text)).toEqual(['during the pause']);
   });
 });

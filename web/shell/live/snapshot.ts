@@ -2,6 +2,7 @@
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NetworkSnapshot } from '../../records/network';
+import type { Task } from '../../records/task';
 import { structuralMerge } from './structural-merge';
 import { keepStreamedMessages, mergeTaskStream, type TaskStreamEvent } from './task-stream';
 
@@ -13,6 +14,39 @@ export function applyLoadedSnapshot(current: Bootstrap | null, loaded: Bootstrap
     return known ? keepStreamedMessages(known, task) : task;
   });
   return structuralMerge(current, { ...loaded, tasks });
+}
+
+/** Tasks merged between two pauses of a sliced merge: a slice stays well under a long task. */
+export const TASKS_PER_SLICE = 100;
+
+/**
+ * The loaded snapshot with each task already merged with the shown one, a slice of tasks at a
+ * time with a pause between slices, so a reload of thousands of tasks never holds the main thread
+ * in one piece. Unchanged tasks come back as the shown objects, which leaves `applyLoadedSnapshot`
+ * (run on the snapshot shown by then, since deltas may have arrived meanwhile) only identity checks.
+ */
+export async function premergeLoadedTasks(current: Bootstrap | null, loaded: Bootstrap, pause: () => Promise<void>): Promise<Bootstrap> {
+  if (current === null || current.user.id !== loaded.user.id || loaded.tasks.length <= TASKS_PER_SLICE) return loaded;
+  const known = new Map(current.tasks.map((task) => [task.id, task]));
+  const tasks: Task[] = [];
+  for (const task of loaded.tasks) {
+    if (tasks.length > 0 && tasks.length % TASKS_PER_SLICE === 0) await pause();
+    const shown = known.get(task.id);
+    tasks.push(shown ? structuralMerge(shown, keepStreamedMessages(shown, task)) : task);
+  }
+  return { ...loaded, tasks };
+}
+
+/** A pause that lets the page handle input and draw, not held by timers or the frame clock. */
+export function yieldToPage(): Promise<void> {
+  return new Promise((resolve) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => {
+      channel.port1.close();
+      resolve();
+    };
+    channel.port2.postMessage(null);
+  });
 }
 
 export function applyLoadedNetwork(current: Bootstrap | null, network: NetworkSnapshot): Bootstrap | null {
