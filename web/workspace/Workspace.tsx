@@ -36,6 +36,7 @@ import { useNarrowDrawer } from './use-narrow-drawer';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
 import type { HistorySearchMatch } from './search/history-search';
+import { useAttentionReturn } from './use-attention-return';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
 import type { WorkspaceModel } from './workspace-model';
 import { WorkspaceOperationsContext } from './workspace-operations';
@@ -91,7 +92,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const { useAttention, useNodeActivity } = useSubsystemHooks();
   useTransferReset(scopes.identity);
   const [diagnosticsTarget, setDiagnosticsTarget] = useState<string | null>(null);
-  const attentionScroll = useRef(0);
   const [drawerOpen, setDrawerOpen] = useState(false);
   const [historyCollapsed, setHistoryCollapsed] = useState(false);
   const [railState, setRailState] = useState<RailState>('auto');
@@ -113,6 +113,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const openAttentionRef = useRef<(target: string, attentionItemKey?: string) => void>(() => undefined);
   const openAttention = useCallback((target: string, attentionItemKey?: string) => openAttentionRef.current(target, attentionItemKey), []);
   const attention = useAttention(scopes.attention, openAttention);
+  const attentionReturn = useAttentionReturn(view, attention.snapshot != null, settingsRef);
   const activity = useNodeActivity(scopes.drafts, user.owner);
 
   const showChat = useCallback(() => {
@@ -305,6 +306,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     quoteDiff,
     addReference: addReferenceToDraft,
     networkActions,
+    attentionReturn,
   });
 
   openAttentionRef.current = (target, attentionItemKey) => {
@@ -435,9 +437,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     commitRename,
     cancelRename: () => setRenaming(null),
     setDiagnosticsTarget,
-    rememberAttentionScroll: (offset) => {
-      attentionScroll.current = offset;
-    },
+    rememberAttentionScroll: attentionReturn.rememberScroll,
     setError,
     setNotice,
     saveProfile: (profile) => perform(() => apiRequest('/network/profile', profile, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),

@@ -8,6 +8,7 @@ import { runViewTransition } from '../shell/view-transition';
 import type { ApplyRequest } from './drafts/draft-edits';
 import type { ContextReference } from './drafts/draft-model';
 import type { ConversationItem } from './records/conversation-items';
+import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from './requests/network-actions';
 import type { WorkspaceOperations } from './workspace-operations';
 import type { InspectorTab, ModelIssue, SettingsView, WorkspaceDialog, WorkspaceView } from './workspace-view';
@@ -47,6 +48,8 @@ export interface WorkspaceOperationsInput {
   quoteDiff: (text: string) => void;
   addReference: (reference: ContextReference, text?: string) => boolean;
   networkActions: NetworkActions;
+  /** Where the attention view stood, for coming back to it. */
+  attentionReturn?: Pick<AttentionReturn, 'markReturn' | 'rememberItem'>;
 }
 
 export function useWorkspaceOperations({
@@ -66,6 +69,7 @@ export function useWorkspaceOperations({
   quoteDiff,
   addReference,
   networkActions,
+  attentionReturn,
 }: WorkspaceOperationsInput): WorkspaceOperations {
   const { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState } = navigation;
   // Read when a target opens: the operations (a context every part reads) stay the same object
@@ -84,8 +88,9 @@ export function useWorkspaceOperations({
       focusComposer,
       openSettingsView,
       openDialog: setDialog,
-      openAttentionTarget: (target, _attentionItemKey) => {
+      openAttentionTarget: (target, attentionItemKey) => {
         if (target === 'attention') {
+          attentionReturn?.markReturn();
           runViewTransition(() => {
             setAttentionReturnKey(null);
             setView('attention');
@@ -97,6 +102,7 @@ export function useWorkspaceOperations({
         }
         const item = currentItems.current.find((candidate) => candidate.key === target);
         if (item) {
+          attentionReturn?.rememberItem(attentionItemKey);
           runViewTransition(() => {
             selectConversation(item);
             setAttentionReturnKey(item.key);
@@ -133,5 +139,5 @@ export function useWorkspaceOperations({
       addReference,
       networkActions,
     };
-  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions]);
+  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
 }
