@@ -5,6 +5,7 @@ import type { KnowledgeBrain, KnowledgeOrganization, ProjectSummary } from '../.
 import { t } from '../../shell/messages';
 import { EntryCard, type EntryCardActions } from './EntryCard';
 import { entryKey, type LibraryEntry } from './library-model';
+import { useGrowingWindow } from './use-growing-window';
 
 export interface EntryListProps {
   entries: readonly LibraryEntry[];
@@ -63,6 +64,7 @@ function EmptyState({ loading, failed, filtersActive, local }: { loading: boolea
 export function EntryList(props: EntryListProps) {
   const { entries, local, category, bulkCount, busy, loading, searching, organization } = props;
   const duplicated = useMemo(() => new Set(organization?.duplicates.flat() ?? []), [organization]);
+  const { shown, end } = useGrowingWindow(entries);
   return (
     <section className="knowledge-entries" aria-busy={busy || loading || searching}>
       {(category !== '' || bulkCount > 0) && (
@@ -81,7 +83,7 @@ export function EntryList(props: EntryListProps) {
       {entries.length === 0 ? (
         <EmptyState loading={loading || searching} failed={props.failed} filtersActive={props.filtersActive} local={local} />
       ) : (
-        entries.map((entry) => (
+        shown.map((entry) => (
           <EntryCard
             key={entryKey(entry)}
             entry={entry}
@@ -93,6 +95,7 @@ export function EntryList(props: EntryListProps) {
           />
         ))
       )}
+      {shown.length < entries.length && <div ref={end} className="knowledge-entries-end" aria-hidden="true" />}
       {!local && props.hasMore && (
         <button type="button" className="button knowledge-more" disabled={busy} onClick={props.loadMore}>
           {t('加载更多')}
