@@ -11,6 +11,7 @@ import { NodeProfileDialog } from '../network/devices/NodeProfileDialog';
 import { NodeRemarkDialog } from '../network/devices/NodeRemarkDialog';
 import { ConnectionDiagnosticsPage } from '../network/diagnostics/ConnectionDiagnosticsPage';
 import { KnowledgeCaptureDialog } from '../network/knowledge/capture/KnowledgeCaptureDialog';
+import { defaultKnowledgeCategory, isKnowledgeCategoryPath } from '../network/knowledge/category-paths';
 import { KnowledgeLibrary } from '../network/knowledge/KnowledgeLibrary';
 import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
@@ -39,6 +40,7 @@ export const subsystemMounts: WorkspaceMounts = {
   NodeRemarkDialog,
   ResourceDirectoryList: ResourceDirectorySection,
   UpdateSettings,
+  knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
   useAttention,
   useNodeActivity,
 };

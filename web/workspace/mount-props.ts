@@ -233,6 +233,12 @@ export interface KnowledgeCaptureSource {
   sourceQuote?: string;
 }
 
+/** The knowledge library's category rules, which the context panel's memory editor follows. */
+export interface KnowledgeCategoryRules {
+  isKnowledgeCategoryPath: (text: string) => boolean;
+  defaultKnowledgeCategory: (kind: KnowledgeKind, projectName?: string | null, noteKind?: string | null) => string;
+}
+
 export interface KnowledgeCaptureDialogProps {
   initialKind: KnowledgeKind;
   source: KnowledgeCaptureSource;

@@ -18,6 +18,7 @@ import type {
   FilePreviewButtonProps,
   GitChangesSectionProps,
   KnowledgeCaptureDialogProps,
+  KnowledgeCategoryRules,
   KnowledgeLibraryProps,
   ModelConnectionsDialogProps,
   ModelSettingsPageProps,
@@ -67,6 +68,7 @@ export interface WorkspaceMounts {
   readonly ModelConnectionsDialog?: Slot<ModelConnectionsDialogProps>;
   readonly KnowledgeLibrary?: Slot<KnowledgeLibraryProps>;
   readonly KnowledgeCaptureDialog?: Slot<KnowledgeCaptureDialogProps>;
+  readonly knowledgeCategories?: KnowledgeCategoryRules;
   // Subsystem 7: attention.
   readonly AttentionPage?: Slot<AttentionPageProps>;
   /** Hooks must be called on every render, so the workspace falls back to a stand-in of its own. */

@@ -7,11 +7,13 @@ import type { Task } from '../../records/task';
 import { currentLanguage, t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { KnowledgeCaptureSource, KnowledgeKind, NodeNameOf, ProjectRecord } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NoteHistoryEntry, SourcePage } from './context-records';
 import { ContextReadsTab } from './ContextReadsTab';
 import { ContextRunsTab } from './ContextRunsTab';
 import { ContextStateTab } from './ContextStateTab';
+import type { MemoryDraft } from './MemoryEditor';
 import { useContextPanelData } from './use-context-panel';
 
 export type ContextTab = 'state' | 'reads' | 'runs';
@@ -71,6 +73,28 @@ export function ContextPanel({ item, tasks, owner, projects = [], nodeName, brai
       : undefined;
 
   const version = data?.state?.version ?? 0;
+  const categoryRules = useWorkspaceMounts().knowledgeCategories;
+  const workflowProject = item.workflow?.projectID ? projects.find((candidate) => candidate.id === item.workflow?.projectID) : undefined;
+  const memory =
+    owner && categoryRules
+      ? {
+          rules: categoryRules,
+          projectName: workflowProject ? (typeof workflowProject.name === 'string' ? workflowProject.name : '') : null,
+          save: (draft: MemoryDraft) =>
+            workflowID
+              ? run(() =>
+                  requests.saveMemory(workflowID, {
+                    expectedVersion: version,
+                    noteID: draft.noteID,
+                    name: draft.name,
+                    description: draft.description,
+                    category: draft.category,
+                    ...(draft.memory ? { id: draft.memory.id, expectedRevision: draft.memory.revision } : {}),
+                  }),
+                )
+              : Promise.resolve(false),
+        }
+      : undefined;
   return (
     <Modal title={t('会话上下文')} subtitle={item.title} close={close} className="context-panel">
       <div className="context-toolbar">
@@ -104,6 +128,7 @@ export function ContextPanel({ item, tasks, owner, projects = [], nodeName, brai
               fallbackGoal={item.description}
               disabled={loading}
               capture={capture}
+              {...(memory ? { memory } : {})}
               saveNote={(note) =>
                 workflowID
                   ? run(() =>

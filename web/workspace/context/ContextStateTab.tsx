@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { t } from '../../shell/messages';
-import type { KnowledgeCaptureSource, KnowledgeKind } from '../mount-props';
+import type { KnowledgeCaptureSource, KnowledgeCategoryRules, KnowledgeKind } from '../mount-props';
 import {
   type ContextNote,
   type ContextState,
@@ -13,6 +13,7 @@ import {
   noteHistoryHasMore,
   shortRevision,
 } from './context-records';
+import { type MemoryDraft, MemoryEditor } from './MemoryEditor';
 import { type NoteDraft, NoteEditor } from './NoteEditor';
 
 export const GOAL_PREVIEW_LIMIT = 300;
@@ -35,6 +36,8 @@ export interface ContextStateTabProps {
   history: NoteHistoryEntry[] | null;
   loadHistory: (offset: number) => void;
   formatTime: (time: string) => string;
+  /** For the owner, where the knowledge library's category rules are at hand: saving a user note as a project memory. */
+  memory?: { rules: KnowledgeCategoryRules; projectName: string | null; save: (draft: MemoryDraft) => Promise<boolean> };
 }
 
 function memoryStatusText(status: string): string {
@@ -55,6 +58,8 @@ const kindText = (kind: string) => (kind === 'decision' ? t('决定') : t('约�
 export function ContextStateTab(props: ContextStateTabProps) {
   const { state, disabled, capture } = props;
   const [editing, setEditing] = useState<NoteDraft | null>(null);
+  const [memoryNote, setMemoryNote] = useState<ContextNote | null>(null);
+  const memory = props.memory;
   const goal = state?.goal.content || props.fallbackGoal;
   const criteria = state?.criteria?.content ?? '';
   const captureGoal = (kind: KnowledgeKind) =>
@@ -130,6 +135,11 @@ export function ContextStateTab(props: ContextStateTabProps) {
                   <button type="button" disabled={disabled} onClick={() => props.withdrawNote(note)}>
                     {t('使条目失效')}
                   </button>
+                  {memory && note.authority === 'user' ? (
+                    <button type="button" disabled={disabled || memory.projectName === null} onClick={() => setMemoryNote(note)}>
+                      {t('存为项目 Wiki')}
+                    </button>
+                  ) : null}
                   {capture && note.authority === 'user' ? (
                     <button
                       type="button"
@@ -152,6 +162,25 @@ export function ContextStateTab(props: ContextStateTabProps) {
               </li>
             ))}
           </ul>
+          {memory && memory.projectName === null && state.notes.length > 0 ? (
+            <p className="context-hint">{t('此会话没有关联项目，不能保存为项目记忆。')}</p>
+          ) : null}
+          {memory && memory.projectName !== null && memoryNote ? (
+            <MemoryEditor
+              key={memoryNote.id}
+              note={memoryNote}
+              projectName={memory.projectName}
+              memories={props.memories}
+              rules={memory.rules}
+              disabled={disabled}
+              cancel={() => setMemoryNote(null)}
+              save={(draft) => {
+                void memory.save(draft).then((saved) => {
+                  if (saved) setMemoryNote(null);
+                });
+              }}
+            />
+          ) : null}
           {editing ? (
             <NoteEditor
               key={editing.supersedes ?? 'new'}
