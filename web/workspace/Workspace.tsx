@@ -14,6 +14,7 @@ import { useComposerApply } from './composer/use-composer-apply';
 import { isValidConversationTitle } from './conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
 import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
+import { useDraftKeys } from './drafts/use-draft-keys';
 import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
@@ -326,17 +327,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     [selectConversation],
   );
   const clearSearchMatch = useCallback(() => setSearchMatch(null), []);
-  const draftKeys = useMemo(() => {
-    const keys = new Set<string>();
-    if (draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) keys.add(NEW_DRAFT_KEY);
-    for (const item of items) {
-      const stored = draftStore.drafts[item.key];
-      if (stored && draftHasContent(stored)) keys.add(item.key);
-    }
-    return keys;
-    // The store's drafts are what changes; its reader is stable.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [draftStore.drafts, items]);
+  const draftKeys = useDraftKeys(draftStore, items);
 
   const model: WorkspaceModel = {
     data,

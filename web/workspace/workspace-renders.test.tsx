@@ -36,10 +36,12 @@ describe('what a keystroke re-renders', () => {
   it('re-renders the composer and nothing else of the workspace', () => {
     render(<Workspace data={workspaceBootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
     const box = screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;
+    // The first character gives the draft content, which the history list marks.
+    act(() => void fireEvent.change(box, { target: { value: 'a' } }));
     renders.chrome = 0;
     renders.composer = 0;
-    for (const value of ['a', 'ab', 'abc']) act(() => void fireEvent.change(box, { target: { value } }));
-    expect(box.value).toBe('abc');
+    for (const value of ['ab', 'abc', 'abcd']) act(() => void fireEvent.change(box, { target: { value } }));
+    expect(box.value).toBe('abcd');
     expect(renders.composer).toBe(3);
     expect(renders.chrome).toBe(0);
   });

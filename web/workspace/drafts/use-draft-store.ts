@@ -154,6 +154,7 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
 
   useEffect(() => setDrafts((current) => pruneDrafts(current, liveKeys)), [liveKeys, setDrafts]);
 
+  const readDrafts = useCallback((): Readonly<Drafts> => mirror.current, []);
   const readDraft = useCallback(
     (key: string) => mirror.current[key] ?? (key === NEW_DRAFT_KEY ? mirror.current[NEW_DRAFT_KEY] : undefined) ?? fallback,
     [fallback],
@@ -176,8 +177,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
   return useMemo(
-    () => ({ choices, saveFailed, subscribe, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts }),
-    [choices, saveFailed, subscribe, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts],
+    () => ({ choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts }),
+    [choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts],
   );
 }
 
