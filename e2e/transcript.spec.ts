@@ -153,3 +153,25 @@ test.describe('approvals', () => {
     await expect(card).toHaveCount(0);
   });
 });
+
+test.describe('capturing a reply as knowledge', () => {
+  const answered = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e21', 'Release checklist', {
+    messages: [
+      { id: 'u', role: 'user', text: 'Release checklist', requestID: '', inputFiles: [], truncated: false },
+      { id: 'a', role: 'assistant', text: 'Tag the release only after every test passes.', requestID: '', inputFiles: [], truncated: false },
+    ],
+  });
+  test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [answered] } } });
+
+  test('a chat message is saved as a project Wiki entry', async ({ page }) => {
+    await open(page, 'Release checklist');
+    // The actions row follows its message.
+    const actions = page.locator('[data-message-id="a"] + .message-actions');
+    await actions.getByRole('button', { name: '存为项目 Wiki' }).click();
+    const dialog = page.getByRole('dialog', { name: '存为项目 Wiki' });
+    await expect(dialog.getByRole('textbox', { name: /^记忆正文/ })).toHaveValue(/Tag the release only after every test passes\./);
+    await dialog.getByRole('button', { name: '保存为私有 Wiki' }).click();
+    await expect(dialog).toHaveCount(0);
+    await expect(page.getByText('项目 Wiki 已保存，当前仅本机私有。')).toBeVisible();
+  });
+});

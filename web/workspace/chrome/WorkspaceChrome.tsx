@@ -7,6 +7,7 @@ import { NodeQueueRail, type NodeQueueRailProps } from '../requests/NodeQueueRai
 import { pendingQueueCount, queueEntryConversation } from '../requests/node-queue';
 import { conversationProjectID, registeredProject } from '../review-project';
 import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-operations';
+import type { KnowledgeCaptureSource, KnowledgeKind } from '../mount-props';
 import type { WorkspaceModel } from '../workspace-model';
 import { settingsViewTitles } from '../workspace-view';
 import { availableSlotDialogs } from './DialogHost';
@@ -56,6 +57,10 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
   const composerProject = conversationProjectID(selected, model.composerProjectID);
   const reviewProject = user.owner ? registeredProject(data.projects, composerProject) : undefined;
   const contextTarget = dialogs.contextPanel;
+  const captureKnowledge =
+    user.owner && mounts.KnowledgeCaptureDialog
+      ? (kind: KnowledgeKind, source: KnowledgeCaptureSource) => dialogs.setKnowledgeCapture({ kind, source })
+      : undefined;
   const newConversation = () => {
     operations.selectConversation(null);
     operations.focusComposer();
@@ -188,12 +193,25 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             nodeName={model.nodeName}
             brains={data.network.brains}
             initialTab={contextTarget.tab}
-            {...(user.owner && mounts.KnowledgeCaptureDialog ? { onCaptureKnowledge: (kind, source) => dialogs.setKnowledgeCapture({ kind, source }) } : {})}
+            {...(captureKnowledge ? { onCaptureKnowledge: captureKnowledge } : {})}
             close={dialogs.closeContextPanel}
           />
         ) : null
       }
-      chat={inChat ? { transcript: model.transcript, composer: model.composer } : null}
+      chat={
+        inChat
+          ? {
+              transcript: captureKnowledge
+                ? {
+                    ...model.transcript,
+                    onCaptureKnowledge: (kind, source) =>
+                      captureKnowledge(kind, { ...source, projectName: source.projectName ?? '', originLabel: source.originLabel ?? '' }),
+                  }
+                : model.transcript,
+              composer: model.composer,
+            }
+          : null
+      }
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
         model.railOpen ? (
