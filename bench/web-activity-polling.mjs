@@ -84,7 +84,9 @@ function instrument() {
         const fiber = stack.pop();
         if (isRow(fiber) && (fiber.alternate === null || fiber.alternate.memoizedProps !== fiber.memoizedProps)) rendered += 1;
         if (fiber.sibling) stack.push(fiber.sibling);
-        if (fiber.child) stack.push(fiber.child);
+        // A subtree this commit did not work on keeps its fibers (and their last props) as they
+        // were: only subtrees whose children were rendered again are walked.
+        if (fiber.child && (fiber.alternate === null || fiber.child !== fiber.alternate.child)) stack.push(fiber.child);
       }
       window.__rowRenders.push(rendered);
     },

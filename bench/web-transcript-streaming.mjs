@@ -73,7 +73,8 @@ async function measure(browser, root, messages) {
     const page = await context.newPage();
     await page.addInitScript(instrument);
     await page.goto('/');
-    await page.getByRole('button', { name: TITLE }).click();
+    // A row's name is its title followed by its origin and state.
+    await page.getByRole('button', { name: `${TITLE} · ` }).click();
     await page.locator(`[data-message-id="long-${messages - 1}"]`).waitFor();
     await page.waitForTimeout(500);
 

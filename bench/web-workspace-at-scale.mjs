@@ -94,10 +94,11 @@ async function openWorkspace(browser, service) {
 }
 
 async function measureTyping(page, busy) {
-  const rows = page.locator('.conversation-row');
-  console.log(`conversations listed: ${await rows.count()}`);
+  // The list draws only the rows near its viewport.
+  console.log(`conversation rows drawn: ${await page.locator('.conversation-row').count()}`);
   // A conversation with a stored draft, so typing goes through a store of 200 drafts.
-  await page.getByRole('button', { name: 'Conversation 5: tidy the release checklist' }).click();
+  // A row's name is its title followed by its origin and state.
+  await page.getByRole('button', { name: 'Conversation 5: tidy the release checklist · ' }).click();
   const box = page.getByRole('textbox', { name: '会话消息' });
   const loaded = await box.inputValue();
   if (loaded.length !== DRAFT_LENGTH) throw new Error(`the stored draft did not load (${loaded.length} characters)`);
@@ -149,7 +150,7 @@ async function measureReloads(page, busy) {
 }
 
 async function measureStreaming(page, busy) {
-  await page.getByRole('button', { name: 'Write the release notes' }).first().click();
+  await page.getByRole('button', { name: 'Write the release notes · ' }).click();
   const reply = page.locator(`[data-message-id="${REPLY_ID}"]`);
   const costs = [];
   let longTasks;
