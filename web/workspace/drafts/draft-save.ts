@@ -1,4 +1,4 @@
-// Writing the drafts store: local storage at once on every change, the service's mirror 350 ms
+// Writing the drafts store: local storage at once on every save, the service's mirror 350 ms
 // later (a newer change replaces a pending send), and a keep-alive send when the page goes away.
 import type { AttachmentEntry, ConversationDraft, DraftSettings } from './draft-model';
 
