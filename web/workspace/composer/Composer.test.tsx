@@ -45,19 +45,24 @@ describe('the composer box', () => {
     const box = textareaRef.current!;
     let contentHeight = 40;
     let measuredAtAuto = false;
+    let measured = false;
     Object.defineProperty(box, 'clientHeight', { configurable: true, get: () => parseInt(box.style.height, 10) || 0 });
     Object.defineProperty(box, 'scrollHeight', {
       configurable: true,
       get: () => {
+        measured = true;
         if (box.style.height === 'auto') measuredAtAuto = true;
         return box.style.height === 'auto' ? contentHeight : Math.max(contentHeight, box.clientHeight);
       },
     });
     box.style.height = content === 500 ? '180px' : '40px';
     contentHeight = content;
+    measured = false;
     view.rerender(composer(next, textareaRef));
     expect(box.style.height).toBe(height);
     expect(measuredAtAuto).toBe(measuredAgain);
+    // A box already at its largest is not measured at all while text is appended.
+    if (content === 500) expect(measured).toBe(false);
   });
 
   it('fits its height again when only its width changes', () => {

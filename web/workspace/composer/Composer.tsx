@@ -32,6 +32,8 @@ function fitTextareaHeight(box: HTMLTextAreaElement): void {
  * still holds its text, or is already at its largest, is left alone.
  */
 function growTextareaHeight(box: HTMLTextAreaElement): void {
+  // At its largest the box scrolls instead, and reading its size would lay the page out at once.
+  if (box.style.height === `${MAX_TEXTAREA_HEIGHT}px`) return;
   if (box.scrollHeight <= box.clientHeight) return;
   const height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
   if (box.style.height !== height) box.style.height = height;
