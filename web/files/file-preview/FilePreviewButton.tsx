@@ -1,11 +1,10 @@
 // A file's name (or an eye) that opens the file's preview until the preview closes.
 import { Eye } from 'lucide-react';
-import { lazy, Suspense, useState } from 'react';
+import { useState } from 'react';
 
 import { t } from '../../shell/messages';
 import type { FilePreviewButtonProps } from '../../workspace/mount-props';
-
-const FilePreviewDialog = lazy(() => import('./FilePreviewDialog'));
+import { FilePreviewDialog } from './FilePreviewDialog';
 
 export function FilePreviewButton({ file, path, iconOnly = false, source }: FilePreviewButtonProps) {
   const [open, setOpen] = useState(false);
@@ -16,9 +15,7 @@ export function FilePreviewButton({ file, path, iconOnly = false, source }: File
         {iconOnly ? <Eye size={14} aria-hidden /> : <span>{name}</span>}
       </button>
       {open ? (
-        <Suspense fallback={null}>
-          <FilePreviewDialog file={file} path={path} source={source} close={() => setOpen(false)} />
-        </Suspense>
+        <FilePreviewDialog file={file} path={path} source={source} close={() => setOpen(false)} />
       ) : null}
     </>
   );
