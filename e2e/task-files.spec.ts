@@ -6,7 +6,7 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 
-import { hostileHtml, wordDocument, writePdfFixtures } from '../service/files/fixtures.mjs';
+import { hostileHtml, wordDocument, workbook, writePdfFixtures } from '../service/files/fixtures.mjs';
 import { expect, test } from './fixtures';
 import { installFakeDesktop, nativeCalls } from './fixtures/fake-desktop';
 
@@ -199,4 +199,25 @@ test('with a desktop bridge, save-as asks the save picker, then exports to the c
   await expect(dialog.getByRole('status').filter({ hasText: '文件已保存' })).toBeVisible();
   expect(await nativeCalls(page, 'choose_task_file_destination')).toEqual([{ command: 'choose_task_file_destination', args: { name: 'plan.txt' } }]);
   expect(existsSync(destination) && readFileSync(destination, 'utf8')).toBe('the plan');
+});
+
+test('a workbook\'s second sheet starts at row 1 and its next part at row 101', async ({ page }) => {
+  await page.goto('/');
+  const rows = Array.from({ length: 150 }, (_, index) => [`item ${index + 1}`, String(index)]);
+  const dialog = await openPreview(page, { name: 'book.xlsx', mimeType: 'application/octet-stream', buffer: workbook({ First: [['a']], Second: rows }) });
+  await dialog.getByRole('combobox', { name: '工作表' }).selectOption({ label: 'Second' });
+  await expect(dialog.getByText('从第 1 行开始')).toBeVisible();
+  await dialog.getByRole('button', { name: '下一部分' }).click();
+  await expect(dialog.getByText('从第 101 行开始')).toBeVisible();
+  await dialog.getByRole('button', { name: 'item 101' }).click();
+  await expect(dialog.getByText('A101: item 101')).toBeVisible();
+});
+
+test('a search with 250 matches paints 200 and shows 200+', async ({ page }) => {
+  await page.goto('/');
+  const dialog = await openPreview(page, { name: 'many.txt', mimeType: 'text/plain', buffer: Buffer.from('needle '.repeat(250)) });
+  await expect(dialog.locator('.office-text')).toContainText('needle');
+  await dialog.getByRole('searchbox', { name: '查找本页内容' }).fill('NEEDLE');
+  await expect(dialog.locator('.office-search output')).toHaveText('200+');
+  expect(await page.evaluate(() => [...(CSS as unknown as { highlights: Map<string, Set<Range>> }).highlights.get('office-search')!].length)).toBe(200);
 });
