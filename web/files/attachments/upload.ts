@@ -9,15 +9,9 @@ import {
 import { apiRequest } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { t } from '../../shell/messages';
-import type { AttachmentEntry } from '../../workspace/drafts/draft-model';
+import type { AttachmentDescriptor, AttachmentEntry } from '../../workspace/drafts/draft-model';
 
-export interface AttachmentDescriptor {
-  id: string;
-  name: string;
-  bytes: number;
-  sha256: string;
-  mime: string;
-}
+export type { AttachmentDescriptor };
 
 export type AttachmentState = 'preparing' | 'uploading' | 'complete' | 'failed';
 

@@ -19,7 +19,7 @@ import {
   isWorkingChange,
   splitDiffHunks,
 } from './change-rules';
-import { DiffLines } from './DiffLines';
+import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { locateProjectFile, type ProjectFile, projectFilePath, readProjectFile } from './project-requests';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';
 import './project-changes.css';
@@ -191,16 +191,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
             <div className="diff-viewer" aria-label={t('文件差异')}>
               <div className="diff-viewer-head">
                 <strong title={selected.path}>{selected.path.slice(selected.path.lastIndexOf('/') + 1)}</strong>
-                {isStagedChange(selected) || isWorkingChange(selected) ? (
-                  <div className="diff-area-tabs" role="group" aria-label={t('差异范围')}>
-                    <button type="button" aria-pressed={area === 'working'} disabled={!isWorkingChange(selected)} onClick={() => setChosenArea('working')}>
-                      {t('未暂存')}
-                    </button>
-                    <button type="button" aria-pressed={area === 'staged'} disabled={!isStagedChange(selected)} onClick={() => setChosenArea('staged')}>
-                      {t('已暂存')}
-                    </button>
-                  </div>
-                ) : null}
+                {isStagedChange(selected) || isWorkingChange(selected) ? <DiffAreaTabs file={selected} area={area} choose={setChosenArea} /> : null}
               </div>
               <div className="diff-toolbar" role="toolbar" aria-label={t('差异审核操作')}>
                 <button type="button" title={t('作为工作区文件引用附入输入框')} disabled={!canWrite || disabled} onClick={() => onAttachFileReference(project, selected.path)}>

@@ -6,7 +6,7 @@ import { currentLanguage, t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ProjectChangesDialogProps } from '../../workspace/mount-props';
 import { changesStateText, type DiffArea, diffStateText, isStagedChange, isWorkingChange } from './change-rules';
-import { DiffLines } from './DiffLines';
+import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';
 import './project-changes.css';
 
@@ -88,14 +88,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
             {selected ? (
               <div className="diff-viewer-head">
                 <strong>{selected.path}</strong>
-                <div className="diff-area-tabs" role="group" aria-label={t('差异范围')}>
-                  <button type="button" aria-pressed={area === 'working'} disabled={!isWorkingChange(selected)} onClick={() => setChosenArea('working')}>
-                    {t('未暂存')}
-                  </button>
-                  <button type="button" aria-pressed={area === 'staged'} disabled={!isStagedChange(selected)} onClick={() => setChosenArea('staged')}>
-                    {t('已暂存')}
-                  </button>
-                </div>
+                <DiffAreaTabs file={selected} area={area} choose={setChosenArea} />
               </div>
             ) : null}
             {diffView()}
