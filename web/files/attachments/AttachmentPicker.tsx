@@ -56,6 +56,37 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
     [change],
   );
 
+  // A bare count moves the progress bar only: counts are folded into one change per frame, so a
+  // large file does not re-render the composer (and save its draft) once per 32 KiB chunk. Any
+  // other change first applies the count it follows.
+  const pendingCount = useRef<{ id: string; receivedBytes: number; frame: number } | null>(null);
+  const flushCount = useCallback(() => {
+    const pending = pendingCount.current;
+    if (!pending) return;
+    pendingCount.current = null;
+    cancelAnimationFrame(pending.frame);
+    patch(pending.id, { receivedBytes: pending.receivedBytes });
+  }, [patch]);
+  const report = useCallback(
+    (id: string, part: Partial<AttachmentItem>) => {
+      const onlyCount = Object.keys(part).length === 1 && part.receivedBytes !== undefined && typeof requestAnimationFrame === 'function';
+      if (!onlyCount) {
+        flushCount();
+        patch(id, part);
+        return;
+      }
+      const pending = pendingCount.current;
+      if (pending?.id === id) {
+        pending.receivedBytes = part.receivedBytes as number;
+        return;
+      }
+      flushCount();
+      pendingCount.current = { id, receivedBytes: part.receivedBytes as number, frame: requestAnimationFrame(flushCount) };
+    },
+    [flushCount, patch],
+  );
+  useEffect(() => () => flushCount(), [flushCount]);
+
   const queue = useRef<string[]>([]);
   const running = useRef(new Set<string>());
   const draining = useRef(false);
@@ -78,8 +109,9 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
         running.current.add(id);
         patch(id, { state: 'preparing', error: undefined });
         try {
-          await uploadAttachment(item, (part) => patch(id, part));
+          await uploadAttachment(item, (part) => report(id, part));
         } catch (failure) {
+          flushCount();
           patch(id, { state: 'failed', error: (failure instanceof Error && failure.message) || t('上传失败，请重试。') });
         } finally {
           running.current.delete(id);
@@ -88,7 +120,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
     } finally {
       draining.current = false;
     }
-  }, [patch]);
+  }, [flushCount, patch, report]);
 
   const enqueue = useCallback(
     (id: string) => {
