@@ -9,7 +9,7 @@
 // sent while measuring; the main-thread time of five seconds with the reload running is reported
 // beside. Long tasks (over 50 ms, the browser's own definition) are counted. Absolute times are
 // reported, never asserted; the upload ratio is printed last. Run `npm run build:web` first.
-//   node bench/web-task-files.mjs [dist directory]
+//   node bench/web-task-files.mjs [dist directory] [pdf|upload]   (both by default)
 import { readFileSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -23,6 +23,7 @@ const UPLOAD_BYTES = 64 * 1024 * 1024;
 const MARK = { 'X-Tarnwey-Request': '1' };
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
 const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
+const only = process.argv[3];
 const engine = join(import.meta.dirname, '..', 'node_modules', 'pdfjs-dist', 'build');
 
 async function open(browser, service) {
@@ -166,10 +167,12 @@ try {
   service = await startServer({ dataDir: join(root, 'data'), distDir, scenario: { seed: 'empty', users: [owner], testControl: true } });
   const session = await open(browser, service);
   console.log(`beside: main thread ${(session.withReload / 5).toFixed(1)} ms/s with the five-second reload running`);
-  await pdfPaging(session.page, pdfPath);
-  const ratio = await upload(session.page, uploadPath);
+  if (only !== 'upload') await pdfPaging(session.page, pdfPath);
+  if (only !== 'pdf') {
+    const ratio = await upload(session.page, uploadPath);
+    console.log(`ratio upload composer/bare loop: ${ratio.toFixed(2)} (target at most 1.5)`);
+  }
   await session.context.close();
-  console.log(`ratio upload composer/bare loop: ${ratio.toFixed(2)} (target at most 1.5)`);
 } finally {
   await browser.close();
   await service?.close();

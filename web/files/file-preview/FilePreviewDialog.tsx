@@ -276,7 +276,8 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
           {officeErrorText(code)}
         </p>
       ))}
-      {loading ? <p className="office-loading">{t('正在读取…')}</p> : null}
+      {/* A PDF's viewer says itself when it reads; a line here would shift and resize the page it draws. */}
+      {loading && documentKind !== 'pdf' ? <p className="office-loading">{t('正在读取…')}</p> : null}
       {editing ? (
         <div className="office-editor">
           <textarea
