@@ -51,25 +51,26 @@ async function attach(page, path) {
 }
 
 async function pdfPaging(page, path) {
-  await page.evaluate(() => {
-    window.__start = 0;
-    document.addEventListener('change', () => (window.__start = performance.now()), true);
-  });
   await attach(page, path);
   await page.getByText('已备妥').waitFor({ timeout: 60_000 });
   await page.getByRole('button', { name: '预览 long.pdf' }).click();
   const dialog = page.getByRole('dialog', { name: 'long.pdf' });
-  const drawn = (number) => dialog.locator(`.pdf-page[data-page="${number}"]:not([data-rendering])`).waitFor();
-  await drawn(1);
+  await dialog.locator('.pdf-page[data-drawn="1"]').waitFor();
   const longTasks = await watchLongTasks(page);
-  const times = [];
-  for (let number = 2; number <= PAGES + 1; number += 1) {
-    const started = Date.now();
-    await dialog.getByRole('button', { name: '下一页' }).click();
-    await drawn(number);
-    times.push(Date.now() - started);
-  }
-  const ours = times.reduce((sum, value) => sum + value, 0);
+  // Clicked inside the page, as the bare loop runs there too: no round trip to the driver between pages.
+  const ours = await page.evaluate(async (pages) => {
+    const preview = document.querySelector('dialog[open].file-preview-modal');
+    const next = [...preview.querySelectorAll('button')].find((button) => button.textContent === '下一页');
+    const started = performance.now();
+    for (let number = 2; number <= pages + 1; number += 1) {
+      next.click();
+      await new Promise((done) => {
+        const check = () => (preview.querySelector(`.pdf-page[data-drawn="${number}"]`) ? done() : requestAnimationFrame(check));
+        check();
+      });
+    }
+    return performance.now() - started;
+  }, PAGES);
   const oursLong = await longTasks.take();
   const geometry = await dialog.locator('.pdf-page canvas').evaluate((canvas) => ({ css: canvas.getBoundingClientRect().width, pixels: canvas.width }));
   await page.keyboard.press('Escape');
@@ -102,7 +103,7 @@ async function pdfPaging(page, path) {
     return elapsed;
   }, { url: await dialogUrl(page), pages: PAGES, geometry });
   const bareLongTasks = await bareLong.take();
-  console.log(`PDF paging: ${PAGES} pages with "下一页" ${ours} ms (${(ours / PAGES).toFixed(1)} ms a page, ${oursLong.length} long tasks); `
+  console.log(`PDF paging: ${PAGES} pages with "下一页" ${ours.toFixed(0)} ms (${(ours / PAGES).toFixed(1)} ms a page, ${oursLong.length} long tasks); `
     + `bare pdf.js loop ${bare.toFixed(0)} ms (${(bare / PAGES).toFixed(1)} ms a page, ${bareLongTasks.length} long tasks); ratio ${(ours / bare).toFixed(2)}`);
 }
 

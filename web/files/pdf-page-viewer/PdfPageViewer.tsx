@@ -29,6 +29,8 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
   const [error, setError] = useState('');
   const [zoom, setZoom] = useState<Zoom>('fit');
   const [rendering, setRendering] = useState(false);
+  // The page last drawn in full (canvas and text layer), for whoever waits for it.
+  const [drawn, setDrawn] = useState(0);
   const [available, setAvailable] = useState(0);
   const [typed, setTyped] = useState(String(page));
   const stageRef = useRef<HTMLDivElement>(null);
@@ -107,7 +109,9 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
       });
       textLayer = new TextLayer({ textContentSource: pdfPage.streamTextContent(), container: text, viewport });
       await Promise.all([renderTask.promise, textLayer.render()]);
-      if (current) setRendering(false);
+      if (!current) return;
+      setRendering(false);
+      setDrawn(page);
     })().catch((failure: unknown) => {
       if (!current || isCancellation(failure)) return;
       setError(officeErrorText('office_invalid'));
@@ -165,7 +169,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
       ) : (
         <div ref={stageRef} className="pdf-viewer-stage">
           {document ? null : <p className="office-loading">{t('正在读取…')}</p>}
-          <div className="pdf-page" data-page={page} data-rendering={rendering || undefined}>
+          <div className="pdf-page" data-page={page} data-drawn={drawn || undefined}>
             <canvas ref={canvasRef} />
             <div ref={textRef} className="textLayer" />
           </div>
