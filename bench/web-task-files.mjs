@@ -78,7 +78,17 @@ async function pdfPaging(page, path) {
   const bare = await page.evaluate(async ({ url, pages, geometry: shape }) => {
     const pdfjs = await import('/bench-engine/pdf.mjs');
     pdfjs.GlobalWorkerOptions.workerSrc = '/bench-engine/pdf.worker.mjs';
-    const task = pdfjs.getDocument({ url, withCredentials: true, enableXfa: false });
+    // The viewer's own options: the same character maps, standard fonts and decoders.
+    const assets = '/api/office-assets/';
+    const task = pdfjs.getDocument({
+      url,
+      withCredentials: true,
+      enableXfa: false,
+      cMapUrl: `${assets}cmaps/`,
+      cMapPacked: true,
+      standardFontDataUrl: `${assets}standard_fonts/`,
+      wasmUrl: `${assets}wasm/`,
+    });
     const pdf = await task.promise;
     const stage = document.createElement('div');
     document.body.append(stage);
