@@ -11,6 +11,10 @@ import { expect, test } from './fixtures';
 import { installFakeDesktop, nativeCalls } from './fixtures/fake-desktop';
 
 const mark = { 'X-Tarnwey-Request': '1' };
+// Each test starts its own service and uploads through the page; the first PDF also loads the
+// engine's chunk, worker and decoders. On a loaded machine that takes longer than the default.
+test.describe.configure({ timeout: 60_000 });
+const ENGINE_LOAD = { timeout: 20_000 };
 
 interface Pick {
   name: string;
@@ -113,7 +117,7 @@ test.describe('PDF files that cannot be read', () => {
     test(`${name} shows its text with a retry`, async ({ page }) => {
       await page.goto('/');
       const dialog = await openPreview(page, { name, mimeType: 'application/pdf', buffer: readFileSync(path) });
-      await expect(dialog.getByRole('alert').filter({ hasText: text })).toBeVisible();
+      await expect(dialog.getByRole('alert').filter({ hasText: text })).toBeVisible(ENGINE_LOAD);
       await expect(dialog.getByRole('button', { name: '重试' })).toBeVisible();
     });
   }
@@ -121,7 +125,7 @@ test.describe('PDF files that cannot be read', () => {
   test('a readable PDF pages forward with its text layer', async ({ page }) => {
     await page.goto('/');
     const dialog = await openPreview(page, { name: 'long.pdf', mimeType: 'application/pdf', buffer: readFileSync(fixtures.long) });
-    await expect(dialog.locator('.textLayer')).toContainText('Page 1');
+    await expect(dialog.locator('.textLayer')).toContainText('Page 1', ENGINE_LOAD);
     await dialog.getByRole('button', { name: '下一页' }).click();
     await expect(dialog.locator('.textLayer')).toContainText('Page 2');
     await expect(dialog.getByRole('textbox', { name: '页码' })).toHaveValue('2');
