@@ -25,6 +25,8 @@ packages=(
   locales
   # update signatures and benchmarks
   minisign hyperfine
+  # the stand-in's task-file fixtures (an encrypted PDF) and its projects (Git working trees)
+  qpdf git
   # the fuzz targets: clang's libFuzzer and sanitizer runtimes (clang 19 is the first Debian clang
   # that reads this libstdc++'s std::expected; the product itself stays on g++)
   clang-19 libclang-rt-19-dev

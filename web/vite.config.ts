@@ -13,6 +13,8 @@ const inWeb = (path: string) => fileURLToPath(new URL(path, import.meta.url));
 // so the application chunk can change without invalidating them and the lookup is ready first.
 const officeMessages = /[\\/](web[\\/]shell[\\/](messages|service-messages|service-text-translator|error-texts)\.ts|resources[\\/]messages[\\/]en\.json|node_modules[\\/]i18next[\\/])/;
 const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
+// The PDF viewer and the engine's display layer load together, only with the first PDF.
+const pdfPreview = /[\\/](web[\\/]files[\\/]pdf-page-viewer[\\/]|node_modules[\\/]pdfjs-dist[\\/])/;
 
 export default defineConfig({
   root: webRoot,
@@ -29,6 +31,7 @@ export default defineConfig({
           groups: [
             { name: 'office-messages', test: officeMessages },
             { name: 'bridge', test: bridgeModule },
+            { name: 'pdf-preview', test: pdfPreview },
           ],
         },
       },

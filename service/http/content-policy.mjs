@@ -18,7 +18,8 @@ export function readInlineScriptDigests(distDir) {
 }
 
 export function contentSecurityPolicy(inlineScriptDigests) {
-  const scripts = ["'self'", ...inlineScriptDigests].join(' ');
+  // WebAssembly for the PDF engine's image decoders; JavaScript eval stays refused.
+  const scripts = ["'self'", "'wasm-unsafe-eval'", ...inlineScriptDigests].join(' ');
   return [
     "default-src 'self'",
     `script-src ${scripts}`,

@@ -65,6 +65,7 @@ import { DEFAULT_BODY_LIMIT, HttpError, readJsonBody, SIGNED_OUT_BODY_LIMIT, sen
 import { Router } from './router.mjs';
 import { Sessions } from './sessions.mjs';
 import { addSnapshotRoutes } from './snapshot-routes.mjs';
+import { addTaskFileRoutes } from './task-file-routes.mjs';
 import { serveStatic } from './static-files.mjs';
 import { addTestControlRoutes } from './test-control.mjs';
 import { texts } from './texts.mjs';
@@ -116,6 +117,7 @@ function buildRouter(scenario) {
   addExecutionRequestRoutes(router);
   addKnowledgeRoutes(router);
   addResourceRoutes(router);
+  addTaskFileRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -65,7 +65,7 @@ describe('serving the built page', () => {
     const reply = await send(service.port, { path: '/' });
     const policy = reply.headers['content-security-policy'];
     const scriptSources = policy.split('; ').find((part) => part.startsWith('script-src ')).split(' ').slice(1);
-    assert.deepEqual(scriptSources, ["'self'", DIGEST]);
+    assert.deepEqual(scriptSources, ["'self'", "'wasm-unsafe-eval'", DIGEST]);
     assert.match(policy, /object-src 'none'/);
     assert.match(policy, /frame-ancestors 'none'/);
   });
@@ -81,7 +81,8 @@ describe('serving the built page', () => {
 describe('the inline script digests', () => {
   test('an absent or malformed digest file admits no inline script', () => {
     assert.deepEqual(readInlineScriptDigests('/nonexistent-dist'), []);
-    assert.match(contentSecurityPolicy([]), /script-src 'self';/);
+    assert.match(contentSecurityPolicy([]), /script-src 'self' 'wasm-unsafe-eval';/);
+    assert.doesNotMatch(contentSecurityPolicy([]), /'unsafe-eval'/);
   });
 
   test('URL paths map inside dist or to nothing', () => {

@@ -3,6 +3,19 @@
 import type { ComponentType } from 'react';
 
 import { AttentionPage, useAttention } from '../attention';
+import {
+  AttachmentPicker,
+  FilePreviewButton,
+  GitChangesSection,
+  localFileActivity,
+  ProjectChangesDialog,
+  ProjectFilesBrowser,
+  resetTaskFileTransfers,
+  TaskFileLinks,
+  TaskFileRecovery,
+  useRequestedTransfers,
+  useTaskFileTransfers,
+} from '../files';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
 import { ConcurrencySettings } from '../network/devices/ConcurrencySettings';
 import { DevicesPage } from '../network/devices/DevicesPage';
@@ -18,29 +31,44 @@ import { NodeAvatar } from '../network/node-avatar';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
 import { UpdateSettings } from '../update';
-import type { AttentionPageProps } from '../workspace/mount-props';
+import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
+
+// The activity rail lists this page's own file reads and saves beside the device's activity.
+function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {
+  return <NodeActivityPanel {...props} fileActivity={localFileActivity} />;
+}
 
 export const subsystemMounts: WorkspaceMounts = {
   // The workspace hands the page the very controller that useAttention made; the slot names only
   // the part of it the workspace reads itself.
+  AttachmentPicker,
   AttentionPage: AttentionPage as ComponentType<AttentionPageProps>,
   ConcurrencySettings,
   ConnectionDiagnosticsPage,
   DevicesPage,
   ExecutionPolicySettings,
+  FilePreviewButton,
+  GitChangesSection,
   KnowledgeCaptureDialog,
   KnowledgeLibrary,
   ModelConnectionsDialog,
   ModelSettingsPage,
-  NodeActivityPanel,
+  NodeActivityPanel: NodeActivityPanelWithFiles,
   NodeAvatar,
   NodeProfileDialog,
   NodeQueueRail,
   NodeRemarkDialog,
+  ProjectChangesDialog,
+  ProjectFilesBrowser,
   ResourceDirectoryList: ResourceDirectorySection,
+  TaskFileLinks,
+  TaskFileRecovery,
   UpdateSettings,
   knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
+  resetTaskFileTransfers,
   useAttention,
   useNodeActivity,
+  useRequestedTransfers,
+  useTaskFileTransfers,
 };

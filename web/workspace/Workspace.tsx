@@ -407,6 +407,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       saveFailed: draftStore.saveFailed,
       textareaRef,
       onEdit: editDraft,
+      onChangeFiles: (update) => draftStore.updateFiles(draftKey, update),
       onSubmit: sendMessage,
       onStop: stop.stop,
       onRemoveReference: removeReference,

@@ -1,7 +1,7 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { type FormEvent, type ReactNode, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import { playEntrance } from '../../shell/view-transition';
@@ -9,7 +9,8 @@ import type { ConversationSubject } from '../requests/conversation-access';
 import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } from '../requests/stop-control';
 import { attachmentsReady } from '../drafts/attachment-descriptor';
 import { type DraftPatch, draftLength, signatureMarksLocalTaskMessage } from '../drafts/draft-edits';
-import type { ContextReference, ConversationDraft } from '../drafts/draft-model';
+import type { AttachmentEntry, ContextReference, ConversationDraft } from '../drafts/draft-model';
+import { useWorkspaceMounts } from '../mounts';
 import {
   composerHint,
   composerPlaceholder,
@@ -53,6 +54,8 @@ export interface ComposerProps {
   saveFailed: boolean;
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   onEdit: (patch: DraftPatch) => void;
+  /** The attachment picker's changes of the draft's attachments, each building on the last. */
+  onChangeFiles?: (update: (files: AttachmentEntry[]) => AttachmentEntry[]) => void;
   onSubmit: (event?: FormEvent) => void;
   onStop: () => void;
   onRemoveReference: (reference: ContextReference) => void;
@@ -155,6 +158,78 @@ export function Composer(props: ComposerProps) {
   }, [subject?.key, stopShown]);
 
   const stopBusy = stopPhase === 'waiting' || stopPhase === 'confirming';
+  const { AttachmentPicker } = useWorkspaceMounts();
+  const surface = (attachButton: ReactNode) => (
+    <div className="composer-surface">
+      {draft.quote ? (
+        <div className="composer-quote-card">
+          <p>{draft.quote.text}</p>
+          <button type="button" aria-label={t('移除引用')} disabled={busy || !canWrite} onClick={() => props.onEdit({ quote: null })}>
+            <X size={12} aria-hidden />
+          </button>
+        </div>
+      ) : null}
+      {(draft.references?.length ?? 0) > 0 ? (
+        <div className="composer-chips">
+          {draft.references!.map((reference) => (
+            <ReferenceChip key={reference.id} reference={reference} disabled={busy || !canWrite} remove={() => props.onRemoveReference(reference)} />
+          ))}
+        </div>
+      ) : null}
+      <textarea
+        ref={textareaRef}
+        rows={1}
+        aria-label={t('会话消息')}
+        maxLength={length.limit}
+        disabled={!canWrite || busy}
+        aria-describedby={canWrite ? 'conversation-input-usage conversation-composer-hint' : undefined}
+        aria-invalid={length.overLimit || undefined}
+        placeholder={t(composerPlaceholder({ subject, selected, canWrite, rejected: props.rejected }))}
+        value={draft.text}
+        onChange={(event) => props.onEdit({ text: event.target.value })}
+        onKeyDown={onKeyDown}
+      />
+      {canWrite ? (
+        <div id="conversation-input-usage" className={`composer-input-usage ${usage.tone}`}>
+          <span className="composer-input-warning" role="status" aria-live="polite">
+            {usage.warning ? t(usage.warning) : ''}
+          </span>
+          <span className="composer-input-count">
+            {t('{{used}} / {{limit}} 字符', { used: number.format(length.length), limit: number.format(length.limit) })}
+          </span>
+        </div>
+      ) : null}
+      <div className="composer-toolbar" ref={actionsRef}>
+        {attachButton}
+        <div className={`composer-choices${selected ? ' continuing' : ''}`} />
+        {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
+          <button
+            type="submit"
+            className={`send-message${stopControl ? ' alongside-stop' : ''}`}
+            aria-label={t('发送消息')}
+            title={props.modelGuideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
+            disabled={disabledSend}
+          >
+            {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
+            <span>{t('发送')}</span>
+          </button>
+        ) : null}
+        {stopControl ? (
+          <button
+            type="button"
+            className="send-message stop-message"
+            title={t(stopButtonTitle(stopPhase))}
+            disabled={busy || stopBusy}
+            aria-busy={stopBusy || undefined}
+            onClick={props.onStop}
+          >
+            {stopBusy ? <LoaderCircle className="spin" size={14} aria-hidden /> : <Square size={12} fill="currentColor" aria-hidden />}
+            <span>{t(stopButtonLabel(stopPhase))}</span>
+          </button>
+        ) : null}
+      </div>
+    </div>
+  );
   return (
     <div className="composer-area">
       <form
@@ -164,74 +239,19 @@ export function Composer(props: ComposerProps) {
           props.onSubmit(event);
         }}
       >
-        <div className="composer-surface">
-          {draft.quote ? (
-            <div className="composer-quote-card">
-              <p>{draft.quote.text}</p>
-              <button type="button" aria-label={t('移除引用')} disabled={busy || !canWrite} onClick={() => props.onEdit({ quote: null })}>
-                <X size={12} aria-hidden />
-              </button>
-            </div>
-          ) : null}
-          {(draft.references?.length ?? 0) > 0 ? (
-            <div className="composer-chips">
-              {draft.references!.map((reference) => (
-                <ReferenceChip key={reference.id} reference={reference} disabled={busy || !canWrite} remove={() => props.onRemoveReference(reference)} />
-              ))}
-            </div>
-          ) : null}
-          <textarea
-            ref={textareaRef}
-            rows={1}
-            aria-label={t('会话消息')}
-            maxLength={length.limit}
-            disabled={!canWrite || busy}
-            aria-describedby={canWrite ? 'conversation-input-usage conversation-composer-hint' : undefined}
-            aria-invalid={length.overLimit || undefined}
-            placeholder={t(composerPlaceholder({ subject, selected, canWrite, rejected: props.rejected }))}
-            value={draft.text}
-            onChange={(event) => props.onEdit({ text: event.target.value })}
-            onKeyDown={onKeyDown}
+        {AttachmentPicker ? (
+          <AttachmentPicker
+            key={subject?.key ?? 'new'}
+            files={draft.files}
+            composer
+            disabled={busy || !canWrite}
+            unavailableReason={subject && !subject.workflow ? t('此旧版会话不支持消息附件，请新建会话后添加。') : undefined}
+            onChange={(update) => props.onChangeFiles?.(update)}
+            renderComposerBody={surface}
           />
-          {canWrite ? (
-            <div id="conversation-input-usage" className={`composer-input-usage ${usage.tone}`}>
-              <span className="composer-input-warning" role="status" aria-live="polite">
-                {usage.warning ? t(usage.warning) : ''}
-              </span>
-              <span className="composer-input-count">
-                {t('{{used}} / {{limit}} 字符', { used: number.format(length.length), limit: number.format(length.limit) })}
-              </span>
-            </div>
-          ) : null}
-          <div className="composer-toolbar" ref={actionsRef}>
-            <div className={`composer-choices${selected ? ' continuing' : ''}`} />
-            {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
-              <button
-                type="submit"
-                className={`send-message${stopControl ? ' alongside-stop' : ''}`}
-                aria-label={t('发送消息')}
-                title={props.modelGuideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
-                disabled={disabledSend}
-              >
-                {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
-                <span>{t('发送')}</span>
-              </button>
-            ) : null}
-            {stopControl ? (
-              <button
-                type="button"
-                className="send-message stop-message"
-                title={t(stopButtonTitle(stopPhase))}
-                disabled={busy || stopBusy}
-                aria-busy={stopBusy || undefined}
-                onClick={props.onStop}
-              >
-                {stopBusy ? <LoaderCircle className="spin" size={14} aria-hidden /> : <Square size={12} fill="currentColor" aria-hidden />}
-                <span>{t(stopButtonLabel(stopPhase))}</span>
-              </button>
-            ) : null}
-          </div>
-        </div>
+        ) : (
+          surface(null)
+        )}
       </form>
       {props.saveFailed ? (
         <p className="file-error" role="alert">

@@ -20,7 +20,7 @@ const descriptor = {
   name: 'notes.txt',
   bytes: 12,
   sha256: 'a'.repeat(64),
-  mime: 'text/plain',
+  mime: 'application/octet-stream',
 };
 
 describe('choosing between the local and the service copy', () => {

@@ -7,7 +7,7 @@ import { useCallback, useEffect, useMemo, useRef, useState, useSyncExternalStore
 import { apiRequest } from '../../shell/api';
 import { type ComposerChoices, chooseDraftStore, parseDraftStore, seedComposerChoices } from './draft-load';
 import { type DraftPatch, type FreshDraftKind, overLongEdit, pruneDrafts, resetDraftAfterSend, updateDraft } from './draft-edits';
-import { type ConversationDraft, NEW_DRAFT_KEY, freshNewConversationDraft } from './draft-model';
+import { type AttachmentEntry, type ConversationDraft, NEW_DRAFT_KEY, freshNewConversationDraft } from './draft-model';
 import { type DraftPersistence, createDraftPersistence, nextSavedAt, readStoredDrafts, serializeDraftStore } from './draft-save';
 import { type Drafts, changedDraftKeys, mergeChangedKeys } from './draft-tabs';
 
@@ -169,6 +169,15 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     },
     [fallback, setDrafts],
   );
+  /** The attachment picker's changes build on each other, so each applies to the latest list. */
+  const updateFiles = useCallback(
+    (key: string, update: (files: AttachmentEntry[]) => AttachmentEntry[]) =>
+      setDrafts((current) => {
+        const draft = current[key] ?? fallback;
+        return { ...current, [key]: updateDraft(draft, { files: update(draft.files) }) };
+      }),
+    [fallback, setDrafts],
+  );
   const storeDraft = useCallback((key: string, draft: ConversationDraft) => setDrafts((current) => ({ ...current, [key]: draft })), [setDrafts]);
   const resetAfterSend = useCallback(
     (key: string, requestID: string, kind: FreshDraftKind) => setDrafts((current) => resetDraftAfterSend(current, key, requestID, kind)),
@@ -177,8 +186,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
   return useMemo(
-    () => ({ choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts }),
-    [choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts],
+    () => ({ choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts }),
+    [choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts],
   );
 }
 

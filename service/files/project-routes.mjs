@@ -1,0 +1,142 @@
+// The projects' files and Git changes, read-only except for saving a small text file in place.
+// Projects are folders on this computer (Git working trees read through Debian's git).
+import { execFileSync } from 'node:child_process';
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { basename, join } from 'node:path';
+
+import { HttpError } from '../http/respond.mjs';
+import { OfficeError } from './document-render.mjs';
+import { resolveProjectPath } from './safe-project-path.mjs';
+import { sha256Of } from './task-file-store.mjs';
+
+const LIST_LIMIT = 500;
+const SEARCH_LIMIT = 200;
+const GIT_LIMIT_MS = 10_000;
+const SENSITIVE = /(^|\/)(\.env(\..*)?|id_rsa|id_ed25519|[^/]*\.(pem|key|p12|pfx))$/i;
+
+function project(context) {
+  if (!context.user?.owner) throw new OfficeError('office_owner_only');
+  const found = (context.app.workspace.record.projects ?? []).find((entry) => entry.id === context.params.id);
+  if (!found) throw new OfficeError('office_project_missing');
+  return found;
+}
+
+function git(directory, args) {
+  return execFileSync('git', ['-C', directory, ...args], { timeout: GIT_LIMIT_MS, maxBuffer: 16 * 1024 * 1024, encoding: 'buffer', stdio: ['ignore', 'pipe', 'ignore'] });
+}
+
+function changes(directory) {
+  try {
+    git(directory, ['rev-parse', '--is-inside-work-tree']);
+  } catch {
+    return { state: 'not-repository', files: [] };
+  }
+  let branch;
+  try {
+    branch = git(directory, ['rev-parse', '--abbrev-ref', 'HEAD']).toString('utf8').trim();
+  } catch {
+    branch = undefined;
+  }
+  const raw = git(directory, ['status', '--porcelain=v1', '-z', '--untracked-files=all']).toString('utf8');
+  const files = [];
+  const parts = raw.split('\0');
+  for (let index = 0; index < parts.length; index += 1) {
+    const entry = parts[index];
+    if (!entry) continue;
+    const index1 = entry[0];
+    const worktree = entry[1];
+    const path = entry.slice(3);
+    if (index1 === 'R' || index1 === 'C') index += 1;
+    const untracked = index1 === '?';
+    const conflict = index1 === 'U' || worktree === 'U' || (index1 === 'A' && worktree === 'A') || (index1 === 'D' && worktree === 'D');
+    files.push({ path, index: untracked ? '?' : index1, worktree: untracked ? '?' : worktree, untracked, conflict });
+  }
+  return { state: 'ready', ...(branch ? { branch } : {}), files: files.slice(0, LIST_LIMIT), truncated: files.length > LIST_LIMIT };
+}
+
+function diff(directory, path, area) {
+  const absolute = resolveProjectPath(directory, path);
+  if (SENSITIVE.test(path)) return { state: 'sensitive' };
+  let stat = null;
+  try {
+    stat = statSync(absolute);
+  } catch {
+    stat = null;
+  }
+  if (stat && !stat.isFile()) return { state: 'restricted' };
+  const tracked = (() => {
+    try {
+      git(directory, ['ls-files', '--error-unmatch', '--', path]);
+      return true;
+    } catch {
+      return false;
+    }
+  })();
+  const bytes = tracked || !stat ? git(directory, ['diff', ...(area === 'staged' ? ['--cached'] : []), '--', path]) : readFileSync(absolute);
+  if (bytes.includes(0)) return { state: 'binary' };
+  let text;
+  try {
+    text = new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch {
+    return { state: 'binary' };
+  }
+  if (text.length > 512 * 1024) return { state: 'too-large' };
+  return { state: 'ready', kind: tracked || !stat ? 'patch' : 'file', text };
+}
+
+function listFiles(directory, folder, search) {
+  const root = resolveProjectPath(directory, folder);
+  const entries = [];
+  let truncated = false;
+  const visit = (absolute, relative, deep) => {
+    for (const name of readdirSync(absolute).sort()) {
+      if (name === '.git') continue;
+      const path = relative ? `${relative}/${name}` : name;
+      const stat = statSync(join(absolute, name), { throwIfNoEntry: false });
+      if (!stat) continue;
+      const directoryEntry = stat.isDirectory();
+      if (!search || name.toLowerCase().includes(search.toLowerCase())) {
+        if (entries.length >= (search ? SEARCH_LIMIT : LIST_LIMIT)) {
+          truncated = true;
+          return;
+        }
+        entries.push({ name, path, directory: directoryEntry, bytes: directoryEntry ? 0 : stat.size });
+      }
+      if (deep && directoryEntry) visit(join(absolute, name), path, deep);
+    }
+  };
+  visit(root, folder, Boolean(search));
+  return { entries, truncated };
+}
+
+export function addProjectRoutes(router, { asOffice, addFileActions }) {
+  router.add('GET', '/projects/{id}/changes', (context) => asOffice(() => changes(project(context).directory)));
+  router.add('POST', '/projects/{id}/changes/diff', (context) =>
+    asOffice(() => {
+      const area = context.body?.area === 'staged' ? 'staged' : 'working';
+      return diff(project(context).directory, String(context.body?.path ?? ''), area);
+    }),
+  );
+  router.add('GET', '/projects/{id}/files', (context) =>
+    asOffice(() => listFiles(project(context).directory, context.url.searchParams.get('path') ?? '', (context.url.searchParams.get('search') ?? '').trim())),
+  );
+  const resolve = (context) => {
+    const found = project(context);
+    const path = resolveProjectPath(found.directory, context.params.path);
+    if (!statSync(path).isFile()) throw new OfficeError('office_path');
+    return { path, name: basename(path), project: true };
+  };
+  router.add('GET', '/projects/{id}/file/{path}', (context) =>
+    asOffice(() => {
+      const file = resolve(context);
+      const bytes = readFileSync(file.path);
+      return { name: file.name, path: context.params.path, bytes: bytes.length, sha256: sha256Of(bytes) };
+    }),
+  );
+  addFileActions(router, '/projects/{id}/file/{path}', {
+    resolve,
+    copy: () => {
+      throw new HttpError(409, 'office_edit_unavailable');
+    },
+  });
+}

@@ -1,0 +1,184 @@
+// The stand-in's task files: uploads kept in the data directory (their digest checked at
+// completion), and per task route its input and result files. A "remote" result arrives a few
+// polls after it was fetched.
+//
+// Scenario key "taskFiles":
+//   "routes": { "<scope>:<taskID>": { canSave?, canPublish?, canRetry?,
+//               inputs?: [file], results?: [file] } } where a file is
+//               { id, name, state?, text?, base64?, fixture?, sourceNodeID?, sourcePath?, deliveries? }
+//               (fixture: a path to copy the bytes from);
+//   "remotePolls": how many reads of a route a fetched "remote" file stays "receiving" (default 2);
+//   "earlyComplete": answer the Nth chunk (from 1) "complete" at the count it really holds, once;
+//   "wrongCount": answer the Nth chunk with a count one byte short, once;
+//   "negativeCount": answer registrations with a count of -1;
+//   "emptyReceiving": answer the registration of an empty file "receiving".
+import { createHash, randomUUID } from 'node:crypto';
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+
+const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
+const MAX_BYTES = 209_715_200;
+
+export const sha256Of = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+function copyNameOf(name) {
+  const dot = name.lastIndexOf('.');
+  return dot <= 0 ? name : `${name.slice(0, dot)}-copy${name.slice(dot)}`;
+}
+
+function mimeOf(name) {
+  const extension = name.slice(name.lastIndexOf('.') + 1).toLowerCase();
+  return { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp', gif: 'image/gif' }[extension] ?? 'application/octet-stream';
+}
+
+export class TaskFileStore {
+  constructor(dataDir, scenario = {}) {
+    this.root = join(dataDir, 'task-files');
+    this.uploadRoot = join(this.root, 'uploads');
+    mkdirSync(this.uploadRoot, { recursive: true });
+    this.scenario = scenario;
+    this.chunks = 0;
+    this.routes = new Map();
+    for (const [key, route] of Object.entries(scenario.routes ?? {})) this.seedRoute(key, route);
+  }
+
+  seedRoute(key, route) {
+    const folder = join(this.root, 'routes', Buffer.from(key).toString('hex'));
+    mkdirSync(folder, { recursive: true });
+    const files = (list) =>
+      (list ?? []).map((file) => {
+        const path = join(folder, Buffer.from(String(file.id)).toString('hex'));
+        if (file.fixture) copyFileSync(file.fixture, path);
+        else writeFileSync(path, file.base64 ? Buffer.from(file.base64, 'base64') : String(file.text ?? ''));
+        const bytes = statSync(path).size;
+        return { id: String(file.id), name: String(file.name), bytes, state: file.state ?? 'complete', path, receivedBytes: file.state === 'complete' || !file.state ? bytes : 0, ...(file.sourceNodeID ? { sourceNodeID: file.sourceNodeID } : {}), ...(file.sourcePath ? { sourcePath: file.sourcePath } : {}), deliveries: file.deliveries ?? [] };
+      });
+    this.routes.set(key, { canSave: route.canSave ?? true, canPublish: route.canPublish ?? false, canRetry: route.canRetry ?? true, inputs: files(route.inputs), results: files(route.results) });
+  }
+
+  // Uploads.
+
+  uploadFolder(id) {
+    return join(this.uploadRoot, id.toLowerCase());
+  }
+
+  readUpload(id) {
+    if (!UUID.test(id)) return null;
+    const folder = this.uploadFolder(id);
+    if (!existsSync(join(folder, 'meta.json'))) return null;
+    const meta = JSON.parse(readFileSync(join(folder, 'meta.json'), 'utf8'));
+    return { ...meta, path: join(folder, 'data'), received: statSync(join(folder, 'data')).size };
+  }
+
+  register(descriptor) {
+    if (!descriptor || !UUID.test(descriptor.id) || typeof descriptor.name !== 'string' || !Number.isSafeInteger(descriptor.bytes) || descriptor.bytes < 0 || descriptor.bytes > MAX_BYTES || !/^[0-9a-f]{64}$/.test(descriptor.sha256)) {
+      return { state: 'failed', receivedBytes: 0, error: '附件信息无效。' };
+    }
+    const known = this.readUpload(descriptor.id);
+    if (known && (known.sha256 !== descriptor.sha256 || known.bytes !== descriptor.bytes)) return { state: 'failed', receivedBytes: 0, error: '附件信息与已上传内容不一致。' };
+    if (!known) {
+      mkdirSync(this.uploadFolder(descriptor.id), { recursive: true });
+      writeFileSync(join(this.uploadFolder(descriptor.id), 'data'), '');
+      writeFileSync(join(this.uploadFolder(descriptor.id), 'meta.json'), JSON.stringify({ id: descriptor.id, name: descriptor.name, bytes: descriptor.bytes, sha256: descriptor.sha256, mime: descriptor.mime }));
+    }
+    const upload = this.readUpload(descriptor.id);
+    if (this.scenario.negativeCount) return { state: 'receiving', receivedBytes: -1 };
+    if (upload.bytes === 0 && this.scenario.emptyReceiving) return { state: 'receiving', receivedBytes: 0 };
+    return this.answer(upload);
+  }
+
+  answer(upload) {
+    if (upload.received < upload.bytes) return { state: 'receiving', receivedBytes: upload.received };
+    if (sha256Of(readFileSync(upload.path)) !== upload.sha256) return { state: 'failed', receivedBytes: upload.received, error: '文件摘要不一致，请重新选择原文件。' };
+    return { state: 'complete', receivedBytes: upload.received };
+  }
+
+  chunk(id, offset, data) {
+    const upload = this.readUpload(id);
+    if (!upload) return null;
+    if (offset !== upload.received || typeof data !== 'string') return this.answer(upload);
+    const bytes = Buffer.from(data, 'base64');
+    if (upload.received + bytes.length > upload.bytes) return this.answer(upload);
+    appendFileSync(upload.path, bytes);
+    this.chunks += 1;
+    const stored = this.readUpload(id);
+    if (this.scenario.earlyComplete === this.chunks) return { state: 'complete', receivedBytes: stored.received };
+    if (this.scenario.wrongCount === this.chunks) return { state: 'receiving', receivedBytes: stored.received - 1 };
+    return this.answer(stored);
+  }
+
+  discard(id) {
+    if (UUID.test(id)) rmSync(this.uploadFolder(id), { recursive: true, force: true });
+  }
+
+  /** A copy of an upload or a route file, written as a new upload under the copy's name. */
+  saveCopy(name, text) {
+    const id = randomUUID();
+    const bytes = Buffer.from(text, 'utf8');
+    const copy = { id, name: copyNameOf(name), bytes: bytes.length, sha256: sha256Of(bytes), mime: mimeOf(copyNameOf(name)) };
+    mkdirSync(this.uploadFolder(id), { recursive: true });
+    writeFileSync(join(this.uploadFolder(id), 'data'), bytes);
+    writeFileSync(join(this.uploadFolder(id), 'meta.json'), JSON.stringify(copy));
+    return copy;
+  }
+
+  // Routes.
+
+  route(key) {
+    return this.routes.get(key) ?? null;
+  }
+
+  /** The route's report; each read moves a fetched file one poll closer to arriving. */
+  report(key) {
+    const route = this.route(key) ?? { canSave: true, canPublish: false, canRetry: false, inputs: [], results: [] };
+    for (const file of route.results) {
+      if (file.state !== 'receiving' || file.pollsLeft === undefined) continue;
+      file.pollsLeft -= 1;
+      file.receivedBytes = Math.min(file.bytes, Math.round(file.bytes / 2));
+      if (file.pollsLeft <= 0) {
+        file.state = 'complete';
+        file.receivedBytes = file.bytes;
+        delete file.pollsLeft;
+      }
+    }
+    const shown = ({ path, pollsLeft, ...file }) => file;
+    return { canSave: route.canSave, canPublish: route.canPublish, canRetry: route.canRetry, inputs: route.inputs.map(shown), results: route.results.map(shown) };
+  }
+
+  fetch(key, fileID) {
+    const file = this.route(key)?.results.find((entry) => entry.id === fileID);
+    if (!file) return false;
+    if (file.state === 'remote' || file.state === 'failed') {
+      file.state = 'receiving';
+      file.receivedBytes = 0;
+      file.pollsLeft = this.scenario.remotePolls ?? 2;
+    }
+    return true;
+  }
+
+  file(key, fileID) {
+    const route = this.route(key);
+    return route ? [...route.inputs, ...route.results].find((entry) => entry.id === fileID) ?? null : null;
+  }
+
+  publish(key, attachmentIDs) {
+    const route = this.route(key);
+    if (!route) return false;
+    for (const id of attachmentIDs) {
+      const upload = this.readUpload(String(id));
+      if (!upload || upload.received !== upload.bytes) continue;
+      if (route.results.some((entry) => entry.id === upload.id)) continue;
+      route.results.push({ id: upload.id, name: upload.name, bytes: upload.bytes, state: 'complete', receivedBytes: upload.bytes, path: upload.path, deliveries: [] });
+    }
+    return true;
+  }
+
+  retry(key) {
+    const route = this.route(key);
+    if (!route) return false;
+    for (const file of [...route.inputs, ...route.results]) {
+      for (const delivery of file.deliveries ?? []) if (delivery.state === 'failed') Object.assign(delivery, { state: 'waiting', error: undefined });
+    }
+    return true;
+  }
+}

@@ -1,0 +1,3 @@
+export { TaskFileLinks } from './TaskFileLinks';
+export { TaskFileRecovery, recoveryPlan } from './TaskFileRecovery';
+export { TaskFileRow, taskFileMenu } from './TaskFileRow';
