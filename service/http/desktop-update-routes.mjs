@@ -8,7 +8,8 @@
 //                  reset? (the connection is cut before any answer) } replaces that step's answer;
 //   "record":    "missing" | "foreign" (another lease) | "oversized" (1,025 bytes) | "fifo":
 //                what commit leaves in place of the shutdown record;
-//   "exitCode":  the status commit exits with (default 0); "noExit": true keeps running.
+//   "exitCode":  the status commit exits with (default 0); "noExit": true keeps running;
+//   "log":       false: no request log (unit tests, whose working directory is the repository).
 // Each request is logged as one JSON line {step, headers, body} in "desktop-update-log.jsonl" of
 // the working directory (the runtime folder), outside the data directory.
 import { execFileSync } from 'node:child_process';
@@ -16,29 +17,7 @@ import { randomUUID } from 'node:crypto';
 import { appendFileSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 
-const BODY_LIMIT = 64 * 1024;
 const LOG_FILE = 'desktop-update-log.jsonl';
-
-function readBody(request) {
-  return new Promise((resolve) => {
-    const chunks = [];
-    let size = 0;
-    request.on('data', (chunk) => {
-      size += chunk.length;
-      if (size <= BODY_LIMIT) chunks.push(chunk);
-    });
-    request.on('end', () => resolve(size > BODY_LIMIT ? undefined : Buffer.concat(chunks).toString('utf8')));
-    request.on('error', () => resolve(undefined));
-  });
-}
-
-function parse(text) {
-  try {
-    return JSON.parse(text);
-  } catch {
-    return undefined;
-  }
-}
 
 function reply(response, status, value) {
   const text = typeof value === 'string' ? value : JSON.stringify(value);
@@ -73,10 +52,12 @@ const NO_BLOCKERS = { tasks: 0, queues: 0, workflows: 0, remoteTasks: 0, brainTa
 export function addDesktopUpdateRoutes(router) {
   const state = { lease: undefined, version: undefined };
   for (const step of ['prepare', 'commit', 'cancel']) {
-    router.add('POST', `/desktop-update/${step}`, async ({ app, request, response }) => {
-      const text = await readBody(request);
+    // The server has read the JSON body (a small one: these routes need no session).
+    router.add('POST', `/desktop-update/${step}`, async ({ app, request, response, body }) => {
       const settings = app.scenario.desktopUpdate ?? {};
-      appendFileSync(join(process.cwd(), LOG_FILE), `${JSON.stringify({ step, headers: request.headers, body: text ?? null })}\n`);
+      if (settings.log !== false) {
+        appendFileSync(join(process.cwd(), LOG_FILE), `${JSON.stringify({ step, headers: request.headers, body })}\n`);
+      }
       const override = settings[step];
       if (override?.delayMs) await new Promise((done) => setTimeout(done, override.delayMs));
       if (override?.reset) {
@@ -91,7 +72,6 @@ export function addDesktopUpdateRoutes(router) {
         reply(response, override.status ?? 200, override.body ?? {});
         return;
       }
-      const body = text === undefined ? undefined : parse(text);
       if (step === 'prepare') {
         if (typeof body?.version !== 'string') return reply(response, 400, { error: 'version' });
         const running = app.engine.runs.size;
