@@ -20,6 +20,7 @@
 #include "desktop/update_install.h"
 #include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
+#include "update_backup/dependency_inventory.h"
 #include "lan_firewall/firewall_runner.h"
 #include "native_async/async_runtime.h"
 #include "notifications/activator_setup.h"
@@ -94,6 +95,7 @@ int run_desktop(DesktopStartRequest request) {
   auto install_services = std::make_shared<UpdateInstallServices>();
   install_services->process = platform::make_process_control();
   install_services->http = platform::make_local_http_client();
+  install_services->backup.dependencies = update::build_dependency_inventory;
   registry.manage(std::move(install_services));
   // Declared before the runtime, whose threads are joined first: blocking work uses it.
   auto launch = platform::make_shell_launch(*shell);

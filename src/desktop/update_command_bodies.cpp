@@ -118,7 +118,10 @@ asio::awaitable<CommandAnswer> run_update_command_task(const StateRegistry& regi
   }
   if (name == "install_desktop_update") {
     const auto services = registry.try_get<UpdateInstallServices>();
-    if (!services) co_return no_update_state();
+    if (!services) {
+      if (!state->enabled) co_return std::unexpected(std::string(update::to_string(UpdateError::disabled)));
+      co_return no_update_state();
+    }
     co_return answer(install_desktop_update(required_desktop_state(registry), state, runtime, services));
   }
   if (name == "confirm_desktop_startup") {
