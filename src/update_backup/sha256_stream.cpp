@@ -4,6 +4,17 @@
 
 namespace tarnwey::update {
 
+std::string lower_hex(std::span<const unsigned char> bytes) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text;
+  text.reserve(bytes.size() * 2);
+  for (const unsigned char byte : bytes) {
+    text.push_back(digits[byte >> 4]);
+    text.push_back(digits[byte & 0x0f]);
+  }
+  return text;
+}
+
 struct Sha256Stream::Context {
   EVP_MD_CTX* md = EVP_MD_CTX_new();
   ~Context() { EVP_MD_CTX_free(md); }
@@ -25,14 +36,7 @@ std::string Sha256Stream::finish_hex() {
   unsigned int length = 0;
   if (failed_ || EVP_DigestFinal_ex(context_->md, digest, &length) != 1) return {};
   failed_ = true;  // finished: no more pieces
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(digits[digest[i] >> 4]);
-    text.push_back(digits[digest[i] & 0x0f]);
-  }
-  return text;
+  return lower_hex({digest, length});
 }
 
 }  // namespace tarnwey::update

@@ -7,6 +7,9 @@
 
 namespace tarnwey::update {
 
+// `bytes` as lower-case hexadecimal digits, two per byte.
+std::string lower_hex(std::span<const unsigned char> bytes);
+
 class Sha256Stream {
  public:
   Sha256Stream();
