@@ -1,5 +1,7 @@
 #include "desktop_update/service_lease.h"
 
+#include <array>
+
 #include "common/strict_json.h"
 
 namespace tarnwey::update {
@@ -20,7 +22,16 @@ std::optional<Preparation> read_members(const nlohmann::json* ready, const nlohm
     if (!lease->is_string()) return std::nullopt;
     preparation.lease = lease->get<std::string>();
   }
-  auto counts = read_blockers(*blockers);
+  // The answer may give the counts as an array in their fixed order, as it may give itself.
+  static constexpr std::array<const char*, 8> names{"tasks",     "queues",     "workflows",  "remoteTasks",
+                                                    "brainTasks", "transfers", "operations", "modelChecks"};
+  nlohmann::json object = *blockers;
+  if (blockers->is_array()) {
+    if (blockers->size() != names.size()) return std::nullopt;
+    object = nlohmann::json::object();
+    for (std::size_t index = 0; index < names.size(); ++index) object[names[index]] = (*blockers)[index];
+  }
+  auto counts = read_blockers(object);
   if (!counts) return std::nullopt;
   preparation.blockers = *counts;
   return preparation;

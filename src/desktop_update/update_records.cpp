@@ -82,7 +82,7 @@ std::string serialize_preferences(const Preferences& preferences) {
 }
 
 std::optional<Blockers> read_blockers(const nlohmann::json& value) {
-  if (!(value.is_object() || value.is_array()) || value.size() != 8) return std::nullopt;
+  if (!value.is_object() || value.size() != 8) return std::nullopt;
   Blockers blockers;
   const std::array<std::pair<const char*, std::uint64_t*>, 8> fields{{
       {"tasks", &blockers.tasks},
@@ -94,17 +94,10 @@ std::optional<Blockers> read_blockers(const nlohmann::json& value) {
       {"operations", &blockers.operations},
       {"modelChecks", &blockers.model_checks},
   }};
-  for (std::size_t index = 0; index < fields.size(); ++index) {
-    const auto& [name, target] = fields[index];
-    const nlohmann::json* member = nullptr;
-    if (value.is_array()) {
-      member = &value[index];
-    } else {
-      const auto found = value.find(name);
-      if (found == value.end()) return std::nullopt;
-      member = &*found;
-    }
-    const auto number = unsigned_at_most(*member, std::numeric_limits<std::uint64_t>::max());
+  for (const auto& [name, target] : fields) {
+    const auto found = value.find(name);
+    if (found == value.end()) return std::nullopt;
+    const auto number = unsigned_at_most(*found, std::numeric_limits<std::uint64_t>::max());
     if (!number) return std::nullopt;
     *target = *number;
   }

@@ -54,8 +54,7 @@ std::optional<Preferences> read_preferences(std::string_view text);
 std::string serialize_preferences(const Preferences& preferences);
 
 // Reads the "blockers" object of the service's answer (a value from the strict JSON reader):
-// exactly the eight keys, any order, each an unsigned 64-bit integer; or an array of the eight
-// numbers in the snapshot's order.
+// exactly the eight keys, any order, each an unsigned 64-bit integer.
 std::optional<Blockers> read_blockers(const nlohmann::json& value);
 
 // The snapshot members: null, or the object with its keys in their fixed order.

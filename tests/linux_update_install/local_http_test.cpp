@@ -96,7 +96,7 @@ TEST(LocalHttp, PostsStraightToTheLoopbackEvenWithProxiesSet) {
   const std::string& request = server.request();
   EXPECT_TRUE(request.starts_with("POST /api/desktop-update/prepare HTTP/1.1\r\n")) << request;
   EXPECT_NE(request.find("\r\nX-Tarnwey-Request: 1\r\n"), std::string::npos);
-  EXPECT_NE(request.find("\r\nX-Tarnwey-Desktop-Token: \r\n"), std::string::npos) << request;
+  EXPECT_NE(request.find("\r\nX-Tarnwey-Desktop-Token:\r\n"), std::string::npos) << request;
   EXPECT_NE(request.find("\r\nContent-Type: application/json\r\n"), std::string::npos);
   EXPECT_TRUE(request.ends_with("\r\n\r\n{\"version\":\"0.1.36\"}"));
 }
