@@ -31,6 +31,7 @@
 //                    POST "/api/test/long-reply" {taskID?, replyBytes?, batches?, intervalMs?}:
 //                      streams the long reply of seed/long-conversation.mjs into a task.
 //   "longConversation": see seed/long-conversation.mjs.
+//   "desktopUpdate": see desktop-update-routes.mjs (the update lease's answers and exit).
 import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 
@@ -48,6 +49,7 @@ import { addAuthRoutes } from './auth-routes.mjs';
 import { addContextRoutes } from './context-routes.mjs';
 import { addConversationRoutes } from './conversation-routes.mjs';
 import { DelayTable, waitOut } from './delays.mjs';
+import { addDesktopUpdateRoutes } from './desktop-update-routes.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
 import { EventHub } from './events.mjs';
 import { addExecutionRequestRoutes } from './execution-request-routes.mjs';
@@ -118,6 +120,7 @@ function buildRouter(scenario) {
   addKnowledgeRoutes(router);
   addResourceRoutes(router);
   addTaskFileRoutes(router);
+  addDesktopUpdateRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -17,8 +17,10 @@
 #include "desktop/setup_desktop.h"
 #include "desktop/startup_failure_dialog.h"
 #include "desktop/update_command_bodies.h"
+#include "desktop/update_install.h"
 #include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
+#include "update_backup/dependency_inventory.h"
 #include "lan_firewall/firewall_runner.h"
 #include "native_async/async_runtime.h"
 #include "notifications/activator_setup.h"
@@ -29,9 +31,11 @@
 #include "platform/firewall_host.h"
 #include "platform/https_client.h"
 #include "platform/known_folders.h"
+#include "platform/local_http.h"
 #include "platform/native_dialogs.h"
 #include "platform/shell_launch.h"
 #include "platform/notifications.h"
+#include "platform/process_control.h"
 #include "platform/sound.h"
 #include "platform/thread_with_stack.h"
 #include "platform/tray_icon.h"
@@ -88,6 +92,11 @@ int run_desktop(DesktopStartRequest request) {
   const ReleaseHost releases = release_host();
   register_application_updater(registry, releases.public_key_line, context->updater, releases,
                                platform::make_https_client());
+  auto install_services = std::make_shared<UpdateInstallServices>();
+  install_services->process = platform::make_process_control();
+  install_services->http = platform::make_local_http_client();
+  install_services->backup.dependencies = update::build_dependency_inventory;
+  registry.manage(std::move(install_services));
   // Declared before the runtime, whose threads are joined first: blocking work uses it.
   auto launch = platform::make_shell_launch(*shell);
   AsyncRuntime runtime;
@@ -144,6 +153,7 @@ int run_desktop(DesktopStartRequest request) {
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
             states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version,
                                                     releases.host));
+            remove_leftover_installers(data_dir);
           },
       .create_main_window =
           [&](const MainWindowRequest& window) -> std::expected<void, std::string> {

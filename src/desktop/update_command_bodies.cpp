@@ -5,11 +5,13 @@
 #include "desktop/application_updater.h"
 #include "desktop/command_table.h"
 #include "desktop/desktop_state.h"
+#include "desktop/update_install.h"
 #include "desktop_update/check_update.h"
 #include "desktop_update/download_update.h"
 #include "desktop_update/update_commands.h"
 #include "native_async/async_runtime.h"
 #include "native_async/run_blocking.h"
+#include "update_backup/cleanup_backups.h"
 
 namespace tarnwey {
 namespace {
@@ -54,22 +56,29 @@ asio::awaitable<std::expected<UpdateSnapshot, UpdateError>> check(const StateReg
   co_return co_await std::move(checked);
 }
 
-// The install's own work belongs to the install sequence; until it is carried, the command
-// refuses as the sequence's first steps would and otherwise says it is not available.
-CommandAnswer install_refusal(UpdateState& state) {
-  auto slot = update::begin_update_operation(state);
-  if (!slot) return std::unexpected(std::string(update::to_string(slot.error())));
-  auto inner = state.inner.lock();
-  if (!inner->available_release || !inner->verified_release)
-    return std::unexpected(std::string(update::to_string(UpdateError::manifest_invalid)));
-  if (!inner->downloaded_package) return std::unexpected(std::string(update::to_string(UpdateError::download_failed)));
-  return std::unexpected(std::string(not_available_text));
+// The post-update check needs a running service and no close, quit or install flow.
+bool service_available(DesktopState& desktop) {
+  if (desktop.ui_busy.load()) return false;
+  auto service = desktop.service.lock();
+  if (service.poisoned() || !service->process()) return false;
+  const auto tested = service->process()->wait_for(std::chrono::milliseconds(0));
+  return tested && !tested->has_value();
 }
 
-// Nothing to confirm answers true at once; the post-update check itself is the install's.
-CommandAnswer confirmation(UpdateState& state) {
-  if (!state.enabled || !state.started_clean || state.startup_confirmed.load()) return nlohmann::json(true);
-  return std::unexpected(std::string(not_available_text));
+asio::awaitable<CommandAnswer> confirmation(const StateRegistry& registry, AsyncRuntime& runtime,
+                                            std::shared_ptr<UpdateState> state) {
+  if (!state->enabled || !state->started_clean || state->startup_confirmed.load()) co_return nlohmann::json(true);
+  auto slot = update::begin_update_operation(*state);
+  if (!slot) co_return std::unexpected(std::string(update::to_string(slot.error())));
+  auto work = [desktop = required_desktop_state(registry), state, slot = std::move(*slot)]() mutable {
+    const update::OperationSlot held = std::move(slot);
+    return update::post_update_startup_check(desktop->data_dir, *state, [&] { return service_available(*desktop); });
+  };
+  auto job = run_blocking(runtime, std::move(work));
+  const auto checked = co_await std::move(job);
+  if (!checked) co_return std::unexpected(std::string(update::to_string(UpdateError::backup_cleanup_failed)));
+  if (!*checked) co_return std::unexpected(std::string(update::to_string(checked->error())));
+  co_return nlohmann::json(**checked);
 }
 
 }  // namespace
@@ -107,8 +116,18 @@ asio::awaitable<CommandAnswer> run_update_command_task(const StateRegistry& regi
                                         .before_verification = {}});
     co_return answer(co_await std::move(downloaded));
   }
-  if (name == "install_desktop_update") co_return install_refusal(*state);
-  if (name == "confirm_desktop_startup") co_return confirmation(*state);
+  if (name == "install_desktop_update") {
+    const auto services = registry.try_get<UpdateInstallServices>();
+    if (!services) {
+      if (!state->enabled) co_return std::unexpected(std::string(update::to_string(UpdateError::disabled)));
+      co_return no_update_state();
+    }
+    co_return answer(install_desktop_update(required_desktop_state(registry), state, runtime, services));
+  }
+  if (name == "confirm_desktop_startup") {
+    auto confirmed = confirmation(registry, runtime, state);
+    co_return co_await std::move(confirmed);
+  }
   co_return no_update_state();
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/try.h"
 #include "desktop_update/minisign.h"
+#include "update_backup/sha256_stream.h"
 
 namespace tarnwey::update {
 
@@ -13,14 +14,7 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(digits[digest[i] >> 4]);
-    text.push_back(digits[digest[i] & 0x0f]);
-  }
-  return text;
+  return lower_hex({digest, length});
 }
 
 std::expected<void, UpdateError> verify_artifact(std::span<const std::uint8_t> package, const Metadata& record,

@@ -105,6 +105,20 @@ TEST_F(CommandTable, UpdateCommandsAnswerFromTheUpdateState) {
   EXPECT_EQ(finish_task_call(shell.page_call(page, "confirm_desktop_startup", nlohmann::json::object())).resolved, "true");
 }
 
+TEST_F(CommandTable, AConfirmationOverlappingAnotherUpdateOperationIsBusy) {
+  const auto state = update::load_update_state(data.path(), "com.tarnwey.desktop", "0.1.35", "updates.test");
+  shell.registry().manage(state);
+  auto page = main_window();
+  auto slot = update::begin_update_operation(*state);
+  ASSERT_TRUE(slot.has_value());
+  EXPECT_EQ(finish_task_call(shell.page_call(page, "confirm_desktop_startup", nlohmann::json::object())).rejected,
+            "update_busy");
+  // A confirmed start answers true at once, without the slot (still held here).
+  state->startup_confirmed.store(true);
+  EXPECT_EQ(finish_task_call(shell.page_call(page, "confirm_desktop_startup", nlohmann::json::object())).resolved,
+            "true");
+}
+
 TEST_F(CommandTable, TaskCommandsCheckTheCallerThroughTheEventLoop) {
   auto page = main_window();
   auto inline_call = shell.page_call(page, "desktop_info");

@@ -247,6 +247,8 @@ class LinuxChildProcesses final : public ChildProcesses {
     posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
     if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
     else posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // Descriptors that libraries opened without close-on-exec stay with us.
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
     if (!launch.working_directory.empty()) {
       if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
         return std::unexpected(std::error_code(failed, std::generic_category()));

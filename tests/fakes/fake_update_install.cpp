@@ -1,0 +1,54 @@
+#include "fakes/fake_update_install.h"
+
+namespace tarnwey::fakes {
+
+void FakeLocalHttp::answer(const std::string& step, Answer answer) {
+  std::lock_guard lock(mutex_);
+  answers_[step] = std::move(answer);
+}
+
+std::expected<platform::LocalAnswer, std::string> FakeLocalHttp::post(const platform::LocalPost& request) {
+  Answer answer;
+  {
+    std::lock_guard lock(mutex_);
+    requests_.push_back(request);
+    const auto step = request.url.substr(request.url.rfind('/') + 1);
+    if (const auto found = answers_.find(step); found != answers_.end()) answer = found->second;
+  }
+  if (answer) return answer(request);
+  platform::LocalAnswer ok{.status = 200, .body = std::nullopt};
+  if (request.read_body) ok.body = "{}";
+  return ok;
+}
+
+std::vector<platform::LocalPost> FakeLocalHttp::requests() {
+  std::lock_guard lock(mutex_);
+  return requests_;
+}
+
+std::vector<std::string> FakeLocalHttp::steps() {
+  std::vector<std::string> names;
+  for (const auto& request : requests()) names.push_back(request.url.substr(request.url.rfind('/') + 1));
+  return names;
+}
+
+std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) {
+  std::lock_guard lock(mutex);
+  hand_offs.emplace_back(package.size(), updates_dir);
+  return hand_off_failure;
+}
+
+std::expected<std::optional<platform::ExitStatus>, std::error_code> ScriptedChild::wait_for(std::chrono::milliseconds) {
+  if (failing_.load()) return std::unexpected(std::make_error_code(std::errc::io_error));
+  const int status = status_.load();
+  if (status < 0) return std::optional<platform::ExitStatus>();
+  return std::optional<platform::ExitStatus>(status);
+}
+
+std::error_code ScriptedChild::kill_tree() {
+  int running = -1;
+  status_.compare_exchange_strong(running, 137);
+  return {};
+}
+
+}  // namespace tarnwey::fakes
