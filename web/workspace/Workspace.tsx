@@ -34,6 +34,8 @@ import { useStopControl } from './requests/use-stop-control';
 import { nodeNameOf } from './node-name';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
+import { useWorkspacePalette } from './palette/use-workspace-palette';
+import { conversationProjectID, registeredProject } from './review-project';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
 import type { HistorySearchMatch } from './search/history-search';
@@ -348,6 +350,28 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [draftStore.drafts, items]);
 
+  const changesProject = user.owner ? registeredProject(data.projects, conversationProjectID(selected, draftStore.choices.projectID)) : undefined;
+  const palette = useWorkspacePalette({
+    operations,
+    canWrite,
+    selected,
+    items,
+    drafts: draftStore.drafts,
+    openProjectChanges: changesProject ? () => dialogs.setProjectChanges(changesProject) : null,
+    openExport: () => setDialog('export'),
+    openDiagnostics: () => {
+      setDiagnosticsTarget(null);
+      operations.openSettingsView('diagnostics');
+    },
+    searchConversations: () => {
+      showChat();
+      setHistoryCollapsed(false);
+      if (narrow) setDrawerOpen(true);
+      requestAnimationFrame(() => document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')?.focus());
+    },
+    showChat,
+  });
+
   const model: WorkspaceModel = {
     data,
     user,
@@ -427,8 +451,26 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       onSubmit: sendMessage,
       onStop: stop.stop,
       onRemoveReference: removeReference,
+      completion: {
+        scopeKey: scopes.drafts,
+        owner: user.owner,
+        peers,
+        localNodeID,
+        project: changesProject ? { id: String(changesProject.id), name: String(changesProject.name ?? '') } : null,
+        workbenchAvailable,
+        addReference: addReferenceToDraft,
+        setNotice,
+        runSlashAction: (action) => {
+          if (action === 'topology') operations.openInspectorTab('topology');
+          else if (action === 'diff') operations.openInspectorTab('artifacts');
+          else if (action === 'templates') setDialog('templates');
+          else editDraft({ routing: { kind: 'workflow', target: { mode: 'automatic' } } });
+        },
+      },
     },
     quoteReplacement: composerApply.quoteReplacement,
+    palette,
+    setSendMode: (sendMode) => draftStore.setChoices({ sendMode }),
     ownDialogs: (
       <>
         {queueConfirmationDialog}

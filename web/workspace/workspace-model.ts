@@ -6,6 +6,8 @@ import type { ComponentProps, ReactNode, RefObject } from 'react';
 import type { Bootstrap, User } from '../records/bootstrap';
 import type { Node, NodeQueueEntry } from '../records/network';
 import type { DesktopVersion } from '../shell/about';
+import type { SendMode } from './drafts/draft-model';
+import type { WorkspacePalette } from './palette/use-workspace-palette';
 import type { Composer } from './composer/Composer';
 import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
@@ -77,6 +79,8 @@ export interface WorkspaceModel {
   /** The composer's props, drawn by the chat area. */
   composer: ComponentProps<typeof Composer>;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
+  palette: WorkspacePalette;
+  setSendMode: (mode: SendMode) => void;
   /** Dialogs whose hooks own them (queue confirmation, device revoke). */
   ownDialogs: ReactNode;
 

@@ -15,7 +15,8 @@ export type WorkspaceDialog =
   | 'about'
   | 'profile'
   | 'queue'
-  | 'folder';
+  | 'folder'
+  | 'export';
 
 /** The inspector rail's tabs. */
 export type InspectorTab = 'topology' | 'artifacts' | 'queue' | (string & {});

@@ -1,7 +1,8 @@
 // The conversation view of the centre column: the transcript above the composer.
-import type { ComponentProps } from 'react';
+import { type ComponentProps, useMemo, useRef } from 'react';
 
 import { Composer } from '../composer/Composer';
+import { ReuseDraftContext } from '../transcript/reuse-draft';
 import { TranscriptPane, type TranscriptPaneProps } from '../transcript/TranscriptPane';
 
 export interface ChatAreaProps {
@@ -10,10 +11,13 @@ export interface ChatAreaProps {
 }
 
 export function ChatArea({ transcript, composer }: ChatAreaProps) {
+  const shown = useRef({ draft: composer.draft, existingConversation: composer.selected });
+  shown.current = { draft: composer.draft, existingConversation: composer.selected };
+  const reuse = useMemo(() => ({ read: () => shown.current }), []);
   return (
-    <>
+    <ReuseDraftContext.Provider value={reuse}>
       <TranscriptPane {...transcript} />
       <Composer {...composer} />
-    </>
+    </ReuseDraftContext.Provider>
   );
 }

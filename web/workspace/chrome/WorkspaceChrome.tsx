@@ -129,6 +129,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           operations.openSettingsView('diagnostics');
         },
         openDialog: dialogs.setDialog,
+        openPalette: model.palette.openPalette,
         availableDialogs,
         version: model.desktopVersion,
       }}
@@ -228,6 +229,16 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             }
           : null,
         quoteReplacement: model.quoteReplacement && { ...model.quoteReplacement, disabled: model.busy || !model.canWrite },
+        tools: {
+          dialog: dialogs.dialog,
+          closeDialog: () => dialogs.setDialog(null),
+          owner: user.owner,
+          palette: model.palette,
+          sendMode: model.composer.sendMode,
+          setSendMode: model.setSendMode,
+          templates: null,
+          exportDialog: null,
+        },
         children: model.ownDialogs,
       }}
     />

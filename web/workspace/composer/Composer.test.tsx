@@ -3,7 +3,19 @@ import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { freshNewConversationDraft } from '../drafts/draft-model';
-import { Composer } from './Composer';
+import { Composer, type ComposerCompletion } from './Composer';
+
+const quietCompletion: ComposerCompletion = {
+  scopeKey: 'scope',
+  owner: false,
+  peers: [],
+  localNodeID: undefined,
+  project: null,
+  workbenchAvailable: false,
+  addReference: () => false,
+  runSlashAction: () => undefined,
+  setNotice: () => undefined,
+};
 
 describe('the composer box', () => {
   afterEach(() => vi.unstubAllGlobals());
@@ -39,6 +51,7 @@ describe('the composer box', () => {
         onSubmit={() => undefined}
         onStop={() => undefined}
         onRemoveReference={() => undefined}
+        completion={quietCompletion}
       />,
     );
     const box = screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;

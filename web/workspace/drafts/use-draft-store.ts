@@ -49,7 +49,9 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     return { store, choices: seedComposerChoices(store.settings, seed), staleLocally };
   });
   const [drafts, setDraftsState] = useState(initial.store.drafts);
-  const [choices] = useState<ComposerChoices>(initial.choices);
+  const [choices, setChoicesState] = useState<ComposerChoices>(initial.choices);
+  // A change of the settings alone (the send mode) is saved like a changed draft.
+  const settingsChanged = useRef(false);
   const [saveFailed, setSaveFailed] = useState(false);
   const mirror = useRef(drafts);
   const savedAt = useRef(initial.store.savedAt);
@@ -80,7 +82,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   // since, and a save needs no parse of it (typing stays cheap with many drafts).
   const lastWritten = useRef<string | null>(null);
   const save = useCallback(() => {
-    if (changed.current.size === 0) return;
+    if (changed.current.size === 0 && !settingsChanged.current) return;
+    settingsChanged.current = false;
     const storedText = readStoredDrafts(storage, scopeKey);
     const stored = storedText && storedText !== lastWritten.current ? parseDraftStore(storedText) : null;
     const merged = stored ? mergeChangedKeys(stored.drafts, mirror.current, changed.current) : mirror.current;
@@ -117,6 +120,11 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
 
   useEffect(save, [drafts, save]);
 
+  const setChoices = useCallback((patch: Partial<ComposerChoices>) => {
+    settingsChanged.current = true;
+    setChoicesState((current) => ({ ...current, ...patch }));
+  }, []);
+
   // A connection that comes back gets the newest store again, without a newer time: an idle tab
   // must not win over one that is being typed in.
   const seenConnected = useRef(connected);
@@ -149,7 +157,7 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   );
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
-  return { drafts, choices, saveFailed, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts };
+  return { drafts, choices, setChoices, saveFailed, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts };
 }
 
 export type DraftStoreHandle = ReturnType<typeof useDraftStore>;
