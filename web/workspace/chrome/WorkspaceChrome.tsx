@@ -9,6 +9,7 @@ import { conversationProjectID, registeredProject } from '../review-project';
 import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-operations';
 import type { WorkspaceModel } from '../workspace-model';
 import { settingsViewTitles } from '../workspace-view';
+import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
@@ -236,7 +237,15 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           palette: model.palette,
           sendMode: model.composer.sendMode,
           setSendMode: model.setSendMode,
-          templates: null,
+          templates: model.canWrite ? (
+            <PromptTemplateLibrary
+              scopeKey={model.scopes.drafts}
+              draft={model.composer.draft}
+              existingConversation={model.composer.selected}
+              onApply={operations.applyToComposer}
+              close={() => dialogs.setDialog(null)}
+            />
+          ) : null,
           exportDialog: null,
         },
         children: model.ownDialogs,
