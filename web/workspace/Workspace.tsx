@@ -35,6 +35,8 @@ import { nodeNameOf } from './node-name';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
 import { useWorkspacePalette } from './palette/use-workspace-palette';
+import { useFindBar } from './find/use-find-bar';
+import { useFindShortcuts } from './find/use-find-shortcuts';
 import { conversationProjectID, registeredProject } from './review-project';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
@@ -371,6 +373,16 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     },
     showChat,
   });
+  const find = useFindBar(findBarOpen, selected);
+  useFindShortcuts({
+    open: operations.openFindBar,
+    active: findBarOpen,
+    matches: find.matches,
+    activeID: find.activeID,
+    select: find.select,
+    enabled: view === 'chat' && selected !== undefined,
+    blocked: palette.open,
+  });
 
   const model: WorkspaceModel = {
     data,
@@ -422,7 +434,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       queueConfirmed: queue.nodeQueueError === '',
       source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
       focusComposer,
-      searchMatch: searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
+      // The find bar's match while it is open, else the history search's.
+      searchMatch: findBarOpen ? find.searchMatch : searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
+      findBarOpen,
       clearSearchMatch,
       selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
     },
@@ -434,6 +448,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       clearSearchMatch,
       actions: historyActions,
     },
+    find: findBarOpen && selected
+      ? { query: find.query, onQuery: find.setQuery, matches: find.matches, activeID: find.activeID, select: find.select, close: () => setFindBarOpen(false) }
+      : null,
     composer: {
       draft,
       subject: selected,

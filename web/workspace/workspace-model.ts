@@ -8,6 +8,7 @@ import type { Node, NodeQueueEntry } from '../records/network';
 import type { DesktopVersion } from '../shell/about';
 import type { SendMode } from './drafts/draft-model';
 import type { WorkspacePalette } from './palette/use-workspace-palette';
+import type { FindBarProps } from './find/FindBar';
 import type { Composer } from './composer/Composer';
 import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
@@ -80,6 +81,8 @@ export interface WorkspaceModel {
   composer: ComponentProps<typeof Composer>;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
   palette: WorkspacePalette;
+  /** The find bar's props while it is open. */
+  find: FindBarProps | null;
   setSendMode: (mode: SendMode) => void;
   /** Dialogs whose hooks own them (queue confirmation, device revoke). */
   ownDialogs: ReactNode;

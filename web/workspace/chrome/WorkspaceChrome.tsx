@@ -195,7 +195,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           />
         ) : null
       }
-      chat={inChat ? { transcript: model.transcript, composer: model.composer } : null}
+      chat={inChat ? { find: model.find, transcript: model.transcript, composer: model.composer } : null}
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
         model.railOpen ? (
