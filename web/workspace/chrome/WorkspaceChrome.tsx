@@ -10,6 +10,7 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-o
 import type { WorkspaceModel } from '../workspace-model';
 import { settingsViewTitles } from '../workspace-view';
 import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
+import { ConversationExportDialog } from '../export/ConversationExportDialog';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
@@ -246,7 +247,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
               close={() => dialogs.setDialog(null)}
             />
           ) : null,
-          exportDialog: null,
+          exportDialog: selected ? <ConversationExportDialog key={selected.key} item={selected} close={() => dialogs.setDialog(null)} /> : null,
         },
         children: model.ownDialogs,
       }}
