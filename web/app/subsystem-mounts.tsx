@@ -4,6 +4,7 @@ import type { ComponentType } from 'react';
 
 import { AttentionPage, useAttention } from '../attention';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
+import { PairedMachinesRail } from '../network/cluster/PairedMachinesRail';
 import { ConcurrencySettings } from '../network/devices/ConcurrencySettings';
 import { DevicesPage } from '../network/devices/DevicesPage';
 import { ExecutionPolicySettings } from '../network/devices/ExecutionPolicySettings';
@@ -16,6 +17,7 @@ import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
+import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
 import { UpdateSettings } from '../update';
 import type { AttentionPageProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
@@ -30,15 +32,19 @@ export const subsystemMounts: WorkspaceMounts = {
   ExecutionPolicySettings,
   KnowledgeCaptureDialog,
   KnowledgeLibrary,
+  LiveTopology: InspectorTopology,
   ModelConnectionsDialog,
   ModelSettingsPage,
   NodeActivityPanel,
   NodeAvatar,
+  NodeControlCard: InspectorControlCard,
   NodeProfileDialog,
   NodeQueueRail,
   NodeRemarkDialog,
+  PairedMachinesRail,
   ResourceDirectoryList: ResourceDirectorySection,
   UpdateSettings,
   useAttention,
   useNodeActivity,
+  useNodeTelemetryMap: useInspectorTelemetry,
 };

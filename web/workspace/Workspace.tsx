@@ -37,6 +37,7 @@ import { useNarrowDrawer } from './use-narrow-drawer';
 import { useWorkspacePalette } from './palette/use-workspace-palette';
 import { useFindBar } from './find/use-find-bar';
 import { useFindShortcuts } from './find/use-find-shortcuts';
+import { routeTargetOf } from './inspector/route-target';
 import { conversationProjectID, registeredProject } from './review-project';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
@@ -487,6 +488,11 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     },
     quoteReplacement: composerApply.quoteReplacement,
     palette,
+    routeTarget: routeTargetOf(draftStore.readDraft(NEW_DRAFT_KEY).routing, nodeName),
+    routeToNode: (node, mode) =>
+      void draftStore.editDraft(NEW_DRAFT_KEY, {
+        routing: node ? { kind: 'workflow', target: { mode: mode ?? 'preferred', nodeID: node.id }, name: node.name } : { kind: 'workflow', target: { mode: 'automatic' } },
+      }),
     setSendMode: (sendMode) => draftStore.setChoices({ sendMode }),
     ownDialogs: (
       <>

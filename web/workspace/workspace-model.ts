@@ -10,7 +10,7 @@ import type { SendMode } from './drafts/draft-model';
 import type { WorkspacePalette } from './palette/use-workspace-palette';
 import type { FindBarProps } from './find/FindBar';
 import type { Composer } from './composer/Composer';
-import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
+import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile, RouteMode } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueState } from './requests/use-node-queue';
@@ -81,6 +81,9 @@ export interface WorkspaceModel {
   composer: ComponentProps<typeof Composer>;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
   palette: WorkspacePalette;
+  /** Where new work goes: the new conversation's routing target. */
+  routeTarget: { targetNodeID: string | null; targetMode: RouteMode; targetName: string };
+  routeToNode: (node: Node | null, mode: RouteMode | null) => void;
   /** The find bar's props while it is open. */
   find: FindBarProps | null;
   setSendMode: (mode: SendMode) => void;

@@ -10,6 +10,7 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-o
 import type { WorkspaceModel } from '../workspace-model';
 import { settingsViewTitles } from '../workspace-view';
 import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
+import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
 import { ConversationExportDialog } from '../export/ConversationExportDialog';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
@@ -200,10 +201,44 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
         model.railOpen ? (
-          <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
-            <h2 className="rail-title">{t('工作台检视')}</h2>
-            {user.owner ? <QueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
-          </aside>
+          <WorkbenchInspector
+            activeTab={model.inspectorTab}
+            onTabChange={operations.openInspectorTab}
+            onClose={model.toggleRail}
+            owner={user.owner}
+            current={selected}
+            all={model.items}
+            local={data.network.local ?? null}
+            peers={model.peers}
+            connected={model.connected}
+            connectionError={model.connectionError}
+            activity={model.activity}
+            queueCount={pendingQueueCount(queue.nodeQueue)}
+            queueSnapshot={queue.nodeQueue}
+            queueBusy={model.busy || queue.pendingQueueOperation !== null}
+            queueError={queue.nodeQueueError}
+            queuePanel={<QueueRail {...queueRail} />}
+            reviewProject={reviewProject}
+            {...model.routeTarget}
+            canWrite={model.canWrite}
+            disabled={model.busy || !model.canWrite}
+            nodeName={model.nodeName}
+            onRemarkNode={dialogs.setRemarkNodeID}
+            onRemoveNode={model.networkActions.onRevokeTrust}
+            onRouteNode={model.routeToNode}
+            onPauseQueue={(paused) => void queue.pauseNodeQueue(paused)}
+            onOpenDiagnostics={(nodeID) => {
+              model.setDiagnosticsTarget(nodeID);
+              operations.openSettingsView('diagnostics');
+            }}
+            onOpenFullChanges={dialogs.setProjectChanges}
+            onOpenNetwork={() => operations.openSettingsView('network')}
+            onQuoteDiff={operations.quoteDiff}
+            onAttachFileReference={(project, path) =>
+              void operations.addReference({ kind: 'file', id: `file:${String(project.id)}:${path}`, projectID: String(project.id), projectName: String(project.name ?? ''), path })
+            }
+            inert={narrow && model.drawerOpen}
+          />
         ) : null
       }
       dialogs={{
