@@ -94,7 +94,7 @@ test('"/review" inserts its text and "#" adds a memory to the draft', async ({ p
 
 test('Ctrl+F and F3 step through the matches of the conversation', async ({ page }) => {
   await page.goto('/');
-  await page.getByRole('button', { name: 'Release checklist' }).click();
+  await page.locator('.conversation-row').filter({ hasText: 'Release checklist' }).click();
   await page.keyboard.press('Control+f');
   const find = page.getByRole('search', { name: '在当前会话中查找' });
   const box = find.getByRole('searchbox', { name: '在当前会话中查找' });
@@ -120,7 +120,7 @@ test('Ctrl+F and F3 step through the matches of the conversation', async ({ page
 
 test('a quoted answer becomes the composer quote card', async ({ page }) => {
   await page.goto('/');
-  await page.getByRole('button', { name: 'Release checklist' }).click();
+  await page.locator('.conversation-row').filter({ hasText: 'Release checklist' }).click();
   await page.locator('.message-actions.assistant').getByRole('button', { name: '引用这条消息' }).click();
   const card = page.locator('.composer-area').getByRole('complementary', { name: '待发送的引用' });
   await expect(card).toContainText('freeze the branch');
@@ -131,15 +131,16 @@ test('a quoted answer becomes the composer quote card', async ({ page }) => {
 
 test('the export downloads a Markdown file under its computed name', async ({ page }) => {
   await page.goto('/');
-  await page.getByRole('button', { name: 'Release checklist' }).click();
+  await page.locator('.conversation-row').filter({ hasText: 'Release checklist' }).click();
   await choose(page, '导出会话');
   const dialog = page.getByRole('dialog', { name: '导出会话' });
-  const today = new Date().toISOString().slice(0, 10);
-  await expect(dialog.locator('.conversation-export-file')).toHaveText(`tarnwey-Release checklist-${today}.md`);
+  // The date is the one of the moment the dialog opened.
+  const shown = dialog.locator('.conversation-export-file');
+  await expect(shown).toHaveText(/^tarnwey-Release checklist-\d{4}-\d{2}-\d{2}\.md$/);
   const download = page.waitForEvent('download');
   await dialog.getByRole('button', { name: '下载导出文件' }).click();
   const file = await download;
-  expect(file.suggestedFilename()).toBe(`tarnwey-Release checklist-${today}.md`);
+  expect(file.suggestedFilename()).toBe(await shown.textContent());
   await expect(dialog.getByRole('status')).toHaveText('已发起下载，请检查下载位置。');
 });
 
