@@ -13,6 +13,7 @@ import { ArtifactsPane } from './ArtifactsPane';
 import { ClusterPane } from './ClusterPane';
 import { conversationDeliverables } from './inspector-deliverables';
 import { TopologyPane } from './TopologyPane';
+import './inspector.css';
 
 export type WorkbenchTab = 'topology' | 'artifacts' | 'cluster';
 export const WORKBENCH_TABS: readonly WorkbenchTab[] = ['topology', 'artifacts', 'cluster'];

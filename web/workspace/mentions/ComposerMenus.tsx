@@ -6,6 +6,7 @@ import type { ReactNode } from 'react';
 import { t } from '../../shell/messages';
 import { nodeLabel } from '../node-name';
 import type { ComposerMenus as Menus } from './use-composer-menus';
+import './menus.css';
 
 export const MENU_OPTION_ID = {
   device: (id: string) => `node-mention-${id}`,

@@ -4,6 +4,7 @@
 import { Command, FilePen, MessageSquare, X } from 'lucide-react';
 import { useEffect, useId, useLayoutEffect, useMemo, useRef, useState } from 'react';
 import { createPortal } from 'react-dom';
+import './palette.css';
 
 import { t } from '../../shell/messages';
 import { announceMenuOpen } from '../../shell/widgets';
