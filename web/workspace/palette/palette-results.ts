@@ -48,6 +48,18 @@ function fold(text: string): string {
   return text.normalize('NFKC').toLowerCase();
 }
 
+// Folded once per entry: the palette folds thousands of entries on every key otherwise.
+const folded = new WeakMap<PaletteEntry, { label: string; all: string }>();
+
+function foldedOf(entry: PaletteEntry): { label: string; all: string } {
+  let value = folded.get(entry);
+  if (!value) {
+    value = { label: fold(entry.label), all: fold([entry.label, entry.detail ?? '', ...(entry.keywords ?? [])].join(' ')) };
+    folded.set(entry, value);
+  }
+  return value;
+}
+
 export function isAdmittedEntry(entry: PaletteEntry, owner: boolean): boolean {
   if (!entry.id || entry.label.trim() === '') return false;
   if (entry.kind === 'action' && !ACTION_IDS.has(entry.id)) return false;
@@ -71,10 +83,10 @@ export function paletteResults(entries: readonly PaletteEntry[], query: string, 
   const terms = fold(query).trim().split(/\s+/).filter(Boolean);
   if (terms.length === 0) return unique.slice(0, limit);
   const matching = unique.filter((entry) => {
-    const haystack = fold([entry.label, entry.detail ?? '', ...(entry.keywords ?? [])].join(' '));
+    const haystack = foldedOf(entry).all;
     return terms.every((term) => haystack.includes(term));
   });
-  const inLabel = (entry: PaletteEntry) => terms.every((term) => fold(entry.label).includes(term));
+  const inLabel = (entry: PaletteEntry) => terms.every((term) => foldedOf(entry).label.includes(term));
   const first = matching.filter(inLabel);
   const rest = matching.filter((entry) => !inLabel(entry));
   return [...first, ...rest].slice(0, limit);
