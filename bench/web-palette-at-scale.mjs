@@ -12,7 +12,7 @@ import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
 import { makeMessage, makeTask } from '../service/store/records.mjs';
-import { launchBenchBrowser, mainThreadClock, mean, watchLongTasks } from './page-clock.mjs';
+import { launchBenchBrowser, mean, pausedReloadCost, watchLongTasks } from './page-clock.mjs';
 
 const LARGE = 5_000;
 const SMALL = 500;
@@ -89,24 +89,12 @@ async function measure(browser, service, withPaused) {
   const keys = await page.evaluate(() => window.__keys.costs.splice(0));
   const typing = await longTasks.take();
   const results = Number(await page.locator('.command-palette-option').count());
-  let paused = null;
-  if (withPaused) {
-    const busy = await mainThreadClock(page);
+  const release = async () => {
     await page.unroute('**/api/bootstrap');
     // A held reload the page gave up on (its 15-second limit) is gone already.
     for (const route of held.splice(0)) await route.continue().catch(() => undefined);
-    await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-    let started = await busy();
-    await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-    await page.waitForTimeout(300);
-    const reload = (await busy()) - started;
-    started = await busy();
-    const noticed = page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-    await page.request.post('/api/test/events', { headers: MARK, data: { event: 'update', data: {} } });
-    await noticed;
-    await page.waitForTimeout(300);
-    paused = { reload, notice: (await busy()) - started };
-  }
+  };
+  const paused = withPaused ? await pausedReloadCost(page, release, MARK) : null;
   await context.close();
   return { keys, typing, results, paused };
 }

@@ -2,7 +2,8 @@
 // or while a completion menu holds the keys.
 import type { SendMode } from '../drafts/draft-model';
 
-export interface SendKeyEvent {
+/** The facts of a key press the keyboard rules read. */
+export interface KeyPressFacts {
   key: string;
   shiftKey: boolean;
   altKey: boolean;
@@ -24,7 +25,7 @@ export function normaliseSendMode(value: unknown): SendMode {
   return value === 'ctrl-enter' ? 'ctrl-enter' : 'enter';
 }
 
-export function isSendKey(event: SendKeyEvent, mode: unknown, flags: SendKeyFlags): boolean {
+export function isSendKey(event: KeyPressFacts, mode: unknown, flags: SendKeyFlags): boolean {
   if (flags.composing || event.isComposing || event.keyCode === 229) return false;
   if (flags.menuOpen || flags.disabled || event.defaultPrevented || event.repeat) return false;
   if (event.key !== 'Enter' || event.shiftKey || event.altKey || (event.ctrlKey && event.metaKey)) return false;

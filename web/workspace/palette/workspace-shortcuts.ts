@@ -3,22 +3,13 @@
 // a menu is open, so they never act behind the thing the user is looking at.
 import { useEffect, useRef } from 'react';
 
+import type { KeyPressFacts } from '../composer/send-key';
 import { isOverlayOpen } from '../workspace-keys';
 import { useDocumentComposition } from './use-document-composition';
 
 export type WorkspaceShortcut = 'palette' | 'new-conversation' | 'search-conversations' | 'focus-composer';
 
-export interface ShortcutEvent {
-  key: string;
-  shiftKey: boolean;
-  altKey: boolean;
-  ctrlKey: boolean;
-  metaKey: boolean;
-  repeat: boolean;
-  defaultPrevented: boolean;
-  isComposing?: boolean;
-  keyCode?: number;
-}
+export type ShortcutEvent = KeyPressFacts;
 
 /** Exactly one of Ctrl and Meta, no Alt, not repeated, not composing. */
 export function plainCommandKey(event: ShortcutEvent): boolean {
