@@ -39,3 +39,23 @@ export async function watchLongTasks(page) {
     },
   };
 }
+
+/**
+ * Lets the held snapshot reloads go, then measures the main-thread time of one whole five-second
+ * reload and of one change notice's reload. `release` lets the held requests continue.
+ */
+export async function pausedReloadCost(page, release, headers) {
+  const busy = await mainThreadClock(page);
+  await release();
+  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
+  let started = await busy();
+  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
+  await page.waitForTimeout(300);
+  const reload = (await busy()) - started;
+  started = await busy();
+  const noticed = page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
+  await page.request.post('/api/test/events', { headers, data: { event: 'update', data: {} } });
+  await noticed;
+  await page.waitForTimeout(300);
+  return { reload, notice: (await busy()) - started };
+}

@@ -12,7 +12,7 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
-import { launchBenchBrowser, mainThreadClock, mean } from './page-clock.mjs';
+import { launchBenchBrowser, mean, pausedReloadCost } from './page-clock.mjs';
 
 const LARGE = { entries: 1_000, categories: 60 };
 const SMALL = { entries: 100, categories: 10 };
@@ -120,21 +120,8 @@ async function measureInputs(page) {
 }
 
 async function measurePaused(page, release) {
-  const busy = await mainThreadClock(page);
   await page.evaluate(() => window.__longTasks.splice(0));
-  await release();
-  // The next five-second reload, whole.
-  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-  let started = await busy();
-  await page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-  await page.waitForTimeout(300);
-  const reload = (await busy()) - started;
-  started = await busy();
-  const noticed = page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 });
-  await page.request.post('/api/test/events', { headers: MARK, data: { event: 'update', data: {} } });
-  await noticed;
-  await page.waitForTimeout(300);
-  const notice = (await busy()) - started;
+  const { reload, notice } = await pausedReloadCost(page, release, MARK);
   return { reload, notice, longTasks: await page.evaluate(() => window.__longTasks.splice(0)) };
 }
 

@@ -60,6 +60,7 @@ import { addModelSettingsRoutes } from './model-settings-routes.mjs';
 import { addNetworkTaskRoutes } from './network-task-routes.mjs';
 import { addNodeActivityRoutes } from './node-activity-routes.mjs';
 import { addPreferenceRoutes } from './preference-routes.mjs';
+import { addPromptTemplateRoutes } from './prompt-template-routes.mjs';
 import { addQueueRoutes } from './queue-routes.mjs';
 import { hasRequestMark, isTrustedRequest } from './request-guard.mjs';
 import { addResourceRoutes } from './resource-routes.mjs';
@@ -121,6 +122,7 @@ function buildRouter(scenario) {
   addResourceRoutes(router);
   addTaskFileRoutes(router);
   addDesktopUpdateRoutes(router);
+  addPromptTemplateRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -5,6 +5,7 @@ import type { ComponentType } from 'react';
 import { AttentionPage, useAttention } from '../attention';
 import {
   AttachmentPicker,
+  diffQuoteText,
   FilePreviewButton,
   GitChangesSection,
   localFileActivity,
@@ -17,6 +18,7 @@ import {
   useTaskFileTransfers,
 } from '../files';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
+import { PairedMachinesRail } from '../network/cluster/PairedMachinesRail';
 import { ConcurrencySettings } from '../network/devices/ConcurrencySettings';
 import { DevicesPage } from '../network/devices/DevicesPage';
 import { ExecutionPolicySettings } from '../network/devices/ExecutionPolicySettings';
@@ -30,6 +32,7 @@ import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
+import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
 import { UpdateSettings } from '../update';
 import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
@@ -52,23 +55,28 @@ export const subsystemMounts: WorkspaceMounts = {
   GitChangesSection,
   KnowledgeCaptureDialog,
   KnowledgeLibrary,
+  LiveTopology: InspectorTopology,
   ModelConnectionsDialog,
   ModelSettingsPage,
   NodeActivityPanel: NodeActivityPanelWithFiles,
   NodeAvatar,
+  NodeControlCard: InspectorControlCard,
   NodeProfileDialog,
   NodeQueueRail,
   NodeRemarkDialog,
+  PairedMachinesRail,
   ProjectChangesDialog,
   ProjectFilesBrowser,
   ResourceDirectoryList: ResourceDirectorySection,
   TaskFileLinks,
   TaskFileRecovery,
   UpdateSettings,
+  diffQuoteText,
   knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
   resetTaskFileTransfers,
   useAttention,
   useNodeActivity,
+  useNodeTelemetryMap: useInspectorTelemetry,
   useRequestedTransfers,
   useTaskFileTransfers,
 };

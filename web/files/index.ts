@@ -2,6 +2,6 @@
 export { AttachmentPicker } from './attachments/AttachmentPicker';
 export { FilePreviewButton } from './file-preview/FilePreviewButton';
 export { localFileActivity } from './local-file-activity';
-export { GitChangesSection, ProjectChangesDialog, ProjectFilesBrowser } from './project-changes';
+export { diffQuoteText, GitChangesSection, ProjectChangesDialog, ProjectFilesBrowser } from './project-changes';
 export { TaskFileLinks, TaskFileRecovery } from './task-file-links';
 export { resetTaskFileTransfers, useRequestedTransfers, useTaskFileTransfers } from './task-file-transfers';

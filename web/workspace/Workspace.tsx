@@ -34,6 +34,11 @@ import { useStopControl } from './requests/use-stop-control';
 import { nodeNameOf } from './node-name';
 import { usePerform } from './use-perform';
 import { useNarrowDrawer } from './use-narrow-drawer';
+import { useWorkspacePalette } from './palette/use-workspace-palette';
+import { useFindBar } from './find/use-find-bar';
+import { useFindShortcuts } from './find/use-find-shortcuts';
+import { routeTargetOf } from './inspector/route-target';
+import { conversationProjectID, registeredProject } from './review-project';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
 import type { HistorySearchMatch } from './search/history-search';
@@ -329,6 +334,38 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const clearSearchMatch = useCallback(() => setSearchMatch(null), []);
   const draftKeys = useDraftKeys(draftStore, items);
 
+  const changesProject = user.owner ? registeredProject(data.projects, conversationProjectID(selected, draftStore.choices.projectID)) : undefined;
+  const palette = useWorkspacePalette({
+    operations,
+    canWrite,
+    selected,
+    items,
+    readDrafts: draftStore.readDrafts,
+    openProjectChanges: changesProject ? () => dialogs.setProjectChanges(changesProject) : null,
+    openExport: () => setDialog('export'),
+    openDiagnostics: () => {
+      setDiagnosticsTarget(null);
+      operations.openSettingsView('diagnostics');
+    },
+    searchConversations: () => {
+      showChat();
+      setHistoryCollapsed(false);
+      if (narrow) setDrawerOpen(true);
+      requestAnimationFrame(() => document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')?.focus());
+    },
+    showChat,
+  });
+  const find = useFindBar(findBarOpen, selected);
+  useFindShortcuts({
+    open: operations.openFindBar,
+    active: findBarOpen,
+    matches: find.matches,
+    activeID: find.activeID,
+    select: find.select,
+    enabled: view === 'chat' && selected !== undefined,
+    blocked: palette.open,
+  });
+
   const model: WorkspaceModel = {
     data,
     user,
@@ -379,7 +416,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       queueConfirmed: queue.nodeQueueError === '',
       source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
       focusComposer,
-      searchMatch: searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
+      // The find bar's match while it is open, else the history search's.
+      searchMatch: findBarOpen ? find.searchMatch : searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
+      findBarOpen,
       clearSearchMatch,
       selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
     },
@@ -391,6 +430,9 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       clearSearchMatch,
       actions: historyActions,
     },
+    find: findBarOpen && selected
+      ? { query: find.query, onQuery: find.setQuery, matches: find.matches, activeID: find.activeID, select: find.select, close: () => setFindBarOpen(false) }
+      : null,
     composer: {
       drafts: draftStore,
       draftKey,
@@ -411,8 +453,31 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       onSubmit: sendMessage,
       onStop: stop.stop,
       onRemoveReference: removeReference,
+      completion: {
+        scopeKey: scopes.drafts,
+        owner: user.owner,
+        peers,
+        localNodeID,
+        project: changesProject ? { id: String(changesProject.id), name: String(changesProject.name ?? '') } : null,
+        workbenchAvailable,
+        addReference: addReferenceToDraft,
+        setNotice,
+        runSlashAction: (action) => {
+          if (action === 'topology') operations.openInspectorTab('topology');
+          else if (action === 'diff') operations.openInspectorTab('artifacts');
+          else if (action === 'templates') setDialog('templates');
+          else editDraft({ routing: { kind: 'workflow', target: { mode: 'automatic' } } });
+        },
+      },
     },
     quoteReplacement: composerApply.quoteReplacement,
+    palette,
+    routeTarget: routeTargetOf(draftStore.readDraft(NEW_DRAFT_KEY).routing, nodeName),
+    routeToNode: (node, mode) =>
+      void draftStore.editDraft(NEW_DRAFT_KEY, {
+        routing: node ? { kind: 'workflow', target: { mode: mode ?? 'preferred', nodeID: node.id }, name: node.name } : { kind: 'workflow', target: { mode: 'automatic' } },
+      }),
+    setSendMode: (sendMode) => draftStore.setChoices({ sendMode }),
     ownDialogs: (
       <>
         {queueConfirmationDialog}

@@ -7,6 +7,7 @@ import type { Bootstrap, EngineModel, ExecutionPolicy } from '../records/bootstr
 import type { NetworkSnapshot, Node } from '../records/network';
 import type { TransferRoute, TransferSnapshot } from '../records/task-files';
 import type { AttachmentEntry } from './drafts/draft-model';
+import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueSnapshot } from './requests/node-queue';
 import type { WorkspaceView } from './workspace-view';
@@ -90,7 +91,80 @@ export interface AttachmentPickerProps {
 export type UseTaskFileTransfers = (routes: readonly TransferRoute[], revision?: unknown) => readonly TransferSnapshot[];
 export type UseRequestedTransfers = () => readonly TransferRoute[];
 
+/** The quote text of a diff or a part of it, as the composer receives it. */
+export type DiffQuoteText = (input: { path: string; area?: 'working' | 'staged' | null; header?: string; snippet: string; maxLength?: number }) => string;
+
 // Subsystem 6: devices, models and knowledge.
+
+/**
+ * A device's live state for the inspector's topology and control card. The network side computes
+ * it and reads it; the workspace passes it on unread.
+ */
+export type NodeTelemetryView = unknown;
+
+/** Each device's telemetry by id, on the inspector's five-second clock. */
+export type UseNodeTelemetryMap = (input: {
+  local: Node | null;
+  peers: readonly Node[];
+  connected: boolean;
+  activity: NodeActivityState;
+  queueSnapshot: NodeQueueSnapshot | null;
+}) => ReadonlyMap<string, NodeTelemetryView>;
+
+/** The journey the topology draws: devices, their connections and the stages of the work. */
+export interface TopologyJourney {
+  devices: { id: string; executing?: boolean }[];
+  connections: { fromNodeID: string; toNodeID: string; state: string; fresh: boolean; counts?: { active?: number } }[];
+  stages: { kind: string; state: string; nodeID?: string | null; fromNodeID?: string | null; toNodeID?: string | null }[];
+  historical?: boolean;
+}
+
+export type RouteMode = 'preferred' | 'locked';
+
+export interface LiveTopologyProps {
+  local: Node | null;
+  peers: readonly Node[];
+  journey: TopologyJourney | null;
+  connected: boolean;
+  hasConversation: boolean;
+  targetNodeID: string | null;
+  targetMode: RouteMode;
+  filterNodeID: string | null;
+  selectedNodeID: string | null;
+  telemetryMap: ReadonlyMap<string, NodeTelemetryView>;
+  nodeName: NodeNameOf;
+  onSelectNode: (nodeID: string) => void;
+}
+
+export interface NodeControlCardProps {
+  node: Node | null;
+  telemetry: NodeTelemetryView;
+  nodeLabel: string;
+  hasConversation: boolean;
+  owner: boolean;
+  disabled: boolean;
+  targetNodeID: string | null;
+  targetMode: RouteMode;
+  filterNodeID: string | null;
+  queueSnapshot: NodeQueueSnapshot | null;
+  queueBusy: boolean;
+  queueError: string;
+  onClose: () => void;
+  onRouteNode: (node: Node | null, mode: RouteMode | null) => void;
+  onFilterNode: (nodeID: string) => void;
+  onInspectCluster: () => void;
+  onPauseQueue: (paused: boolean) => void;
+  onOpenDiagnostics: (nodeID: string) => void;
+}
+
+export interface PairedMachinesRailProps {
+  nodes: readonly Node[];
+  items: readonly ConversationItem[];
+  connected: boolean;
+  owner: boolean;
+  remark: (nodeID: string) => void;
+  remove: (nodeID: string) => void;
+}
 
 export interface NodeAvatarProps {
   /** A named icon (default "monitor") or an image as a data URL. */

@@ -14,18 +14,22 @@ import type {
   ConcurrencySettingsProps,
   ConnectionDiagnosticsPageProps,
   DevicesPageProps,
+  DiffQuoteText,
   ExecutionPolicySettingsProps,
   FilePreviewButtonProps,
   GitChangesSectionProps,
   KnowledgeCaptureDialogProps,
   KnowledgeCategoryRules,
   KnowledgeLibraryProps,
+  LiveTopologyProps,
   ModelConnectionsDialogProps,
   ModelSettingsPageProps,
   NodeActivityPanelProps,
   NodeAvatarProps,
+  NodeControlCardProps,
   NodeProfileDialogProps,
   NodeRemarkDialogProps,
+  PairedMachinesRailProps,
   ProjectChangesDialogProps,
   ProjectFilesBrowserProps,
   ResourceDirectoryListProps,
@@ -33,6 +37,7 @@ import type {
   TaskFileRecoveryProps,
   UseAttention,
   UseNodeActivity,
+  UseNodeTelemetryMap,
   UseRequestedTransfers,
   UseTaskFileTransfers,
 } from './mount-props';
@@ -51,11 +56,16 @@ export interface WorkspaceMounts {
   readonly GitChangesSection?: Slot<GitChangesSectionProps>;
   readonly useTaskFileTransfers?: UseTaskFileTransfers;
   readonly useRequestedTransfers?: UseRequestedTransfers;
+  readonly diffQuoteText?: DiffQuoteText;
   /** Forgets every route's transfer state; called when the signed-in user or this device changes. */
   readonly resetTaskFileTransfers?: () => void;
   // Subsystem 6: devices, models and knowledge.
   readonly NodeAvatar?: Slot<NodeAvatarProps>;
   readonly NodeActivityPanel?: Slot<NodeActivityPanelProps>;
+  readonly LiveTopology?: Slot<LiveTopologyProps>;
+  readonly NodeControlCard?: Slot<NodeControlCardProps>;
+  readonly PairedMachinesRail?: Slot<PairedMachinesRailProps>;
+  readonly useNodeTelemetryMap?: UseNodeTelemetryMap;
   readonly DevicesPage?: Slot<DevicesPageProps>;
   readonly ConnectionDiagnosticsPage?: Slot<ConnectionDiagnosticsPageProps>;
   readonly ExecutionPolicySettings?: Slot<ExecutionPolicySettingsProps>;

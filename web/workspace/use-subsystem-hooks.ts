@@ -9,6 +9,7 @@ import type {
   NodeActivityState,
   UseAttention,
   UseNodeActivity,
+  UseNodeTelemetryMap,
   UseRequestedTransfers,
   UseTaskFileTransfers,
 } from './mount-props';
@@ -20,6 +21,8 @@ const NO_ROUTES: readonly TransferRoute[] = Object.freeze([]);
 const useNoAttention: UseAttention = () => NO_ATTENTION;
 const useNoNodeActivity: UseNodeActivity = () => NO_ACTIVITY;
 const useNoRequestedTransfers: UseRequestedTransfers = () => NO_ROUTES;
+const NO_TELEMETRY: ReadonlyMap<string, unknown> = new Map();
+const useNoNodeTelemetry: UseNodeTelemetryMap = () => NO_TELEMETRY;
 // Every route stays without a value: nothing loads, and the list keeps its identity while the
 // routes keep their keys.
 const useNoTaskFileTransfers: UseTaskFileTransfers = (routes) => {
@@ -33,6 +36,7 @@ export interface SubsystemHooks {
   useNodeActivity: UseNodeActivity;
   useTaskFileTransfers: UseTaskFileTransfers;
   useRequestedTransfers: UseRequestedTransfers;
+  useNodeTelemetryMap: UseNodeTelemetryMap;
 }
 
 export function useSubsystemHooks(): SubsystemHooks {
@@ -42,6 +46,7 @@ export function useSubsystemHooks(): SubsystemHooks {
     useNodeActivity: mounts.useNodeActivity ?? useNoNodeActivity,
     useTaskFileTransfers: mounts.useTaskFileTransfers ?? useNoTaskFileTransfers,
     useRequestedTransfers: mounts.useRequestedTransfers ?? useNoRequestedTransfers,
+    useNodeTelemetryMap: mounts.useNodeTelemetryMap ?? useNoNodeTelemetry,
   };
 }
 

@@ -19,7 +19,15 @@ export function layoutKeyAction(event: KeyboardEvent, state: LayoutKeyState): La
   return null;
 }
 
-// A dialog, a menu or a floating picker is on screen.
+const OVERLAY_SELECTOR = 'dialog[open], [role="dialog"], [role="menu"], .model-picker-panel, .reasoning-picker-panel';
+
+function isShown(element: Element): boolean {
+  if (element.closest('[hidden]')) return false;
+  // Pages without layout (tests) have no boxes at all; there the attribute is the only signal.
+  return typeof element.checkVisibility === 'function' ? element.checkVisibility() : true;
+}
+
+// A dialog, a menu or a floating picker is on screen: the keyboard belongs to it.
 export function isOverlayOpen(): boolean {
-  return document.querySelector('dialog[open], [role="menu"], .model-picker-panel, .reasoning-picker-panel') !== null;
+  return Array.from(document.querySelectorAll(OVERLAY_SELECTOR)).some(isShown);
 }

@@ -7,7 +7,10 @@ import type { Bootstrap, User } from '../records/bootstrap';
 import type { Node, NodeQueueEntry } from '../records/network';
 import type { DesktopVersion } from '../shell/about';
 import type { StoredDraftComposerProps } from './composer/StoredDraftComposer';
-import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile } from './mount-props';
+import type { SendMode } from './drafts/draft-model';
+import type { WorkspacePalette } from './palette/use-workspace-palette';
+import type { FindBarProps } from './find/FindBar';
+import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile, RouteMode } from './mount-props';
 import type { ConversationItem } from './records/conversation-items';
 import type { NetworkActions } from './requests/network-actions';
 import type { NodeQueueState } from './requests/use-node-queue';
@@ -77,6 +80,13 @@ export interface WorkspaceModel {
   /** The composer's props, drawn by the chat area. */
   composer: StoredDraftComposerProps;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;
+  palette: WorkspacePalette;
+  /** Where new work goes: the new conversation's routing target. */
+  routeTarget: { targetNodeID: string | null; targetMode: RouteMode; targetName: string };
+  routeToNode: (node: Node | null, mode: RouteMode | null) => void;
+  /** The find bar's props while it is open. */
+  find: FindBarProps | null;
+  setSendMode: (mode: SendMode) => void;
   /** Dialogs whose hooks own them (queue confirmation, device revoke). */
   ownDialogs: ReactNode;
 

@@ -28,6 +28,11 @@ export interface WorkspaceOperations {
 
 export const WorkspaceOperationsContext = createContext<WorkspaceOperations | null>(null);
 
+/** The operations where a part may also be drawn outside the workspace (tests, previews). */
+export function useWorkspaceOperationsOptional(): WorkspaceOperations | null {
+  return useContext(WorkspaceOperationsContext);
+}
+
 export function useWorkspaceOperations(): WorkspaceOperations {
   const operations = useContext(WorkspaceOperationsContext);
   if (!operations) throw new Error('useWorkspaceOperations outside the workspace');

@@ -15,10 +15,11 @@ export type WorkspaceDialog =
   | 'about'
   | 'profile'
   | 'queue'
-  | 'folder';
+  | 'folder'
+  | 'export';
 
 /** The inspector rail's tabs. */
-export type InspectorTab = 'topology' | 'artifacts' | 'queue' | (string & {});
+export type InspectorTab = 'topology' | 'artifacts' | 'cluster';
 
 /** Why the user left the conversation to set up a model: the engine itself, or a model choice. */
 export type ModelIssue = 'engine' | (string & {});

@@ -2,7 +2,7 @@
 // panel fills it with this device's activity; until it is provided, the rail holds only the
 // workspace's own entries: the brand, a new conversation and the history above, and the "更多"
 // menu and the version below.
-import { Ellipsis, History, SquarePen } from 'lucide-react';
+import { Command, Ellipsis, History, SquarePen } from 'lucide-react';
 
 import { type DesktopVersion, SidebarVersion } from '../../shell/about';
 import { t } from '../../shell/messages';
@@ -24,6 +24,7 @@ export interface ActivityRailProps {
   openTrash: () => void;
   openDiagnostics: () => void;
   openDialog: (dialog: WorkspaceDialog) => void;
+  openPalette: () => void;
   availableDialogs: ReadonlySet<WorkspaceDialog>;
   version: DesktopVersion;
 }
@@ -83,7 +84,7 @@ function RailTop({ panel, narrow, drawerCollapsed, showChat, setDrawerCollapsed,
   );
 }
 
-function RailBottom({ panel, openTrash, openDiagnostics, openDialog, availableDialogs, version }: ActivityRailProps) {
+function RailBottom({ panel, openTrash, openDiagnostics, openDialog, openPalette, availableDialogs, version }: ActivityRailProps) {
   const menu = useContextMenu();
   const dialogAction = (id: WorkspaceDialog, label: string): ContextMenuAction[] =>
     availableDialogs.has(id) ? [{ id, label: t(label), select: () => openDialog(id) }] : [];
@@ -95,6 +96,15 @@ function RailBottom({ panel, openTrash, openDiagnostics, openDialog, availableDi
   ];
   return (
     <div className="rail-group rail-bottom">
+      <button
+        type="button"
+        className="rail-button rail-quick-access"
+        aria-label={t('快速访问')}
+        title={`${t('快速访问')} · ${shortcutLabel('K')}`}
+        onClick={openPalette}
+      >
+        <Command size={16} aria-hidden />
+      </button>
       <button
         type="button"
         className="rail-button"

@@ -18,6 +18,7 @@ import type { NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { QueueEntryRejectionDialog } from '../requests/QueueEntryRejectionDialog';
 import type { WorkspaceDialogs } from '../use-workspace-dialogs';
 import type { WorkspaceDialog } from '../workspace-view';
+import { ToolDialogs, type ToolDialogsProps } from './ToolDialogs';
 
 const CAPTURE_SAVED = {
   skill: 'Skill 模板草稿已保存，当前仅本机私有。',
@@ -27,7 +28,7 @@ const CAPTURE_SAVED = {
 /** The dialogs of the slot that can open: the others' pages have not been provided. */
 export function availableSlotDialogs(mounts: WorkspaceMounts, data: Pick<Bootstrap, 'user' | 'network'>): ReadonlySet<WorkspaceDialog> {
   const owner = data.user.owner;
-  const available: WorkspaceDialog[] = ['language', 'about'];
+  const available: WorkspaceDialog[] = ['language', 'about', 'shortcuts'];
   if (owner) available.push('queue');
   if (owner && mounts.ConcurrencySettings) available.push('concurrency');
   if (owner && data.network.local && mounts.NodeProfileDialog) available.push('profile');
@@ -58,6 +59,8 @@ export interface DialogHostProps {
     retry: () => Promise<boolean>;
   } | null;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void; disabled: boolean } | null;
+  /** The palette and the dialogs of the writing tools. */
+  tools: ToolDialogsProps;
   /** Dialogs drawn by their own parts (the context panel, queue confirmation, revoke). */
   children?: ReactNode;
 }
@@ -174,6 +177,7 @@ export function DialogHost(props: DialogHostProps) {
   return (
     <>
       <SlotDialog {...props} />
+      <ToolDialogs {...props.tools} />
       <OwnStateDialogs {...props} />
       {rejection ? (
         <QueueEntryRejectionDialog

@@ -10,6 +10,9 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-o
 import type { KnowledgeCaptureSource, KnowledgeKind } from '../mount-props';
 import type { WorkspaceModel } from '../workspace-model';
 import { settingsViewTitles } from '../workspace-view';
+import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
+import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
+import { ConversationExportDialog } from '../export/ConversationExportDialog';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
@@ -134,6 +137,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           operations.openSettingsView('diagnostics');
         },
         openDialog: dialogs.setDialog,
+        openPalette: model.palette.openPalette,
         availableDialogs,
         version: model.desktopVersion,
       }}
@@ -201,6 +205,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
       chat={
         inChat
           ? {
+              find: model.find,
               transcript: captureKnowledge
                 ? {
                     ...model.transcript,
@@ -215,10 +220,44 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
       settings={inChat ? null : settingsShellProps(model, operations, { availableDialogs, openModelConnections })}
       inspector={
         model.railOpen ? (
-          <aside id="conversation-network-sidebar" className="network-rail live-inspector" aria-label={t('工作台检视')}>
-            <h2 className="rail-title">{t('工作台检视')}</h2>
-            {user.owner ? <QueueRail {...queueRail} /> : <p className="inspector-note">{t('本机队列由 Node 所有者管理。')}</p>}
-          </aside>
+          <WorkbenchInspector
+            activeTab={model.inspectorTab}
+            onTabChange={operations.openInspectorTab}
+            onClose={model.toggleRail}
+            owner={user.owner}
+            current={selected}
+            all={model.items}
+            local={data.network.local ?? null}
+            peers={model.peers}
+            connected={model.connected}
+            connectionError={model.connectionError}
+            activity={model.activity}
+            queueCount={pendingQueueCount(queue.nodeQueue)}
+            queueSnapshot={queue.nodeQueue}
+            queueBusy={model.busy || queue.pendingQueueOperation !== null}
+            queueError={queue.nodeQueueError}
+            queuePanel={<QueueRail {...queueRail} />}
+            reviewProject={reviewProject}
+            {...model.routeTarget}
+            canWrite={model.canWrite}
+            disabled={model.busy || !model.canWrite}
+            nodeName={model.nodeName}
+            onRemarkNode={dialogs.setRemarkNodeID}
+            onRemoveNode={model.networkActions.onRevokeTrust}
+            onRouteNode={model.routeToNode}
+            onPauseQueue={(paused) => void queue.pauseNodeQueue(paused)}
+            onOpenDiagnostics={(nodeID) => {
+              model.setDiagnosticsTarget(nodeID);
+              operations.openSettingsView('diagnostics');
+            }}
+            onOpenFullChanges={dialogs.setProjectChanges}
+            onOpenNetwork={() => operations.openSettingsView('network')}
+            onQuoteDiff={operations.quoteDiff}
+            onAttachFileReference={(project, path) =>
+              void operations.addReference({ kind: 'file', id: `file:${String(project.id)}:${path}`, projectID: String(project.id), projectName: String(project.name ?? ''), path })
+            }
+            inert={narrow && model.drawerOpen}
+          />
         ) : null
       }
       dialogs={{
@@ -246,6 +285,24 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             }
           : null,
         quoteReplacement: model.quoteReplacement && { ...model.quoteReplacement, disabled: model.busy || !model.canWrite },
+        tools: {
+          dialog: dialogs.dialog,
+          closeDialog: () => dialogs.setDialog(null),
+          owner: user.owner,
+          palette: model.palette,
+          sendMode: model.composer.sendMode,
+          setSendMode: model.setSendMode,
+          templates: model.canWrite ? (
+            <PromptTemplateLibrary
+              scopeKey={model.scopes.drafts}
+              draft={model.composer.drafts.readDraft(model.composer.draftKey)}
+              existingConversation={model.composer.selected}
+              onApply={operations.applyToComposer}
+              close={() => dialogs.setDialog(null)}
+            />
+          ) : null,
+          exportDialog: selected ? <ConversationExportDialog key={selected.key} item={selected} close={() => dialogs.setDialog(null)} /> : null,
+        },
         children: model.ownDialogs,
       }}
     />

@@ -92,7 +92,7 @@ describe('the workspace draws the subsystem slots', () => {
     expect(screen.getByTestId('ModelSettingsPage')).toBeTruthy();
     expect(received.ModelSettingsPage).toMatchObject({ owner: true, engineReady: true });
     const entries = within(nav()).getAllByRole('button').map((button) => button.textContent?.trim());
-    expect(entries).toEqual(['返回会话', '模型1', '执行与文件夹', '设备连接1', '连接诊断', '待办中心2', '技能与记忆', '回收站', '模型连接', '界面语言', '关于 Tarnwey']);
+    expect(entries).toEqual(['返回会话', '模型1', '执行与文件夹', '设备连接1', '连接诊断', '待办中心2', '技能与记忆', '回收站', '模型连接', '键盘与输入', '界面语言', '关于 Tarnwey']);
 
     fireEvent.click(within(nav()).getByRole('button', { name: /执行与文件夹/ }));
     expect(received.ExecutionPolicySettings).toMatchObject({ policy: data.executionPolicy, actions: { owner: true, busy: false } });

@@ -3,7 +3,19 @@ import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { freshNewConversationDraft } from '../drafts/draft-model';
-import { Composer } from './Composer';
+import { Composer, type ComposerCompletion } from './Composer';
+
+const quietCompletion: ComposerCompletion = {
+  scopeKey: 'scope',
+  owner: false,
+  peers: [],
+  localNodeID: undefined,
+  project: null,
+  workbenchAvailable: false,
+  addReference: () => false,
+  runSlashAction: () => undefined,
+  setNotice: () => undefined,
+};
 
 function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) {
   return (
@@ -24,6 +36,7 @@ function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) 
       onSubmit={() => undefined}
       onStop={() => undefined}
       onRemoveReference={() => undefined}
+      completion={quietCompletion}
     />
   );
 }

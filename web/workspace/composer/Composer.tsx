@@ -4,12 +4,21 @@ import { LoaderCircle, Send, Square, X } from 'lucide-react';
 import { type FormEvent, type ReactNode, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
+import type { Node } from '../../records/network';
+import { APPLY_FAILURE_TEXTS } from '../drafts/draft-edits';
+import { ComposerMenus, menuAria } from '../mentions/ComposerMenus';
+import { insertionRefusal } from '../mentions/insert-check';
+import type { SlashAction } from '../mentions/slash-commands';
+import { useComposerMenus } from '../mentions/use-composer-menus';
+import { QuoteCard } from '../transcript/QuoteCard';
+import { ComposerTools } from './ComposerTools';
+import { isSendKey } from './send-key';
 import { playEntrance } from '../../shell/view-transition';
 import type { ConversationSubject } from '../requests/conversation-access';
 import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } from '../requests/stop-control';
 import { attachmentsReady } from '../drafts/attachment-descriptor';
 import { type DraftPatch, draftLength, signatureMarksLocalTaskMessage } from '../drafts/draft-edits';
-import type { AttachmentEntry, ContextReference, ConversationDraft } from '../drafts/draft-model';
+import type { AttachmentEntry, ContextReference, ConversationDraft, DraftRouting } from '../drafts/draft-model';
 import { useWorkspaceMounts } from '../mounts';
 import {
   composerHint,
@@ -59,6 +68,30 @@ export interface ComposerProps {
   onSubmit: (event?: FormEvent) => void;
   onStop: () => void;
   onRemoveReference: (reference: ContextReference) => void;
+  completion: ComposerCompletion;
+}
+
+/** What the completion menus need from the workspace. */
+export interface ComposerCompletion {
+  scopeKey: string;
+  owner: boolean;
+  peers: readonly Node[];
+  localNodeID: string | undefined;
+  /** The conversation's registered project, for the file mention. */
+  project: { id: string; name: string } | null;
+  workbenchAvailable: boolean;
+  addReference: (reference: ContextReference, text?: string) => boolean;
+  runSlashAction: (action: SlashAction) => void;
+  setNotice: (text: string) => void;
+}
+
+function mentionScopes(devices: boolean, files: boolean): 'both' | 'devices' | 'files' | null {
+  if (devices && files) return 'both';
+  return devices ? 'devices' : files ? 'files' : null;
+}
+
+function hasTargetDevice(routing: DraftRouting): boolean {
+  return routing.kind === 'node' || (routing.kind === 'workflow' && routing.target.mode !== 'automatic');
 }
 
 function referenceName(reference: ContextReference): string {
@@ -131,13 +164,45 @@ export function Composer(props: ComposerProps) {
     return () => observer.disconnect();
   }, [textareaRef]);
 
+  const completion = props.completion;
+  const menus = useComposerMenus({
+    textareaRef,
+    text: draft.text,
+    routing: draft.routing,
+    scopeKey: completion.scopeKey,
+    busy,
+    rights: {
+      devices: !selected && completion.owner,
+      files: completion.owner && completion.project !== null && canWrite,
+      knowledge: completion.owner && canWrite,
+      slash: canWrite,
+    },
+    peers: completion.peers,
+    localNodeID: completion.localNodeID,
+    project: completion.project,
+    workbenchAvailable: completion.workbenchAvailable,
+    canClearTarget: !selected && hasTargetDevice(draft.routing),
+    setText: (text) => {
+      const refused = insertionRefusal(draft, text, selected);
+      if (refused) {
+        completion.setNotice(t(APPLY_FAILURE_TEXTS['too-long'], refused));
+        return false;
+      }
+      props.onEdit({ text });
+      return true;
+    },
+    addReference: completion.addReference,
+    setRouting: (routing) => props.onEdit({ routing }),
+    runSlashAction: completion.runSlashAction,
+  });
+  const composing = useRef(false);
   const onKeyDown = (event: React.KeyboardEvent<HTMLTextAreaElement>) => {
-    if (event.key !== 'Enter' || event.nativeEvent.isComposing || event.keyCode === 229 || event.shiftKey) return;
-    const wantsModifier = props.sendMode === 'ctrl-enter';
-    if (wantsModifier !== (event.ctrlKey || event.metaKey)) return;
+    if (menus.open && menus.onKeyDown(event)) return;
+    if (!isSendKey(event.nativeEvent, props.sendMode, { composing: composing.current, menuOpen: menus.open, disabled: disabledSend })) return;
     event.preventDefault();
-    if (!disabledSend) props.onSubmit();
+    event.currentTarget.form?.requestSubmit();
   };
+  const aria = menuAria(menus);
 
   // When the stop control of the same conversation shows or hides, the now visible action's icon
   // settles in, so the switch under the pointer is noticed.
@@ -161,13 +226,16 @@ export function Composer(props: ComposerProps) {
   const { AttachmentPicker } = useWorkspaceMounts();
   const surface = (attachButton: ReactNode) => (
     <div className="composer-surface">
+      <ComposerMenus menus={menus} projectName={completion.project?.name ?? ''} switchable={!selected && completion.owner && completion.project !== null && canWrite} />
       {draft.quote ? (
-        <div className="composer-quote-card">
-          <p>{draft.quote.text}</p>
-          <button type="button" aria-label={t('移除引用')} disabled={busy || !canWrite} onClick={() => props.onEdit({ quote: null })}>
-            <X size={12} aria-hidden />
-          </button>
-        </div>
+        <QuoteCard
+          quote={draft.quote}
+          disabled={busy || !canWrite}
+          remove={() => {
+            props.onEdit({ quote: null });
+            textareaRef.current?.focus();
+          }}
+        />
       ) : null}
       {(draft.references?.length ?? 0) > 0 ? (
         <div className="composer-chips">
@@ -185,8 +253,23 @@ export function Composer(props: ComposerProps) {
         aria-describedby={canWrite ? 'conversation-input-usage conversation-composer-hint' : undefined}
         aria-invalid={length.overLimit || undefined}
         placeholder={t(composerPlaceholder({ subject, selected, canWrite, rejected: props.rejected }))}
+        aria-controls={aria.controls}
+        aria-activedescendant={aria.activeDescendant}
         value={draft.text}
-        onChange={(event) => props.onEdit({ text: event.target.value })}
+        onChange={(event) => {
+          props.onEdit({ text: event.target.value });
+          if (!composing.current) menus.recognise();
+        }}
+        onSelect={() => {
+          if (!composing.current) menus.recognise();
+        }}
+        onCompositionStart={() => {
+          composing.current = true;
+        }}
+        onCompositionEnd={() => {
+          composing.current = false;
+          menus.recognise();
+        }}
         onKeyDown={onKeyDown}
       />
       {canWrite ? (
@@ -201,7 +284,18 @@ export function Composer(props: ComposerProps) {
       ) : null}
       <div className="composer-toolbar" ref={actionsRef}>
         {attachButton}
-        <div className={`composer-choices${selected ? ' continuing' : ''}`} />
+        <div className={`composer-choices${selected ? ' continuing' : ''}`}>
+          {completion.owner ? (
+            <ComposerTools
+              menu={menus.menu?.kind ?? null}
+              mention={mentionScopes(!selected, completion.project !== null && canWrite)}
+              knowledge={canWrite}
+              hasTarget={hasTargetDevice(draft.routing)}
+              disabled={busy || !canWrite}
+              toggle={menus.toggleToolbar}
+            />
+          ) : null}
+        </div>
         {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
           <button
             type="submit"

@@ -52,7 +52,9 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     const staleLocally = store.savedAt > parseDraftStore(localText).savedAt;
     return { store, choices: seedComposerChoices(store.settings, seed), staleLocally };
   });
-  const [choices] = useState<ComposerChoices>(initial.choices);
+  const [choices, setChoicesState] = useState<ComposerChoices>(initial.choices);
+  // A change of the settings alone (the send mode) is saved like a changed draft.
+  const settingsChanged = useRef(false);
   const [saveFailed, setSaveFailed] = useState(false);
   const mirror = useRef<Drafts>(initial.store.drafts);
   const listeners = useRef(new Set<() => void>());
@@ -79,7 +81,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   // since, and a save needs no parse of it (typing stays cheap with many drafts).
   const lastWritten = useRef<string | null>(null);
   const save = useCallback(() => {
-    if (changed.current.size === 0) return;
+    if (changed.current.size === 0 && !settingsChanged.current) return;
+    settingsChanged.current = false;
     const storedText = readStoredDrafts(storage, scopeKey);
     const stored = storedText && storedText !== lastWritten.current ? parseDraftStore(storedText) : null;
     const merged = stored ? mergeChangedKeys(stored.drafts, mirror.current, changed.current) : mirror.current;
@@ -142,6 +145,15 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     };
   }, [scopeKey, storage, adopt, flush]);
 
+  const setChoices = useCallback((patch: Partial<ComposerChoices>) => {
+    settingsChanged.current = true;
+    setChoicesState((current) => ({ ...current, ...patch }));
+  }, []);
+  // Settings change rarely, so a change is written once the new choices are in the saver's hands.
+  useEffect(() => {
+    if (settingsChanged.current) flush();
+  }, [choices, flush]);
+
   // A connection that comes back gets the newest store again, without a newer time: an idle tab
   // must not win over one that is being typed in.
   const seenConnected = useRef(connected);
@@ -186,8 +198,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
   return useMemo(
-    () => ({ choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts }),
-    [choices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts],
+    () => ({ choices, setChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts }),
+    [choices, setChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts],
   );
 }
 

@@ -45,6 +45,7 @@ describe('the node queue in the workspace', () => {
     render(<Workspace data={ownerBootstrap()} refresh={async () => undefined} connected connectionError="" />);
     await act(async () => undefined);
     await act(async () => fireEvent.click(screen.getByRole('button', { name: /^展开工作台检视/ })));
+    await act(async () => fireEvent.click(screen.getByRole('tab', { name: /集群/ })));
     return screen.getByRole('region', { name: '本机执行队列' });
   }
   const controls = () => posts.filter((post) => post.path.startsWith('/node-queue/'));

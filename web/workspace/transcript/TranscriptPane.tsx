@@ -155,7 +155,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
           {!item ? (
             <BlankConversation awaitingCreatedConversation={selectedKey !== null} />
           ) : workflow ? (
-            <WorkflowRounds key={workflow.id} item={item} tasks={data.tasks} searchQuery={searchQuery} />
+            <WorkflowRounds key={workflow.id} item={item} tasks={data.tasks} searchQuery={searchQuery} canEdit={canWrite} />
           ) : (
             <>
               <TaskReceipt

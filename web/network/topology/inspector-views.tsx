@@ -1,0 +1,59 @@
+// The topology views as the workspace's inspector mounts them. The inspector passes each device's
+// telemetry on without reading it, so the views here take it back as the network side made it.
+import { useEffect, useMemo, useState } from 'react';
+
+import type { Node } from '../../records/network';
+import type {
+  LiveTopologyProps as InspectorTopologyProps,
+  NodeControlCardProps as InspectorControlCardProps,
+  UseNodeTelemetryMap,
+} from '../../workspace/mount-props';
+import { LiveTopology } from './LiveTopology';
+import { NodeControlCard } from './NodeControlCard';
+import { type NodeStatsInput, type NodeTelemetry, nodeStats } from './node-telemetry';
+
+export const INSPECTOR_CLOCK_MS = 5_000;
+
+export function InspectorTopology(props: InspectorTopologyProps) {
+  return <LiveTopology {...props} telemetryMap={props.telemetryMap as ReadonlyMap<string, NodeTelemetry>} />;
+}
+
+export function InspectorControlCard(props: InspectorControlCardProps) {
+  const telemetry = (props.telemetry as NodeTelemetry | undefined) ?? nodeStats({ node: props.node, isLocal: false, connected: false });
+  return <NodeControlCard {...props} telemetry={telemetry} />;
+}
+
+function snapshotTime(snapshot: unknown): number {
+  const time = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { time?: unknown; generatedAt?: unknown }) : {};
+  const value = typeof time.time === 'number' ? time.time : typeof time.generatedAt === 'string' ? Date.parse(time.generatedAt) : NaN;
+  return Number.isFinite(value) ? value : 0;
+}
+
+/** This device (with its activity and queue) and every peer, on a five-second clock. */
+export const useInspectorTelemetry: UseNodeTelemetryMap = ({ local, peers, connected, activity, queueSnapshot }) => {
+  const [clock, setClock] = useState(() => Date.now());
+  useEffect(() => {
+    const timer = setInterval(() => setClock(Date.now()), INSPECTOR_CLOCK_MS);
+    return () => clearInterval(timer);
+  }, []);
+  const now = Math.max(clock, activity.now || 0, snapshotTime(activity.snapshot));
+  return useMemo(() => {
+    const map = new Map<string, NodeTelemetry>();
+    if (local) {
+      map.set(
+        local.id,
+        nodeStats({
+          node: local,
+          isLocal: true,
+          now,
+          connected,
+          activitySnapshot: activity.snapshot as NodeStatsInput['activitySnapshot'],
+          activityLoading: activity.loading,
+          queueSnapshot,
+        }),
+      );
+    }
+    for (const peer of peers as readonly Node[]) map.set(peer.id, nodeStats({ node: peer, isLocal: false, now, connected }));
+    return map;
+  }, [local, peers, now, connected, activity.snapshot, activity.loading, queueSnapshot]);
+};

@@ -1,0 +1,43 @@
+// Ctrl+F and F3 on the document while the chat view shows a conversation.
+import { useEffect, useRef } from 'react';
+
+import { useDocumentComposition } from '../palette/use-document-composition';
+import type { SearchHit } from '../search/search-hits';
+import { isOverlayOpen } from '../workspace-keys';
+import { findKey, neighbourMatch } from './find-rules';
+
+export const FIND_FOCUS_EVENT = 'tarnwey-find-focus';
+
+export interface FindShortcuts {
+  open: () => void;
+  active: boolean;
+  matches: readonly SearchHit[];
+  activeID: string | null;
+  select: (match: SearchHit) => void;
+  enabled: boolean;
+  blocked: boolean;
+}
+
+export function useFindShortcuts(input: FindShortcuts): void {
+  const latest = useRef(input);
+  latest.current = input;
+  const composing = useDocumentComposition();
+  useEffect(() => {
+    const onKey = (event: KeyboardEvent) => {
+      const now = latest.current;
+      if (!now.enabled || now.blocked || composing.current || isOverlayOpen()) return;
+      const key = findKey(event, now.active);
+      if (!key) return;
+      event.preventDefault();
+      if (key === 'open') {
+        now.open();
+        document.dispatchEvent(new Event(FIND_FOCUS_EVENT));
+        return;
+      }
+      const next = neighbourMatch(now.matches, now.activeID, key === 'next' ? 1 : -1);
+      if (next) now.select(next);
+    };
+    document.addEventListener('keydown', onKey);
+    return () => document.removeEventListener('keydown', onKey);
+  }, [composing]);
+}
