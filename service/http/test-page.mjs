@@ -30,6 +30,10 @@
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
 //                         report of phase "startup" (the start-up benchmark).
+//   "desktopTestViewProbe": true: the built page at "/" gets one extra same-origin script that
+//                         reports what the person sees, each time it changes, as the report of
+//                         phase "view": the title in the heading (the open conversation's), the page's visibility
+//                         and how many attention checks have been answered.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
@@ -263,9 +267,44 @@ const STARTUP_PROBE = `
   });
 })();`;
 
-async function sendProbedPage(app, request, response) {
+// Runs as a deferred script before the page's own module; reads the page, never changes it.
+const VIEW_PROBE = `
+(() => {
+  let last = '';
+  let attentionChecks = 0;
+  // One report in flight at a time, so that the file always ends with the latest.
+  let sending = Promise.resolve();
+  const post = () => {
+    const title = document.querySelector('.header-heading .title-button, .header-heading .heading-title');
+    const view = { heading: title ? title.textContent.trim() : null, visibility: document.visibilityState, attentionChecks };
+    const text = JSON.stringify(view);
+    if (text === last) return;
+    last = text;
+    const body = JSON.stringify({ phase: 'view', ...view });
+    sending = sending.then(() => fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })).catch(() => {});
+  };
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (new URL(entry.name).pathname.endsWith('/attention/check')) attentionChecks += 1;
+      }
+      post();
+    }).observe({ type: 'resource', buffered: true });
+  } catch {}
+  new MutationObserver(post).observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  document.addEventListener('visibilitychange', post);
+  post();
+})();`;
+
+const PROBES = [
+  ['desktopTestStartupProbe', 'startup-probe.js', STARTUP_PROBE],
+  ['desktopTestViewProbe', 'view-probe.js', VIEW_PROBE],
+];
+
+async function sendProbedPage(app, request, response, probes) {
   const page = await readFile(join(app.distDir, 'index.html'), 'utf8');
-  const probed = page.replace('<script type="module"', `<script defer src="${PREFIX}startup-probe.js"></script>\n    <script type="module"`);
+  const tags = probes.map(([, name]) => `<script defer src="${PREFIX}${name}"></script>\n    `).join('');
+  const probed = page.replace('<script type="module"', `${tags}<script type="module"`);
   response.writeHead(200, {
     ...SECURITY_HEADERS,
     'Content-Type': 'text/html; charset=utf-8',
@@ -279,15 +318,16 @@ async function sendProbedPage(app, request, response) {
 export function desktopTestPageMount(app) {
   const atRoot = app.scenario.desktopTestPage === 'root';
   const actions = app.scenario.desktopTestActions;
-  const probe = app.scenario.desktopTestStartupProbe === true;
+  const probes = PROBES.filter(([key]) => app.scenario[key] === true);
   return async (request, response, url) => {
     const path = url.pathname;
-    if (probe && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
-      await sendProbedPage(app, request, response);
+    if (probes.length > 0 && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
+      await sendProbedPage(app, request, response, probes);
       return true;
     }
-    if (probe && request.method === 'GET' && path === `${PREFIX}startup-probe.js`) {
-      send(response, 200, 'text/javascript; charset=utf-8', STARTUP_PROBE);
+    const probe = request.method === 'GET' && probes.find(([, name]) => path === `${PREFIX}${name}`);
+    if (probe) {
+      send(response, 200, 'text/javascript; charset=utf-8', probe[2]);
       return true;
     }
     if (request.method === 'GET' && (path === PREFIX || (atRoot && (path === '/' || path === '/index.html')))) {

@@ -185,6 +185,9 @@ export function topWindows() {
   return windows;
 }
 
+/** The program's main window as topWindows() describes it, or undefined while it has none. */
+export const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
+
 /** The visible top-level windows: {name, width, height}. */
 export function visibleWindows() {
   return topWindows()

@@ -3,14 +3,15 @@
 // a popup shown then brings the window back and the page collects the target once; quitting
 // from the tray ends the notification thread and the program with status 0.
 import assert from 'node:assert/strict';
-import { execFileSync, spawn } from 'node:child_process';
+import { execFileSync } from 'node:child_process';
 import { readFileSync, rmSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from '../tray_e2e/tray-host.mjs';
-import { screenshot, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { mainWindow, screenshot, startDesktop, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { dunstctl, startDunst, until } from './dunst.mjs';
 
 skipWithoutSessionDesktop();
 
@@ -19,40 +20,6 @@ const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const TARGET = 'workflow:0f8fad5b-d9cb-469f-a165-70867728950e';
 
 const runtimeFolder = usePrivateRuntimeFolder('notifications-e2e-runtime-');
-
-async function until(what, check, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const value = check();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting until ${what}`);
-    await wait(100);
-  }
-}
-
-function dunstctl(...args) {
-  try {
-    return execFileSync('dunstctl', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'], timeout: 5000 }).trim();
-  } catch {
-    return null;
-  }
-}
-
-/** dunst on the session bus: the one already there (started on demand by the bus), or ours. */
-async function startDunst() {
-  if (dunstctl('count', 'displayed') !== null) return { stop: async () => {} };
-  const child = spawn('dunst', [], { stdio: 'ignore' });
-  const exited = new Promise((done) => child.on('exit', done));
-  await until('dunst answers', () => dunstctl('count', 'displayed') !== null);
-  return {
-    async stop() {
-      child.kill('SIGTERM');
-      await exited;
-    },
-  };
-}
-
-const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 
 after(() => rmSync(runtimeFolder, { recursive: true, force: true }));
 
@@ -64,8 +31,6 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
 
   before(async () => {
     dunst = await startDunst();
-    dunstctl('close-all');
-    dunstctl('history-clear');
     host = await startTrayHost(python);
     desktop = startDesktop({
       scenario: {

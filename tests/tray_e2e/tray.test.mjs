@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
 skipWithoutSessionDesktop();
@@ -19,7 +19,6 @@ const NOTICE_TITLE = '关闭后仍在后台运行';
 
 const runtimeFolder = usePrivateRuntimeFolder('tray-e2e-runtime-');
 
-const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
 
 async function until(what, check, timeoutMs = 10000) {
