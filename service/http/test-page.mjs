@@ -10,7 +10,8 @@
 //   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls?, notify?,
 //                           takeNotificationTarget? }
 //                         setLanguage: calls set_desktop_language with that locale;
-//                         notify: notify_attention's arguments; the page calls it twice in a row;
+//                         notify: notify_attention's arguments; the page calls it twice in a row
+//                         and reports how long both took (notifyBothMs);
 //                         takeNotificationTarget: once done, waits until the page is hidden,
 //                         calls notify_attention again once two seconds have passed (phase
 //                         "notified-hidden"), then polls take_notification_target until it
@@ -199,8 +200,12 @@ const firstPaint = new Promise((resolve) => {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
   }
   if (bridge && actions.notify) {
+    // What the second may answer depends on the time between the calls, which a busy machine
+    // stretches: the page says how long both took.
+    const started = performance.now();
     report.notifyFirst = await call('notify_attention', actions.notify);
     report.notifySecond = await call('notify_attention', actions.notify);
+    report.notifyBothMs = performance.now() - started;
   }
   await post({ phase: 'frames' });
 

@@ -1,5 +1,5 @@
-// Toasts with the real executable: the test page's notify_attention shows a popup on dunst and an
-// immediate second call is left out; with the window hidden to the tray, invoking the action of
+// Toasts with the real executable: the test page's notify_attention shows a popup on dunst and a
+// second call within two seconds is left out; with the window hidden to the tray, invoking the action of
 // a popup shown then brings the window back and the page collects the target once; quitting
 // from the tray ends the notification thread and the program with status 0.
 import assert from 'node:assert/strict';
@@ -18,6 +18,7 @@ skipWithoutSessionDesktop();
 const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const TARGET = 'workflow:0f8fad5b-d9cb-469f-a165-70867728950e';
+const TOAST_SPACING_MS = 2000;
 
 const runtimeFolder = usePrivateRuntimeFolder('notifications-e2e-runtime-');
 
@@ -50,10 +51,14 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
     await dunst?.stop();
   });
 
-  test('notify_attention shows a popup and an immediate second call answers false', async () => {
+  test('notify_attention shows a popup and a second call within two seconds answers false', async () => {
     const report = await waitForReport(desktop);
     assert.deepEqual(report.notifyFirst, { value: true }, desktop.output());
-    assert.deepEqual(report.notifySecond, { value: false });
+    // A toast is refused within two seconds of the one shown before it. Both were asked while
+    // the page's two calls ran; a busy machine may stretch those past two seconds, and then the
+    // second may be shown too (the spacing itself is tested with a fake clock).
+    assert.equal(typeof report.notifySecond.value, 'boolean', JSON.stringify(report.notifySecond));
+    if (report.notifyBothMs < TOAST_SPACING_MS) assert.deepEqual(report.notifySecond, { value: false });
     await until('dunst shows the popup', () => Number(dunstctl('count', 'displayed')) >= 1);
     await wait(300);
     screenshot('notification-popup.png');

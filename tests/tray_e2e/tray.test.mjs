@@ -135,7 +135,7 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
       const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
-      assert.deepEqual(result, { code: 0, signal: null });
+      assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped', () => mainWindow()?.mapped);
     } finally {
       await second.stop();
@@ -255,7 +255,7 @@ describe('closing to the tray on a desktop without a tray host', () => {
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
       const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
-      assert.deepEqual(result, { code: 0, signal: null });
+      assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped again', () => mainWindow()?.mapped);
     } finally {
       await second.stop();
