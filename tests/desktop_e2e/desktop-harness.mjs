@@ -71,6 +71,23 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
 export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// How long a program may take to end before it counts as hung: far past any real exit, since a
+// machine busy with the other suites stretches starts and exits many times over.
+export const HANG_MS = 120000;
+
+/** The program's exit, {code, signal}, or "still running" once `ms` have passed. */
+export async function exitWithin(desktop, ms = HANG_MS) {
+  let timer;
+  const hung = new Promise((done) => {
+    timer = setTimeout(() => done('still running'), ms);
+  });
+  try {
+    return await Promise.race([desktop.exited, hung]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /** The test page's report once it has reached `phase` ("done" unless told). */
 export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) {
   const file = join(desktop.data, 'desktop-test-report.json');

@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from '../tray_e2e/tray-host.mjs';
-import { mainWindow, screenshot, startDesktop, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { exitWithin, mainWindow, screenshot, startDesktop, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 import { dunstctl, startDunst, until } from './dunst.mjs';
 
 skipWithoutSessionDesktop();
@@ -79,7 +79,7 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
 
   test('quitting from the tray ends the notification thread and the program with status 0', async () => {
     assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
-    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    const result = await exitWithin(desktop);
     assert.deepEqual(result, { code: 0, signal: null }, desktop.output());
   });
 });

@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { exitWithin, mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
 skipWithoutSessionDesktop();
@@ -134,7 +134,7 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   test('a second start of the program brings the window back and ends at once', async () => {
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
-      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
+      const result = await exitWithin(second);
       assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped', () => mainWindow()?.mapped);
     } finally {
@@ -152,7 +152,7 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   test('"退出 Tarnwey" ends the program with 0, stops the service and removes the runtime record', async () => {
     assert.ok(processRuns(record.backendPID));
     assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
-    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    const result = await exitWithin(desktop);
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false, 'no stand-in process is left');
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
@@ -184,9 +184,8 @@ describe('a start made while the program quits', () => {
     await until('the quit has asked the service to stop', () => existsSync(join(quitting.data, 'shutdown-ignored')));
 
     later = startDesktop({ scenario: { desktopTestPage: 'root' } });
-    const handedOver = await Promise.race([later.exited, wait(3000).then(() => null)]);
-    assert.equal(handedOver, null, 'the later start ended as if a running program had taken it');
-    assert.deepEqual(await Promise.race([quitting.exited, wait(40000).then(() => 'still running')]), { code: 0, signal: null });
+    assert.equal(await exitWithin(later, 3000), 'still running', 'the later start ended as if a running program had taken it');
+    assert.deepEqual(await exitWithin(quitting), { code: 0, signal: null });
 
     const report = await waitForReport(later);
     assert.equal(report.phase, 'done', report.failure);
@@ -254,7 +253,7 @@ describe('closing to the tray on a desktop without a tray host', () => {
 
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
-      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
+      const result = await exitWithin(second);
       assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped again', () => mainWindow()?.mapped);
     } finally {
@@ -286,7 +285,7 @@ describe('tray relabelled by set_desktop_language', () => {
     assert.deepEqual(entries.map((entry) => entry.label), ['Open Tarnwey', '', 'Quit Tarnwey']);
 
     process.kill(record.desktopPID, 'SIGTERM');
-    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    const result = await exitWithin(desktop);
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false);
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
