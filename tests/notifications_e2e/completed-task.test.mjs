@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from '../tray_e2e/tray-host.mjs';
-import { mainWindow, startDesktop } from '../desktop_e2e/desktop-harness.mjs';
+import { HANG_MS, mainWindow, startDesktop } from '../desktop_e2e/desktop-harness.mjs';
 import { dunstctl, shownAndWaiting, startDunst, until } from './dunst.mjs';
 
 skipWithoutSessionDesktop();
@@ -18,8 +18,6 @@ skipWithoutSessionDesktop();
 const here = dirname(fileURLToPath(import.meta.url));
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 const TITLE = '汇总本周任务';
-// A start, a sign-in and a first check take long on a machine busy with the other suites.
-const STARTED_MS = 120000;
 
 const runtimeFolder = usePrivateRuntimeFolder('completed-task-e2e-runtime-');
 after(() => rmSync(runtimeFolder, { recursive: true, force: true }));
@@ -42,7 +40,7 @@ async function createWorkflow(desktop) {
     method: 'POST',
     headers: { 'Content-Type': 'application/json', 'X-Tarnwey-Request': '1', ...headers },
     body: JSON.stringify(body),
-    signal: AbortSignal.timeout(15000),
+    signal: AbortSignal.timeout(HANG_MS),
   });
   const signedIn = await call('/auth/desktop', {}, { 'X-Tarnwey-Desktop-Token': token });
   assert.equal(signedIn.status, 200, await signedIn.clone().text());
@@ -74,7 +72,7 @@ describe('a completed workflow notifies on dunst and its action opens it', () =>
 
   test('hidden to the tray, the window comes back on the workflow through the notification', async () => {
     // The first answered check is the baseline: only what completes after it is news.
-    await until('the workspace has answered an attention check', () => view(desktop)?.attentionChecks >= 1, STARTED_MS);
+    await until('the workspace has answered an attention check', () => view(desktop)?.attentionChecks >= 1);
     const { desktopPID } = JSON.parse(readFileSync(join(desktop.data, 'desktop-runtime.json'), 'utf8'));
     await host.registered(desktopPID);
     const shown = await until('the main window shows', () => mainWindow()?.mapped && mainWindow());
@@ -83,15 +81,15 @@ describe('a completed workflow notifies on dunst and its action opens it', () =>
     assert.notEqual(view(desktop).heading, TITLE);
 
     await createWorkflow(desktop);
-    await until('dunst shows a notification', () => shownAndWaiting() >= 1, 60000);
+    await until('dunst shows a notification', () => shownAndWaiting() >= 1);
     assert.equal(shownAndWaiting(), 1, 'one notification for one completed workflow');
     assert.notEqual(dunstctl('action', '0'), null, 'dunstctl action 0 ran');
 
-    await until('the main window is mapped again', () => mainWindow()?.mapped, 20000);
+    await until('the main window is mapped again', () => mainWindow()?.mapped);
     const opened = await until('the page shows the workflow', () => {
       const seen = view(desktop);
       return seen?.heading === TITLE && seen.visibility === 'visible' && seen;
-    }, 20000, () => JSON.stringify(view(desktop)));
+    }, HANG_MS, () => JSON.stringify(view(desktop)));
     assert.equal(opened.heading, TITLE);
     assert.ok(mainWindow()?.mapped, 'the window stays shown');
     await until('the notification has gone with its action', () => shownAndWaiting() === 0);

@@ -2,13 +2,13 @@
 // dunstctl, and waiting on something observable with a deadline.
 import { execFileSync, spawn } from 'node:child_process';
 
-import { wait } from '../desktop_e2e/desktop-harness.mjs';
+import { HANG_MS, wait } from '../desktop_e2e/desktop-harness.mjs';
 
 /**
  * `check()`'s first truthy answer; fails once `timeoutMs` has passed without one, saying what
  * `seen()` reports then.
  */
-export async function until(what, check, timeoutMs = 15000, seen = () => '') {
+export async function until(what, check, timeoutMs = HANG_MS, seen = () => '') {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();

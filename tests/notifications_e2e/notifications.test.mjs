@@ -69,11 +69,11 @@ describe('toasts on dunst, a click back from the tray and the quit', () => {
     await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
 
     // A popup lasts seconds only: the page shows a fresh one once its window is hidden.
-    const hidden = await waitForReport(desktop, 'notified-hidden', 20000);
+    const hidden = await waitForReport(desktop, 'notified-hidden');
     assert.deepEqual(hidden.notifyHidden, { value: true });
     assert.notEqual(dunstctl('action', '0'), null, 'dunstctl action 0 ran');
     await until('the main window is mapped again', () => mainWindow()?.mapped);
-    const report = await waitForReport(desktop, 'taken', 20000);
+    const report = await waitForReport(desktop, 'taken');
     assert.deepEqual(report.taken, [{ value: TARGET }, { value: null }]);
   });
 

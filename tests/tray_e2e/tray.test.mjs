@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { exitWithin, mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { HANG_MS, exitWithin, mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
 skipWithoutSessionDesktop();
@@ -21,7 +21,7 @@ const runtimeFolder = usePrivateRuntimeFolder('tray-e2e-runtime-');
 
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
 
-async function until(what, check, timeoutMs = 10000) {
+async function until(what, check, timeoutMs = HANG_MS) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = check();
@@ -215,7 +215,7 @@ describe('a window closed to the tray keeps its page running', () => {
       scenario: { desktopTestPage: 'root', desktopTestActions: { bridgeRounds: 300, fetchRounds: 1500 } },
       seed: ACKNOWLEDGED,
     });
-    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow(), 60000));
+    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow()));
     await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
     const phaseAtHide = latestReport(desktop)?.phase ?? 'none';
     assert.notEqual(phaseAtHide, 'done', 'the page still had work left when its window was hidden');
