@@ -22,7 +22,7 @@ for target in "${targets[@]}"; do
   mkdir -p "$findings" "$work"
   dictionary=()
   case $target in
-    strict_json | update_records | bridge_call) dictionary=(-dict=fuzz/dict/json.dict) ;;
+    strict_json | update_records | bridge_call | release_manifest) dictionary=(-dict=fuzz/dict/json.dict) ;;
     web_url) dictionary=(-dict=fuzz/dict/url.dict) ;;
   esac
   log="$work/log.txt"

@@ -46,7 +46,9 @@ int main(int argc, char** argv) {
   auto query = [registration]() -> asio::awaitable<ManifestOutcome> {
     co_return fetch_update_manifest_blocking(*registration, "0.1.35");
   };
+  const auto started = std::chrono::steady_clock::now();
   const auto checked = asio::co_spawn(runtime.executor(), check_for_update(state, true, query), asio::use_future).get();
+  const auto checked_at = std::chrono::steady_clock::now();
   const auto downloaded =
       asio::co_spawn(runtime.executor(),
                      download_desktop_update(state, DownloadServices{.runtime = runtime,
@@ -55,6 +57,10 @@ int main(int argc, char** argv) {
                                                                      .before_verification = {}}),
                      asio::use_future)
           .get();
+  const auto ms = [](auto duration) { return std::chrono::duration_cast<std::chrono::milliseconds>(duration).count(); };
+  // Where the time went, for a reader of one run; the benchmark's timer sees the whole process.
+  std::cerr << "check " << ms(checked_at - started) << " ms, download and verification "
+            << ms(std::chrono::steady_clock::now() - checked_at) << " ms\n";
   std::filesystem::remove_all(data_dir);
   if (!checked || checked->phase != UpdatePhase::available || !downloaded || downloaded->phase != UpdatePhase::ready) {
     std::cerr << "the download did not end ready: "

@@ -10,7 +10,8 @@
 //   "desktopTestActions": { setLanguage?, foreignOrigin?, bridgeRounds?, fetchRounds?, calls?, notify?,
 //                           takeNotificationTarget? }
 //                         setLanguage: calls set_desktop_language with that locale;
-//                         notify: notify_attention's arguments; the page calls it twice in a row;
+//                         notify: notify_attention's arguments; the page calls it twice in a row
+//                         and reports how long both took (notifyBothMs);
 //                         takeNotificationTarget: once done, waits until the page is hidden,
 //                         calls notify_attention again once two seconds have passed (phase
 //                         "notified-hidden"), then polls take_notification_target until it
@@ -30,6 +31,10 @@
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
 //                         report of phase "startup" (the start-up benchmark).
+//   "desktopTestViewProbe": true: the built page at "/" gets one extra same-origin script that
+//                         reports what the person sees, each time it changes, as the report of
+//                         phase "view": the title in the heading (the open conversation's), the page's visibility
+//                         and how many attention checks have been answered.
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
@@ -195,8 +200,12 @@ const firstPaint = new Promise((resolve) => {
     report.setLanguage = await call('set_desktop_language', { locale: actions.setLanguage });
   }
   if (bridge && actions.notify) {
+    // What the second may answer depends on the time between the calls, which a busy machine
+    // stretches: the page says how long both took.
+    const started = performance.now();
     report.notifyFirst = await call('notify_attention', actions.notify);
     report.notifySecond = await call('notify_attention', actions.notify);
+    report.notifyBothMs = performance.now() - started;
   }
   await post({ phase: 'frames' });
 
@@ -263,9 +272,44 @@ const STARTUP_PROBE = `
   });
 })();`;
 
-async function sendProbedPage(app, request, response) {
+// Runs as a deferred script before the page's own module; reads the page, never changes it.
+const VIEW_PROBE = `
+(() => {
+  let last = '';
+  let attentionChecks = 0;
+  // One report in flight at a time, so that the file always ends with the latest.
+  let sending = Promise.resolve();
+  const post = () => {
+    const title = document.querySelector('.header-heading .title-button, .header-heading .heading-title');
+    const view = { heading: title ? title.textContent.trim() : null, visibility: document.visibilityState, attentionChecks };
+    const text = JSON.stringify(view);
+    if (text === last) return;
+    last = text;
+    const body = JSON.stringify({ phase: 'view', ...view });
+    sending = sending.then(() => fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })).catch(() => {});
+  };
+  try {
+    new PerformanceObserver((list) => {
+      for (const entry of list.getEntries()) {
+        if (new URL(entry.name).pathname.endsWith('/attention/check')) attentionChecks += 1;
+      }
+      post();
+    }).observe({ type: 'resource', buffered: true });
+  } catch {}
+  new MutationObserver(post).observe(document.documentElement, { childList: true, subtree: true, characterData: true });
+  document.addEventListener('visibilitychange', post);
+  post();
+})();`;
+
+const PROBES = [
+  ['desktopTestStartupProbe', 'startup-probe.js', STARTUP_PROBE],
+  ['desktopTestViewProbe', 'view-probe.js', VIEW_PROBE],
+];
+
+async function sendProbedPage(app, request, response, probes) {
   const page = await readFile(join(app.distDir, 'index.html'), 'utf8');
-  const probed = page.replace('<script type="module"', `<script defer src="${PREFIX}startup-probe.js"></script>\n    <script type="module"`);
+  const tags = probes.map(([, name]) => `<script defer src="${PREFIX}${name}"></script>\n    `).join('');
+  const probed = page.replace('<script type="module"', `${tags}<script type="module"`);
   response.writeHead(200, {
     ...SECURITY_HEADERS,
     'Content-Type': 'text/html; charset=utf-8',
@@ -279,15 +323,16 @@ async function sendProbedPage(app, request, response) {
 export function desktopTestPageMount(app) {
   const atRoot = app.scenario.desktopTestPage === 'root';
   const actions = app.scenario.desktopTestActions;
-  const probe = app.scenario.desktopTestStartupProbe === true;
+  const probes = PROBES.filter(([key]) => app.scenario[key] === true);
   return async (request, response, url) => {
     const path = url.pathname;
-    if (probe && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
-      await sendProbedPage(app, request, response);
+    if (probes.length > 0 && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
+      await sendProbedPage(app, request, response, probes);
       return true;
     }
-    if (probe && request.method === 'GET' && path === `${PREFIX}startup-probe.js`) {
-      send(response, 200, 'text/javascript; charset=utf-8', STARTUP_PROBE);
+    const probe = request.method === 'GET' && probes.find(([, name]) => path === `${PREFIX}${name}`);
+    if (probe) {
+      send(response, 200, 'text/javascript; charset=utf-8', probe[2]);
       return true;
     }
     if (request.method === 'GET' && (path === PREFIX || (atRoot && (path === '/' || path === '/index.html')))) {

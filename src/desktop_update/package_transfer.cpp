@@ -1,12 +1,35 @@
 #include "desktop_update/package_transfer.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 namespace tarnwey::update {
+namespace {
+
+// The body is written once, front to back, into memory never touched before: with 4 KiB pages
+// that is one page fault every 4 KiB, which cost more than the copy itself (a 150 MB package
+// spent most of its receiving time faulting). Large pages take one fault per 2 MiB. Only a hint:
+// the kernel may decline, and the buffer works the same either way.
+void prefer_large_pages([[maybe_unused]] std::uint8_t* data, [[maybe_unused]] std::size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + page - 1) / page * page;
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) / page * page;
+  if (end > start) (void)::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+#endif
+}
+
+}  // namespace
 
 PackageTransfer::PackageTransfer(std::uint64_t capacity) : capacity_(static_cast<std::size_t>(capacity)) {
   buffer_.reserve(capacity_);
   base_ = buffer_.data();
+  prefer_large_pages(buffer_.data(), capacity_);
 }
 
 bool PackageTransfer::on_body(std::span<const std::uint8_t> bytes) {

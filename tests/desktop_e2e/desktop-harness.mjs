@@ -71,8 +71,26 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
 export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
+// How long a program may take to start or end before it counts as hung: far past any real start
+// or exit, since a machine busy with the other suites stretches them many times over (merely
+// loading the sanitized executable has taken 18 s at a load average of 50 on 8 cores).
+export const HANG_MS = 180000;
+
+/** The program's exit, {code, signal}, or "still running" once `ms` have passed. */
+export async function exitWithin(desktop, ms = HANG_MS) {
+  let timer;
+  const hung = new Promise((done) => {
+    timer = setTimeout(() => done('still running'), ms);
+  });
+  try {
+    return await Promise.race([desktop.exited, hung]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
 /** The test page's report once it has reached `phase` ("done" unless told). */
-export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) {
+export async function waitForReport(desktop, phase = 'done', timeoutMs = HANG_MS) {
   const file = join(desktop.data, 'desktop-test-report.json');
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
@@ -88,7 +106,7 @@ export async function waitForReport(desktop, phase = 'done', timeoutMs = 90000) 
 }
 
 /** The test page's answer to the call named `key` of its "calls" action. */
-export async function waitForCall(desktop, key, timeoutMs = 60000) {
+export async function waitForCall(desktop, key, timeoutMs = HANG_MS) {
   const file = join(desktop.data, 'desktop-test-report.json');
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
@@ -184,6 +202,9 @@ export function topWindows() {
   }
   return windows;
 }
+
+/** The program's main window as topWindows() describes it, or undefined while it has none. */
+export const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 
 /** The visible top-level windows: {name, width, height}. */
 export function visibleWindows() {

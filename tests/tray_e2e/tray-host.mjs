@@ -9,7 +9,7 @@ import { dirname, join } from 'node:path';
 import { createInterface } from 'node:readline';
 import { fileURLToPath } from 'node:url';
 
-import { missingPrerequisite, wait } from '../desktop_e2e/desktop-harness.mjs';
+import { HANG_MS, missingPrerequisite, wait } from '../desktop_e2e/desktop-harness.mjs';
 
 const here = dirname(fileURLToPath(import.meta.url));
 
@@ -46,7 +46,7 @@ export async function startTrayHost(python) {
     else waiting.shift()?.(message);
   });
   const exited = new Promise((done) => child.on('exit', done));
-  const deadline = Date.now() + 10000;
+  const deadline = Date.now() + HANG_MS;
   while (!events.some((event) => event.event === 'ready')) {
     assert.ok(Date.now() < deadline, 'the tray host owns the watcher name');
     await wait(50);
@@ -59,7 +59,7 @@ export async function startTrayHost(python) {
         child.stdin.write(`${JSON.stringify(request)}\n`);
       });
     },
-    async registered(pid, timeoutMs = 20000) {
+    async registered(pid, timeoutMs = HANG_MS) {
       const until = Date.now() + timeoutMs;
       while (Date.now() < until) {
         if (events.some((event) => event.event === 'registered' && event.pid === pid)) return;

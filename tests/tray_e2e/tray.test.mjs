@@ -8,7 +8,7 @@ import { dirname, join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 
-import { startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
+import { HANG_MS, exitWithin, mainWindow, startDesktop, topWindows, wait, waitForReport } from '../desktop_e2e/desktop-harness.mjs';
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from './tray-host.mjs';
 
 skipWithoutSessionDesktop();
@@ -19,10 +19,9 @@ const NOTICE_TITLE = '关闭后仍在后台运行';
 
 const runtimeFolder = usePrivateRuntimeFolder('tray-e2e-runtime-');
 
-const mainWindow = () => topWindows().find((window) => window.name === 'Tarnwey' && window.width === 1280 && window.height === 840);
 const noticeWindow = () => topWindows().find((window) => window.name === NOTICE_TITLE && window.mapped);
 
-async function until(what, check, timeoutMs = 10000) {
+async function until(what, check, timeoutMs = HANG_MS) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
     const value = check();
@@ -135,8 +134,8 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   test('a second start of the program brings the window back and ends at once', async () => {
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
-      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
-      assert.deepEqual(result, { code: 0, signal: null });
+      const result = await exitWithin(second);
+      assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped', () => mainWindow()?.mapped);
     } finally {
       await second.stop();
@@ -153,7 +152,7 @@ describe('tray in Chinese, closing to it and quitting from it', () => {
   test('"退出 Tarnwey" ends the program with 0, stops the service and removes the runtime record', async () => {
     assert.ok(processRuns(record.backendPID));
     assert.ok((await host.ask({ op: 'choose', pid: record.desktopPID, label: '退出 Tarnwey' })).chosen);
-    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    const result = await exitWithin(desktop);
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false, 'no stand-in process is left');
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
@@ -185,9 +184,8 @@ describe('a start made while the program quits', () => {
     await until('the quit has asked the service to stop', () => existsSync(join(quitting.data, 'shutdown-ignored')));
 
     later = startDesktop({ scenario: { desktopTestPage: 'root' } });
-    const handedOver = await Promise.race([later.exited, wait(3000).then(() => null)]);
-    assert.equal(handedOver, null, 'the later start ended as if a running program had taken it');
-    assert.deepEqual(await Promise.race([quitting.exited, wait(40000).then(() => 'still running')]), { code: 0, signal: null });
+    assert.equal(await exitWithin(later, 3000), 'still running', 'the later start ended as if a running program had taken it');
+    assert.deepEqual(await exitWithin(quitting), { code: 0, signal: null });
 
     const report = await waitForReport(later);
     assert.equal(report.phase, 'done', report.failure);
@@ -217,7 +215,7 @@ describe('a window closed to the tray keeps its page running', () => {
       scenario: { desktopTestPage: 'root', desktopTestActions: { bridgeRounds: 300, fetchRounds: 1500 } },
       seed: ACKNOWLEDGED,
     });
-    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow(), 60000));
+    requestClose(await until('the main window shows', () => mainWindow()?.mapped && mainWindow()));
     await until('the main window is unmapped', () => mainWindow() && !mainWindow().mapped);
     const phaseAtHide = latestReport(desktop)?.phase ?? 'none';
     assert.notEqual(phaseAtHide, 'done', 'the page still had work left when its window was hidden');
@@ -255,8 +253,8 @@ describe('closing to the tray on a desktop without a tray host', () => {
 
     const second = startDesktop({ scenario: { desktopTestPage: 'root' } });
     try {
-      const result = await Promise.race([second.exited, wait(20000).then(() => 'still running')]);
-      assert.deepEqual(result, { code: 0, signal: null });
+      const result = await exitWithin(second);
+      assert.deepEqual(result, { code: 0, signal: null }, `the second start: ${second.output()}\nthe first: ${desktop.output()}`);
       await until('the main window is mapped again', () => mainWindow()?.mapped);
     } finally {
       await second.stop();
@@ -287,7 +285,7 @@ describe('tray relabelled by set_desktop_language', () => {
     assert.deepEqual(entries.map((entry) => entry.label), ['Open Tarnwey', '', 'Quit Tarnwey']);
 
     process.kill(record.desktopPID, 'SIGTERM');
-    const result = await Promise.race([desktop.exited, wait(30000).then(() => 'still running')]);
+    const result = await exitWithin(desktop);
     assert.deepEqual(result, { code: 0, signal: null });
     assert.equal(processRuns(record.backendPID), false);
     assert.equal(existsSync(join(desktop.data, 'desktop-runtime.json')), false);
