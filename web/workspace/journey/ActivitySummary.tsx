@@ -4,6 +4,7 @@ import { AlertCircle, CheckCircle2, ChevronRight, Clock3, Orbit } from 'lucide-r
 import { type ReactNode, type Ref, useRef } from 'react';
 
 import { t } from '../../shell/messages';
+import './journey.css';
 import { useActivityPhase } from './activity-phase';
 import type { ActivitySummaryRecord, ActivityTone } from './activity-summary';
 import type { Journey, JourneyStage } from './journey';

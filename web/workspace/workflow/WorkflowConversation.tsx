@@ -31,6 +31,7 @@ import { WorkflowOverview } from './WorkflowOverview';
 import type { RecoveryView } from './WorkflowRecovery';
 import { type StepDraft, WorkflowStepEditor } from './WorkflowStepEditor';
 import { WorkflowStepDetail } from './WorkflowStepDetail';
+import './workflow.css';
 import { knowledgeReadSources, selectedStepAttempt, type StepSelection, workflowActivity } from './workflow-view';
 
 export interface WorkflowSearchMatch {
