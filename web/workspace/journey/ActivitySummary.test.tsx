@@ -9,14 +9,13 @@ import { buildActivityJourney } from './journey';
 import { JourneyTrail } from './JourneyTrail';
 import type { RouteFilesState } from './transfers';
 
-const routeKey = (route: { scope: string; taskID: string }) => `${route.scope}:${route.taskID}`;
 const nodeName = (id: string) => `node-${id.slice(0, 1)}`;
 const taskID = uuid(1);
 
 function props(task: Partial<Task>, files: RouteFilesState[] = []) {
   const item = localItem({ id: taskID, ...task });
   const running = task.state === 'running';
-  const summary = summarizeActivity({ label: running ? '运行中' : '待验收', tone: running ? 'active' : 'settled', files, attentionCount: 0, executionCount: 1, routeKey });
+  const summary = summarizeActivity({ label: running ? '运行中' : '待验收', tone: running ? 'active' : 'settled', files, attentionCount: 0, executionCount: 1 });
   const journey = buildActivityJourney({ conversationKey: item.key, localNodeID: localNode, conversation: item, transfers: summary.transfers });
   return { summary, journey, nodeName, identityKey: item.key, expanded: false, toggle: () => undefined, processID: 'detail' };
 }
@@ -95,10 +94,11 @@ describe('live paths', () => {
   const files = (bytes: number): RouteFilesState[] => [
     {
       route: { scope: 'local', taskID },
-      value: { inputs: [], results: peers.map((peer, n) => ({ id: `f${n}`, name: `f${n}`, bytes: 100, state: 'local', deliveries: [{ peerNodeID: peer, state: 'sending', bytes }] })) },
+      value: { inputs: [], results: peers.map((peer, n) => ({ id: `f${n}`, name: `f${n}`, bytes: 100, state: 'local', deliveries: [{ peerNodeID: peer, state: 'sending', bytes }] })), canSave: false, canPublish: false, canRetry: false },
       fresh: true,
       loading: false,
       error: null,
+      revision: 1,
     },
   ];
 

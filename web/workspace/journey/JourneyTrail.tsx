@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { t } from '../../shell/messages';
 import type { Journey, JourneyStage } from './journey';
+import { stageStateText } from './stage-texts';
 import type { FileRoute, FileTransfer, StageState } from './transfers';
 import { TransferGroups } from './TransferGroups';
 
@@ -22,19 +23,6 @@ export interface JourneyTrailProps {
   identityKey: string;
   files?: readonly FileTransfer[];
   routeName?: (route: FileRoute) => string | undefined;
-}
-
-const stageTexts: Readonly<Record<StageState, string>> = {
-  active: '执行中',
-  waiting: '等待',
-  complete: '已完成',
-  failed: '执行失败',
-  unknown: '状态待更新',
-  stopped: '已停止',
-};
-
-export function stageStateText(state: StageState): string {
-  return t(stageTexts[state]);
 }
 
 const OPEN_PAGE = 12;

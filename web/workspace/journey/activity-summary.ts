@@ -1,7 +1,7 @@
 // The one-line summary of a conversation's work: its label, tone and detail, with the file
 // transfers folded in so that a settled conversation still says when files are moving or stuck.
 import { t } from '../../shell/messages';
-import { collectTransfers, type FileRoute, type FileTransfer, isTransferMoving, type RouteFilesState } from './transfers';
+import { collectTransfers, type FileTransfer, isTransferMoving, type RouteFilesState } from './transfers';
 
 export type ActivityTone = 'attention' | 'unavailable' | 'active' | 'waiting' | 'settled';
 
@@ -21,11 +21,10 @@ export interface SummaryInput {
   files: readonly RouteFilesState[];
   attentionCount: number;
   executionCount: number;
-  routeKey: (route: FileRoute) => string;
 }
 
-export function summarizeActivity({ label, tone, files, attentionCount, executionCount, routeKey }: SummaryInput): ActivitySummaryRecord {
-  const transfers = collectTransfers(files, routeKey);
+export function summarizeActivity({ label, tone, files, attentionCount, executionCount }: SummaryInput): ActivitySummaryRecord {
+  const transfers = collectTransfers(files);
   const fresh = transfers.filter((transfer) => transfer.fresh);
   const failures = fresh.filter((transfer) => transfer.state === 'failed').length;
   const transferring = fresh.filter(isTransferMoving).length;

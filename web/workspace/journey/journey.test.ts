@@ -7,7 +7,6 @@ import { buildActivityJourney, stageStateOf } from './journey';
 import { collectTransfers, growingTransfers, groupTransfers, type FileTransfer, type RouteFilesState } from './transfers';
 
 const peer = nodeID('P');
-const routeKey = (route: { scope: string; taskID: string }) => `${route.scope}:${route.taskID}`;
 const approval: ExecutionApproval = { id: 'a1', permission: 'bash', metadata: {}, patterns: [] };
 
 function transfer(overrides: Partial<FileTransfer> = {}): FileTransfer {
@@ -120,15 +119,19 @@ describe('transfers', () => {
     value: {
       inputs: [{ id: 'f1', name: 'in.txt', bytes: 100, state: 'receiving', sourceNodeID: peer, receivedBytes: 140 }],
       results: [{ id: 'f2', name: 'out.txt', bytes: 50, state: 'local', deliveries: [{ peerNodeID: peer, state: 'waiting', bytes: 0 }] }],
+      canSave: false,
+      canPublish: false,
+      canRetry: false,
     },
     fresh: true,
     loading: false,
     error: null,
+    revision: 1,
     ...state,
   });
 
   it('collects receiving and sending transfers with bytes kept within the size', () => {
-    const transfers = collectTransfers([files({})], routeKey);
+    const transfers = collectTransfers([files({})]);
     expect(transfers.map((each) => [each.key, each.direction, each.bytes])).toEqual([
       [`local:t1:inputs:f1:receive:${peer}`, 'receive', 100],
       [`local:t1:results:f2:send:${peer}`, 'send', 0],
@@ -136,9 +139,9 @@ describe('transfers', () => {
   });
 
   it('summarises transfers into the detail, tone and label', () => {
-    const summary = summarizeActivity({ label: '已完成', tone: 'settled', files: [files({})], attentionCount: 0, executionCount: 0, routeKey });
+    const summary = summarizeActivity({ label: '已完成', tone: 'settled', files: [files({})], attentionCount: 0, executionCount: 0 });
     expect(summary).toMatchObject({ tone: 'active', label: '正在传输文件', detail: '1 项传输 · 1 项等待传输' });
-    const stale = summarizeActivity({ label: '已完成', tone: 'settled', files: [files({ fresh: false })], attentionCount: 2, executionCount: 2, routeKey });
+    const stale = summarizeActivity({ label: '已完成', tone: 'settled', files: [files({ fresh: false })], attentionCount: 2, executionCount: 2 });
     expect(stale).toMatchObject({ tone: 'attention', label: '文件状态待更新', detail: '2 项待处理 · 2 项执行 · 文件状态待更新' });
   });
 

@@ -1,6 +1,8 @@
 // Task-file transfers as the activity views see them: every file moving between this device and a
 // peer, grouped by route, peer and direction, and joined per pair of devices.
 
+import { type TaskFile, type TransferRoute, transferRouteKey, type TransferSnapshot } from '../../records/task-files';
+
 export type StageState = 'active' | 'waiting' | 'complete' | 'failed' | 'unknown' | 'stopped';
 
 export const stageStates: readonly StageState[] = ['active', 'waiting', 'complete', 'failed', 'unknown', 'stopped'];
@@ -18,30 +20,10 @@ export function countsState(counts: StateCounts): StageState {
   return countPrecedence.find((state) => counts[state] > 0) ?? 'unknown';
 }
 
-export interface FileRoute {
-  scope: string;
-  taskID: string;
-}
-
-/** A task file as the task-file store reports it; only what the transfers need. */
-export interface TransferFileRecord {
-  id: string;
-  name: string;
-  bytes?: number;
-  state?: string;
-  sourceNodeID?: string | null;
-  receivedBytes?: number;
-  deliveries?: { peerNodeID: string; state: string; bytes?: number }[];
-}
+export type FileRoute = TransferRoute;
 
 /** The task files of one route as the task-file store keeps them. */
-export interface RouteFilesState {
-  route: FileRoute;
-  value?: { inputs: TransferFileRecord[]; results: TransferFileRecord[] } | null;
-  fresh: boolean;
-  loading: boolean;
-  error: unknown;
-}
+export type RouteFilesState = TransferSnapshot;
 
 export interface FileTransfer {
   key: string;
@@ -61,17 +43,17 @@ function clampBytes(bytes: unknown, total: number): number {
   return Math.min(Math.max(value, 0), total);
 }
 
-function sizeOf(file: TransferFileRecord): number {
+function sizeOf(file: TaskFile): number {
   return typeof file.bytes === 'number' && Number.isFinite(file.bytes) ? Math.max(file.bytes, 0) : 0;
 }
 
-/** The transfers of the given route states; `routeKey` names a route as the task-file store does. */
-export function collectTransfers(routeStates: readonly RouteFilesState[], routeKey: (route: FileRoute) => string): FileTransfer[] {
+/** The transfers of the given route states. */
+export function collectTransfers(routeStates: readonly RouteFilesState[]): FileTransfer[] {
   const byKey = new Map<string, FileTransfer>();
   for (const routeState of routeStates) {
     const value = routeState.value;
     if (!value) continue;
-    const base = routeKey(routeState.route);
+    const base = transferRouteKey(routeState.route);
     for (const list of ['inputs', 'results'] as const) {
       for (const file of value[list] ?? []) {
         const total = sizeOf(file);

@@ -7,10 +7,11 @@ import { t } from '../../shell/messages';
 import { ActivityDisclosure } from '../journey/ActivityDisclosure';
 import { type ActivityTone, summarizeActivity } from '../journey/activity-summary';
 import { buildActivityJourney } from '../journey/journey';
-import { routeKey, useRouteFiles } from '../journey/use-route-files';
+import { useRouteFiles } from '../journey/use-route-files';
 import type { FileRoute } from '../journey/transfers';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationItemStateText, isConversationFailed, isConversationRunning } from '../records/conversation-status';
+import { useWorkspaceMounts } from '../mounts';
 import { MessageTrace } from '../traces/MessageTrace';
 
 export interface LegacyConversationActivityProps {
@@ -44,6 +45,7 @@ export function LegacyConversationActivity({ item, nodeName, connected, localNod
     remote?.executionState, remote?.executionSequence, remote?.status, brainTask?.status,
   ]);
   const files = useRouteFiles(routes, revision);
+  const { TaskFileRecovery } = useWorkspaceMounts();
   const [traceLimit, setTraceLimit] = useState(FIRST_TRACES);
 
   const state = localTask?.state ?? remote?.executionState ?? brainTask?.status ?? '';
@@ -57,7 +59,7 @@ export function LegacyConversationActivity({ item, nodeName, connected, localNod
   else tone = settled ? 'settled' : isConversationRunning(item) ? 'active' : 'waiting';
   const label = !connected && !settled ? t('状态待更新') : conversationItemStateText(item);
 
-  const summary = summarizeActivity({ label, tone, files, attentionCount, executionCount: 0, routeKey });
+  const summary = summarizeActivity({ label, tone, files, attentionCount, executionCount: 0 });
   const journey = buildActivityJourney({ conversationKey: item.key, localNodeID: localNodeID ?? null, conversation: item, transfers: summary.transfers, fresh: connected });
   const traces = (localTask?.messages ?? []).filter(carriesProcess);
   const shown = traces.slice(-traceLimit);
@@ -65,7 +67,7 @@ export function LegacyConversationActivity({ item, nodeName, connected, localNod
 
   return (
     <div className="legacy-conversation-activity">
-      <ActivityDisclosure summary={summary} journey={journey} identityKey={item.key} nodeName={nodeName}>
+      <ActivityDisclosure summary={summary} journey={journey} identityKey={item.key} nodeName={nodeName} actions={TaskFileRecovery ? <TaskFileRecovery states={files} /> : null}>
         {traces.length > traceLimit ? (
           <button type="button" className="activity-show-more" onClick={() => setTraceLimit((limit) => limit + MORE_TRACES)}>
             {t('加载更早的过程')}

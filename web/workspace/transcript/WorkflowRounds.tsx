@@ -11,6 +11,8 @@ import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
 import { useRequestedRoutes, useRouteFiles } from '../journey/use-route-files';
+import { useWorkspaceMounts } from '../mounts';
+import { reasoningLevelLabel } from '../pickers/reasoning-levels';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
 import { currentRoundRequestID, lastAttempt, queuedWorkflowMessages, workflowRoundView } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
@@ -78,6 +80,7 @@ export function WorkflowRounds(props: WorkflowRoundsProps) {
   const nodeName = useSteady(props.nodeName);
   const steadyPerform = useSteady(perform);
   const requested = useRequestedRoutes();
+  const { FilePreviewButton } = useWorkspaceMounts();
   const routes = useMemo(() => workflowTransferRoutes(value, requested), [value, requested]);
   const current = [value.planner, ...value.steps].map((step) => {
     const attempt = lastAttempt(step);
@@ -143,14 +146,14 @@ export function WorkflowRounds(props: WorkflowRoundsProps) {
               <UserMessageBody text={message.text} searchQuery={searchQuery} />
               <p className="workflow-queue-model">
                 {t('本机执行模型：{{model}}', { model: queuedModelName(message, data.engine.models) })}
-                {message.reasoningEffort ? ` · ${t('思考：{{level}}', { level: message.reasoningEffort })}` : null}
+                {message.reasoningEffort ? ` · ${t('思考：{{level}}', { level: reasoningLevelLabel(message.reasoningEffort) })}` : null}
               </p>
-              {message.inputFiles.length > 0 ? (
-                <ul className="message-attachments">
+              {message.inputFiles.length > 0 && FilePreviewButton ? (
+                <div className="message-attachments">
                   {message.inputFiles.map((file) => (
-                    <li key={file.id}>{file.name}</li>
+                    <FilePreviewButton key={file.id} file={file} path={`/task-files/uploads/${encodeURIComponent(file.id)}`} />
                   ))}
-                </ul>
+                </div>
               ) : null}
               <footer className="workflow-queue-footer">
                 <span className="workflow-queue-position">{t('排队第 {{count}} 条', { count: index + 1 })}</span>

@@ -16,8 +16,8 @@ import { buildActivityJourney, type JourneyStage } from '../journey/journey';
 import { JourneyTrail } from '../journey/JourneyTrail';
 import { ReadingAnchor } from '../journey/ReadingAnchor';
 import type { FileRoute, RouteFilesState } from '../journey/transfers';
-import { routeKey } from '../journey/use-route-files';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { useWorkspaceMounts } from '../mounts';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
 import { currentRoundRequestID, lastAttempt, workflowStepsAllRounds } from '../records/workflow-rules';
 import { HighlightedText, searchTargetId } from '../search/highlights';
@@ -88,6 +88,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const [scrollPending, setScrollPending] = useState(false);
   const [editing, setEditing] = useState<StepDraft | null>(null);
   const [editVersion, setEditVersion] = useState(0);
+  const { TaskFileRecovery, FilePreviewButton } = useWorkspaceMounts();
   const toggleRef = useRef<HTMLButtonElement>(null);
   const detailRef = useRef<HTMLElement>(null);
   const processID = `workflow-detail-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
@@ -99,7 +100,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const awaiting = executionsAwaitingReply(executions, value.state);
   const liveTexts = historical ? [] : liveExecutionTexts(executions, value.state);
   const activity = workflowActivity(value, executions, awaiting, { connected, historical, nodeName });
-  const summary = summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount, routeKey });
+  const summary = summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount });
   const conversationKey = `workflow:${value.id}`;
   const journey = buildActivityJourney({
     conversationKey,
@@ -184,12 +185,12 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
     <div className="workflow-conversation" data-round-current={!historical}>
       <article className="chat-message user" aria-label={t('你')} data-search-target={searchTargetId({ kind: 'requirement', roundID })}>
         <UserMessageBody text={value.description} searchQuery={searchQuery} />
-        {attachments.length > 0 ? (
-          <ul className="message-attachments">
+        {attachments.length > 0 && FilePreviewButton ? (
+          <div className="message-attachments">
             {attachments.map((file) => (
-              <li key={file.id}>{file.name}</li>
+              <FilePreviewButton key={file.id} file={file} path={`/task-files/uploads/${encodeURIComponent(file.id)}`} />
             ))}
-          </ul>
+          </div>
         ) : null}
         <div className="message-actions">
           {props.reuse ? <MessageReuseActions {...props.reuse} text={value.description} /> : <CopyButton text={value.description} label={t('复制这条消息')} iconOnly />}
@@ -205,6 +206,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
         processID={processID}
         triggerRef={toggleRef}
         live={!historical}
+        actions={!historical && TaskFileRecovery ? <TaskFileRecovery states={activityFiles} /> : null}
       />
       <ReadingAnchor navigationKey={navigationKey}>
         <section id={processID} className="workflow-map-section conversation-activity-detail" data-activity-identity={journey.identityIndex} hidden={!expanded}>

@@ -9,6 +9,7 @@ import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { useWorkspaceMounts } from '../mounts';
 import { stepStatusText } from '../records/status-texts';
 import { canRetryPlanning, lastAttempt, workflowFinalResponses } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
@@ -50,6 +51,11 @@ export function WorkflowOverview(props: WorkflowOverviewProps) {
   const several = responses.length > 1;
   const stopping = value.state === 'stopping';
   const confirming = !historical && stopControl?.confirming === true;
+  const { TaskFileLinks } = useWorkspaceMounts();
+  const deliveries = currentSteps(value).flatMap((step) => {
+    const attempt = lastAttempt(step);
+    return attempt && attempt.outputFiles.length > 0 ? [{ step, attempt }] : [];
+  });
   const lookAt = historical
     ? currentSteps(value).filter((step) => (finished ? step.state === 'failed' || step.state === 'blocked' : step.state === 'running'))
     : [];
@@ -86,6 +92,24 @@ export function WorkflowOverview(props: WorkflowOverviewProps) {
             </article>
           ))}
           {completed && responses.length === 0 ? <p className="workflow-partial-label">{t('步骤已完成，可打开执行详情查看记录。')}</p> : null}
+        </div>
+      ) : null}
+      {deliveries.length > 0 && TaskFileLinks ? (
+        <div className="workflow-deliveries" aria-label={t('交付成果')}>
+          {deliveries.map(({ step, attempt }) => (
+            <div key={step.id}>
+              {deliveries.length > 1 ? <h4>{step.title}</h4> : null}
+              <TaskFileLinks
+                scope={attempt.kind === 'remote' ? 'remote' : 'local'}
+                taskID={attempt.executionID}
+                nodeName={nodeName}
+                resultsOnly
+                manifest={attempt.outputFiles}
+                lazy={historical}
+                revision={attempt.outputFiles.map((file) => file.id).join(',')}
+              />
+            </div>
+          ))}
         </div>
       ) : null}
       {value.error ? (

@@ -9,6 +9,7 @@ import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { useWorkspaceMounts } from '../mounts';
 import { roleStepStatusText, taskSummaryText } from '../records/status-texts';
 import { attemptResultText } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
@@ -35,6 +36,7 @@ export const WorkflowStepDetail = forwardRef<HTMLElement, WorkflowStepDetailProp
   ref,
 ) {
   const { step, attempt, planner } = selected;
+  const { TaskFileLinks } = useWorkspaceMounts();
   const result = attempt ? attemptResultText(step, attempt) : step.checkpoint;
   const local = attempt?.kind === 'local' ? data.tasks.find((task) => task.id === attempt.executionID) : undefined;
   const remote = attempt?.kind === 'remote' ? (data.network.remoteTasks ?? []).find((task) => task.id === attempt.executionID) : undefined;
@@ -138,6 +140,15 @@ export const WorkflowStepDetail = forwardRef<HTMLElement, WorkflowStepDetailProp
           </p>
         ) : null}
       </details>
+      {attempt && TaskFileLinks ? (
+        <TaskFileLinks
+          scope={attempt.kind === 'remote' ? 'remote' : 'local'}
+          taskID={attempt.executionID}
+          nodeName={nodeName}
+          inputsOnly={attempt.outputFiles.length > 0}
+          revision={attempt.phase}
+        />
+      ) : null}
     </section>
   );
 });

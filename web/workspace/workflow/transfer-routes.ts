@@ -1,7 +1,7 @@
 // The task-file routes whose transfers a workflow's current round shows.
 import type { Workflow } from '../../records/workflow';
 import type { FileRoute } from '../journey/transfers';
-import { routeKey } from '../journey/use-route-files';
+import { transferRouteKey } from '../../records/task-files';
 import { lastAttempt, workflowStepsAllRounds } from '../records/workflow-rules';
 import { currentSteps } from './step-executions';
 
@@ -15,7 +15,7 @@ export function workflowTransferRoutes(workflow: Workflow, requestedRoutes: read
   const requested = requestedRoutes.filter((route) => attempts.some((attempt) => attempt.kind === route.scope && attempt.executionID === route.taskID));
   const seen = new Set<string>();
   return [...own, ...requested].filter((route) => {
-    const key = routeKey(route);
+    const key = transferRouteKey(route);
     if (seen.has(key)) return false;
     seen.add(key);
     return true;
