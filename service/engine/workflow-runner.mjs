@@ -66,7 +66,8 @@ export class WorkflowRunner {
     const planner = workflow.planner;
     planner.state = 'completed';
     planner.checkpoint = '计划包含 3 个步骤';
-    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: randomUUID(), nodeID: local, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
+    const planning = plannerTask(this.app, workflow, planner.checkpoint);
+    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: planning.id, nodeID: local, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
     workflow.planVersion += 1;
     workflow.summary = peer ? '先在本机整理要点，再交给配对设备处理数据，最后在本机汇总结果。' : '在本机依次整理、处理并汇总。';
     workflow.events = [...(workflow.events ?? []), { id: randomUUID(), kind: 'query', text: peer ? '查询可执行设备：本机与 1 台配对设备满足条件' : '查询可执行设备：本机满足条件' }];
@@ -276,6 +277,17 @@ export class WorkflowRunner {
     });
     return { ...base, steps };
   }
+}
+
+/** The finished task that planned a round: the planner's attempt names it like any execution. */
+export function plannerTask(app, workflow, summary) {
+  const task = makeTask({
+    title: '规划任务', description: workflow.description, state: 'accepted', creatorID: workflow.creatorID,
+    model: workflow.model, projectID: workflow.projectID, collaboration: { workflowID: workflow.id }, atMs: app.now(),
+  });
+  task.messages.push({ id: randomUUID(), role: 'assistant', text: summary, requestID: workflow.roundRequestID || workflow.requestID, inputFiles: [], truncated: false, timing: { created: app.now(), completed: app.now() } });
+  app.workspace.record.tasks.push(task);
+  return task;
 }
 
 function knowledgeRead(nodeID, at) {

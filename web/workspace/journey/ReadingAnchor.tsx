@@ -54,6 +54,7 @@ export function ReadingAnchor({ navigationKey, children }: { navigationKey: stri
   const snapshot = useRef<Snapshot | null>(null);
   const lastKey = useRef(navigationKey);
   const frame = useRef(0);
+  const held = useRef<Snapshot | null>(null);
 
   const release = () => {
     if (before.current) before.current.style.height = '0px';
@@ -65,56 +66,89 @@ export function ReadingAnchor({ navigationKey, children }: { navigationKey: stri
   if (lastKey.current === navigationKey && block.current) snapshot.current = takeSnapshot(block.current, navigationKey);
   else snapshot.current = null;
 
+  // Corrects the scroll so that the snapshot's anchor is back where it was on screen.
+  const correct = (taken: Snapshot) => {
+    const upper = before.current;
+    const lower = after.current;
+    const { container, anchor, node } = taken;
+    if (!upper || !lower) return;
+    if (!node.isConnected || !container.isConnected || lastKey.current !== taken.navigationKey || container.clientWidth !== taken.width) {
+      held.current = null;
+      release();
+      return;
+    }
+    const rect = anchor.getBoundingClientRect();
+    const upperHeight = upper.getBoundingClientRect().height;
+    const lowerHeight = lower.getBoundingClientRect().height;
+    if (rect.height === 0) return;
+    const moved = rect.top - taken.top;
+    if (Math.abs(moved) <= STILL && upperHeight === 0 && lowerHeight === 0) return;
+    const needed = container.scrollTop + moved - upperHeight;
+    const scroll = Math.max(needed, 0);
+    const nextUpper = needed < 0 ? -needed : 0;
+    if (Math.abs(nextUpper - upperHeight) > STILL) upper.style.height = `${nextUpper}px`;
+    const overflow = container.scrollHeight > container.clientHeight;
+    const first = container.firstElementChild;
+    const padding = Number.parseFloat(getComputedStyle(container).paddingBottom) || 0;
+    const contentHeight = overflow || !first ? container.scrollHeight : first.getBoundingClientRect().bottom - container.getBoundingClientRect().top + container.scrollTop + padding;
+    const largest = contentHeight - container.clientHeight - lowerHeight;
+    const nextLower = scroll - largest > STILL ? Math.ceil(scroll - largest) + 1 : 0;
+    if (Math.abs(nextLower - lowerHeight) > STILL) lower.style.height = `${nextLower}px`;
+    container.scrollTop = scroll;
+  };
+
   useLayoutEffect(() => {
     cancelAnimationFrame(frame.current);
     const keyChanged = lastKey.current !== navigationKey;
     lastKey.current = navigationKey;
-    if (keyChanged) release();
+    if (keyChanged) {
+      held.current = null;
+      release();
+    }
     const taken = snapshot.current;
     snapshot.current = null;
     if (!taken) {
+      held.current = null;
       const container = block.current?.closest<HTMLElement>('.conversation-body');
       if (container?.dataset.activityFollow === 'true') release();
       return;
     }
-    const correct = () => {
-      const upper = before.current;
-      const lower = after.current;
-      const { container, anchor, node } = taken;
-      if (!upper || !lower) return;
-      if (!node.isConnected || !container.isConnected || lastKey.current !== taken.navigationKey || container.clientWidth !== taken.width) {
-        release();
-        return;
-      }
-      const rect = anchor.getBoundingClientRect();
-      const upperHeight = upper.getBoundingClientRect().height;
-      const lowerHeight = lower.getBoundingClientRect().height;
-      if (rect.height === 0) return;
-      const moved = rect.top - taken.top;
-      if (Math.abs(moved) <= STILL && upperHeight === 0 && lowerHeight === 0) return;
-      const needed = container.scrollTop + moved - upperHeight;
-      const scroll = Math.max(needed, 0);
-      const nextUpper = needed < 0 ? -needed : 0;
-      if (Math.abs(nextUpper - upperHeight) > STILL) upper.style.height = `${nextUpper}px`;
-      const overflow = container.scrollHeight > container.clientHeight;
-      const first = container.firstElementChild;
-      const padding = Number.parseFloat(getComputedStyle(container).paddingBottom) || 0;
-      const contentHeight = overflow || !first ? container.scrollHeight : first.getBoundingClientRect().bottom - container.getBoundingClientRect().top + container.scrollTop + padding;
-      const largest = contentHeight - container.clientHeight - lowerHeight;
-      const nextLower = scroll - largest > STILL ? Math.ceil(scroll - largest) + 1 : 0;
-      if (Math.abs(nextLower - lowerHeight) > STILL) lower.style.height = `${nextLower}px`;
-      container.scrollTop = scroll;
-    };
-    correct();
-    frame.current = requestAnimationFrame(correct);
+    held.current = taken;
+    correct(taken);
+    frame.current = requestAnimationFrame(() => correct(taken));
     return () => cancelAnimationFrame(frame.current);
   });
+
+  // Parts of the block also change size on their own (a section that loads, a highlighted code
+  // block); the last reading place is kept through those changes as well.
+  useLayoutEffect(() => {
+    const element = block.current;
+    if (!element || typeof ResizeObserver !== 'function') return undefined;
+    const observer = new ResizeObserver(() => {
+      if (held.current) correct(held.current);
+    });
+    for (const child of element.children) observer.observe(child);
+    return () => observer.disconnect();
+  }, []);
 
   useLayoutEffect(() => {
     const container = block.current?.closest<HTMLElement>('.conversation-body');
     if (!container) return undefined;
-    container.addEventListener('activity-follow-latest', release);
-    return () => container.removeEventListener('activity-follow-latest', release);
+    const follow = () => {
+      held.current = null;
+      release();
+    };
+    // The user's own scrolling moves the reading place; what was kept no longer holds.
+    const moved = () => {
+      held.current = null;
+    };
+    const userScrolls = ['wheel', 'touchstart', 'keydown'] as const;
+    container.addEventListener('activity-follow-latest', follow);
+    for (const name of userScrolls) container.addEventListener(name, moved, { passive: true });
+    return () => {
+      container.removeEventListener('activity-follow-latest', follow);
+      for (const name of userScrolls) container.removeEventListener(name, moved);
+    };
   }, []);
 
   return (

@@ -178,7 +178,8 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const routeName = (route: FileRoute) => allSteps.find((step) => step.attempts.some((attempt) => attempt.kind === route.scope && attempt.executionID === route.taskID))?.title;
   const target = value.target;
   const queryEvents = (value.events ?? []).filter((event) => event.kind === 'query');
-  const navigationKey = JSON.stringify([expanded, chosen.step.id, chosen.attempt?.number ?? 0]);
+  // The selection, not the attempt it resolves to: a first attempt of the selected step is an update, not a navigation.
+  const navigationKey = JSON.stringify([expanded, selected?.stepID ?? chosen.step.id, selected?.attempt ?? 0]);
   const attachments = roundAttachments(value, roundID);
 
   return (
