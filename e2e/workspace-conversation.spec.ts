@@ -52,11 +52,12 @@ test('a double click on send creates one workflow, selects it and shows the stre
   await expect(page.getByRole('heading', { level: 1, name: 'Summarise the changes' })).toBeVisible();
   await expect(page.locator('.conversation-item[aria-current="page"] .conversation-title-text')).toHaveText('Summarise the changes');
   await expect(composer(page)).toHaveValue('');
-  const reply = page.locator('.chat-message.assistant').first();
+  const reply = page.locator('.workflow-live-text').first();
   await expect(reply).not.toBeEmpty({ timeout: 20_000 });
-  // The reply grows in place while it streams, then stays.
+  // The reply grows in place while it streams, then stays as the round's result.
   const early = (await reply.textContent()) ?? '';
   await expect.poll(async () => ((await reply.textContent()) ?? '').length, { timeout: 20_000 }).toBeGreaterThan(early.length);
+  await expect(page.getByRole('region', { name: '最终结果' })).toContainText(early.slice(0, 6), { timeout: 20_000 });
 
   expect(creations()).toBe(1);
   const workflows = (await snapshot(page)).workflows as { title: string }[];

@@ -5,6 +5,7 @@ import { randomBytes, randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
 import { replyFor, streamPieces } from './reply-text.mjs';
+import { plannerTask, WorkflowRunner } from './workflow-runner.mjs';
 
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
 
@@ -26,6 +27,7 @@ export class SimulatedEngine {
     // Runs held on an approval or a question, continued once every request is answered.
     this.held = new Map();
     this.closed = false;
+    this.workflows = new WorkflowRunner(this, options.workflow);
   }
 
   get record() {
@@ -109,7 +111,7 @@ export class SimulatedEngine {
 
   /** Plans the workflow's current round after a moment. */
   planRound(workflowID) {
-    this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => this.#plan(workflowID));
+    this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => (this.workflows.enabled ? this.workflows.plan(workflowID) : this.#plan(workflowID)));
   }
 
   #plan(workflowID) {
@@ -119,7 +121,8 @@ export class SimulatedEngine {
     const planner = workflow.planner;
     planner.state = 'completed';
     planner.checkpoint = '计划包含 1 个步骤';
-    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: randomUUID(), nodeID: localID, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
+    const planning = plannerTask(this.app, workflow, planner.checkpoint);
+    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: planning.id, nodeID: localID, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
     workflow.planVersion += 1;
     workflow.summary = '由一个步骤完成这次请求。';
     const roundRequestID = workflow.roundRequestID || workflow.requestID;
@@ -188,6 +191,7 @@ export class SimulatedEngine {
       current.state = 'stopped';
       this.touch(current);
       this.app.commit();
+      this.startNextQueuedRound(workflowID);
     });
   }
 

@@ -147,6 +147,7 @@ export function addConversationRoutes(router) {
         touch(app, workflow);
         app.commit();
         if (workflow.state === 'planning') app.engine.planRound(workflow.id);
+        else app.engine.workflows.advance(workflow.id);
         return {};
       case 'retry_planning':
         if (!canRetryPlanning(workflow)) throw new HttpError(409, 'workflow_retry_changed');

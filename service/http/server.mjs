@@ -15,7 +15,8 @@
 //                  often (default: always).
 //   "delays":      see delays.mjs: a matching "/api" request answers after N ms, or never.
 //   "engine":      { stepDelayMs?, streamChunkMs?, chunkCharacters?, remoteRunMs? } the simulated
-//                  engine's pacing (milliseconds; characters per streamed piece).
+//                  engine's pacing (milliseconds; characters per streamed piece), and `workflow`
+//                  (see engine/workflow-runner.mjs): the plan and the failures of workflow rounds.
 //   "modelSettings": see model-settings.mjs (catalogue, busy, check outcome and pacing).
 //   "nodeActivity":  see node-activity.mjs (seeded knowledge entries, incomplete samples).
 //   "knowledge":   the knowledge library's simulated Brains, seed entries and pacing (knowledge-routes.mjs).
@@ -71,6 +72,7 @@ import { addSnapshotRoutes } from './snapshot-routes.mjs';
 import { addTaskFileRoutes } from './task-file-routes.mjs';
 import { serveStatic } from './static-files.mjs';
 import { addTestControlRoutes } from './test-control.mjs';
+import { addWorkflowRoutes } from './workflow-routes.mjs';
 import { texts } from './texts.mjs';
 
 const FIRST_PORT = 49152;
@@ -123,6 +125,7 @@ function buildRouter(scenario) {
   addTaskFileRoutes(router);
   addDesktopUpdateRoutes(router);
   addPromptTemplateRoutes(router);
+  addWorkflowRoutes(router);
   if (scenario.testControl === true) addTestControlRoutes(router);
   return router;
 }

@@ -421,6 +421,12 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       findBarOpen,
       clearSearchMatch,
       selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
+      stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
+      navigateDiagnostics: (target, nodeID) => {
+        if (target === 'queue') return setDialog('queue');
+        if (target === 'diagnostics') setDiagnosticsTarget(nodeID ?? null);
+        setView(target);
+      },
     },
     history: {
       controlRef: historyControl,

@@ -5,7 +5,7 @@ import { useEffect, useReducer } from 'react';
 import { apiRequest } from '../../shell/api';
 import { isActivityFresh } from '../model-activity';
 import type { NodeActivityResult, NodeActivitySnapshot } from './node-activity-records';
-import { usePageVisible } from './page-visibility';
+import { usePageVisible } from '../../shell/page-visibility';
 
 export const ACTIVITY_REQUEST_LIMIT_MS = 4_000;
 export const ACTIVITY_POLL_GAP_MS = 1_000;

@@ -24,6 +24,7 @@ import { TaskReceipt } from './TaskReceipt';
 import { useSearchMatchScroll, type SearchMatchTarget } from './use-search-match-scroll';
 import { useTaskActivities } from './use-task-activities';
 import { useTranscriptFollow } from './use-transcript-follow';
+import type { RecoveryView } from '../workflow/WorkflowRecovery';
 import { WorkflowRounds } from './WorkflowRounds';
 import './transcript.css';
 
@@ -50,6 +51,10 @@ export interface TranscriptPaneProps {
   focusComposer: () => void;
   onCaptureKnowledge?: CaptureKnowledge;
   openDiagnostics?: (nodeID: string) => void;
+  /** Opens the diagnostics (of a device), the model settings or this device's queue. */
+  navigateDiagnostics?: (view: RecoveryView, nodeID?: string) => void;
+  /** The stop with confirmation of the selected conversation. */
+  stopControl?: { confirming: boolean; stop: () => void };
   searchMatch?: ActiveSearchMatch | null;
   clearSearchMatch?: () => void;
   /** Moves the active hit to another hit of the same query. */
@@ -155,7 +160,22 @@ export function TranscriptPane(props: TranscriptPaneProps) {
           {!item ? (
             <BlankConversation awaitingCreatedConversation={selectedKey !== null} />
           ) : workflow ? (
-            <WorkflowRounds key={workflow.id} item={item} tasks={data.tasks} searchQuery={searchQuery} canEdit={canWrite} />
+            <WorkflowRounds
+              key={workflow.id}
+              value={workflow}
+              data={data}
+              busy={busy}
+              perform={perform}
+              nodeName={nodeName}
+              navigateDiagnostics={props.navigateDiagnostics}
+              stopControl={props.stopControl}
+              searchMatch={searchMatch}
+              searchRevision={searchMatch?.revision}
+              searchQuery={searchQuery}
+              connected={connected}
+              canEdit={canWrite}
+              onCaptureKnowledge={data.user.owner ? props.onCaptureKnowledge : undefined}
+            />
           ) : (
             <>
               <TaskReceipt
