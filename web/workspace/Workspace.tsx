@@ -18,6 +18,7 @@ import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey }
 import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
+import { ComposerChoices } from './pickers/ComposerChoices';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
@@ -421,6 +422,20 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       stopPhase: stop.phase,
       sendMode: draftStore.choices.sendMode,
       modelGuideRequired: false,
+      choices:
+        selectedKey === null ? (
+          <ComposerChoices
+            engine={data.engine}
+            owner={user.owner}
+            busy={busy}
+            model={draftStore.choices.model}
+            level={draftStore.choices.reasoningEffort}
+            chooseModel={(model) => draftStore.updateChoices({ model, reasoningEffort: null })}
+            chooseLevel={(reasoningEffort) => draftStore.updateChoices({ reasoningEffort })}
+            setup={operations.openModelSetup}
+            manage={user.owner ? () => dialogs.setModelConnections({ onboarding: false }) : undefined}
+          />
+        ) : null,
       saveFailed: draftStore.saveFailed,
       textareaRef,
       onEdit: editDraft,

@@ -1,7 +1,7 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { type FormEvent, type ReactNode, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import { playEntrance } from '../../shell/view-transition';
@@ -37,6 +37,8 @@ export interface ComposerProps {
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
   modelGuideRequired: boolean;
+  /** The model and reasoning choices beside the send button. */
+  choices?: ReactNode;
   saveFailed: boolean;
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   onEdit: (patch: DraftPatch) => void;
@@ -186,7 +188,7 @@ export function Composer(props: ComposerProps) {
             </div>
           ) : null}
           <div className="composer-toolbar" ref={actionsRef}>
-            <div className={`composer-choices${selected ? ' continuing' : ''}`} />
+            <div className={`composer-choices${selected ? ' continuing' : ''}`}>{props.choices}</div>
             {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
               <button
                 type="submit"

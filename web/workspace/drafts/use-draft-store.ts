@@ -49,7 +49,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     return { store, choices: seedComposerChoices(store.settings, seed), staleLocally };
   });
   const [drafts, setDraftsState] = useState(initial.store.drafts);
-  const [choices] = useState<ComposerChoices>(initial.choices);
+  const [choices, setChoices] = useState<ComposerChoices>(initial.choices);
+  const updateChoices = useCallback((patch: Partial<ComposerChoices>) => setChoices((current) => ({ ...current, ...patch })), []);
   const [saveFailed, setSaveFailed] = useState(false);
   const mirror = useRef(drafts);
   const savedAt = useRef(initial.store.savedAt);
@@ -149,7 +150,7 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   );
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
-  return { drafts, choices, saveFailed, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts };
+  return { drafts, choices, updateChoices, saveFailed, readDraft, editDraft, storeDraft, resetAfterSend, clearComposedParts };
 }
 
 export type DraftStoreHandle = ReturnType<typeof useDraftStore>;
