@@ -403,6 +403,17 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       clearSearchMatch,
       selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
     },
+    folder: {
+      register: async (name, directory) => {
+        let id: string | null = null;
+        const done = await perform(async () => {
+          const reply = await apiRequest<{ id?: unknown }>('/projects', { name, directory, trusted: true }, { timeoutMilliseconds: WRITE_TIMEOUT_MS });
+          id = typeof reply?.id === 'string' ? reply.id : null;
+        });
+        return done ? id : null;
+      },
+      chosen: (projectID) => draftStore.updateChoices({ projectID }),
+    },
     history: {
       controlRef: historyControl,
       draftKeys,
