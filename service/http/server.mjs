@@ -54,6 +54,7 @@ import { addDesktopUpdateRoutes } from './desktop-update-routes.mjs';
 import { addDeviceRoutes } from './device-routes.mjs';
 import { EventHub } from './events.mjs';
 import { addExecutionRequestRoutes } from './execution-request-routes.mjs';
+import { addHistoryRoutes } from './history-routes.mjs';
 import { FaultTable } from './faults.mjs';
 import { addKnowledgeRoutes } from './knowledge-routes.mjs';
 import { addLayoutRoutes } from './layout-routes.mjs';
@@ -111,6 +112,7 @@ function buildRouter(scenario) {
   addSnapshotRoutes(router);
   addConversationRoutes(router);
   addPreferenceRoutes(router);
+  addHistoryRoutes(router);
   addLayoutRoutes(router);
   addContextRoutes(router);
   addQueueRoutes(router);

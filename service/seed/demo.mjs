@@ -5,9 +5,11 @@ import { randomUUID } from 'node:crypto';
 import { isoTime, makeAttempt, makeMessage, makeNode, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
 import { demoDevices } from './demo-devices.mjs';
 
+const TARNWEY_PROVIDER = { providerID: 'tarnwey', providerName: 'Tarnwey', accountName: '团队账号' };
 export const DEMO_MODELS = [
-  { id: 'tarnwey/coder-large', name: 'Coder Large', reasoningEfforts: ['low', 'medium', 'high'] },
-  { id: 'tarnwey/coder-fast', name: 'Coder Fast', reasoningEfforts: [] },
+  { id: 'tarnwey/coder-large', name: 'Coder Large', ...TARNWEY_PROVIDER, modelName: 'Coder Large', contextWindow: 128_000, supportsImages: true, reasoningEfforts: ['low', 'medium', 'high'] },
+  { id: 'tarnwey/coder-fast', name: 'Coder Fast', ...TARNWEY_PROVIDER, modelName: 'Coder Fast', contextWindow: 32_000, reasoningEfforts: [] },
+  { id: 'openlab/long-reader', name: 'Long Reader · OpenLab', contextWindow: 1_048_576, reasoningEfforts: ['minimal', 'low', 'high', 'xhigh'] },
 ];
 
 export const DEMO_USERS = [

@@ -18,6 +18,7 @@ import { useDraftKeys } from './drafts/use-draft-keys';
 import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
+import { ComposerChoices } from './pickers/ComposerChoices';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
@@ -428,6 +429,17 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
         setView(target);
       },
     },
+    folder: {
+      register: async (name, directory) => {
+        let id: string | null = null;
+        const done = await perform(async () => {
+          const reply = await apiRequest<{ id?: unknown }>('/projects', { name, directory, trusted: true }, { timeoutMilliseconds: WRITE_TIMEOUT_MS });
+          id = typeof reply?.id === 'string' ? reply.id : null;
+        });
+        return done ? id : null;
+      },
+      chosen: (projectID) => draftStore.updateChoices({ projectID }),
+    },
     history: {
       controlRef: historyControl,
       draftKeys,
@@ -452,6 +464,20 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       stopPhase: stop.phase,
       sendMode: draftStore.choices.sendMode,
       modelGuideRequired: false,
+      choices:
+        selectedKey === null ? (
+          <ComposerChoices
+            engine={data.engine}
+            owner={user.owner}
+            busy={busy}
+            model={draftStore.choices.model}
+            level={draftStore.choices.reasoningEffort}
+            chooseModel={(model) => draftStore.updateChoices({ model, reasoningEffort: null })}
+            chooseLevel={(reasoningEffort) => draftStore.updateChoices({ reasoningEffort })}
+            setup={operations.openModelSetup}
+            manage={user.owner ? () => dialogs.setModelConnections({ onboarding: false }) : undefined}
+          />
+        ) : null,
       saveFailed: draftStore.saveFailed,
       textareaRef,
       onEdit: editDraft,
@@ -483,7 +509,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       void draftStore.editDraft(NEW_DRAFT_KEY, {
         routing: node ? { kind: 'workflow', target: { mode: mode ?? 'preferred', nodeID: node.id }, name: node.name } : { kind: 'workflow', target: { mode: 'automatic' } },
       }),
-    setSendMode: (sendMode) => draftStore.setChoices({ sendMode }),
+    setSendMode: (sendMode) => draftStore.updateChoices({ sendMode }),
     ownDialogs: (
       <>
         {queueConfirmationDialog}

@@ -77,6 +77,8 @@ export interface WorkspaceModel {
     clearSearchMatch: () => void;
     actions: HistoryActions;
   };
+  /** Registering a work folder, which becomes the composer's project. */
+  folder: { register: (name: string, directory: string) => Promise<string | null>; chosen: (projectID: string) => void };
   /** The composer's props, drawn by the chat area. */
   composer: StoredDraftComposerProps;
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void } | null;

@@ -1,7 +1,6 @@
-// The reasoning level for the chosen model. The workspace's own reasoning picker is not built yet;
-// this select stands in for it with the same inputs (the model's efforts, the value, a change).
+// The reasoning level for the chosen model, through the workspace's reasoning picker.
 import { t } from '../../shell/messages';
-import { Field } from '../../shell/widgets';
+import { ReasoningPicker } from '../../workspace/pickers/ReasoningPicker';
 
 export interface ReasoningChoiceProps {
   efforts: readonly string[];
@@ -11,17 +10,11 @@ export interface ReasoningChoiceProps {
 }
 
 export function ReasoningChoice({ efforts, value, disabled, onChange }: ReasoningChoiceProps) {
-  if (efforts.length === 0) return null;
+  if (efforts.length === 0 && value === null) return null;
   return (
-    <Field label={t('推理强度')}>
-      <select value={value ?? ''} disabled={disabled} onChange={(event) => onChange(event.target.value || null)}>
-        <option value="">{t('默认')}</option>
-        {efforts.map((effort) => (
-          <option key={effort} value={effort}>
-            {effort}
-          </option>
-        ))}
-      </select>
-    </Field>
+    <div className="field reasoning-choice">
+      <span>{t('推理强度')}</span>
+      <ReasoningPicker model={{ reasoningEfforts: [...efforts] }} value={value} disabled={disabled} onChange={onChange} />
+    </div>
   );
 }

@@ -48,9 +48,9 @@ describe('ExecutionPolicySettings', () => {
   it('clears the reasoning level when the model changes, and switches off without the checkbox', () => {
     const save = vi.fn();
     render(<ExecutionPolicySettings policy={policy()} projects={projects} models={models} actions={{ busy: false, saveExecutionPolicy: save }} />);
-    expect((screen.getByLabelText('推理强度') as HTMLSelectElement).value).toBe('high');
+    expect(screen.getByRole('button', { name: '思考等级：高' })).toBeTruthy();
     fireEvent.change(screen.getByLabelText('执行模型'), { target: { value: 'local/llama' } });
-    expect((screen.getByLabelText('推理强度') as HTMLSelectElement).value).toBe('');
+    expect(screen.getByRole('button', { name: '思考等级：自动（模型默认）' })).toBeTruthy();
     fireEvent.change(screen.getByLabelText('AI 审批模式', { exact: false }), { target: { value: 'full' } });
     expect(screen.getByText('审批模式尚未保存，请点击下方按钮保存后生效。')).toBeTruthy();
     fireEvent.click(screen.getByRole('button', { name: '关闭执行能力' }));

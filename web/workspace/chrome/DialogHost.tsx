@@ -11,6 +11,7 @@ import { LanguageSelector } from '../../shell/LanguageSelector';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import { QuoteReplacementDialog } from '../composer/QuoteReplacementDialog';
+import { FolderDialog } from '../history/FolderDialog';
 import { type WorkspaceMounts, useWorkspaceMounts } from '../mounts';
 import type { NodeProfile } from '../mount-props';
 import { NodeQueueDialog } from '../requests/NodeQueueDialog';
@@ -32,6 +33,7 @@ export function availableSlotDialogs(mounts: WorkspaceMounts, data: Pick<Bootstr
   if (owner) available.push('queue');
   if (owner && mounts.ConcurrencySettings) available.push('concurrency');
   if (owner && data.network.local && mounts.NodeProfileDialog) available.push('profile');
+  if (owner) available.push('folder');
   return new Set(available);
 }
 
@@ -61,6 +63,11 @@ export interface DialogHostProps {
   quoteReplacement: { failure: string; confirm: () => void; cancel: () => void; disabled: boolean } | null;
   /** The palette and the dialogs of the writing tools. */
   tools: ToolDialogsProps;
+  folder: {
+    register: (name: string, directory: string) => Promise<string | null>;
+    chosen: (projectID: string) => void;
+    setError: (text: string) => void;
+  };
   /** Dialogs drawn by their own parts (the context panel, queue confirmation, revoke). */
   children?: ReactNode;
 }
@@ -110,6 +117,8 @@ function SlotDialog(props: DialogHostProps) {
         />
       ) : null;
     }
+    case 'folder':
+      return owner ? <FolderDialog busy={busy} owner={owner} error={error} {...props.folder} close={closeDialog} /> : null;
     default:
       // The pages behind the other names land with their own work.
       return null;

@@ -6,6 +6,7 @@ import type { AttentionController, NodeNameOf } from '../mount-props';
 import type { NetworkActions } from '../requests/network-actions';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import type { SettingsView, WorkspaceView } from '../workspace-view';
+import { RecycleBinView, type RecycleBinViewProps, trashEntries } from '../history/RecycleBinView';
 import { ExecutionSettings } from './ExecutionSettings';
 
 export interface SettingsViewContentProps {
@@ -26,6 +27,7 @@ export interface SettingsViewContentProps {
   editConcurrency: () => void;
   editNodeRemark: (nodeID: string) => void;
   addFolder: (() => void) | undefined;
+  recycleBin?: Pick<RecycleBinViewProps, 'restore' | 'purge' | 'empty'>;
 }
 
 export function SettingsViewContent(props: SettingsViewContentProps) {
@@ -91,7 +93,8 @@ export function SettingsViewContent(props: SettingsViewContentProps) {
       ) : null;
     }
     case 'trash':
-      // The recycle bin view lands with the history work.
-      return null;
+      return owner && props.recycleBin ? (
+        <RecycleBinView entries={trashEntries(data.conversationTrash)} busy={busy} {...props.recycleBin} />
+      ) : null;
   }
 }

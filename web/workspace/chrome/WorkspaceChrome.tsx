@@ -274,6 +274,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
         openModelsView: () => operations.openSettingsView('models'),
         setNotice: model.setNotice,
         refresh: model.refresh,
+        folder: { ...model.folder, setError: model.setError },
         rejection: queue.rejectingEntry
           ? {
               entry: queue.rejectingEntry,

@@ -54,6 +54,7 @@ export function settingsShellProps(
         dialogs.setRemarkNodeID(nodeID);
       },
       addFolder: availableDialogs.has('folder') ? () => setDialog('folder') : undefined,
+      recycleBin: { restore: model.history.actions.restore, purge: model.history.actions.purge, empty: model.history.actions.empty },
     },
     modelSetupPending: model.modelSetupPending,
     returnFromModelSetup: operations.returnFromModelSetup,

@@ -60,6 +60,8 @@ export interface ComposerProps {
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
   modelGuideRequired: boolean;
+  /** The model and reasoning choices beside the send button. */
+  choices?: ReactNode;
   saveFailed: boolean;
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   onEdit: (patch: DraftPatch) => void;
@@ -295,6 +297,7 @@ export function Composer(props: ComposerProps) {
               toggle={menus.toggleToolbar}
             />
           ) : null}
+          {props.choices}
         </div>
         {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
           <button

@@ -52,7 +52,7 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     const staleLocally = store.savedAt > parseDraftStore(localText).savedAt;
     return { store, choices: seedComposerChoices(store.settings, seed), staleLocally };
   });
-  const [choices, setChoicesState] = useState<ComposerChoices>(initial.choices);
+  const [choices, updateChoicesState] = useState<ComposerChoices>(initial.choices);
   // A change of the settings alone (the send mode) is saved like a changed draft.
   const settingsChanged = useRef(false);
   const [saveFailed, setSaveFailed] = useState(false);
@@ -145,9 +145,9 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     };
   }, [scopeKey, storage, adopt, flush]);
 
-  const setChoices = useCallback((patch: Partial<ComposerChoices>) => {
+  const updateChoices = useCallback((patch: Partial<ComposerChoices>) => {
     settingsChanged.current = true;
-    setChoicesState((current) => ({ ...current, ...patch }));
+    updateChoicesState((current) => ({ ...current, ...patch }));
   }, []);
   // Settings change rarely, so a change is written once the new choices are in the saver's hands.
   useEffect(() => {
@@ -198,8 +198,8 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
   const clearComposedParts = useCallback((key: string) => void editDraft(key, { text: '', quote: null, references: [] }), [editDraft]);
 
   return useMemo(
-    () => ({ choices, setChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts }),
-    [choices, setChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts],
+    () => ({ choices, updateChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts }),
+    [choices, updateChoices, saveFailed, subscribe, readDrafts, readDraft, editDraft, updateFiles, storeDraft, resetAfterSend, clearComposedParts],
   );
 }
 

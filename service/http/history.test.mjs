@@ -1,0 +1,107 @@
+import assert from 'node:assert/strict';
+import { randomUUID } from 'node:crypto';
+import { afterEach, describe, test } from 'node:test';
+
+import { startTestServer, TestClient } from './test-support.mjs';
+
+const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
+const MEMBER = { id: 'member-1', name: 'Mei', username: 'mei', password: 'p'.repeat(12) };
+
+const task = (overrides = {}) => ({
+  id: randomUUID(), title: '整理周报', description: '整理周报', criteria: '', state: 'review', version: 1, sessionID: 'ses_1',
+  runAfter: 1, messages: [], approvals: [], questions: [], creatorID: OWNER.id, assigneeID: OWNER.id, approverID: OWNER.id,
+  approvalMode: 'ask', model: null, reasoningEffort: null, projectID: null, inputFiles: [], artifacts: [], error: null,
+  createdAt: '2026-01-01T00:00:00.000Z', updatedAt: '2026-01-01T00:00:00.000Z', ...overrides,
+});
+
+let service;
+afterEach(async () => { await service?.close(); service = undefined; });
+
+async function signedIn(tasks, scenario = {}) {
+  service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER, MEMBER], records: { tasks }, ...scenario } });
+  const owner = new TestClient(service.port);
+  await owner.signInDesktop();
+  const member = new TestClient(service.port);
+  await member.api('/auth/login', { username: MEMBER.username, password: MEMBER.password });
+  return { owner, member };
+}
+
+const snapshot = async (client) => (await client.api('/bootstrap')).json;
+
+describe('the recycle bin', () => {
+  test('moves a settled conversation out and back, refusing one that still runs and anyone but the owner', async () => {
+    const settled = task();
+    const running = task({ state: 'running' });
+    const { owner, member } = await signedIn([settled, running]);
+    assert.equal((await member.api('/history/trash', { key: `local:${settled.id}` })).status, 403);
+    assert.equal((await owner.api('/history/trash', { key: `local:${running.id}` })).status, 409);
+
+    const moved = await owner.api('/history/trash', { key: `local:${settled.id}` });
+    assert.deepEqual(moved.json, { failed: [] });
+    let state = await snapshot(owner);
+    assert.deepEqual(state.tasks.map((each) => each.id), [running.id]);
+    const [entry] = state.conversationTrash;
+    assert.equal(entry.title, '整理周报');
+    assert.ok(entry.expiresAt > entry.deletedAt);
+
+    assert.equal((await owner.api('/history/restore', { key: `local:${settled.id}` })).status, 200);
+    state = await snapshot(owner);
+    assert.deepEqual(state.conversationTrash, []);
+    assert.ok(state.tasks.some((each) => each.id === settled.id));
+  });
+
+  test('deletes for ever only when confirmed, and a held cleanup stays with its reason', async () => {
+    const first = task();
+    const second = task();
+    const { owner } = await signedIn([first, second], { historyCleanup: { error: 'runtime_busy' } });
+    await owner.api('/history/trash', { key: `local:${first.id}` });
+    await owner.api('/history/trash', { key: `local:${second.id}` });
+    assert.equal((await owner.api('/history/purge', { key: `local:${first.id}` })).status, 400);
+    const purged = await owner.api('/history/purge', { key: `local:${first.id}`, confirmed: true });
+    assert.deepEqual(purged.json, { failed: [`local:${first.id}`] });
+    const emptied = await owner.api('/history/empty', { confirmed: true });
+    assert.equal(emptied.json.failed.length, 2);
+    const entries = (await snapshot(owner)).conversationTrash;
+    assert.deepEqual(entries.map((each) => each.cleanup), [
+      { state: 'failed', error: 'runtime_busy' },
+      { state: 'failed', error: 'runtime_busy' },
+    ]);
+  });
+
+  test('empties the bin when nothing holds the cleanup back', async () => {
+    const only = task();
+    const { owner } = await signedIn([only]);
+    await owner.api('/history/trash', { key: `local:${only.id}` });
+    assert.deepEqual((await owner.api('/history/empty', { confirmed: true })).json, { failed: [] });
+    assert.deepEqual((await snapshot(owner)).conversationTrash, []);
+  });
+});
+
+describe('aliases, projects and the setup card', () => {
+  test('keeps a valid alias, removes it with null, and refuses a bad one', async () => {
+    const { owner } = await signedIn([]);
+    const key = 'local:c:/p/x';
+    for (const alias of ['a'.repeat(65), 'two\nlines', '   ', 5]) {
+      assert.equal((await owner.api('/ui/directory-alias', { key, alias })).status, 400, JSON.stringify(alias));
+    }
+    assert.equal((await owner.api('/ui/directory-alias', { key: 'unspecified', alias: 'x' })).status, 400);
+    await owner.api('/ui/directory-alias', { key, alias: ' 客户端 ' });
+    assert.deepEqual((await snapshot(owner)).directoryAliases, { [key]: '客户端' });
+    await owner.api('/ui/directory-alias', { key, alias: null });
+    assert.deepEqual((await snapshot(owner)).directoryAliases, {});
+  });
+
+  test('registers a folder for the owner only, and remembers a dismissed setup card per person', async () => {
+    const { owner, member } = await signedIn([]);
+    const body = { name: 'site', directory: 'C:\\P\\site\\', trusted: true };
+    assert.equal((await member.api('/projects', body)).status, 403);
+    const created = await owner.api('/projects', body);
+    assert.equal(created.status, 200);
+    assert.deepEqual((await snapshot(owner)).projects, [{ id: created.json.id, ...{ name: 'site', directory: 'C:\\P\\site\\' } }]);
+
+    assert.deepEqual((await owner.api('/model-settings/onboarding')).json, { dismissed: false });
+    await owner.api('/model-settings/onboarding', {});
+    assert.deepEqual((await owner.api('/model-settings/onboarding')).json, { dismissed: true });
+    assert.deepEqual((await member.api('/model-settings/onboarding')).json, { dismissed: false });
+  });
+});
