@@ -75,6 +75,9 @@ describe('update check and download of the test build', () => {
     };
     const calls = [
       { key: 'check', command: 'check_desktop_update' },
+      // The program's own first check starts 12 s after start; on a slow machine the page's check
+      // can meet it in flight and be refused as busy. Either way the release must be found.
+      { key: 'checked', command: 'desktop_update_snapshot', repeat: 600, everyMs: 100, untilPhase: 'available' },
       { key: 'cancelledDownload', command: 'download_desktop_update', background: true },
       { key: 'whileCancelled', command: 'desktop_update_snapshot', repeat: 50, everyMs: 20, untilPhase: 'downloading' },
       { key: 'cancel', command: 'cancel_desktop_update' },
@@ -106,7 +109,10 @@ describe('update check and download of the test build', () => {
 
   test('the check finds the newer release', () => {
     assert.equal(firstReport.phase, 'done', firstReport.failure);
-    const checked = snapshotOf(firstReport.calls.check);
+    const { check } = firstReport.calls;
+    const refusedAsBusy = check.error === 'update_busy' || check.value?.error === 'update_busy';
+    if (!refusedAsBusy) assert.equal(snapshotOf(check).phase, 'available');
+    const checked = snapshotOf(firstReport.calls.checked.at(-1));
     assert.equal(checked.phase, 'available');
     assert.equal(checked.currentVersion, '0.1.35');
     assert.equal(checked.release.version, '0.1.36');
