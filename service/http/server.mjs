@@ -33,6 +33,8 @@
 //                      streams the long reply of seed/long-conversation.mjs into a task.
 //   "longConversation": see seed/long-conversation.mjs.
 //   "desktopUpdate": see desktop-update-routes.mjs (the update lease's answers and exit).
+//   "historyCleanup": see history-routes.mjs (a purge or emptying that leaves a failed clean-up).
+//   "taskFiles":   see ../files/task-file-store.mjs (routes, remote polls and upload faults).
 import { createServer } from 'node:http';
 import { mkdirSync } from 'node:fs';
 
