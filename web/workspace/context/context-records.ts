@@ -89,6 +89,7 @@ export interface KnowledgeReadEntry {
   kind: 'memory' | 'skill' | (string & {});
   name: string;
   description?: string;
+  category?: string;
   revision: string;
   file: string;
   operation: 'read' | 'materialize' | (string & {});

@@ -1,27 +1,8 @@
 // Which Wiki and Skill entries the engine's tools on this device read, per entry and revision,
 // with how much of each file was read.
+import type { KnowledgeReadEntry, KnowledgeUsage } from '../context/context-records';
 
-export interface KnowledgeReadEntry {
-  id: string;
-  reference: { id: string; nodeID: string; brainID: string | null };
-  kind: 'memory' | 'skill' | (string & {});
-  name: string;
-  description?: string;
-  category?: string;
-  revision: string;
-  file: string;
-  operation: 'read' | 'materialize' | (string & {});
-  offset: number;
-  nextOffset: number | null;
-  totalCharacters: number | null;
-  contentBytes: number;
-  at: string;
-}
-
-export interface KnowledgeUsage {
-  entries: KnowledgeReadEntry[];
-  nextOffset: number | null;
-}
+export type { KnowledgeReadEntry, KnowledgeUsage };
 
 export interface KnowledgeFileRead {
   file: string;
