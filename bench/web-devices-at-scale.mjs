@@ -1,13 +1,16 @@
-// The devices page (view "network") at scale: 50 nearby devices, 10 Brains of 10 workers and 20
-// paired machines, against a baseline of 5 nearby devices and 2 paired machines with the same
-// Brains. Two measurements per size, each the main thread's busy time (Chromium's own task
-// accounting) from the trigger until the page has settled, with long tasks (over 50 ms, the
-// browser's definition) counted beside:
-//   1. a "network" event whose reload changes one device's report (its CPU load);
-//   2. the page clock's 3-second tick, averaged over five ticks, while the five-second snapshot
-//      reload is answered with the unchanged snapshot (so it is not parsed again) — that unchanged
-//      read's own cost is reported beside.
-// The inspector's cluster tab is not measured: the workspace draws no inspector tabs yet.
+// Two views at scale in one run: 50 nearby devices, 10 Brains of 10 workers and 20 paired
+// machines, against a baseline of 5 nearby devices and 2 paired machines with the same Brains. The
+// two views are never on screen together, so each size measures one after the other:
+//   - the inspector's cluster tab (view "chat", rail open): a "network" event whose reload changes
+//     one paired machine's report (its CPU load), and the inspector's 5-second tick;
+//   - the devices page (view "network"): a "network" event whose reload changes this device's CPU
+//     load, and the page clock's 3-second tick.
+// Each cost is the main thread's busy time (Chromium's own task accounting) from the event or tick
+// until the page has settled, with long tasks (over 50 ms, the browser's definition) counted
+// beside. While ticks are measured the five-second snapshot reload is answered with the unchanged
+// snapshot (so it is not parsed again) and no change notice is sent; that unchanged read's own
+// cost is reported beside and taken out. In the view "chat" the activity rail's one-second tick and
+// the queue's polling run at both sizes, so they stay in the inspector's tick.
 // Run `npm run build:web` first. Absolute times are reported, never asserted; ratios come last.
 //   node bench/web-devices-at-scale.mjs [dist directory]
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -47,6 +50,67 @@ function network(nearbyCount, pairedCount, nowMs) {
 
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
 
+/**
+ * Moves the held page clock to just ahead of the stand-in's: device reports count only within
+ * 30 s behind and 1 s ahead of the page's time, and the stand-in stamps them with its own.
+ */
+async function catchUpClock(page) {
+  const behind = Date.now() + 500 - (await page.evaluate(() => Date.now()));
+  if (behind > 0) await page.clock.runFor(behind);
+  await page.waitForTimeout(200);
+}
+
+/** Mean cost of EVENTS "network" events, each setting `node`'s CPU load and waiting for `shown`. */
+async function eventCost(page, busy, node, cpuOf, shown, syncClock) {
+  let total = 0;
+  const longTasks = await watchLongTasks(page);
+  for (let round = 0; round < EVENTS; round += 1) {
+    if (syncClock) await catchUpClock(page);
+    const before = await busy();
+    const cpu = cpuOf(round);
+    await page.request.post('/api/test/device-load', { headers: MARK, data: { node, cpuPercent: cpu } });
+    // The page coalesces live events on its (held) clock before it reloads.
+    await page.clock.runFor(1_000);
+    await page.waitForFunction(shown, cpu, { polling: 100 });
+    await page.waitForTimeout(100);
+    total += (await busy()) - before;
+  }
+  return { cost: total / EVENTS, durations: await longTasks.take() };
+}
+
+/** Mean cost of `ticks` ticks of `periodMs`, the five-second reload answered unchanged meanwhile. */
+async function tickCost(page, busy, periodMs, ticks) {
+  const frozen = new Map();
+  const pattern = /\/api\/(bootstrap|network)$/;
+  await page.route(pattern, async (route) => {
+    const key = new URL(route.request().url()).pathname;
+    if (!frozen.has(key)) frozen.set(key, await (await route.fetch()).text());
+    await route.fulfill({ status: 200, contentType: 'application/json', body: frozen.get(key) });
+  });
+  await page.clock.runFor(5_000);
+  await page.waitForTimeout(200);
+  const longTasks = await watchLongTasks(page);
+  const before = await busy();
+  for (let tick = 0; tick < ticks; tick += 1) {
+    await page.clock.runFor(periodMs);
+    await page.waitForTimeout(50);
+  }
+  const window = (await busy()) - before;
+  const durations = await longTasks.take();
+  const reloads = Math.floor((ticks * periodMs) / 5_000);
+  const readBefore = await busy();
+  await page.evaluate(() => fetch('/api/bootstrap', { headers: { 'X-Tarnwey-Request': '1' } }).then((reply) => reply.text()));
+  const unchangedRead = (await busy()) - readBefore;
+  await page.unroute(pattern);
+  return { cost: Math.max(0, window - reloads * unchangedRead) / ticks, durations, unchangedRead, reloads };
+}
+
+function report(name, event, tick, periodMs) {
+  console.log(`  ${name}: network event reload ${event.cost.toFixed(1)} ms main thread per event, ${summary(event.durations)}`);
+  console.log(`  ${name}: ${periodMs / 1000}-second tick ${tick.cost.toFixed(1)} ms main thread per tick, ${summary(tick.durations)}; `
+    + `unchanged five-second read ${tick.unchangedRead.toFixed(1)} ms (×${tick.reloads} taken out)`);
+}
+
 async function measure(browser, label, nearbyCount, pairedCount) {
   const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-devices-'));
   const service = await startServer({
@@ -61,60 +125,35 @@ async function measure(browser, label, nearbyCount, pairedCount) {
     const page = await context.newPage();
     await page.clock.install();
     await page.goto('/');
+    const busy = await mainThreadClock(page);
+
+    // The inspector's cluster tab, in the view "chat".
+    await page.getByRole('button', { name: '更多' }).waitFor();
+    await page.keyboard.press('Control+j');
+    const inspector = page.getByRole('complementary', { name: '工作台检视' });
+    await inspector.getByRole('tab', { name: /集群/ }).click();
+    await inspector.locator('.paired-machines').waitFor();
+    await page.clock.pauseAt(Date.now() + 1_000);
+    const inspectorEvent = await eventCost(page, busy, 'Paired 0', (round) => 90 + round,
+      (value) => document.querySelector(`#conversation-network-sidebar [aria-label="硬件负载 ${value}%"]`) !== null, true);
+    await catchUpClock(page);
+    // The frozen reports stay fresh for 30 s of page time: four ticks and the reload before them.
+    const inspectorTick = await tickCost(page, busy, 5_000, 4);
+
+    // The devices page, in the view "network".
     await page.getByRole('button', { name: '更多' }).click();
     await page.getByRole('menuitem', { name: '连接诊断' }).click();
     await page.getByRole('navigation', { name: '设备设置分类' }).getByRole('button', { name: '设备连接' }).click();
     await page.locator('.devices-nearby .network-node-card').first().waitFor();
-    await page.clock.pauseAt(Date.now() + 60_000);
-    const busy = await mainThreadClock(page);
+    await page.clock.pauseAt(Math.max(Date.now(), await page.evaluate(() => Date.now())) + 60_000);
+    const devicesEvent = await eventCost(page, busy, 'Bench host', (round) => 20 + round,
+      (value) => new RegExp(`CPU\\s+${value}%`).test(document.body.textContent), false);
+    const devicesTick = await tickCost(page, busy, 3_000, TICKS);
 
-    // 1. A "network" event that changes one device's report.
-    let eventCost = 0;
-    const eventLongTasks = await watchLongTasks(page);
-    for (let round = 0; round < EVENTS; round += 1) {
-      const before = await busy();
-      const cpu = 20 + round;
-      await page.request.post('/api/test/device-load', { headers: MARK, data: { node: 'Bench host', cpuPercent: cpu } });
-      // The page coalesces live events on its (held) clock before it reloads.
-      await page.clock.runFor(1_000);
-      await page.waitForFunction((value) => new RegExp(`CPU\\s+${value}%`).test(document.body.textContent), cpu, { polling: 100 });
-      await page.waitForTimeout(100);
-      eventCost += (await busy()) - before;
-    }
-    const eventDurations = await eventLongTasks.take();
-
-    // 2. The page clock's ticks, with the five-second reload answered unchanged.
-    const frozen = new Map();
-    await page.route(/\/api\/(bootstrap|network)$/, async (route) => {
-      const key = new URL(route.request().url()).pathname;
-      if (!frozen.has(key)) frozen.set(key, await (await route.fetch()).text());
-      await route.fulfill({ status: 200, contentType: 'application/json', body: frozen.get(key) });
-    });
-    await page.clock.runFor(5_000);
-    await page.waitForTimeout(200);
-    const tickLongTasks = await watchLongTasks(page);
-    const before = await busy();
-    for (let tick = 0; tick < TICKS; tick += 1) {
-      await page.clock.runFor(3_000);
-      await page.waitForTimeout(50);
-    }
-    const tickWindow = (await busy()) - before;
-    const tickDurations = await tickLongTasks.take();
-    const reloadsInWindow = Math.floor((TICKS * 3_000) / 5_000);
-    const readBefore = await busy();
-    await page.evaluate(() => fetch('/api/bootstrap', { headers: { 'X-Tarnwey-Request': '1' } }).then((reply) => reply.text()));
-    const unchangedRead = (await busy()) - readBefore;
-
-    const result = {
-      event: eventCost / EVENTS,
-      tick: Math.max(0, tickWindow - reloadsInWindow * unchangedRead) / TICKS,
-      unchangedRead,
-    };
     console.log(`${label} (${nearbyCount} nearby, ${pairedCount} paired, 10 Brains × 10 workers):`);
-    console.log(`  network event reload: ${result.event.toFixed(1)} ms main thread per event, ${summary(eventDurations)}`);
-    console.log(`  3-second tick: ${result.tick.toFixed(1)} ms main thread per tick, ${summary(tickDurations)}; `
-      + `unchanged five-second read ${unchangedRead.toFixed(1)} ms (×${reloadsInWindow} taken out)`);
-    return result;
+    report('inspector cluster tab', inspectorEvent, inspectorTick, 5_000);
+    report('devices page', devicesEvent, devicesTick, 3_000);
+    return { inspectorEvent: inspectorEvent.cost, inspectorTick: inspectorTick.cost, devicesEvent: devicesEvent.cost, devicesTick: devicesTick.cost };
   } finally {
     await context.close();
     await service.close();
@@ -122,13 +161,16 @@ async function measure(browser, label, nearbyCount, pairedCount) {
   }
 }
 
+const ratio = (large, baseline, key) => (large[key] / Math.max(0.01, baseline[key])).toFixed(2);
+
 const browser = await launchBenchBrowser();
 try {
   const large = await measure(browser, 'at scale', 50, 20);
   const baseline = await measure(browser, 'baseline', 5, 2);
-  console.log('inspector cluster tab: not measured (no inspector tabs in the workspace yet)');
-  console.log(`ratio network event reload at scale/baseline: ${(large.event / Math.max(0.01, baseline.event)).toFixed(2)}`);
-  console.log(`ratio 3-second tick at scale/baseline: ${(large.tick / Math.max(0.01, baseline.tick)).toFixed(2)}`);
+  console.log(`ratio inspector cluster tab network event reload at scale/baseline: ${ratio(large, baseline, 'inspectorEvent')}`);
+  console.log(`ratio inspector cluster tab 5-second tick at scale/baseline: ${ratio(large, baseline, 'inspectorTick')}`);
+  console.log(`ratio devices page network event reload at scale/baseline: ${ratio(large, baseline, 'devicesEvent')}`);
+  console.log(`ratio devices page 3-second tick at scale/baseline: ${ratio(large, baseline, 'devicesTick')}`);
 } finally {
   await browser.close();
 }
