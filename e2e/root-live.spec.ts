@@ -52,7 +52,7 @@ test('the stream comes back by itself after the service cut it with a 5xx', asyn
 
 test('a task-stream event grows a message in place', async ({ page }) => {
   await signIn(page);
-  await page.getByRole('button', { name: runningTask.title }).click();
+  await page.getByRole('button', { name: `${runningTask.title} · ` }).click();
   const message = (text: string) =>
     page.request.post('/api/test/task-message', { headers: mark, data: { taskID: runningTask.id, message: { id: 'msg-reply', text } } });
 

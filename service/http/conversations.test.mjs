@@ -97,7 +97,8 @@ describe('follow-up messages and control', () => {
     assert.equal(workflow.roundRequestID, message.requestID);
     assert.equal(workflow.description, message.text);
     assert.equal(workflow.messages.length, 1);
-    assert.equal(done.tasks.length, 2);
+    // Each round has its planning task and its step's task.
+    assert.equal(done.tasks.length, 4);
   });
 
   test('stopping a workflow goes through "stopping" to "stopped"; a stale version is refused', async () => {
@@ -111,7 +112,7 @@ describe('follow-up messages and control', () => {
     const stopped = await snapshotWhen(client, stream, (snapshot) => snapshot.workflows[0].state === 'stopped');
     const step = stopped.workflows[0].steps[0];
     assert.deepEqual([step.state, step.attempts[0].phase, step.attempts[0].handled], ['cancelled', 'stopped', true]);
-    assert.equal(stopped.tasks[0].state, 'stopped');
+    assert.equal(stopped.tasks.find((task) => task.id === step.attempts[0].executionID).state, 'stopped');
   });
 
   test('only the creator or the owner may write to a conversation', async () => {
