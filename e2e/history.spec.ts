@@ -6,7 +6,7 @@ import { expect, test } from './fixtures';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
-const PROJECT = { id: '00000000-0000-4000-8000-00000000f01d', name: 'alpha', directory: '/srv/work/alpha' };
+const PROJECT = { id: '00000000-0000-4000-8000-00000000f01d', name: 'alpha', directory: '/home/mei/alpha' };
 const LONG = '00000000-0000-4000-8000-000000000a01';
 const QUOKKA = '00000000-0000-4000-8000-000000000a02';
 

@@ -16,7 +16,7 @@ vi.mock('../../shell/api', async (original) => ({
   },
 }));
 
-const project = { id: 'p/1', name: 'web', directory: '/work/web' };
+const project = { id: 'p/1', name: 'web', directory: '/home/mei/web' };
 const patch = Array.from({ length: 20 }, (_, index) => `@@ -${index + 1} +${index + 1} @@\n-old ${index}\n+new ${index}`).join('\n');
 
 async function mount(props: Partial<Parameters<typeof GitChangesSection>[0]> = {}) {
