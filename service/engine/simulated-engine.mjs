@@ -5,7 +5,9 @@ import { randomBytes, randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
 import { replyFor, streamPieces } from './reply-text.mjs';
+import { writeReplyFile } from './result-files.mjs';
 import { plannerTask, WorkflowRunner } from './workflow-runner.mjs';
+import { openRound } from './workflow-rounds.mjs';
 
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
 
@@ -255,6 +257,7 @@ export class SimulatedEngine {
       live.timing = { ...live.timing, completed: this.app.now(), outputTokens: Math.ceil(live.text.length / 2), reasoningTokens: 0 };
       live.streamVersion += 1;
       current.state = finalState;
+      if (!current.collaboration) writeReplyFile(this.app, current);
       this.touch(current);
       this.app.queue.finish(taskID);
       this.runs.delete(key);
@@ -377,32 +380,6 @@ export class SimulatedEngine {
     task.updatedAt = this.now();
     if (commit) this.app.commit('network');
   }
-}
-
-/** Moves the current round into `rounds` and opens a new one for a queued message. */
-export function openRound(workflow, message, now) {
-  workflow.rounds = workflow.rounds ?? [];
-  workflow.rounds.push({
-    requestID: workflow.roundRequestID || workflow.requestID,
-    description: workflow.description, planVersion: workflow.planVersion, planner: workflow.planner,
-    steps: workflow.steps, summary: workflow.summary, state: workflow.state, error: workflow.error,
-    handoffs: workflow.handoffs, events: workflow.events, originNodeID: workflow.originNodeID,
-    placementPolicy: workflow.placementPolicy,
-  });
-  message.state = 'started';
-  workflow.roundRequestID = message.requestID;
-  workflow.description = message.text;
-  if (message.model !== undefined) workflow.model = message.model;
-  if (message.reasoningEffort !== undefined) workflow.reasoningEffort = message.reasoningEffort;
-  workflow.planVersion = 0;
-  workflow.planner = makeStep({ id: 'planner', title: '规划任务', state: 'running' });
-  workflow.steps = [];
-  workflow.summary = '';
-  workflow.state = 'planning';
-  workflow.error = null;
-  workflow.handoffs = [];
-  workflow.events = [];
-  workflow.updatedAt = now;
 }
 
 function pick(source, keys) {

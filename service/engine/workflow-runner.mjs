@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeStep, makeTask } from '../store/records.mjs';
+import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
 
 const FINISHED = new Set(['completed', 'failed', 'stopped']);
 export const STEP_FAILURE_TEXT = '步骤执行失败（模拟故障）';
@@ -210,10 +211,18 @@ export class WorkflowRunner {
       Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });
       step.state = 'completed';
       step.checkpoint = summary;
+      attempt.outputFiles = this.#resultFiles(workflow, step, attempt);
     }
     this.engine.touch(workflow);
     if (workflow.state === 'running') this.advance(workflow.id, true);
     else if (!this.#settle(workflow)) this.app.commit();
+  }
+
+  // A run on the paired device leaves its table there; the step nothing depends on delivers notes.
+  #resultFiles(workflow, step, attempt) {
+    if (attempt.kind === 'remote') return [leavePeerTable(this.app, attempt.executionID, attempt.nodeID)];
+    const closing = !workflow.steps.some((other) => other.dependsOn.includes(step.id));
+    return closing ? [writeDeliveryNotes(this.app, attempt.executionID, workflow)] : [];
   }
 
   // Requests of the page

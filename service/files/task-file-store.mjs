@@ -28,7 +28,14 @@ function copyNameOf(name) {
 
 function mimeOf(name) {
   const extension = name.slice(name.lastIndexOf('.') + 1).toLowerCase();
-  return { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp', gif: 'image/gif' }[extension] ?? 'application/octet-stream';
+  const known = { png: 'image/png', jpg: 'image/jpeg', jpeg: 'image/jpeg', webp: 'image/webp', gif: 'image/gif', md: 'text/markdown', csv: 'text/csv', txt: 'text/plain' };
+  return known[extension] ?? 'application/octet-stream';
+}
+
+/** The one store of an app, made on first use. */
+export function taskFileStore(app) {
+  app.taskFiles ??= new TaskFileStore(app.dataDir, app.scenario?.taskFiles ?? {});
+  return app.taskFiles;
 }
 
 export class TaskFileStore {
@@ -43,17 +50,35 @@ export class TaskFileStore {
   }
 
   seedRoute(key, route) {
+    const folder = this.routeFolder(key);
+    const files = (list) => (list ?? []).map((file) => this.writeRouteFile(folder, file));
+    this.routes.set(key, { canSave: route.canSave ?? true, canPublish: route.canPublish ?? false, canRetry: route.canRetry ?? true, inputs: files(route.inputs), results: files(route.results) });
+  }
+
+  routeFolder(key) {
     const folder = join(this.root, 'routes', Buffer.from(key).toString('hex'));
     mkdirSync(folder, { recursive: true });
-    const files = (list) =>
-      (list ?? []).map((file) => {
-        const path = join(folder, Buffer.from(String(file.id)).toString('hex'));
-        if (file.fixture) copyFileSync(file.fixture, path);
-        else writeFileSync(path, file.base64 ? Buffer.from(file.base64, 'base64') : String(file.text ?? ''));
-        const bytes = statSync(path).size;
-        return { id: String(file.id), name: String(file.name), bytes, state: file.state ?? 'complete', path, receivedBytes: file.state === 'complete' || !file.state ? bytes : 0, ...(file.sourceNodeID ? { sourceNodeID: file.sourceNodeID } : {}), ...(file.sourcePath ? { sourcePath: file.sourcePath } : {}), deliveries: file.deliveries ?? [] };
-      });
-    this.routes.set(key, { canSave: route.canSave ?? true, canPublish: route.canPublish ?? false, canRetry: route.canRetry ?? true, inputs: files(route.inputs), results: files(route.results) });
+    return folder;
+  }
+
+  writeRouteFile(folder, file) {
+    const path = join(folder, Buffer.from(String(file.id)).toString('hex'));
+    if (file.fixture) copyFileSync(file.fixture, path);
+    else writeFileSync(path, file.base64 ? Buffer.from(file.base64, 'base64') : String(file.text ?? ''));
+    const bytes = statSync(path).size;
+    return { id: String(file.id), name: String(file.name), bytes, state: file.state ?? 'complete', path, receivedBytes: file.state === 'complete' || !file.state ? bytes : 0, ...(file.sourceNodeID ? { sourceNodeID: file.sourceNodeID } : {}), ...(file.sourcePath ? { sourcePath: file.sourcePath } : {}), deliveries: file.deliveries ?? [] };
+  }
+
+  /**
+   * Adds a result file to a route (made on first use), as a task that ran here or on a peer left
+   * it; answers the descriptor the task's records carry.
+   */
+  addResult(key, file) {
+    if (!this.routes.has(key)) this.routes.set(key, { canSave: true, canPublish: false, canRetry: true, inputs: [], results: [] });
+    const stored = this.writeRouteFile(this.routeFolder(key), file);
+    const route = this.routes.get(key);
+    route.results = [...route.results.filter((entry) => entry.id !== stored.id), stored];
+    return { id: stored.id, name: stored.name, bytes: stored.bytes, mime: mimeOf(stored.name), sha256: sha256Of(readFileSync(stored.path)) };
   }
 
   // Uploads.

@@ -3,7 +3,7 @@
 // with an "update" event; the simulated engine carries the work on.
 import { randomUUID } from 'node:crypto';
 
-import { openRound } from '../engine/simulated-engine.mjs';
+import { openRound } from '../engine/workflow-rounds.mjs';
 import { recallAnswer, rememberAnswer } from '../store/idempotency.mjs';
 import { isoTime, makeWorkflow } from '../store/records.mjs';
 import * as field from './body-fields.mjs';

@@ -6,17 +6,12 @@ import { fileURLToPath } from 'node:url';
 
 import { addFileActions, asOffice } from '../files/file-actions.mjs';
 import { addProjectRoutes } from '../files/project-routes.mjs';
-import { TaskFileStore } from '../files/task-file-store.mjs';
+import { taskFileStore as store } from '../files/task-file-store.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
 
 const PDF_ENGINE = join(dirname(fileURLToPath(import.meta.url)), '..', '..', 'node_modules', 'pdfjs-dist');
 const ASSET_FOLDERS = new Set(['cmaps', 'standard_fonts', 'wasm']);
-
-function store(app) {
-  app.taskFiles ??= new TaskFileStore(app.dataDir, app.scenario.taskFiles ?? {});
-  return app.taskFiles;
-}
 
 const routeKey = ({ params }) => `${params.scope}:${params.taskID}`;
 
