@@ -89,7 +89,15 @@ async function openWorkspace(browser, service) {
   await page.clock.install();
   await page.goto('/');
   await page.locator('.conversation-row').first().waitFor();
+  // The jump runs each due timer once, the snapshot reload among them: it is let finish before
+  // anything is measured, so that no measurement carries a reload it did not ask for.
+  const reloads = new Set();
+  page.on('request', (request) => request.url().endsWith('/api/bootstrap') && reloads.add(request));
+  for (const done of ['requestfinished', 'requestfailed']) page.on(done, (request) => reloads.delete(request));
   await page.clock.pauseAt(Date.now() + 60_000);
+  await settle(page);
+  for (let waited = 0; reloads.size > 0 && waited < 150; waited += 1) await page.waitForTimeout(100);
+  await page.waitForTimeout(500);
   return { context, page };
 }
 

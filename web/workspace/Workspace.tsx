@@ -257,7 +257,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   );
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
-      const action = layoutKeyAction(event, { narrow, overlayOpen: isOverlayOpen(), view, workbenchAvailable });
+      const action = layoutKeyAction(event, { narrow, overlayOpen: isOverlayOpen, view, workbenchAvailable });
       if (!action) return;
       event.preventDefault();
       if (action === 'toggle-history') setHistoryCollapsed((collapsed) => !collapsed);

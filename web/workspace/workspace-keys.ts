@@ -5,7 +5,8 @@ export type LayoutKey = 'toggle-history' | 'toggle-rail';
 
 export interface LayoutKeyState {
   narrow: boolean;
-  overlayOpen: boolean;
+  /** Asked only for a layout key: finding the overlays costs a style pass on every keystroke. */
+  overlayOpen: () => boolean;
   view: string;
   workbenchAvailable: boolean;
 }
@@ -14,8 +15,8 @@ export function layoutKeyAction(event: KeyboardEvent, state: LayoutKeyState): La
   if (event.defaultPrevented || isComposingEvent(event) || event.altKey || event.shiftKey) return null;
   if (!event.ctrlKey && !event.metaKey) return null;
   const key = event.key.toLowerCase();
-  if (key === 'b' && !state.narrow && !state.overlayOpen) return 'toggle-history';
-  if (key === 'j' && state.view === 'chat' && state.workbenchAvailable && !state.overlayOpen) return 'toggle-rail';
+  if (key === 'b' && !state.narrow && !state.overlayOpen()) return 'toggle-history';
+  if (key === 'j' && state.view === 'chat' && state.workbenchAvailable && !state.overlayOpen()) return 'toggle-rail';
   return null;
 }
 

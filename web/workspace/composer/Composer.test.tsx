@@ -41,44 +41,83 @@ function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) 
   );
 }
 
+/** Animation frames held until the test runs them. */
+function heldFrames() {
+  let frames: FrameRequestCallback[] = [];
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => frames.push(callback));
+  vi.stubGlobal('cancelAnimationFrame', (handle: number) => {
+    frames[handle - 1] = () => undefined;
+  });
+  return {
+    run() {
+      const due = frames;
+      frames = [];
+      act(() => due.forEach((callback) => callback(0)));
+    },
+  };
+}
+
 describe('the composer box', () => {
   afterEach(() => vi.unstubAllGlobals());
 
   // The box's content height is `content` px; its client height follows the height it was given.
   it.each([
-    ['appended text that still fits leaves the height', 'abc', 40, '40px', false],
-    ['appended text that overflows grows the box', 'abc', 60, '60px', false],
-    ['appended text past the largest height stops at it', 'abc', 400, '180px', false],
-    ['a box at its largest height is left alone', 'abc', 500, '180px', false],
-    ['shorter text is measured again and shrinks the box', 'a', 20, '20px', true],
-    ['text changed in the middle is measured again', 'aXb', 40, '40px', true],
-  ])('%s', (_name, next, content, height, measuredAgain) => {
+    ['appended text that still fits leaves the height', ['abc'], 40, '40px', false],
+    ['appended text that overflows grows the box', ['abc'], 60, '60px', false],
+    ['appended text past the largest height stops at it', ['abc'], 400, '180px', false],
+    ['a box at its largest height is left alone', ['abc'], 500, '180px', false],
+    ['shorter text is measured again and shrinks the box', ['a'], 20, '20px', true],
+    ['text changed in the middle is measured again', ['aXb'], 40, '40px', true],
+    ['a deletion among appends in one frame measures again', ['abc', 'ab', 'abd'], 40, '40px', true],
+    ['several appends in one frame grow the box once', ['abc', 'abcd', 'abcde'], 60, '60px', false],
+  ])('%s', (_name, edits, content, height, measuredAgain) => {
+    const frames = heldFrames();
     const textareaRef = createRef<HTMLTextAreaElement>();
     const view = render(composer('ab', textareaRef));
     const box = textareaRef.current!;
+    frames.run();
     let contentHeight = 40;
     let measuredAtAuto = false;
-    let measured = false;
+    let measurements = 0;
     Object.defineProperty(box, 'clientHeight', { configurable: true, get: () => parseInt(box.style.height, 10) || 0 });
     Object.defineProperty(box, 'scrollHeight', {
       configurable: true,
       get: () => {
-        measured = true;
+        measurements += 1;
         if (box.style.height === 'auto') measuredAtAuto = true;
         return box.style.height === 'auto' ? contentHeight : Math.max(contentHeight, box.clientHeight);
       },
     });
     box.style.height = content === 500 ? '180px' : '40px';
     contentHeight = content;
-    measured = false;
-    view.rerender(composer(next, textareaRef));
+    for (const text of edits) view.rerender(composer(text, textareaRef));
+    // Nothing is measured inside the edit itself, only in the next frame.
+    expect(measurements).toBe(0);
+    frames.run();
     expect(box.style.height).toBe(height);
     expect(measuredAtAuto).toBe(measuredAgain);
     // A box already at its largest is not measured at all while text is appended.
-    if (content === 500) expect(measured).toBe(false);
+    if (content === 500) expect(measurements).toBe(0);
+    else expect(measurements).toBeLessThanOrEqual(2);
+  });
+
+  it('leaves the box to the style sheet where the browser fits fields by their content', () => {
+    const frames = heldFrames();
+    vi.stubGlobal('CSS', { supports: (property: string, value: string) => property === 'field-sizing' && value === 'content' });
+    const textareaRef = createRef<HTMLTextAreaElement>();
+    const view = render(composer('ab', textareaRef));
+    const box = textareaRef.current!;
+    const read = vi.fn(() => 400);
+    Object.defineProperty(box, 'scrollHeight', { configurable: true, get: read });
+    view.rerender(composer('a', textareaRef));
+    view.rerender(composer('abc', textareaRef));
+    frames.run();
+    expect(box.style.height).toBe('');
+    expect(read).not.toHaveBeenCalled();
   });
 
   it('fits its height again when only its width changes', () => {
+    heldFrames();
     let notify: () => void = () => undefined;
     vi.stubGlobal(
       'ResizeObserver',

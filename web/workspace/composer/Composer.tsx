@@ -1,7 +1,7 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type ReactNode, type RefObject, useEffect, useLayoutEffect, useMemo, useRef } from 'react';
+import { type FormEvent, type ReactNode, type RefObject, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import type { Node } from '../../records/network';
@@ -13,6 +13,7 @@ import { useComposerMenus } from '../mentions/use-composer-menus';
 import { QuoteCard } from '../transcript/QuoteCard';
 import { ComposerTools } from './ComposerTools';
 import { isSendKey } from './send-key';
+import { useTextareaHeight } from './use-textarea-height';
 import { playEntrance } from '../../shell/view-transition';
 import type { ConversationSubject } from '../requests/conversation-access';
 import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } from '../requests/stop-control';
@@ -28,26 +29,6 @@ import {
   sendKeyHint,
   usageLine,
 } from './composer-rules';
-
-export const MAX_TEXTAREA_HEIGHT = 180;
-
-function fitTextareaHeight(box: HTMLTextAreaElement): void {
-  box.style.height = 'auto';
-  box.style.height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
-}
-
-/**
- * Fits the height after text was only appended: it can only grow, so the box is measured as it is
- * (no "auto" pass, which would lay the whole page out again on every keystroke), and a box that
- * still holds its text, or is already at its largest, is left alone.
- */
-function growTextareaHeight(box: HTMLTextAreaElement): void {
-  // At its largest the box scrolls instead, and reading its size would lay the page out at once.
-  if (box.style.height === `${MAX_TEXTAREA_HEIGHT}px`) return;
-  if (box.scrollHeight <= box.clientHeight) return;
-  const height = `${Math.min(MAX_TEXTAREA_HEIGHT, box.scrollHeight)}px`;
-  if (box.style.height !== height) box.style.height = height;
-}
 
 export interface ComposerProps {
   draft: ConversationDraft;
@@ -142,29 +123,7 @@ export function Composer(props: ComposerProps) {
   // Built once per language rather than on every keystroke.
   const number = useMemo(() => new Intl.NumberFormat(language), [language]);
 
-  const fitted = useRef<{ text: string; key: string | undefined } | null>(null);
-  useLayoutEffect(() => {
-    const box = textareaRef.current;
-    if (!box) return;
-    const before = fitted.current;
-    fitted.current = { text: draft.text, key: subject?.key };
-    if (before && before.key === subject?.key && draft.text.startsWith(before.text)) growTextareaHeight(box);
-    else fitTextareaHeight(box);
-  }, [draft.text, subject?.key, textareaRef]);
-  // A narrower box wraps the same text onto more lines, so a width change fits the height again.
-  useEffect(() => {
-    const box = textareaRef.current;
-    if (!box || typeof ResizeObserver !== 'function') return undefined;
-    let width = box.getBoundingClientRect().width;
-    const observer = new ResizeObserver(() => {
-      const now = box.getBoundingClientRect().width;
-      if (now === width) return;
-      width = now;
-      fitTextareaHeight(box);
-    });
-    observer.observe(box);
-    return () => observer.disconnect();
-  }, [textareaRef]);
+  useTextareaHeight(textareaRef, draft.text, subject?.key);
 
   const completion = props.completion;
   const menus = useComposerMenus({

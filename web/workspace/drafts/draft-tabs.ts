@@ -1,14 +1,18 @@
 // Two tabs (or windows) of one user share one stored copy of the drafts. Each tab writes only the
 // keys it changed since it last read that copy, and takes every other key from it, so typing in
 // one tab never overwrites what was typed in the other.
+import { hasOwnKey } from '../../shell/own-key';
 import type { ConversationDraft } from './draft-model';
 
 export type Drafts = Record<string, ConversationDraft>;
 
 /** The keys whose draft differs between two stores: changed, added or removed. */
 export function changedDraftKeys(before: Drafts, after: Drafts): string[] {
-  const keys = new Set([...Object.keys(before), ...Object.keys(after)]);
-  return [...keys].filter((key) => before[key] !== after[key]);
+  // Runs on every keystroke against every stored draft, so it builds no key lists of its own.
+  const changed: string[] = [];
+  for (const key of Object.keys(after)) if (!hasOwnKey(before, key) || before[key] !== after[key]) changed.push(key);
+  for (const key of Object.keys(before)) if (!hasOwnKey(after, key)) changed.push(key);
+  return changed;
 }
 
 /**

@@ -25,9 +25,10 @@ export function useFindShortcuts(input: FindShortcuts): void {
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const now = latest.current;
-      if (!now.enabled || now.blocked || composing.current || isOverlayOpen()) return;
+      if (!now.enabled || now.blocked || composing.current) return;
+      // The overlay look-up is left for a find key: it costs a style pass on every keystroke.
       const key = findKey(event, now.active);
-      if (!key) return;
+      if (!key || isOverlayOpen()) return;
       event.preventDefault();
       if (key === 'open') {
         now.open();

@@ -45,9 +45,10 @@ export function useWorkspaceShortcuts(handlers: WorkspaceShortcutHandlers): void
   useEffect(() => {
     const onKey = (event: KeyboardEvent) => {
       const current = latest.current;
-      if (!current.enabled || current.blocked || composing.current || isOverlayOpen()) return;
+      if (!current.enabled || current.blocked || composing.current) return;
+      // The overlay look-up is left for a shortcut: it costs a style pass on every keystroke.
       const shortcut = workspaceShortcut(event);
-      if (!shortcut) return;
+      if (!shortcut || isOverlayOpen()) return;
       event.preventDefault();
       if (shortcut === 'palette') current.openPalette();
       else if (shortcut === 'new-conversation') current.newConversation();
