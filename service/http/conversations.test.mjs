@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import { startServer } from './server.mjs';
-import { heldTimers, startTestServer, TestClient } from './test-support.mjs';
+import { heldTimers, pausableTimers, startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 40 };
 
@@ -102,13 +102,17 @@ describe('follow-up messages and control', () => {
   });
 
   test('stopping a workflow goes through "stopping" to "stopped"; a stale version is refused', async () => {
-    const { client, stream } = await signedIn({ seed: 'empty', engine: { stepDelayMs: 30, streamChunkMs: 1000 } });
+    const timers = pausableTimers();
+    const { client, stream } = await signedIn({ seed: 'empty', engine: { stepDelayMs: 30, streamChunkMs: 1000, ...timers } });
     const { id } = (await client.api('/workflows', newWorkflow())).json;
     const running = await snapshotWhen(client, stream, (snapshot) => snapshot.workflows[0].state === 'running');
     const stale = await client.api(`/workflows/${id}/control`, { action: 'stop', version: running.workflows[0].version - 1 });
     assert.deepEqual([stale.status, stale.json.error], [409, 'workflow_version_conflict']);
+    // The stop ends on the engine's next step; held until "stopping" has been read.
+    timers.pause();
     assert.equal((await client.api(`/workflows/${id}/control`, { action: 'stop' })).status, 200);
     assert.equal((await client.api('/bootstrap')).json.workflows[0].state, 'stopping');
+    timers.resume();
     const stopped = await snapshotWhen(client, stream, (snapshot) => snapshot.workflows[0].state === 'stopped');
     const step = stopped.workflows[0].steps[0];
     assert.deepEqual([step.state, step.attempts[0].phase, step.attempts[0].handled], ['cancelled', 'stopped', true]);

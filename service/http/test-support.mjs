@@ -26,6 +26,36 @@ export function heldTimers() {
 }
 
 /**
+ * Real timers that a test can pause: while paused, new timers wait, so a state that a timer ends
+ * can be read without racing it; `resume()` hands the waiting ones to the real clock, in order.
+ */
+export function pausableTimers() {
+  const waiting = new Map();
+  const resumed = new Map();
+  let paused = false;
+  let next = 1;
+  return {
+    setTimeout: (callback, delay) => {
+      if (!paused) return setTimeout(callback, delay);
+      const id = `paused-${next++}`;
+      waiting.set(id, callback);
+      return id;
+    },
+    clearTimeout: (id) => {
+      if (waiting.delete(id)) return;
+      clearTimeout(resumed.get(id) ?? id);
+      resumed.delete(id);
+    },
+    pause() { paused = true; },
+    resume() {
+      paused = false;
+      for (const [id, callback] of waiting) resumed.set(id, setTimeout(() => { resumed.delete(id); callback(); }, 0));
+      waiting.clear();
+    },
+  };
+}
+
+/**
  * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object }} options
  */
 export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers } = {}) {
