@@ -23,8 +23,9 @@ packages=(
   pulseaudio pulseaudio-utils python3-dbusmock
   # the Turkish locale under which the firewall rule key is tested
   locales
-  # update signatures and benchmarks
-  minisign hyperfine
+  # update signatures and benchmarks; the release host's certificates and the backup benchmark's
+  # baseline digests
+  minisign hyperfine openssl
   # the stand-in's task-file fixtures (an encrypted PDF) and its projects (Git working trees)
   qpdf git
   # the fuzz targets: clang's libFuzzer and sanitizer runtimes (clang 19 is the first Debian clang

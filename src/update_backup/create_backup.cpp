@@ -23,6 +23,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t piece_bytes = 64 * 1024;
 constexpr mode_t private_folder = 0700;
+// Writing back starts while the copy goes on, so the flush at the end waits for little.
+constexpr std::uint64_t writeback_step_bytes = 8 * 1024 * 1024;
 
 std::unexpected<UpdateError> failed() { return std::unexpected(UpdateError::backup_failed); }
 
@@ -88,11 +90,16 @@ std::expected<BackupFileEntry, UpdateError> copy_file(const std::filesystem::pat
                                                       const std::filesystem::path& backup,
                                                       const std::filesystem::path& relative,
                                                       std::vector<std::uint8_t>& buffer, BackupProgress& progress,
-                                                      ProgressReporter& reporter, const BackupSettings& settings) {
+                                                      ProgressReporter& reporter, std::filesystem::path& made_folder,
+                                                      const BackupSettings& settings) {
   const std::filesystem::path source_path = data_dir / relative;
   const auto before = link_free_metadata(source_path);
   if (!before || before->is_directory) return failed();
-  if (!make_parents(backup, relative)) return failed();
+  // The list is sorted, so a folder's files follow one another: its folders are made once.
+  if (relative.parent_path() != made_folder) {
+    if (!make_parents(backup, relative)) return failed();
+    made_folder = relative.parent_path();
+  }
 
   UniqueFd source(::open(source_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat opened {};
@@ -105,6 +112,7 @@ std::expected<BackupFileEntry, UpdateError> copy_file(const std::filesystem::pat
 
   Sha256Stream digest;
   std::uint64_t copied = 0;
+  std::uint64_t written_back = 0;
   for (;;) {
     const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
@@ -117,10 +125,16 @@ std::expected<BackupFileEntry, UpdateError> copy_file(const std::filesystem::pat
     // Growing past its measured size is a change already; a file that keeps growing would
     // otherwise keep the copy (and the install, with close and quit refused) going for ever.
     if (copied > before->size) return failed();
+    if (copied - written_back >= writeback_step_bytes) {
+      // Only a start: a failure shows in the flush.
+      ::sync_file_range(destination.get(), static_cast<off_t>(written_back),
+                        static_cast<off_t>(copied - written_back), SYNC_FILE_RANGE_WRITE);
+      written_back = copied;
+    }
     if (settings.after_piece) settings.after_piece(relative);
     reporter.report_when_due();
   }
-  if (::fsync(destination.get()) != 0) return failed();
+  ::sync_file_range(destination.get(), static_cast<off_t>(written_back), 0, SYNC_FILE_RANGE_WRITE);
   const auto after = link_free_metadata(source_path);
   if (!after || after->is_directory) return failed();
   if (copied != before->size || after->size != before->size || after->last_write_time != before->last_write_time)
@@ -151,13 +165,21 @@ std::expected<void, UpdateError> copy_and_record(const std::filesystem::path& da
   std::vector<std::uint8_t> buffer(piece_bytes);
   std::vector<BackupFileEntry> entries;
   entries.reserve(list.size());
+  // Every copy is flushed by one flush of the backup's file system once all are written: a flush
+  // per file costs the disk a cache flush each (about 2 ms here, most of the time of a backup of
+  // many small files). The folder is opened first, so that the flush reports every write-back
+  // failure of the copies.
+  UniqueFd folder(::open(backup.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!folder) return failed();
+  std::filesystem::path made_folder;
   for (std::size_t index = 0; index < list.size(); ++index) {
-    auto entry = copy_file(data_dir, backup, list[index], buffer, progress, reporter, settings);
+    auto entry = copy_file(data_dir, backup, list[index], buffer, progress, reporter, made_folder, settings);
     if (!entry) return std::unexpected(entry.error());
     entries.push_back(std::move(*entry));
     ++progress.files;
     if (index + 1 < list.size()) reporter.report_when_due();
   }
+  if (::syncfs(folder.get()) != 0) return failed();
 
   nlohmann::json manifest = nlohmann::json::object();
   manifest["complete"] = true;
