@@ -1,13 +1,14 @@
 // The application root's snapshot: the serialised loader, desktop re-sign-in on 401, and the live
 // event stream while a person is signed in.
 
-import { useEffect, useRef, useState } from 'react';
+import { startTransition, useEffect, useRef, useState } from 'react';
 
 import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createFrameBatch } from '../shell/live/frame-batch';
+import { type SnapshotReader, createSnapshotReader } from '../shell/live/snapshot-reader';
 import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
@@ -42,15 +43,31 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   const shown = useRef<Bootstrap | null>(null);
   shown.current = data;
 
+  // Reads the snapshot off the page's thread where a worker can run; created before the first load.
+  const reader = useRef<SnapshotReader | null>(null);
+  useEffect(() => {
+    const started = createSnapshotReader();
+    reader.current = started;
+    return () => {
+      started?.close();
+      if (reader.current === started) reader.current = null;
+    };
+  }, []);
+
   const [refresh] = useState<Refresh>(() => {
     // The text of the last snapshot taken in: an unchanged reload is neither parsed nor merged.
     let lastSnapshotText: string | null = null;
     const loadSnapshot = async (early?: Promise<SnapshotRead<Bootstrap>>) => {
-      const loaded = await (early ?? apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText));
+      const read = reader.current;
+      const loaded = await (early ?? apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText, {}, read ? (text) => read.read(text) : undefined));
       if (!loaded.changed) return;
+      // The early snapshot was parsed here; the reader keeps it to compare the next one with.
+      if (early) read?.adopt(loaded.text, loaded.value);
       lastSnapshotText = loaded.text;
       const premerged = await premergeLoadedTasks(shown.current, loaded.value, yieldToPage);
-      setData((current) => applyLoadedSnapshot(current, premerged));
+      // Drawn as a transition: the page's reaction to thousands of conversations is rendered in
+      // slices that give way to typing, never as one long task.
+      startTransition(() => setData((current) => applyLoadedSnapshot(current, premerged)));
     };
     const signOut = (text: string) => {
       lastSnapshotText = null;

@@ -145,14 +145,23 @@ export async function apiRequest<T = unknown>(path: string, body?: unknown, opti
 
 /**
  * A read that is skipped when the reply's text equals `previousText`: an unchanged snapshot is
- * neither parsed nor merged again.
+ * neither parsed nor merged again. `parse`, when given, reads a successful reply's text instead
+ * (off the page's thread); when it fails, the reply is read here.
  */
 export async function apiReadIfChanged<T>(
   path: string,
   previousText: string | null,
   options: ApiRequestOptions = {},
+  parse?: (text: string) => Promise<unknown>,
 ): Promise<{ changed: false } | { changed: true; value: T; text: string }> {
   const reply = await send(path, undefined, options);
   if (reply.ok && previousText !== null && reply.text === previousText) return { changed: false };
+  if (reply.ok && parse) {
+    const parsed = await parse(reply.text).then(
+      (value) => ({ value: value as T }),
+      () => null,
+    );
+    if (parsed) return { changed: true, value: parsed.value, text: reply.text };
+  }
   return { changed: true, value: readReply<T>(reply), text: reply.text };
 }

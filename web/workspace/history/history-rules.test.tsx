@@ -84,15 +84,20 @@ describe('the recycle bin', () => {
   const data = makeBootstrap();
 
   it.each([
-    ['a finished workflow', item({ workflow: finished() }), [], true],
-    ['a finished workflow with a queued message', item({ workflow: finished({ messages: [{ requestID: uuid(5), state: 'queued', text: 'next', inputFiles: [] }] }) }), [], false],
-    ['a workflow with a running attempt', item({ workflow: finished({ planner: stepWith('planner', [{ phase: 'running' }]) }) }), [], false],
-    ['a running local task', item({ localTask: makeTask({ state: 'running' }) }), [], false],
-    ['an accepted local task', item({ localTask: makeTask({ state: 'accepted' }) }), [], true],
-    ['a local task still in the node queue', item({ localTask: makeTask({ id: 't9', state: 'accepted' }) }), [queueEntry({ state: 'waiting', source: { kind: 'local', taskID: 't9' } })], false],
-    ['a remote task with a control pending', item({ remote: remoteTask({ id: 'r1', status: 'accepted', executionState: 'accepted', controlPending: true }) }), [], false],
-  ])('%s can be moved: %s', (_name, row, entries, expected) => {
-    const snapshot = row.remote ? { ...data, network: { ...data.network, remoteTasks: [row.remote] } } : data;
+    ['a finished workflow', item({ workflow: finished() }), [], [], true],
+    ['a finished workflow with a queued message', item({ workflow: finished({ messages: [{ requestID: uuid(5), state: 'queued', text: 'next', inputFiles: [] }] }) }), [], [], false],
+    ['a workflow with a running attempt', item({ workflow: finished({ planner: stepWith('planner', [{ phase: 'running' }]) }) }), [], [], false],
+    ['a running local task', item({ localTask: makeTask({ state: 'running' }) }), [], [], false],
+    ['an accepted local task', item({ localTask: makeTask({ state: 'accepted' }) }), [], [], true],
+    ['a local task still in the node queue', item({ localTask: makeTask({ id: 't9', state: 'accepted' }) }), [queueEntry({ state: 'waiting', source: { kind: 'local', taskID: 't9' } })], [], false],
+    ['a remote task with a control pending', item({ remote: remoteTask({ id: 'r1', status: 'accepted', executionState: 'accepted', controlPending: true }) }), [], [], false],
+    ['a finished workflow whose collaborating task still runs', item({ workflow: finished({ id: 'wf-run' }) }), [], [makeTask({ id: 't5', state: 'running', collaboration: { workflowID: 'wf-run' } })], false],
+    ['a finished workflow whose collaborating task ended', item({ workflow: finished({ id: 'wf-done' }) }), [], [makeTask({ id: 't6', state: 'accepted', collaboration: { workflowID: 'wf-done' } })], true],
+    ['a remote task whose copy here still runs', item({ remote: remoteTask({ id: 'r2', status: 'accepted', executionState: 'accepted' }) }), [], [makeTask({ id: 't7', state: 'running', remoteOrigin: { ownerNodeID: 'n1', remoteTaskID: 'r2' } })], false],
+    ['a remote task whose copy here ended', item({ remote: remoteTask({ id: 'r3', status: 'accepted', executionState: 'accepted' }) }), [], [makeTask({ id: 't8', state: 'stopped', remoteOrigin: { ownerNodeID: 'n1', remoteTaskID: 'r3' } })], true],
+  ])('%s can be moved: %s', (_name, row, entries, tasks, expected) => {
+    const withTasks = { ...data, tasks: [...data.tasks, ...tasks] };
+    const snapshot = row.remote ? { ...withTasks, network: { ...data.network, remoteTasks: [row.remote] } } : withTasks;
     expect(canMoveToTrash(row, snapshot, entries)).toBe(expected);
   });
 

@@ -22,18 +22,51 @@ function relatedRemoteIDs(item: ConversationItem): Set<string> {
   return ids;
 }
 
-function relatedLocalIDs(item: ConversationItem, tasks: readonly Task[], remotes: readonly RemoteTask[]): Set<string> {
+/** The tasks by the ids a conversation reaches them through, built once per task list. */
+interface TaskIndex {
+  byID: ReadonlyMap<string, readonly Task[]>;
+  byRemoteOrigin: ReadonlyMap<string, readonly Task[]>;
+  byWorkflow: ReadonlyMap<string, readonly Task[]>;
+}
+
+function add(map: Map<string, Task[]>, key: string | undefined, task: Task): void {
+  if (key === undefined) return;
+  const tasks = map.get(key);
+  if (tasks) tasks.push(task);
+  else map.set(key, [task]);
+}
+
+// Every drawn row asks about its conversation; with thousands of tasks, a walk over all of them
+// for each row would make each row cost as much as the whole list.
+const indexes = new WeakMap<readonly Task[], TaskIndex>();
+
+function taskIndex(tasks: readonly Task[]): TaskIndex {
+  let index = indexes.get(tasks);
+  if (index) return index;
+  const byID = new Map<string, Task[]>();
+  const byRemoteOrigin = new Map<string, Task[]>();
+  const byWorkflow = new Map<string, Task[]>();
+  for (const task of tasks) {
+    add(byID, task.id, task);
+    add(byRemoteOrigin, task.remoteOrigin?.remoteTaskID, task);
+    add(byWorkflow, task.collaboration?.workflowID, task);
+  }
+  index = { byID, byRemoteOrigin, byWorkflow };
+  indexes.set(tasks, index);
+  return index;
+}
+
+function relatedLocalIDs(item: ConversationItem, index: TaskIndex, remotes: readonly RemoteTask[]): Set<string> {
   const ids = new Set<string>();
   if (item.localTask) ids.add(item.localTask.id);
   for (const step of item.workflow ? workflowStepsAllRounds(item.workflow) : []) {
     for (const attempt of step.attempts) if (attempt.kind === 'local') ids.add(attempt.executionID);
   }
-  for (const remote of remotes) if (remote.localTaskID) ids.add(remote.localTaskID);
-  const remoteIDs = new Set(remotes.map((remote) => remote.id));
-  for (const task of tasks) {
-    if (task.remoteOrigin && remoteIDs.has(task.remoteOrigin.remoteTaskID)) ids.add(task.id);
-    if (item.workflow && task.collaboration?.workflowID === item.workflow.id) ids.add(task.id);
+  for (const remote of remotes) {
+    if (remote.localTaskID) ids.add(remote.localTaskID);
+    for (const task of index.byRemoteOrigin.get(remote.id) ?? []) ids.add(task.id);
   }
+  if (item.workflow) for (const task of index.byWorkflow.get(item.workflow.id) ?? []) ids.add(task.id);
   return ids;
 }
 
@@ -61,8 +94,11 @@ export function canMoveToTrash(
   const remotes = (data.network.remoteTasks ?? []).filter((remote) => remoteIDs.has(remote.id));
   if (remotes.some((remote) => !remoteSettled(remote))) return false;
 
-  const localIDs = relatedLocalIDs(item, data.tasks, remotes);
-  if (data.tasks.some((task) => localIDs.has(task.id) && !settledLocalStates.includes(task.state))) return false;
+  const index = taskIndex(data.tasks);
+  const localIDs = relatedLocalIDs(item, index, remotes);
+  for (const id of localIDs) {
+    if ((index.byID.get(id) ?? []).some((task) => !settledLocalStates.includes(task.state))) return false;
+  }
   if (item.localTask && !settledLocalStates.includes(item.localTask.state)) return false;
 
   return !queueEntries.some((entry) => {

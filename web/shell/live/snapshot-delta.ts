@@ -1,0 +1,139 @@
+// A snapshot read again every few seconds mostly repeats the last one. The reader off the page's
+// thread parses it and compares it with the read before, field by field and, in lists of records
+// with ids, record by record; only what changed crosses back to the page, which takes the rest
+// from its own copy of the previous read. Thousands of unchanged records are then neither parsed
+// nor copied on the page's thread.
+import { hasOwnKey } from '../own-key';
+
+/** A list item: the previous read's item at `reuse`, or a new value. */
+export type ItemDelta = { reuse: number } | { value: unknown };
+
+export type FieldDelta = { kind: 'same' } | { kind: 'value'; value: unknown } | { kind: 'items'; items: ItemDelta[] };
+
+/** The fields of the new read in their order, each relative to the previous read. */
+export interface SnapshotDelta {
+  fields: [string, FieldDelta][];
+}
+
+/** A read as the comparing side keeps it: each field's text and, for record lists, each record's. */
+export interface ComparedRead {
+  fieldTexts: Map<string, string>;
+  itemTexts: Map<string, Map<string, { index: number; text: string }>>;
+}
+
+type Fields = Record<string, unknown>;
+
+function isPlainRecord(value: unknown): value is Fields {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The ids of a list whose every item is a record with its own text id, none repeated; else null. */
+function recordIDs(value: unknown): string[] | null {
+  if (!Array.isArray(value) || value.length === 0) return null;
+  const ids: string[] = [];
+  const seen = new Set<string>();
+  for (const item of value) {
+    if (!isPlainRecord(item) || !hasOwnKey(item, 'id') || typeof item.id !== 'string' || seen.has(item.id)) return null;
+    seen.add(item.id);
+    ids.push(item.id);
+  }
+  return ids;
+}
+
+/**
+ * Compares a parsed read with the previous one (null when there is none the page holds too).
+ * Returns the delta for the page and what to compare the next read with; null when the read is
+ * not a record at all.
+ */
+export function compareRead(previous: ComparedRead | null, value: unknown): { delta: SnapshotDelta; compared: ComparedRead } | null {
+  if (!isPlainRecord(value)) return null;
+  const compared: ComparedRead = { fieldTexts: new Map(), itemTexts: new Map() };
+  const fields: [string, FieldDelta][] = [];
+  for (const key of Object.keys(value)) {
+    const field = value[key];
+    const ids = recordIDs(field);
+    if (ids) {
+      const before = previous?.itemTexts.get(key);
+      const texts = new Map<string, { index: number; text: string }>();
+      let same = before !== undefined && before.size === ids.length;
+      const items: ItemDelta[] = (field as unknown[]).map((item, index) => {
+        const text = JSON.stringify(item);
+        texts.set(ids[index]!, { index, text });
+        const known = before?.get(ids[index]!);
+        if (known && known.text === text) {
+          if (known.index !== index) same = false;
+          return { reuse: known.index };
+        }
+        same = false;
+        return { value: item };
+      });
+      compared.itemTexts.set(key, texts);
+      fields.push([key, same ? { kind: 'same' } : { kind: 'items', items }]);
+      continue;
+    }
+    const text = JSON.stringify(field) ?? 'undefined';
+    compared.fieldTexts.set(key, text);
+    const known = previous?.fieldTexts.get(key);
+    fields.push([key, known === text ? { kind: 'same' } : { kind: 'value', value: field }]);
+  }
+  return { delta: { fields }, compared };
+}
+
+/**
+ * The new read built from the previous one and a delta against it; unchanged fields and records
+ * are the previous read's own objects. Throws when the delta refers to something the previous
+ * read lacks (the two sides fell out of step).
+ */
+export function applySnapshotDelta(previous: Fields | null, delta: SnapshotDelta): Fields {
+  const next: Fields = {};
+  const previousField = (key: string): unknown => {
+    if (previous === null || !hasOwnKey(previous, key)) throw new Error(`the previous read has no field ${key}`);
+    return previous[key];
+  };
+  for (const [key, field] of delta.fields) {
+    let value: unknown;
+    if (field.kind === 'same') value = previousField(key);
+    else if (field.kind === 'value') value = field.value;
+    else {
+      const items = field.items.some((item) => 'reuse' in item) ? previousField(key) : [];
+      value = field.items.map((item) => {
+        if (!('reuse' in item)) return item.value;
+        if (!Array.isArray(items) || item.reuse >= items.length) throw new Error(`the previous read has no item ${item.reuse} of ${key}`);
+        return items[item.reuse];
+      });
+    }
+    // Defined rather than assigned, so that a "__proto__" field of parsed JSON stays an own field.
+    Object.defineProperty(next, key, { value, writable: true, enumerable: true, configurable: true });
+  }
+  return next;
+}
+
+export interface ReaderRequest {
+  token: number;
+  text: string;
+  /** The read the delta is to be taken against (the page holds it), or null for none. */
+  base: number | null;
+  /** False when the page parsed the text itself and the comparing side only keeps it. */
+  answer: boolean;
+}
+
+export interface ReaderAnswer {
+  token: number;
+  /** Null when the text is not a JSON record. */
+  delta: SnapshotDelta | null;
+}
+
+/** The comparing side: keeps the last read and answers each request against it. */
+export function createReadComparer(): (request: ReaderRequest) => ReaderAnswer | null {
+  let held: { token: number; compared: ComparedRead } | null = null;
+  return ({ token, text, base, answer }) => {
+    let result: ReturnType<typeof compareRead> = null;
+    try {
+      result = compareRead(held !== null && held.token === base ? held.compared : null, JSON.parse(text));
+    } catch {
+      result = null;
+    }
+    held = result ? { token, compared: result.compared } : null;
+    return answer ? { token, delta: result?.delta ?? null } : null;
+  };
+}

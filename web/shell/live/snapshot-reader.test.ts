@@ -1,0 +1,87 @@
+import { afterEach, describe, expect, it, vi } from 'vitest';
+
+import { type ReaderAnswer, type ReaderRequest, createReadComparer } from './snapshot-delta';
+import { createSnapshotReader } from './snapshot-reader';
+
+/** A worker stand-in: the real comparing side, answering later with a copy, as a thread would. */
+function fakeWorker(options: { silent?: () => boolean } = {}) {
+  const compare = createReadComparer();
+  const port = {
+    onmessage: null as ((event: MessageEvent<ReaderAnswer>) => void) | null,
+    onerror: null as ((event: ErrorEvent) => void) | null,
+    postMessage(request: ReaderRequest) {
+      const answer = compare(structuredClone(request));
+      if (!answer || options.silent?.()) return;
+      setTimeout(() => port.onmessage?.({ data: structuredClone(answer) } as MessageEvent<ReaderAnswer>), 0);
+    },
+    terminate: vi.fn(),
+  };
+  return port;
+}
+
+const task = (id: string, state: string) => ({ id, state, messages: [{ id: `${id}-m`, text: `text of ${id}` }] });
+const snapshot = (tasks: unknown[], extra: Record<string, unknown> = {}) => ({ user: { id: 'u1' }, network: { sampledAt: 1 }, tasks, ...extra });
+
+describe('the snapshot reader', () => {
+  afterEach(() => vi.useRealTimers());
+
+  // Each case: the first read, the second, and which tasks of the second must be the first's own objects.
+  it.each([
+    ['one task changed', snapshot([task('a', 'open'), task('b', 'open')]), snapshot([task('a', 'open'), task('b', 'running')]), ['a']],
+    ['the tasks reordered', snapshot([task('a', 'open'), task('b', 'open')]), snapshot([task('b', 'open'), task('a', 'open')]), ['b', 'a']],
+    ['a task removed and one added', snapshot([task('a', 'open'), task('b', 'open')]), snapshot([task('c', 'open'), task('b', 'open')]), ['b']],
+    ['repeated ids are compared as one list', snapshot([task('a', 'open'), task('a', 'open')]), snapshot([task('a', 'open'), task('a', 'running')]), []],
+    ['a "__proto__" field stays a field', JSON.parse('{"__proto__":{"x":1},"tasks":[]}'), JSON.parse('{"__proto__":{"x":2},"tasks":[]}'), []],
+  ])('%s: the read equals the parsed text and reuses what did not change', async (_name, first, second, reused) => {
+    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+    const before = (await reader.read(JSON.stringify(first))) as { tasks: { id: string }[]; user?: unknown };
+    const after = (await reader.read(JSON.stringify(second))) as { tasks: { id: string }[]; user?: unknown };
+    expect(after).toEqual(second);
+    expect(Object.keys(after)).toEqual(Object.keys(second));
+    const kept = after.tasks.filter((item) => before.tasks.includes(item)).map((item) => item.id);
+    expect(kept).toEqual(reused);
+    if ('user' in second) expect(after.user).toBe(before.user);
+  });
+
+  it('keeps a whole list whose records did not change, and compares with a read the page parsed itself', async () => {
+    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+    const text = JSON.stringify(snapshot([task('a', 'open')]));
+    const adopted = JSON.parse(text);
+    reader.adopt(text, adopted);
+    const next = (await reader.read(JSON.stringify(snapshot([task('a', 'open')], { network: { sampledAt: 2 } })))) as typeof adopted;
+    expect(next.tasks).toBe(adopted.tasks);
+    expect(next.network).toEqual({ sampledAt: 2 });
+  });
+
+  it('refuses text that is not a JSON record, and starts over afterwards', async () => {
+    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+    await reader.read(JSON.stringify(snapshot([task('a', 'open')])));
+    for (const text of ['<html>502</html>', '[1, 2]']) await expect(reader.read(text)).rejects.toThrow();
+    const next = await reader.read(JSON.stringify(snapshot([task('a', 'open')])));
+    expect(next).toEqual(snapshot([task('a', 'open')]));
+  });
+
+  it('gives up on a worker that does not answer in time; the next read builds on nothing', async () => {
+    vi.useFakeTimers();
+    let silent = false;
+    const reader = createSnapshotReader({ startWorker: () => fakeWorker({ silent: () => silent }), limitMilliseconds: 1_000 })!;
+    const first = reader.read(JSON.stringify(snapshot([task('a', 'open')])));
+    await vi.advanceTimersByTimeAsync(1);
+    const before = (await first) as { tasks: unknown[] };
+    silent = true;
+    const lost = reader.read(JSON.stringify(snapshot([task('a', 'running')])));
+    const refused = expect(lost).rejects.toThrow();
+    await vi.advanceTimersByTimeAsync(1_000);
+    await refused;
+    silent = false;
+    const next = reader.read(JSON.stringify(snapshot([task('a', 'open')])));
+    await vi.advanceTimersByTimeAsync(1);
+    const after = (await next) as { tasks: unknown[] };
+    expect(after).toEqual(snapshot([task('a', 'open')]));
+    expect(after.tasks[0]).not.toBe(before.tasks[0]);
+  });
+
+  it('is absent where the page cannot start a worker', () => {
+    expect(createSnapshotReader({ startWorker: () => { throw new Error('no workers here'); } })).toBeNull();
+  });
+});
