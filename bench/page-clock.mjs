@@ -59,3 +59,99 @@ export async function pausedReloadCost(page, release, headers) {
   await page.waitForTimeout(300);
   return { reload, notice: (await busy()) - started };
 }
+
+/** A new browser context signed in as `user`, and a page in it. */
+export async function signedInPage(browser, service, user, viewport = { width: 1280, height: 800 }) {
+  const context = await browser.newContext({ baseURL: service.url, viewport });
+  const signIn = await context.request.post('/api/auth/login', { headers: { 'X-Tarnwey-Request': '1' }, data: { username: user.username, password: user.password } });
+  if (!signIn.ok()) throw new Error(`sign-in failed: ${signIn.status()}`);
+  return { context, page: await context.newPage() };
+}
+
+// Runs in the page before its scripts (`page.addInitScript`): times every "task-stream" event from
+// its arrival to the end of the first frame after the page changed for it, and collects long tasks.
+export function instrumentTaskStream() {
+  window.__batches = [];
+  window.__longTasks = [];
+  new PerformanceObserver((list) => {
+    for (const entry of list.getEntries()) window.__longTasks.push({ start: entry.startTime, duration: entry.duration });
+  }).observe({ type: 'longtask', buffered: true });
+  let open = [];
+  const afterFrame = (done) => requestAnimationFrame(() => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => done(performance.now());
+    channel.port2.postMessage(null);
+  });
+  new MutationObserver(() => {
+    if (open.length === 0) return;
+    const waiting = open;
+    open = [];
+    afterFrame((end) => {
+      for (const batch of waiting) batch.end = end;
+    });
+  }).observe(document, { subtree: true, childList: true, characterData: true });
+  const Native = window.EventSource;
+  window.EventSource = class extends Native {
+    constructor(...args) {
+      super(...args);
+      this.addEventListener('task-stream', () => {
+        const batch = { arrived: performance.now(), end: null };
+        window.__batches.push(batch);
+        open.push(batch);
+      });
+    }
+  };
+}
+
+/**
+ * Streams `batches` "task-stream" batches into a page instrumented by `instrumentTaskStream`, with
+ * the five-second snapshot reload held back meanwhile; `start` asks the service to begin. Gives the
+ * per-batch cost (arrival to end of next frame, the first batch left out), the main-thread time per
+ * batch, the long tasks while streaming and those inside a batch after the first, and the
+ * main-thread cost of the held reloads once let go.
+ */
+export async function measureHeldStream(page, batchCount, start) {
+  const held = [];
+  await page.route('**/api/bootstrap', (route) => held.push(route));
+  const busy = await mainThreadClock(page);
+  const startedBusy = await busy();
+  await start();
+  await page.waitForFunction((count) => window.__batches.length >= count && window.__batches.every((batch) => batch.end !== null), batchCount, { timeout: 120_000, polling: 200 });
+  await page.waitForTimeout(300);
+  const streamBusy = (await busy()) - startedBusy;
+  const { batches, longTasks } = await page.evaluate(() => ({ batches: window.__batches, longTasks: window.__longTasks }));
+  const costs = batches.slice(1).map((batch) => batch.end - batch.arrived);
+  const streamStart = batches[0].arrived;
+  const firstEnd = batches[0].end;
+  const duringStream = longTasks.filter((task) => task.start >= streamStart);
+  const afterFirst = duringStream.filter((task) => task.start >= firstEnd && batches.slice(1).some((batch) => task.start < batch.end && task.start + task.duration > batch.arrived));
+
+  const beforeReload = await busy();
+  const answered = held.length > 0 ? page.waitForResponse((reply) => reply.url().endsWith('/api/bootstrap'), { timeout: 15_000 }) : null;
+  for (const route of held) await route.continue();
+  await page.unroute('**/api/bootstrap');
+  if (answered) await answered;
+  await page.waitForTimeout(500);
+  const reloadBusy = (await busy()) - beforeReload;
+
+  const sorted = [...costs].sort((a, b) => a - b);
+  return {
+    batches: batches.length,
+    mean: mean(costs),
+    median: sorted[Math.floor(sorted.length / 2)],
+    worst: sorted.at(-1),
+    mainThreadPerBatch: streamBusy / batches.length,
+    longTasks: duringStream,
+    longTasksAfterFirst: afterFirst,
+    heldReloads: held.length,
+    reloadBusy,
+  };
+}
+
+/** One line of a `measureHeldStream` result. */
+export function heldStreamLine(label, run) {
+  return `${label}: ${run.batches} batches; arrival to end of next frame mean ${run.mean.toFixed(1)} ms, median ${run.median.toFixed(1)} ms, worst ${run.worst.toFixed(1)} ms; `
+    + `main thread ${run.mainThreadPerBatch.toFixed(2)} ms a batch; ${run.longTasks.length} long tasks while streaming `
+    + `(worst ${Math.max(0, ...run.longTasks.map((task) => task.duration)).toFixed(0)} ms), ${run.longTasksAfterFirst.length} in a batch after the first; `
+    + `held reloads ${run.heldReloads}, their main-thread cost once let go ${run.reloadBusy.toFixed(0)} ms`;
+}
