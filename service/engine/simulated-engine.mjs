@@ -86,6 +86,17 @@ export class SimulatedEngine {
         interrupted.add(task.id);
       }
     }
+    // A paired device's execution of a workflow step is followed by this process only: after a
+    // restart its outcome is unknown.
+    const remoteSteps = new Set(this.record.workflows.flatMap((workflow) => workflow.steps)
+      .flatMap((step) => step.attempts.filter((attempt) => attempt.kind === 'remote').map((attempt) => attempt.executionID)));
+    for (const remote of this.record.network.remoteTasks) {
+      if (remoteSteps.has(remote.id) && LIVE.has(remote.executionState)) {
+        remote.executionState = 'interrupted';
+        remote.updatedAt = this.now();
+        interrupted.add(remote.id);
+      }
+    }
     const queue = this.record.nodeQueue;
     if (queue.entries.length > 0) {
       queue.entries = [];
@@ -186,6 +197,7 @@ export class SimulatedEngine {
         const attempt = step.attempts.at(-1);
         if (attempt && !attempt.handled) {
           if (attempt.kind === 'local') this.stopTask(attempt.executionID, { commit: false });
+          else this.stopRemoteTask(attempt.executionID, { commit: false });
           Object.assign(attempt, { phase: 'stopped', handled: true, updatedAt: this.now() });
         }
         if (['waiting', 'ready', 'running'].includes(step.state)) step.state = 'cancelled';
@@ -378,6 +390,7 @@ export class SimulatedEngine {
     if (!task || !LIVE.has(task.executionState)) return;
     task.executionState = 'stopped';
     task.updatedAt = this.now();
+    this.workflows.remoteStopped(id);
     if (commit) this.app.commit('network');
   }
 }

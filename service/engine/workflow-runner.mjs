@@ -4,11 +4,13 @@
 // fail, hold a step that no device qualifies for, or ask the user to confirm a busy device's queue.
 import { randomUUID } from 'node:crypto';
 
-import { isoTime, makeAttempt, makeStep, makeTask } from '../store/records.mjs';
+import { isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
 import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
 
 const FINISHED = new Set(['completed', 'failed', 'stopped']);
 export const STEP_FAILURE_TEXT = '步骤执行失败（模拟故障）';
+const REMOTE_RUNNING_TEXT = '配对设备正在处理数据。';
+const REMOTE_DONE_TEXT = '配对设备已处理完数据。';
 
 /**
  * @typedef {{ plan?: 'single' | 'collaborative', failures?: Record<string, number>,
@@ -171,8 +173,21 @@ export class WorkflowRunner {
     });
   }
 
-  #runRemote(workflow, step, nodeID) {
-    const attempt = makeAttempt({ number: step.attempts.length + 1, executionID: randomUUID(), nodeID, phase: 'running', atMs: this.app.now() });
+  // The paired device runs the step as a remote task of this device's: the attempt names it, and
+  // its state and summary come back on it.
+  #runRemote(workflow, step, nodeID, checkpoint = '') {
+    const atMs = this.app.now();
+    const remote = makeRemoteTask({
+      title: step.title, description: checkpoint ? `${step.instructions}\n\n${checkpoint}` : step.instructions,
+      ownerNodeID: this.localID, targetNodeID: nodeID, requestedProjectID: workflow.projectID, atMs,
+    });
+    const at = isoTime(atMs);
+    Object.assign(remote, {
+      status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: at, executionSequence: 1,
+      executionState: 'running', executionSummary: REMOTE_RUNNING_TEXT, queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
+    });
+    this.app.workspace.record.network.remoteTasks.push(remote);
+    const attempt = makeAttempt({ number: step.attempts.length + 1, executionID: remote.id, nodeID, phase: 'running', atMs });
     attempt.kind = 'remote';
     step.attempts.push(attempt);
     this.engine.later(`workflow:${workflow.id}`, this.engine.pacing.remoteRunMs, () => {
@@ -180,7 +195,10 @@ export class WorkflowRunner {
       if (!current) return;
       const handoff = (current.workflow.handoffs ?? []).find((each) => each.stepID === step.id && each.toAttempt === attempt.number);
       if (handoff) handoff.phase = 'completed';
-      this.#finish(current.workflow, current.step, current.attempt, '配对设备已处理完数据。', this.#failing(current.step));
+      const live = this.engine.remoteTask(remote.id);
+      const failed = this.#failing(current.step);
+      if (live) Object.assign(live, { executionState: failed ? 'failed' : 'review', executionSummary: failed ? STEP_FAILURE_TEXT : REMOTE_DONE_TEXT, updatedAt: this.now() });
+      this.#finish(current.workflow, current.step, current.attempt, REMOTE_DONE_TEXT, failed);
     });
   }
 
@@ -191,7 +209,7 @@ export class WorkflowRunner {
       ...(workflow.handoffs ?? []),
       { id: randomUUID(), stepID: step.id, fromAttempt: attempt.number, toAttempt: next, fromNodeID: attempt.nodeID, toNodeID: peer, phase: 'transferring', reason: '数据处理需要配对设备的软件' },
     ];
-    this.#runRemote(workflow, step, peer);
+    this.#runRemote(workflow, step, peer, summary);
     this.changed(workflow);
   }
 
@@ -203,9 +221,9 @@ export class WorkflowRunner {
     return { workflow, step, attempt };
   }
 
-  #finish(workflow, step, attempt, summary, failed) {
+  #finish(workflow, step, attempt, summary, failed, phase = 'failed') {
     if (failed) {
-      Object.assign(attempt, { phase: 'failed', handled: true, summary, error: STEP_FAILURE_TEXT, updatedAt: this.now() });
+      Object.assign(attempt, { phase, handled: true, summary, error: phase === 'failed' ? STEP_FAILURE_TEXT : null, updatedAt: this.now() });
       step.state = 'failed';
     } else {
       Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });
@@ -223,6 +241,19 @@ export class WorkflowRunner {
     if (attempt.kind === 'remote') return [leavePeerTable(this.app, attempt.executionID, attempt.nodeID)];
     const closing = !workflow.steps.some((other) => other.dependsOn.includes(step.id));
     return closing ? [writeDeliveryNotes(this.app, attempt.executionID, workflow)] : [];
+  }
+
+  /** A paired device's execution stopped through its own control ends its step's attempt. */
+  remoteStopped(remoteID) {
+    for (const workflow of this.app.workspace.record.workflows) {
+      for (const step of workflow.steps) {
+        const attempt = step.attempts.at(-1);
+        if (attempt?.kind !== 'remote' || attempt.executionID !== remoteID) continue;
+        const current = this.#current(workflow.id, step.id, attempt.number);
+        if (current) this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
+        return;
+      }
+    }
   }
 
   // Requests of the page

@@ -1,10 +1,8 @@
 // Remote tasks this device sends to a paired device: creation (with the busy-queue confirmation),
 // control of the execution and cancellation.
-import { randomUUID } from 'node:crypto';
-
 import { recallAnswer, rememberAnswer } from '../store/idempotency.mjs';
 import { answerRemoteRequest } from './execution-request-routes.mjs';
-import { isoTime } from '../store/records.mjs';
+import { isoTime, makeRemoteTask } from '../store/records.mjs';
 import * as field from './body-fields.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
@@ -46,15 +44,12 @@ export function addNetworkTaskRoutes(router) {
         queueConfirmation: { nodeID: node.id, name: node.name, count: waiting, threshold: QUEUE_REMINDER_THRESHOLD },
       });
     }
-    const now = isoTime(app.now());
-    const task = {
-      id: randomUUID(), title, description, criteria: field.optionalText(body.criteria, { max: 4000 }) ?? '',
-      createdAt: now, updatedAt: now, direction: 'outgoing', ownerNodeID: network.local?.id ?? null, targetNodeID: node.id,
-      brainTaskID: null, localTaskID: null, status: 'pending', executionState: 'not_started', executionSequence: 0,
-      executionSummary: '', requestedProjectID: field.textOrNull(body.requestedProjectID), localProjectID: null,
-      remoteApprovals: [], remoteQuestions: [], remoteArtifacts: [], controlPending: false, deliveryPending: true,
-      deliveryError: null, deliveredAt: null, transmissionState: 'sending', queueReceipt: null, inputFiles: [],
-    };
+    const nowMs = app.now();
+    const now = isoTime(nowMs);
+    const task = makeRemoteTask({
+      title, description, criteria: field.optionalText(body.criteria, { max: 4000 }) ?? '', ownerNodeID: network.local?.id ?? null,
+      targetNodeID: node.id, requestedProjectID: field.textOrNull(body.requestedProjectID), atMs: nowMs,
+    });
     network.remoteTasks.push(task);
     const answer = { id: task.id };
     rememberAnswer(app.workspace.record, key, answer, now);

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
+import { startServer } from './server.mjs';
 import { startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80, remoteRunMs: 10 };
@@ -9,8 +10,8 @@ const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80, remoteRunM
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
 
-async function started(workflow = {}) {
-  service = await startTestServer({ scenario: { engine: { ...FAST, workflow: { plan: 'collaborative', ...workflow } } } });
+async function started(workflow = {}, pacing = {}) {
+  service = await startTestServer({ scenario: { engine: { ...FAST, ...pacing, workflow: { plan: 'collaborative', ...workflow } } } });
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
@@ -51,6 +52,13 @@ describe('collaborative plans', { timeout: 60_000 }, () => {
     assert.deepEqual(workflow.handoffs.map((each) => [each.stepID, each.fromAttempt, each.toAttempt, each.fromNodeID, each.toNodeID, each.phase]), [
       ['s2', 1, 2, local, second.nodeID, 'completed'],
     ]);
+    // The paired device's attempt is a remote task of this device's that carries the handoff's checkpoint.
+    const remote = snapshot.network.remoteTasks.find((each) => each.id === second.executionID);
+    assert.deepEqual(
+      [remote.direction, remote.ownerNodeID, remote.targetNodeID, remote.status, remote.executionSequence, remote.executionState, remote.executionSummary],
+      ['outgoing', local, second.nodeID, 'accepted', 1, 'review', '配对设备已处理完数据。'],
+    );
+    assert.ok(remote.description.endsWith(first.outcome.checkpoint));
     assert.ok(workflow.events.some((event) => event.kind === 'query'));
     const reads = snapshot.tasks.find((task) => task.id === step(workflow, 's1').attempts[0].executionID).knowledgeReads;
     assert.equal(reads.length, 1);
@@ -118,5 +126,57 @@ describe('collaborative plans', { timeout: 60_000 }, () => {
     const taken = await client.api(`/workflows/${id}/messages/control`, { action: 'cancel', requestID: first.requestID });
     assert.deepEqual([taken.status, taken.json.error], [409, 'workflow_message_started']);
     assert.equal(workflow.id, id);
+  });
+});
+
+describe("the paired device's execution", { timeout: 60_000 }, () => {
+  const remoteOf = (snapshot, attempt) => snapshot.network.remoteTasks.find((each) => each.id === attempt.executionID);
+
+  test('fails with its remote task, and a retry sends a new one', async () => {
+    const { client, id, when } = await started({ failures: { s2: 2 } });
+    const { workflow, snapshot } = await when((found) => found?.state === 'failed');
+    const failed = step(workflow, 's2').attempts.at(-1);
+    assert.deepEqual([failed.kind, failed.phase, remoteOf(snapshot, failed).executionState], ['remote', 'failed', 'failed']);
+    const retry = { version: workflow.version, roundRequestID: workflow.requestID, stepID: 's2', attempt: 2, requestID: randomUUID() };
+    assert.equal((await client.api(`/workflows/${id}/steps/retry`, retry)).status, 200);
+    const done = await when((found) => found?.state === 'completed');
+    const again = step(done.workflow, 's2').attempts.at(-1);
+    assert.equal(again.kind, 'remote');
+    assert.notEqual(again.executionID, failed.executionID);
+    assert.deepEqual([remoteOf(done.snapshot, again).executionState, remoteOf(done.snapshot, failed).executionState], ['review', 'failed']);
+  });
+
+  // Both ways of stopping end the remote task and the step's attempt as stopped.
+  for (const [name, stop, settled] of [
+    ['the workflow is stopped', (client, id) => client.api(`/workflows/${id}/control`, { action: 'stop' }), 'stopped'],
+    ['its remote task is stopped by its own control', (client, id, remote) => client.api(`/network/tasks/${remote.id}/control`, {
+      expectedExecutionSequence: remote.executionSequence, action: { kind: 'stop' }, confirmed: true,
+    }), 'failed'],
+  ]) {
+    test(`stops when ${name}`, async () => {
+      const { client, id, when } = await started({}, { remoteRunMs: 60_000 });
+      const running = await when((found) => step(found ?? { steps: [] }, 's2')?.attempts.at(-1)?.kind === 'remote');
+      const remote = remoteOf(running.snapshot, step(running.workflow, 's2').attempts.at(-1));
+      assert.equal(remote.executionState, 'running');
+      assert.equal((await stop(client, id, remote)).status, 200);
+      const { workflow, snapshot } = await when((found, at) => found?.state === settled && remoteOf(at, step(found, 's2').attempts.at(-1))?.executionState === 'stopped');
+      assert.equal(step(workflow, 's2').attempts.at(-1).phase, 'stopped');
+      assert.equal(remoteOf(snapshot, step(workflow, 's2').attempts.at(-1)).executionState, 'stopped');
+    });
+  }
+
+  test('under way when the service restarts is interrupted, and its attempt unconfirmed', async () => {
+    const { id, when } = await started({}, { remoteRunMs: 60_000 });
+    await when((found) => step(found ?? { steps: [] }, 's2')?.attempts.at(-1)?.kind === 'remote');
+    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: {} });
+    try {
+      const client = new TestClient(Number(new URL(again.url).port));
+      await client.signInDesktop();
+      const snapshot = (await client.api('/bootstrap')).json;
+      const attempt = step(snapshot.workflows.find((each) => each.id === id), 's2').attempts.at(-1);
+      assert.deepEqual([attempt.phase, attempt.error, remoteOf(snapshot, attempt).executionState], ['unknown', 'workflow_execution_unconfirmed', 'interrupted']);
+    } finally {
+      await again.close();
+    }
   });
 });

@@ -74,6 +74,21 @@ export function makeWorkflow({
   };
 }
 
+/** A task handed to another device, as this side records it before the device has taken it. */
+export function makeRemoteTask({
+  id = randomUUID(), title, description, criteria = '', direction = 'outgoing', ownerNodeID, targetNodeID,
+  requestedProjectID = null, atMs,
+}) {
+  const at = isoTime(atMs);
+  return {
+    id, title, description, criteria, createdAt: at, updatedAt: at, direction, ownerNodeID, targetNodeID,
+    brainTaskID: null, localTaskID: null, status: 'pending', executionState: 'not_started', executionSequence: 0,
+    executionSummary: '', requestedProjectID, localProjectID: null,
+    remoteApprovals: [], remoteQuestions: [], remoteArtifacts: [], controlPending: false, deliveryPending: true,
+    deliveryError: null, deliveredAt: null, transmissionState: 'sending', queueReceipt: null, inputFiles: [],
+  };
+}
+
 export function makeNode({ id = newNodeID(), name, local = false, icon = 'monitor', online = true, trusted = !local, nowMs, cores = 8, memoryGiB = 32, projects = [] }) {
   const at = isoTime(nowMs);
   return {

@@ -100,17 +100,17 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const awaiting = executionsAwaitingReply(executions, value.state);
   const liveTexts = historical ? [] : liveExecutionTexts(executions, value.state);
   const activity = workflowActivity(value, executions, awaiting, { connected, historical, nodeName });
-  const summary = summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount });
+  // A reply streaming into a running step changes its task, not what the line and the map show.
+  const summary = useMemo(
+    () => summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount }),
+    [activity.label, activity.tone, activityFiles, activity.attentionCount, activity.runningCount],
+  );
   const conversationKey = `workflow:${value.id}`;
-  const journey = buildActivityJourney({
-    conversationKey,
-    localNodeID: data.network.local?.id ?? null,
-    workflow: value,
-    transfers: summary.transfers,
-    requestedRoutes: requestedFiles,
-    fresh: connected,
-    historical,
-  });
+  const localNodeID = data.network.local?.id ?? null;
+  const journey = useMemo(
+    () => buildActivityJourney({ conversationKey, localNodeID, workflow: value, transfers: summary.transfers, requestedRoutes: requestedFiles, fresh: connected, historical }),
+    [conversationKey, localNodeID, value, summary.transfers, requestedFiles, connected, historical],
+  );
   const reads = knowledgeReadSources(value);
   const allSteps = useMemo(() => workflowStepsAllRounds(value), [value]);
 
