@@ -64,8 +64,14 @@ test.describe('a collaborative run', () => {
     await expect(handoff.first()).toBeVisible();
     await expect(page.getByRole('region', { name: '已读取知识记录' })).toContainText('项目约定');
     await expect(page.getByRole('region', { name: '已读取知识记录' })).toContainText('共 3 次读取');
-    const workflow = await workflowOf(page, 'Prepare the quarterly data');
+    const records = await snapshot(page);
+    const workflow = records.workflows.find((each: { title: string }) => each.title === 'Prepare the quarterly data');
     expect(workflow.steps.map((step: { id: string; state: string }) => `${step.id}:${step.state}`)).toEqual(['s1:completed', 's2:completed', 's3:completed']);
+    // The peer's attempt is a remote task of this device's, shown inside the workflow and not as a conversation of its own.
+    const remoteID = workflow.steps[1].attempts[1].executionID;
+    expect(records.network.remoteTasks.find((remote: { id: string }) => remote.id === remoteID)).toMatchObject({ direction: 'outgoing', executionState: 'review' });
+    await expect(page.locator('.conversation-row').filter({ hasText: '处理数据' })).toHaveCount(0);
+    await expect(page.locator('.conversation-row').filter({ hasText: 'Prepare the quarterly data' })).toHaveCount(1);
   });
 
   test('with reduced motion turns into the record after the hold without folding', async ({ page }) => {

@@ -120,7 +120,9 @@ export function ReadingAnchor({ navigationKey, children }: { navigationKey: stri
   });
 
   // Parts of the block also change size on their own (a section that loads, a highlighted code
-  // block); the last reading place is kept through those changes as well.
+  // block), and so does what stands above it (the activity line steps through its phases on its
+  // own clock, often after the frame that corrected the update); the last reading place is kept
+  // through those changes as well.
   useLayoutEffect(() => {
     const element = block.current;
     if (!element || typeof ResizeObserver !== 'function') return undefined;
@@ -128,6 +130,7 @@ export function ReadingAnchor({ navigationKey, children }: { navigationKey: stri
       if (held.current) correct(held.current);
     });
     for (const child of element.children) observer.observe(child);
+    for (let above = element.previousElementSibling; above; above = above.previousElementSibling) observer.observe(above);
     return () => observer.disconnect();
   }, []);
 
