@@ -47,7 +47,11 @@ function takeSnapshot(block: HTMLElement, navigationKey: string): Snapshot | nul
   return null;
 }
 
-export function ReadingAnchor({ navigationKey, children }: { navigationKey: string; children: ReactNode }) {
+/**
+ * `active` is false while the block shows nothing to read (a closed detail): an update then
+ * measures nothing, so a streamed reply elsewhere in the transcript costs no layout here.
+ */
+export function ReadingAnchor({ navigationKey, active = true, children }: { navigationKey: string; active?: boolean; children: ReactNode }) {
   const block = useRef<HTMLDivElement>(null);
   const before = useRef<HTMLDivElement>(null);
   const after = useRef<HTMLDivElement>(null);
@@ -63,7 +67,7 @@ export function ReadingAnchor({ navigationKey, children }: { navigationKey: stri
 
   // Before the update: React gives no hook before the commit, so the snapshot is taken during
   // render, where the DOM still shows the previous state.
-  if (lastKey.current === navigationKey && block.current) snapshot.current = takeSnapshot(block.current, navigationKey);
+  if (active && lastKey.current === navigationKey && block.current) snapshot.current = takeSnapshot(block.current, navigationKey);
   else snapshot.current = null;
 
   // Corrects the scroll so that the snapshot's anchor is back where it was on screen.

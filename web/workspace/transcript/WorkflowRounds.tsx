@@ -1,7 +1,7 @@
 // A workflow conversation round by round: every earlier round read-only, the current round live,
 // and below them the follow-up messages still waiting in the queue.
 import { PencilLine } from 'lucide-react';
-import { memo, useCallback, useMemo, useRef, useState } from 'react';
+import { memo, useMemo, useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Task } from '../../records/task';
@@ -10,6 +10,7 @@ import { workflowErrorText } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
+import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
 import { useRequestedRoutes, useRouteFiles } from '../journey/use-route-files';
 import { useWorkspaceMounts } from '../mounts';
@@ -69,13 +70,6 @@ function useEarlierRoundData(data: Bootstrap, rounds: readonly Workflow[]): Boot
     before.every((task, index) => task === now[index]);
   if (!same) last.current = data;
   return last.current;
-}
-
-/** A callback that keeps its identity while always calling the newest function. */
-function useSteady<Args extends unknown[], Result>(callback: (...args: Args) => Result): (...args: Args) => Result {
-  const newest = useRef(callback);
-  newest.current = callback;
-  return useCallback((...args: Args) => newest.current(...args), []);
 }
 
 export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProps) {

@@ -91,6 +91,18 @@ describe('controls and requests', () => {
     expect(posts().map((call) => call.body)).toEqual([{ action: 'pause' }, { action: 'stop' }]);
   });
 
+  it('stops through the newest stop control the workspace gave', () => {
+    const value = workflow({ steps: [stepWith('a', [{ phase: 'running' }], { state: 'running' })] });
+    const [older, newer] = [vi.fn(), vi.fn()];
+    const view = draw(value, { stopControl: { confirming: false, stop: older } });
+    view.rerender(<WorkflowConversation value={value} data={data} busy={false} perform={perform} nodeName={nodeName} stopControl={{ confirming: false, stop: newer }} />);
+    toggle();
+    fireEvent.click(screen.getByText('停止整个任务'));
+    expect([older.mock.calls.length, newer.mock.calls.length]).toEqual([0, 1]);
+    view.rerender(<WorkflowConversation value={value} data={data} busy={false} perform={perform} nodeName={nodeName} stopControl={{ confirming: true, stop: newer }} />);
+    expect(screen.getByText('正在确认停止')).toBeTruthy();
+  });
+
   it('retries a failed step with its number of attempts and a fresh request id each time', async () => {
     const failed = stepWith('a', [{ phase: 'failed' }, { phase: 'failed', executionID: uuid(902) }], { state: 'failed' });
     const value = workflow({ state: 'failed', steps: [failed] });

@@ -9,6 +9,7 @@ import { isWorkflowFinished } from '../../records/workflow';
 import { apiRequest } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { t } from '../../shell/messages';
+import { useSteady, useSteadyOptional } from '../../shell/use-steady';
 import { Button, CopyButton } from '../../shell/widgets';
 import { ActivitySummary } from '../journey/ActivitySummary';
 import { summarizeActivity } from '../journey/activity-summary';
@@ -173,6 +174,17 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
     if (!editing) return;
     if (await request(apiPath`/workflows/${value.id}/steps`, { version: editVersion, step: editing })) setEditing(null);
   };
+  // The overview is drawn again only when what it shows changes, not with every streamed batch.
+  const overviewData = useMemo(() => ({ user: data.user, network: data.network, projects: data.projects }), [data.user, data.network, data.projects]);
+  const steadyNodeName = useSteady(nodeName);
+  const steadyControl = useSteady(control);
+  const steadyEditStep = useSteady(editStep);
+  const steadyRetryStep = useSteady(retryStep);
+  const steadyStop = useSteady(() => props.stopControl?.stop());
+  const confirmingStop = props.stopControl?.confirming;
+  const stopControl = useMemo(() => (confirmingStop === undefined ? undefined : { confirming: confirmingStop, stop: steadyStop }), [confirmingStop, steadyStop]);
+  const navigate = useSteadyOptional(props.navigateDiagnostics);
+  const onCaptureKnowledge = useSteadyOptional(props.onCaptureKnowledge);
   const confirmQueue = () => value.pendingConfirmation && void request(apiPath`/workflows/${value.id}/confirm`, { nodeID: value.pendingConfirmation.nodeID });
 
   const routeName = (route: FileRoute) => allSteps.find((step) => step.attempts.some((attempt) => attempt.kind === route.scope && attempt.executionID === route.taskID))?.title;
@@ -209,7 +221,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
         live={!historical}
         actions={!historical && TaskFileRecovery ? <TaskFileRecovery states={activityFiles} /> : null}
       />
-      <ReadingAnchor navigationKey={navigationKey}>
+      <ReadingAnchor navigationKey={navigationKey} active={expanded}>
         <section id={processID} className="workflow-map-section conversation-activity-detail" data-activity-identity={journey.identityIndex} hidden={!expanded}>
           {expanded ? (
             <>
@@ -293,21 +305,21 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
         ))}
       <WorkflowOverview
         value={value}
-        data={data}
+        data={overviewData}
         busy={busy}
         historical={historical}
         expanded={expanded}
         roundID={roundID}
-        nodeName={nodeName}
+        nodeName={steadyNodeName}
         searchQuery={searchQuery}
         reuse={props.reuse}
-        stopControl={props.stopControl}
-        control={control}
+        stopControl={stopControl}
+        control={steadyControl}
         showStep={showStep}
-        editStep={editStep}
-        retryStep={retryStep}
-        navigate={props.navigateDiagnostics}
-        onCaptureKnowledge={props.onCaptureKnowledge}
+        editStep={steadyEditStep}
+        retryStep={steadyRetryStep}
+        navigate={navigate}
+        onCaptureKnowledge={onCaptureKnowledge}
       />
       {value.pendingConfirmation && !historical ? (
         <div className="chat-approval workflow-queue-confirmation" role="status">

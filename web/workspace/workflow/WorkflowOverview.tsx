@@ -1,6 +1,7 @@
 // The overview of a workflow round: its results, error, recovery diagnostics or the steps of an
 // earlier round that need a look, and the controls that pause, resume, stop or re-plan.
 import { ChevronRight } from 'lucide-react';
+import { memo } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Workflow, WorkflowStep } from '../../records/workflow';
@@ -21,7 +22,8 @@ import { type RecoveryView, WorkflowRecovery } from './WorkflowRecovery';
 
 export interface WorkflowOverviewProps {
   value: Workflow;
-  data: Bootstrap;
+  /** Only what the overview reads: a reply streaming into a step changes none of it. */
+  data: Pick<Bootstrap, 'user' | 'network' | 'projects'>;
   busy: boolean;
   historical: boolean;
   expanded: boolean;
@@ -38,12 +40,12 @@ export interface WorkflowOverviewProps {
   onCaptureKnowledge?: (kind: CaptureKind, source: KnowledgeCaptureSource) => void;
 }
 
-function projectName(data: Bootstrap, projectID: string | null): string | null {
+function projectName(data: Pick<Bootstrap, 'projects'>, projectID: string | null): string | null {
   const project = projectID ? data.projects.find((entry) => entry.id === projectID) : undefined;
   return typeof project?.name === 'string' ? project.name : null;
 }
 
-export function WorkflowOverview(props: WorkflowOverviewProps) {
+export const WorkflowOverview = memo(function WorkflowOverview(props: WorkflowOverviewProps) {
   const { value, data, busy, historical, expanded, roundID, nodeName, searchQuery, reuse, stopControl, control } = props;
   const completed = value.state === 'completed';
   const finished = isWorkflowFinished(value);
@@ -156,4 +158,4 @@ export function WorkflowOverview(props: WorkflowOverviewProps) {
       ) : null}
     </section>
   );
-}
+});
