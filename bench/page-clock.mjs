@@ -155,3 +155,34 @@ export function heldStreamLine(label, run) {
     + `(worst ${Math.max(0, ...run.longTasks.map((task) => task.duration)).toFixed(0)} ms), ${run.longTasksAfterFirst.length} in a batch after the first; `
     + `held reloads ${run.heldReloads}, their main-thread cost once let go ${run.reloadBusy.toFixed(0)} ms`;
 }
+
+/**
+ * One stream measured end to end: the built page of `service`, signed in as `user` and
+ * instrumented for "task-stream" batches; `open(page)` shows the conversation, `start(page)` asks
+ * the service to stream, `check(page)` (optional) confirms what was drawn. Gives the figures of
+ * `measureHeldStream`, then closes the page and the service.
+ */
+export async function measureStreamInto(browser, service, user, batchCount, { open, start, check }) {
+  let context;
+  try {
+    const opened = await signedInPage(browser, service, user);
+    context = opened.context;
+    const page = opened.page;
+    await page.addInitScript(instrumentTaskStream);
+    await page.goto('/');
+    await open(page);
+    await page.waitForTimeout(500);
+    const run = await measureHeldStream(page, batchCount, () => start(page));
+    await check?.(page);
+    return run;
+  } finally {
+    await context?.close();
+    await service.close();
+  }
+}
+
+/** Asks the stand-in (test control) to stream its long reply into `taskID`. */
+export async function startLongReply(page, taskID, batches, intervalMs) {
+  const sent = await page.request.post('/api/test/long-reply', { headers: { 'X-Tarnwey-Request': '1' }, data: { taskID, batches, intervalMs } });
+  if (!sent.ok()) throw new Error(`starting the stream failed: ${sent.status()}`);
+}

@@ -14,13 +14,12 @@ import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
-import { heldStreamLine, instrumentTaskStream, launchBenchBrowser, measureHeldStream, signedInPage } from './page-clock.mjs';
+import { heldStreamLine, launchBenchBrowser, measureStreamInto, startLongReply } from './page-clock.mjs';
 import { LONG_CONVERSATION_TASK_ID } from '../service/seed/long-conversation.mjs';
 
 const BATCHES = 150;
 const INTERVAL_MS = 50;
 const TITLE = 'Release notes, long conversation';
-const MARK = { 'X-Tarnwey-Request': '1' };
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
 const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
 
@@ -30,26 +29,15 @@ async function measure(browser, root, messages) {
     distDir,
     scenario: { seed: 'empty', users: [owner], testControl: true, longConversation: { messages } },
   });
-  let context;
-  try {
-    const opened = await signedInPage(browser, service, owner);
-    context = opened.context;
-    const page = opened.page;
-    await page.addInitScript(instrumentTaskStream);
-    await page.goto('/');
+  const run = await measureStreamInto(browser, service, owner, BATCHES, {
     // A row's name is its title followed by its origin and state.
-    await page.getByRole('button', { name: `${TITLE} · ` }).click();
-    await page.locator(`[data-message-id="long-${messages - 1}"]`).waitFor();
-    await page.waitForTimeout(500);
-    const run = await measureHeldStream(page, BATCHES, async () => {
-      const sent = await page.request.post('/api/test/long-reply', { headers: MARK, data: { taskID: LONG_CONVERSATION_TASK_ID, batches: BATCHES, intervalMs: INTERVAL_MS } });
-      if (!sent.ok()) throw new Error(`starting the stream failed: ${sent.status()}`);
-    });
-    return { messages, ...run };
-  } finally {
-    await context?.close();
-    await service.close();
-  }
+    open: async (page) => {
+      await page.getByRole('button', { name: `${TITLE} · ` }).click();
+      await page.locator(`[data-message-id="long-${messages - 1}"]`).waitFor();
+    },
+    start: (page) => startLongReply(page, LONG_CONVERSATION_TASK_ID, BATCHES, INTERVAL_MS),
+  });
+  return { messages, ...run };
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));

@@ -17,7 +17,7 @@ import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
 import { makeAttempt, makeMessage, makeStep, makeTask, makeWorkflow } from '../service/store/records.mjs';
-import { heldStreamLine, instrumentTaskStream, launchBenchBrowser, measureHeldStream, signedInPage } from './page-clock.mjs';
+import { heldStreamLine, launchBenchBrowser, measureStreamInto, startLongReply } from './page-clock.mjs';
 
 const BATCHES = 150;
 const INTERVAL_MS = 50;
@@ -28,7 +28,6 @@ const RUNNING_STEP = 12;
 const TITLE = 'Migrate the release pipeline';
 const STREAM_TASK_ID = '00000000-0000-4000-8000-0000f1000001';
 const NODE_ID = 'benchnode'.padEnd(32, '0');
-const MARK = { 'X-Tarnwey-Request': '1' };
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
 const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
 
@@ -111,31 +110,22 @@ function scenario(rounds, stepCount, nowMs) {
 
 async function measure(browser, root, label, rounds, stepCount) {
   const service = await startServer({ dataDir: join(root, label), distDir, scenario: scenario(rounds, stepCount, Date.now()) });
-  let context;
-  try {
-    const opened = await signedInPage(browser, service, owner);
-    context = opened.context;
-    const page = opened.page;
-    await page.addInitScript(instrumentTaskStream);
-    await page.goto('/');
+  const current = '.workflow-conversation[data-round-current="true"]';
+  const run = await measureStreamInto(browser, service, owner, BATCHES, {
     // A row's name is its title followed by its origin and state.
-    await page.getByRole('button', { name: `${TITLE} · ` }).click();
-    await page.locator('.workflow-conversation[data-round-current="true"]').waitFor();
-    const shown = await page.locator('.workflow-conversation').count();
-    if (shown !== rounds + 1) throw new Error(`expected ${rounds + 1} rounds drawn, found ${shown}`);
-    await page.waitForTimeout(500);
-    const run = await measureHeldStream(page, BATCHES, async () => {
-      const sent = await page.request.post('/api/test/long-reply', { headers: MARK, data: { taskID: STREAM_TASK_ID, batches: BATCHES, intervalMs: INTERVAL_MS } });
-      if (!sent.ok()) throw new Error(`starting the stream failed: ${sent.status()}`);
-    });
+    open: async (page) => {
+      await page.getByRole('button', { name: `${TITLE} · ` }).click();
+      await page.locator(current).waitFor();
+      const shown = await page.locator('.workflow-conversation').count();
+      if (shown !== rounds + 1) throw new Error(`expected ${rounds + 1} rounds drawn, found ${shown}`);
+    },
+    start: (page) => startLongReply(page, STREAM_TASK_ID, BATCHES, INTERVAL_MS),
     // The streamed text must have reached the current round's live text.
-    const live = await page.locator('.workflow-conversation[data-round-current="true"] .workflow-live-text').innerText();
-    if (!live.includes('Release notes')) throw new Error('the streamed reply was not drawn in the running step');
-    return { label, ...run };
-  } finally {
-    await context?.close();
-    await service.close();
-  }
+    check: async (page) => {
+      if (!(await page.locator(`${current} .workflow-live-text`).innerText()).includes('Release notes')) throw new Error('the streamed reply was not drawn in the running step');
+    },
+  });
+  return { label, ...run };
 }
 
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
