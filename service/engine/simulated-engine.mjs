@@ -197,7 +197,10 @@ export class SimulatedEngine {
         const attempt = step.attempts.at(-1);
         if (attempt && !attempt.handled) {
           if (attempt.kind === 'local') this.stopTask(attempt.executionID, { commit: false });
-          else this.stopRemoteTask(attempt.executionID, { commit: false });
+          else {
+            this.stopRemoteTask(attempt.executionID, { commit: false });
+            this.workflows.handoffEnded(current, step, attempt);
+          }
           Object.assign(attempt, { phase: 'stopped', handled: true, updatedAt: this.now() });
         }
         if (['waiting', 'ready', 'running'].includes(step.state)) step.state = 'cancelled';

@@ -193,8 +193,7 @@ export class WorkflowRunner {
     this.engine.later(`workflow:${workflow.id}`, this.engine.pacing.remoteRunMs, () => {
       const current = this.#current(workflow.id, step.id, attempt.number);
       if (!current) return;
-      const handoff = (current.workflow.handoffs ?? []).find((each) => each.stepID === step.id && each.toAttempt === attempt.number);
-      if (handoff) handoff.phase = 'completed';
+      this.handoffEnded(current.workflow, step, attempt);
       const live = this.engine.remoteTask(remote.id);
       const failed = this.#failing(current.step);
       if (live) Object.assign(live, { executionState: failed ? 'failed' : 'review', executionSummary: failed ? STEP_FAILURE_TEXT : REMOTE_DONE_TEXT, updatedAt: this.now() });
@@ -211,6 +210,12 @@ export class WorkflowRunner {
     ];
     this.#runRemote(workflow, step, peer, summary);
     this.changed(workflow);
+  }
+
+  /** The move to the paired device is over once its execution has ended, however it ended. */
+  handoffEnded(workflow, step, attempt) {
+    const handoff = (workflow.handoffs ?? []).find((each) => each.stepID === step.id && each.toAttempt === attempt.number);
+    if (handoff) handoff.phase = 'completed';
   }
 
   #current(workflowID, stepID, number) {
@@ -250,7 +255,9 @@ export class WorkflowRunner {
         const attempt = step.attempts.at(-1);
         if (attempt?.kind !== 'remote' || attempt.executionID !== remoteID) continue;
         const current = this.#current(workflow.id, step.id, attempt.number);
-        if (current) this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
+        if (!current) return;
+        this.handoffEnded(current.workflow, current.step, current.attempt);
+        this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
         return;
       }
     }
