@@ -2,7 +2,7 @@ import { fireEvent, render, screen, waitFor } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Workflow, WorkflowDiagnostics } from '../../records/workflow';
-import { makeBootstrap, network, nodeID, step, stepWith, uuid, workflow } from '../records/test-support/records';
+import { makeBootstrap, network, nodeID, remoteTask, step, stepWith, uuid, workflow } from '../records/test-support/records';
 import { searchTargetId } from '../search/highlights';
 import { WorkflowRounds } from '../transcript/WorkflowRounds';
 import { WorkflowConversation, type WorkflowConversationProps } from './WorkflowConversation';
@@ -78,6 +78,33 @@ describe('the activity label and tone', () => {
     const executions = currentStepExecutions(value, data);
     const activity = workflowActivity(value, executions, executionsAwaitingReply(executions, value.state), { connected: true, historical: false, nodeName });
     expect(activity).toMatchObject(expected);
+  });
+});
+
+describe("a step handed off to the paired device", () => {
+  const handedOff = (remote: Partial<Parameters<typeof remoteTask>[0]>) => {
+    const value = workflow({
+      state: 'running',
+      steps: [stepWith('a', [{ phase: 'completed', outcome: { kind: 'handoff' } }, { kind: 'remote', executionID: uuid(960), nodeID: peer, phase: 'running' }], { state: 'running' })],
+    });
+    const records = { ...data, network: { ...data.network, remoteTasks: [remoteTask({ id: uuid(960), status: 'accepted', executionSequence: 1, ...remote })] } };
+    render(<WorkflowConversation value={value} data={records} busy={false} perform={perform} nodeName={nodeName} />);
+  };
+
+  it('shows what its remote task reports, as live text and in the step detail', () => {
+    handedOff({ executionState: 'running', executionSummary: 'Peer is converting the data' });
+    expect(document.querySelector('.workflow-live-text')?.textContent).toContain('Peer is converting the data');
+    expect(document.querySelector('.activity-label, .conversation-activity')?.textContent).toContain('a · Peer');
+    toggle();
+    expect(document.querySelector('.workflow-step-detail')?.textContent).toContain('Peer is converting the data');
+  });
+
+  it("asks for the remote task's approvals and sends the answer as its control request", async () => {
+    handedOff({ executionState: 'waiting_approval', remoteApprovals: [{ id: 'ap-1', permission: 'bash', patterns: [], metadata: { command: 'ffmpeg -i in.mov out.mp4' } }] });
+    expect(screen.getByText('ffmpeg -i in.mov out.mp4')).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: '仅本次允许' }));
+    await waitFor(() => expect(posts().map((call) => call.path)).toEqual([`/network/tasks/${uuid(960)}/control`]));
+    expect(posts()[0]!.body).toMatchObject({ expectedExecutionSequence: 1, action: { kind: 'permission', requestID: 'ap-1', reply: 'once' } });
   });
 });
 
