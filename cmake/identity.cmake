@@ -26,3 +26,5 @@ string(REPLACE "\n" "\\n" TARNWEY_UPDATER_PUBKEY_ESCAPED "${TARNWEY_UPDATER_PUBK
 
 configure_file("${CMAKE_SOURCE_DIR}/cmake/identity.gen.h.in"
                "${CMAKE_BINARY_DIR}/generated/app/identity.gen.h" @ONLY)
+configure_file("${CMAKE_SOURCE_DIR}/cmake/identity_version.gen.cpp.in"
+               "${CMAKE_BINARY_DIR}/generated/app/identity_version.gen.cpp" @ONLY)

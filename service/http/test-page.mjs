@@ -26,7 +26,13 @@
 //                         each answer posted at once as `calls[key]`; `background: true` starts
 //                         the call and goes on, a later `{ key, awaitKey }` records its answer;
 //                         `repeat: n, everyMs` makes the call n times, recording every answer
-//                         (`untilPhase`: stopping after the first answer in that phase).
+//                         (`untilPhase`: stopping after the first answer in that phase;
+//                         `untilValue`: after the first answer of that value);
+//                         `stopUnlessPhase`: the calls end unless this answer is in that phase
+//                         (a program that restarted itself runs the page again);
+//                         sink: an origin ("http://127.0.0.1:port") that also gets every answer
+//                         at once, as {key, seq, answer}, for answers given while this service is
+//                         gone (an update closes it).
 //   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
 //                         records when the loading screen and the workspace's history rows were
 //                         first painted, with the page's own timings, and posts them as the
@@ -108,6 +114,12 @@ const post = (extra) => {
 };
 const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const bridge = window.__TARNWEY_BRIDGE__;
+let sinkSeq = 0;
+const toSink = (key, answer) => {
+  if (typeof actions.sink !== 'string') return;
+  const body = JSON.stringify({ key, seq: sinkSeq++, answer });
+  fetch(actions.sink + '/answer', { method: 'POST', mode: 'no-cors', body }).catch(() => {});
+};
 const call = async (command, args) => {
   try { return { value: await bridge.invoke(command, args) }; } catch (error) { return { error: error }; }
 };
@@ -153,10 +165,11 @@ const firstPaint = new Promise((resolve) => {
   if (bridge && Array.isArray(actions.calls)) {
     report.calls = {};
     const running = {};
-    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs, untilPhase } of actions.calls) {
+    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs, untilPhase, untilValue, stopUnlessPhase } of actions.calls) {
       if (typeof locale === 'string') await call('set_desktop_language', { locale });
       if (typeof awaitKey === 'string') {
         report.calls[key] = await running[awaitKey];
+        toSink(key, report.calls[key]);
       } else if (background === true) {
         running[key] = call(command, args);
         continue;
@@ -165,13 +178,19 @@ const firstPaint = new Promise((resolve) => {
         for (let i = 0; i < repeat; i += 1) {
           const answer = await call(command, args);
           report.calls[key].push(answer);
+          toSink(key, answer);
           if (typeof untilPhase === 'string' && answer.value && answer.value.phase === untilPhase) break;
+          if (untilValue !== undefined && 'value' in answer && answer.value === untilValue) break;
           await wait(everyMs ?? 0);
         }
       } else {
         report.calls[key] = await call(command, args);
+        toSink(key, report.calls[key]);
       }
-      await post({ phase: 'call:' + key });
+      // The service may be gone meanwhile (an update closes it); the calls go on.
+      await post({ phase: 'call:' + key }).catch(() => {});
+      const answered = report.calls[key];
+      if (typeof stopUnlessPhase === 'string' && !(answered && answered.value && answered.value.phase === stopUnlessPhase)) break;
     }
   }
 

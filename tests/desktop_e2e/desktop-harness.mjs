@@ -19,14 +19,15 @@ export function missingPrerequisite() {
 // `from`: the installation to copy (the build folder's by default). `program`: run this instead of
 // the installed executable, with the runtime folder and the data directory as its arguments,
 // followed by `programArguments`. `env`: variables added to the program's environment.
-export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {} } = {}) {
+// `dataDir`: an existing data directory to use (another run's), which outlives this one.
+export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {}, dataDir } = {}) {
   const installation = from;
   const root = mkdtempSync(join(resolve(installation, '..'), 'desktop-e2e-'));
   const layout = join(root, 'installation');
   const runtime = join(layout, 'runtime');
-  const data = join(root, 'data');
+  const data = dataDir ?? join(root, 'data');
   mkdirSync(runtime, { recursive: true });
-  mkdirSync(data);
+  if (!dataDir) mkdirSync(data);
   try {
     linkSync(join(installation, 'Tarnwey'), join(layout, 'Tarnwey'));
   } catch {
@@ -53,6 +54,7 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
   return {
     data,
+    runtime,
     pid: child.pid,
     startedAtEpochMs,
     output: () => output,

@@ -2,57 +2,19 @@
 // release host of tests/update_fixture ("updates.test", its own CA and the build's test key);
 // the shipped build, which names no release host, has updates off and sends nothing.
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { createServer } from 'node:net';
-import { createInterface } from 'node:readline';
 import { after, before, describe, test } from 'node:test';
 
 import { missingPrerequisite, startDesktop, wait, waitForReport } from './desktop-harness.mjs';
+import { fixtureInstallation, snapshotOf, startReleaseHost } from './release-host.mjs';
 
 const skip = missingPrerequisite();
-const fixtureInstallation = process.env.TARNWEY_E2E_UPDATE_INSTALLATION;
-const fixtureDir = process.env.TARNWEY_E2E_UPDATE_FIXTURE;
-const keys = process.env.TARNWEY_E2E_UPDATE_KEYS;
 if (skip || !fixtureInstallation || !existsSync(join(fixtureInstallation, 'Tarnwey'))) {
   console.log(`skipped: ${skip ?? 'no test build of the program'}`);
   process.exit(77);
 }
-
-async function startReleaseHost() {
-  const work = mkdtempSync(join(tmpdir(), 'tarnwey-release-host-'));
-  const child = spawn(process.execPath, [join(fixtureDir, 'fixture-server.mjs'), work, join(keys, 'test.key')], {
-    stdio: ['pipe', 'pipe', 'inherit'],
-  });
-  const [line] = await Promise.race([
-    new Promise((done) => createInterface({ input: child.stdout }).once('line', (text) => done([text]))),
-    wait(60000).then(() => { throw new Error('the release host did not start'); }),
-  ]);
-  const started = JSON.parse(line);
-  const control = async (path, body) => {
-    const response = await fetch(`http://127.0.0.1:${started.controlPort}${path}`, {
-      method: body === undefined ? 'GET' : 'POST',
-      body: body === undefined ? undefined : JSON.stringify(body),
-      signal: AbortSignal.timeout(120000),
-    });
-    return response.json();
-  };
-  return {
-    ...started,
-    control,
-    stop() {
-      child.stdin.end();
-      rmSync(work, { recursive: true, force: true });
-    },
-  };
-}
-
-const snapshotOf = (answer) => {
-  assert.ok(answer && 'value' in answer, `a rejection: ${JSON.stringify(answer)}`);
-  return answer.value;
-};
 
 describe('update check and download of the test build', () => {
   let host;
@@ -69,10 +31,7 @@ describe('update check and download of the test build', () => {
     const release = await host.control('/package', { version: '0.1.36', size: 2 * 1024 * 1024 });
     await host.control('/manifest', { release });
     await host.control('/route', { path: new URL(release.url).pathname, dripBytes: 65536, dripMs: 60 });
-    const env = {
-      TARNWEY_UPDATE_FIXTURE_CA: host.ca,
-      TARNWEY_UPDATE_FIXTURE_ROUTE: `updates.test:443:127.0.0.1:${host.port}`,
-    };
+    const env = host.programEnvironment;
     const calls = [
       { key: 'check', command: 'check_desktop_update' },
       // The program's own first check starts 12 s after start; on a slow machine the page's check

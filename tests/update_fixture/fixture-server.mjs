@@ -5,8 +5,9 @@
 //   node fixture-server.mjs <work dir> <secret key file>
 // prints one line {"port", "controlPort", "ca"} once both servers listen. Control requests
 // (JSON bodies, answers JSON):
-//   POST /package  {name, version, size, legacy?}   makes and signs a package, serves it at its
-//                                                   address's path; answers {url, bytes, sha256, signature}
+//   POST /package  {name, version, size, legacy?, content?}   makes and signs a package (`size`
+//                                                   random bytes, or the text `content`), serves it
+//                                                   at its address's path; answers {url, bytes, sha256, signature}
 //   POST /manifest {release, mutate?, notes?, pubDate?, payload?, top?}   serves the built
 //                                                   manifest at /updates/stable/latest.json
 //   POST /route    {path, status?, body?, bodyFile?, contentLength?, extraBytes?, delayMs?,
@@ -115,8 +116,8 @@ const control = createServer(async (request, response) => {
     if (request.method === 'GET' && url.pathname === '/log') return reply(log);
     const body = await readJson(request);
     if (url.pathname === '/package') {
-      const file = join(workDir, body.name ?? `package-${body.version}-${body.size}.exe`);
-      const made = makePackage(file, body.size, secretKey, { legacy: body.legacy });
+      const file = join(workDir, body.name ?? `package-${body.version}-${body.size ?? 'content'}.exe`);
+      const made = makePackage(file, body.size, secretKey, { legacy: body.legacy, content: body.content });
       const address = packageUrl(body.version);
       routes.set(new URL(address).pathname, { bodyFile: file });
       return reply({ version: body.version, url: address, file, ...made });

@@ -41,12 +41,12 @@ export function packageUrl(version, host = HOST) {
   return `https://${host}/releases/v${version}-3f9a0c21b7de-42/Tarnwey_${version}_x64-setup.exe`;
 }
 
-/** A package file of `size` bytes with its digest and signature. */
-export function makePackage(file, size, secretKey, { legacy = false } = {}) {
-  const bytes = size > 0 ? randomBytes(size) : Buffer.alloc(0);
+/** A package file of `size` random bytes, or of `content`, with its digest and signature. */
+export function makePackage(file, size, secretKey, { legacy = false, content } = {}) {
+  const bytes = content !== undefined ? Buffer.from(content, 'utf8') : size > 0 ? randomBytes(size) : Buffer.alloc(0);
   writeFileSync(file, bytes);
   return {
-    bytes: size,
+    bytes: bytes.length,
     sha256: createHash('sha256').update(bytes).digest('hex'),
     signature: signFile(file, secretKey, { legacy }),
   };
