@@ -11,8 +11,8 @@ import { apiPath } from '../../shell/api-path';
 import { t } from '../../shell/messages';
 import { Button, CopyButton } from '../../shell/widgets';
 import { ActivitySummary } from '../journey/ActivitySummary';
-import { summarizeActivity } from '../journey/activity-summary';
-import { buildActivityJourney, type JourneyStage } from '../journey/journey';
+import { workflowRoundActivity } from '../journey/conversation-activity';
+import type { JourneyStage } from '../journey/journey';
 import { JourneyTrail } from '../journey/JourneyTrail';
 import { ReadingAnchor } from '../journey/ReadingAnchor';
 import type { FileRoute, RouteFilesState } from '../journey/transfers';
@@ -32,7 +32,7 @@ import type { RecoveryView } from './WorkflowRecovery';
 import { type StepDraft, WorkflowStepEditor } from './WorkflowStepEditor';
 import { WorkflowStepDetail } from './WorkflowStepDetail';
 import './workflow.css';
-import { knowledgeReadSources, selectedStepAttempt, type StepSelection, workflowActivity } from './workflow-view';
+import { knowledgeReadSources, selectedStepAttempt, type StepSelection } from './workflow-view';
 
 export interface WorkflowSearchMatch {
   id: string;
@@ -99,17 +99,13 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const executions = useMemo(() => currentStepExecutions(value, data, historical), [value, data, historical]);
   const awaiting = executionsAwaitingReply(executions, value.state);
   const liveTexts = historical ? [] : liveExecutionTexts(executions, value.state);
-  const activity = workflowActivity(value, executions, awaiting, { connected, historical, nodeName });
-  const summary = summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount });
-  const conversationKey = `workflow:${value.id}`;
-  const journey = buildActivityJourney({
-    conversationKey,
-    localNodeID: data.network.local?.id ?? null,
-    workflow: value,
-    transfers: summary.transfers,
-    requestedRoutes: requestedFiles,
+  const { conversationKey, summary, journey } = workflowRoundActivity(value, executions, awaiting, {
     fresh: connected,
     historical,
+    localNodeID: data.network.local?.id ?? null,
+    files: activityFiles,
+    requestedRoutes: requestedFiles,
+    nodeName,
   });
   const reads = knowledgeReadSources(value);
   const allSteps = useMemo(() => workflowStepsAllRounds(value), [value]);
