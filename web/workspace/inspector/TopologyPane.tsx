@@ -1,5 +1,6 @@
 // The inspector's topology: the devices and their wires, the control card of a chosen device, the
-// filter by device, and where new work goes while no conversation is open.
+// filter by device, then the selected conversation's trail and knowledge reads, or where new work
+// goes while no conversation is open.
 import type { ReactNode } from 'react';
 
 import { t } from '../../shell/messages';

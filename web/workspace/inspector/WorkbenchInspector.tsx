@@ -12,9 +12,9 @@ import type { NodeActivityState, NodeNameOf, ProjectRecord, RouteMode } from '..
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import { shortcutLabel } from '../shortcut-label';
+import { KnowledgeReadsSection } from '../workflow/KnowledgeReadsSection';
 import { ArtifactsPane } from './ArtifactsPane';
 import { ClusterPane } from './ClusterPane';
-import { KnowledgeReadsSection } from '../workflow/KnowledgeReadsSection';
 import { knowledgeSources } from './inspector-activity';
 import { conversationDeliverables } from './inspector-deliverables';
 import { InspectorTrail } from './InspectorTrail';
