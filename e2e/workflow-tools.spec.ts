@@ -70,6 +70,11 @@ test('Ctrl+J opens the inspector, whose deliverables filter by round', async ({ 
   await page.keyboard.press('Control+j');
   const inspector = page.getByRole('complementary', { name: '工作台检视' });
   await expect(inspector).toBeVisible();
+  // The topology shows the conversation's own state rather than where new work would go.
+  const strip = inspector.locator('.inspector-status-strip');
+  await expect(strip).toHaveAttribute('data-tone', 'settled');
+  await expect(strip.locator('strong')).toHaveText('已完成');
+  await expect(inspector.getByText('当前目标：自动调度')).toBeHidden();
   await inspector.getByRole('tab', { name: /产物/ }).click();
   const groups = inspector.locator('.inspector-deliverable-groups');
   await expect(groups).toContainText('q1-report.md');

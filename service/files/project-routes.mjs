@@ -1,7 +1,7 @@
 // The projects' files and Git changes, read-only except for saving a small text file in place.
 // Projects are folders on this computer (Git working trees read through Debian's git).
 import { execFileSync } from 'node:child_process';
-import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { lstatSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { basename, join } from 'node:path';
 
 import { HttpError } from '../http/respond.mjs';
@@ -92,8 +92,9 @@ function listFiles(directory, folder, search) {
     for (const name of readdirSync(absolute).sort()) {
       if (name === '.git') continue;
       const path = relative ? `${relative}/${name}` : name;
-      const stat = statSync(join(absolute, name), { throwIfNoEntry: false });
-      if (!stat) continue;
+      // A link is refused wherever a project path meets it, so a listing neither shows nor follows one.
+      const stat = lstatSync(join(absolute, name), { throwIfNoEntry: false });
+      if (!stat || stat.isSymbolicLink()) continue;
       const directoryEntry = stat.isDirectory();
       if (!search || name.toLowerCase().includes(search.toLowerCase())) {
         if (entries.length >= (search ? SEARCH_LIMIT : LIST_LIMIT)) {

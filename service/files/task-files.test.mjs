@@ -78,6 +78,16 @@ describe('task files and project files of the stand-in', () => {
     });
   }
 
+  test('a listing never follows a link out of the project', async () => {
+    const top = (await service.client.api(`/projects/${project.id}/files?path=&search=`)).json.entries.map((entry) => entry.path);
+    assert.ok(top.includes('notes.txt'));
+    assert.ok(!top.includes('outside'));
+    const found = (await service.client.api(`/projects/${project.id}/files?path=&search=passwd`)).json.entries;
+    assert.deepEqual(found, []);
+    const plan = (await service.client.api(`/projects/${project.id}/files?path=&search=plan`)).json.entries.map((entry) => entry.path);
+    assert.deepEqual(plan, ['docs/plan.md']);
+  });
+
   test('a save against a changed file is refused with office_changed', async () => {
     const path = `/projects/${project.id}/file/notes.txt`;
     const { revision } = (await service.client.api(`${path}/text`)).json;

@@ -91,6 +91,15 @@ describe('Workspace', () => {
     expect(sent?.body).toMatchObject({ text: 'And the summary', model: 'vendor/model-a', reasoningEffort: 'high' });
   });
 
+  it("re-edits a workflow's request into the empty composer", () => {
+    const report = workflow({ title: 'Weekly report', description: 'Write the weekly report', creatorID: 'u1', state: 'completed' });
+    render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+    fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
+    const request = screen.getByRole('article', { name: '你' });
+    fireEvent.click(within(request).getByRole('button', { name: '重新编辑' }));
+    expect(screen.getByRole('textbox', { name: '会话消息' })).toHaveProperty('value', 'Write the weekly report');
+  });
+
   it('announces conversation state changes only: the transcript is no live region', () => {
     const view = render(<Workspace data={bootstrap(false)} refresh={async () => undefined} connected connectionError="" />);
     const transcript = view.container.querySelector('#conversation-transcript')!;

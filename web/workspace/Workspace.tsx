@@ -490,6 +490,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
         owner: user.owner,
         peers,
         localNodeID,
+        connected,
         project: changesProject ? { id: String(changesProject.id), name: String(changesProject.name ?? '') } : null,
         workbenchAvailable,
         addReference: addReferenceToDraft,

@@ -166,6 +166,17 @@ export interface PairedMachinesRailProps {
   remove: (nodeID: string) => void;
 }
 
+/** How reachable and how busy a paired device is, as the device mention list shows it. */
+export interface DevicePresence {
+  summary: string;
+  loadFresh: boolean;
+  queueFresh: boolean;
+  /** A queue health problem, or empty. */
+  health: string;
+}
+
+export type NodePresenceOf = (node: Node, now: number, connected: boolean) => DevicePresence;
+
 export interface NodeAvatarProps {
   /** A named icon (default "monitor") or an image as a data URL. */
   icon?: string;

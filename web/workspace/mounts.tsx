@@ -27,6 +27,7 @@ import type {
   NodeActivityPanelProps,
   NodeAvatarProps,
   NodeControlCardProps,
+  NodePresenceOf,
   NodeProfileDialogProps,
   NodeRemarkDialogProps,
   PairedMachinesRailProps,
@@ -66,6 +67,7 @@ export interface WorkspaceMounts {
   readonly NodeControlCard?: Slot<NodeControlCardProps>;
   readonly PairedMachinesRail?: Slot<PairedMachinesRailProps>;
   readonly useNodeTelemetryMap?: UseNodeTelemetryMap;
+  readonly nodePresence?: NodePresenceOf;
   readonly DevicesPage?: Slot<DevicesPageProps>;
   readonly ConnectionDiagnosticsPage?: Slot<ConnectionDiagnosticsPageProps>;
   readonly ExecutionPolicySettings?: Slot<ExecutionPolicySettingsProps>;

@@ -224,6 +224,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             activeTab={model.inspectorTab}
             onTabChange={operations.openInspectorTab}
             onClose={model.toggleRail}
+            data={data}
             owner={user.owner}
             current={selected}
             all={model.items}
@@ -252,6 +253,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             }}
             onOpenFullChanges={dialogs.setProjectChanges}
             onOpenNetwork={() => operations.openSettingsView('network')}
+            onOpenKnowledgeReads={selected ? () => dialogs.openContextPanel(selected, 'reads') : undefined}
             onQuoteDiff={operations.quoteDiff}
             onAttachFileReference={(project, path) =>
               void operations.addReference({ kind: 'file', id: `file:${String(project.id)}:${path}`, projectID: String(project.id), projectName: String(project.name ?? ''), path })

@@ -10,6 +10,7 @@ const quietCompletion: ComposerCompletion = {
   owner: false,
   peers: [],
   localNodeID: undefined,
+  connected: true,
   project: null,
   workbenchAvailable: false,
   addReference: () => false,

@@ -60,6 +60,8 @@ export interface ComposerCompletion {
   owner: boolean;
   peers: readonly Node[];
   localNodeID: string | undefined;
+  /** The live connection to the local service is up. */
+  connected: boolean;
   /** The conversation's registered project, for the file mention. */
   project: { id: string; name: string } | null;
   workbenchAvailable: boolean;
@@ -187,7 +189,7 @@ export function Composer(props: ComposerProps) {
   const { AttachmentPicker } = useWorkspaceMounts();
   const surface = (attachButton: ReactNode) => (
     <div className="composer-surface">
-      <ComposerMenus menus={menus} projectName={completion.project?.name ?? ''} switchable={!selected && completion.owner && completion.project !== null && canWrite} />
+      <ComposerMenus menus={menus} projectName={completion.project?.name ?? ''} switchable={!selected && completion.owner && completion.project !== null && canWrite} connected={completion.connected} />
       {draft.quote ? (
         <QuoteCard
           quote={draft.quote}

@@ -1,5 +1,8 @@
 // The inspector's topology: the devices and their wires, the control card of a chosen device, the
-// filter by device, and where new work goes while no conversation is open.
+// filter by device, then the selected conversation's trail and knowledge reads, or where new work
+// goes while no conversation is open.
+import type { ReactNode } from 'react';
+
 import { t } from '../../shell/messages';
 import type { Node } from '../../records/network';
 import { useWorkspaceMounts } from '../mounts';
@@ -11,6 +14,10 @@ export interface TopologyPaneProps {
   local: Node | null;
   peers: readonly Node[];
   journey: TopologyJourney | null;
+  /** The selected conversation's trail; without one the pane says where new work goes. */
+  trail: ReactNode;
+  /** What the conversation's executions read from the knowledge library. */
+  knowledgeReads: ReactNode;
   fresh: boolean;
   hasConversation: boolean;
   owner: boolean;
@@ -90,11 +97,13 @@ export function TopologyPane(props: TopologyPaneProps) {
           </button>
         </div>
       ) : null}
-      {/* The conversation's journey trail and status strip join here with the workflow views. */}
-      <section className="inspector-section inspector-standby">
-        <p>{t('当前目标：{{target}}', { target })}</p>
-        <p className="inspector-note">{t('发送任务后，这里会实时展示多设备拓扑与协作轨迹。')}</p>
-      </section>
+      {props.trail ?? (
+        <section className="inspector-section inspector-standby">
+          <p>{t('当前目标：{{target}}', { target })}</p>
+          <p className="inspector-note">{t('发送任务后，这里会实时展示多设备拓扑与协作轨迹。')}</p>
+        </section>
+      )}
+      {props.knowledgeReads}
     </div>
   );
 }

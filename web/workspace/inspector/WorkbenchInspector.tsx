@@ -2,16 +2,22 @@
 import { Boxes, Network, Package, X } from 'lucide-react';
 import { type ReactNode, useEffect, useState } from 'react';
 
+import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
+import { conversationActivity } from '../journey/conversation-activity';
+import { useActivityFiles } from '../journey/use-route-files';
 import { useSubsystemHooks } from '../use-subsystem-hooks';
 import type { NodeActivityState, NodeNameOf, ProjectRecord, RouteMode } from '../mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import { shortcutLabel } from '../shortcut-label';
+import { KnowledgeReadsSection } from '../workflow/KnowledgeReadsSection';
 import { ArtifactsPane } from './ArtifactsPane';
 import { ClusterPane } from './ClusterPane';
+import { knowledgeSources } from './inspector-activity';
 import { conversationDeliverables } from './inspector-deliverables';
+import { InspectorTrail } from './InspectorTrail';
 import { TopologyPane } from './TopologyPane';
 import './inspector.css';
 
@@ -22,6 +28,7 @@ export interface WorkbenchInspectorProps {
   activeTab: WorkbenchTab;
   onTabChange: (tab: WorkbenchTab) => void;
   onClose: () => void;
+  data: Bootstrap;
   owner: boolean;
   current: ConversationItem | undefined;
   all: readonly ConversationItem[];
@@ -49,6 +56,7 @@ export interface WorkbenchInspectorProps {
   onOpenDiagnostics: (nodeID: string) => void;
   onOpenFullChanges: (project: ProjectRecord) => void;
   onOpenNetwork: () => void;
+  onOpenKnowledgeReads?: () => void;
   onQuoteDiff: (text: string) => void;
   onAttachFileReference: (project: ProjectRecord, path: string) => void;
   inert?: boolean;
@@ -70,6 +78,10 @@ export function WorkbenchInspector(props: WorkbenchInspectorProps) {
     setFilterNodeID(null);
     setSelectedNodeID(null);
   }, [current?.key]);
+  const { files, requested, revision } = useActivityFiles(current);
+  const localNodeID = props.local?.id ?? null;
+  const activity = current ? conversationActivity(current, props.data, { fresh, localNodeID, files, nodeName: props.nodeName, requestedRoutes: requested }) : null;
+  const reads = current ? knowledgeSources(current, revision) : null;
   const deliverables = conversationDeliverables(current).count;
   const index = WORKBENCH_TABS.indexOf(activeTab);
   const closeTitle = `${t('收起工作台检视')} · ${shortcutLabel('J')}`;
@@ -107,7 +119,33 @@ export function WorkbenchInspector(props: WorkbenchInspectorProps) {
           <TopologyPane
             local={props.local}
             peers={props.peers}
-            journey={null}
+            journey={activity?.journey ?? null}
+            trail={
+              activity ? (
+                <InspectorTrail
+                  activity={activity}
+                  files={files}
+                  filterNodeID={filterNodeID}
+                  localNodeID={localNodeID}
+                  nodeName={props.nodeName}
+                  clearFilter={() => setFilterNodeID(null)}
+                />
+              ) : null
+            }
+            knowledgeReads={
+              reads && (reads.taskIDs.length > 0 || reads.hasRemote) ? (
+                <KnowledgeReadsSection
+                  taskIDs={reads.taskIDs}
+                  revision={reads.revision}
+                  hasRemoteExecutions={reads.hasRemote}
+                  localNodeID={localNodeID ?? undefined}
+                  nodeName={props.nodeName}
+                  brainName={(id) => props.data.network.brains.find((brain) => brain.id === id)?.name}
+                  compact
+                  onOpenContext={props.onOpenKnowledgeReads}
+                />
+              ) : null
+            }
             fresh={fresh}
             hasConversation={current !== undefined}
             owner={owner}

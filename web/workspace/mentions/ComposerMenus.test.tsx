@@ -1,20 +1,22 @@
-import { fireEvent, render, screen, waitFor } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { createRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { Node } from '../../records/network';
 import { Composer, type ComposerCompletion } from '../composer/Composer';
 import { updateDraft } from '../drafts/draft-edits';
+import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts';
 import { type ConversationDraft, freshNewConversationDraft } from '../drafts/draft-model';
 import { completionCache } from './completion-cache';
 import { BUILTIN_TEXTS } from './slash-commands';
 
-function Harness({ initial, completion }: { initial: string; completion: ComposerCompletion }) {
+function Harness({ initial, completion, selected = true }: { initial: string; completion: ComposerCompletion; selected?: boolean }) {
   const [draft, setDraft] = useState<ConversationDraft>({ ...freshNewConversationDraft(), routing: { kind: 'local' }, text: initial });
   return (
     <Composer
       draft={draft}
       subject={undefined}
-      selected
+      selected={selected}
       canWrite
       rejected={false}
       busy={false}
@@ -40,6 +42,7 @@ function setup(initial = '') {
     owner: false,
     peers: [],
     localNodeID: undefined,
+    connected: true,
     project: null,
     workbenchAvailable: false,
     addReference: () => false,
@@ -105,5 +108,50 @@ describe('the slash menu in the composer', () => {
     form.addEventListener('submit', submit);
     fireEvent.keyDown(box, { key: 'Enter' });
     expect(submit).not.toHaveBeenCalled();
+  });
+});
+
+describe('the device menu', () => {
+  const peer = (letter: string, name: string, overrides: Partial<Node> = {}): Node => ({ id: letter.repeat(32), name, online: true, channelReady: true, trusted: true, ...overrides });
+  const presences: { id: string; connected: boolean }[] = [];
+  const mounts: WorkspaceMounts = {
+    nodePresence: (node, _now, connected) => {
+      presences.push({ id: node.id, connected });
+      return node.name === 'Studio'
+        ? { summary: '空闲 · 空闲槽 2', loadFresh: true, queueFresh: true, health: '' }
+        : { summary: '离线 · 空闲槽 未知', loadFresh: false, queueFresh: false, health: '' };
+    },
+  };
+
+  function open(connected: boolean) {
+    presences.length = 0;
+    const completion: ComposerCompletion = {
+      scopeKey: 'devices-test', owner: true, peers: [peer('S', 'Studio', { lastUsedAt: '2025-02-01T00:00:00Z' }), peer('B', 'Basement', { online: false })],
+      localNodeID: 'L'.repeat(32), connected, project: null, workbenchAvailable: false, addReference: () => false, runSlashAction: vi.fn(), setNotice: () => undefined,
+    };
+    render(
+      <WorkspaceMountsProvider value={mounts}>
+        <Harness initial="" completion={completion} selected={false} />
+      </WorkspaceMountsProvider>,
+    );
+    const box = screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;
+    fireEvent.change(box, { target: { value: '@', selectionStart: 1, selectionEnd: 1 } });
+    box.setSelectionRange(1, 1);
+    fireEvent.select(box);
+    return screen.getByRole('listbox', { name: '最近使用的 Node' });
+  }
+
+  it('names each device with its presence and warns where its reports are stale', () => {
+    const list = open(true);
+    const options = within(list).getAllByRole('option');
+    expect(options.map((option) => option.getAttribute('aria-label'))).toEqual(['Studio，空闲 · 空闲槽 2', 'Basement，离线 · 空闲槽 未知']);
+    expect(options[0]!.querySelector('.node-mention-freshness')).toBeNull();
+    expect(options[1]!.querySelector('.node-mention-freshness')?.textContent).toBe('负载等待更新');
+  });
+
+  it('judges presence by the live connection', () => {
+    open(false);
+    expect(presences.length).toBeGreaterThan(0);
+    expect(presences.every((each) => !each.connected)).toBe(true);
   });
 });

@@ -3,8 +3,11 @@
 import { BookOpen, File, Folder, LayoutTemplate, Slash, Sparkles, X } from 'lucide-react';
 import type { ReactNode } from 'react';
 
+import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
+import { useWorkspaceMounts } from '../mounts';
 import { nodeLabel } from '../node-name';
+import { deviceFreshnessText } from './completion-lists';
 import type { ComposerMenus as Menus } from './use-composer-menus';
 import './menus.css';
 
@@ -126,7 +129,25 @@ function KnowledgeMenu({ menus }: { menus: Menus }) {
   );
 }
 
-function MentionMenu({ menus, projectName, switchable }: { menus: Menus; projectName: string; switchable: boolean }) {
+function DeviceOption({ node, index, menus, connected }: { node: Node; index: number; menus: Menus; connected: boolean }) {
+  const { NodeAvatar, nodePresence } = useWorkspaceMounts();
+  const presence = nodePresence?.(node, Date.now(), connected);
+  const freshness = presence ? deviceFreshnessText(presence) : '';
+  const label = presence ? `${nodeLabel(node)}，${presence.summary}` : nodeLabel(node);
+  return (
+    <Option id={MENU_OPTION_ID.device(node.id)} active={index === menus.active} onEnter={() => menus.setActive(index)} onChoose={() => menus.chooseDevice(node)} label={label}>
+      {NodeAvatar ? <NodeAvatar icon={node.icon} name={nodeLabel(node)} small /> : null}
+      <span className="node-mention-copy">
+        <span className="node-mention-name">{nodeLabel(node)}</span>
+        {presence ? <small className="node-mention-capability">{presence.summary}</small> : null}
+        {freshness ? <small className="node-mention-freshness">{freshness}</small> : null}
+      </span>
+      {node.online && node.channelReady ? <span className="status-dot online" aria-hidden /> : null}
+    </Option>
+  );
+}
+
+function MentionMenu({ menus, projectName, switchable, connected }: MenusProps) {
   const menu = menus.menu;
   if (menu?.kind !== 'mention' || !menus.scope) return null;
   const files = menus.scope === 'files';
@@ -187,10 +208,7 @@ function MentionMenu({ menus, projectName, switchable }: { menus: Menus; project
           <div className="node-mention-options" role="listbox" aria-label={t('最近使用的 Node')}>
             {menus.devices.length === 0 ? <p className="slash-command-empty">{t('没有匹配的已配对 Node')}</p> : null}
             {menus.devices.map((node, index) => (
-              <Option key={node.id} id={MENU_OPTION_ID.device(node.id)} active={index === menus.active} onEnter={() => menus.setActive(index)} onChoose={() => menus.chooseDevice(node)} label={nodeLabel(node)}>
-                <span className="node-mention-name">{nodeLabel(node)}</span>
-                {node.online && node.channelReady ? <span className="status-dot online" aria-hidden /> : null}
-              </Option>
+              <DeviceOption key={node.id} node={node} index={index} menus={menus} connected={connected} />
             ))}
           </div>
         </>
@@ -202,9 +220,18 @@ function MentionMenu({ menus, projectName, switchable }: { menus: Menus; project
   );
 }
 
-export function ComposerMenus({ menus, projectName, switchable }: { menus: Menus; projectName: string; switchable: boolean }) {
+export interface MenusProps {
+  menus: Menus;
+  projectName: string;
+  switchable: boolean;
+  /** The live connection to the local service is up, so device reports can be current. */
+  connected: boolean;
+}
+
+export function ComposerMenus(props: MenusProps) {
+  const { menus } = props;
   if (!menus.open || !menus.menu) return null;
-  if (menus.menu.kind === 'mention') return <MentionMenu menus={menus} projectName={projectName} switchable={switchable} />;
+  if (menus.menu.kind === 'mention') return <MentionMenu {...props} />;
   if (menus.menu.kind === 'knowledge') return <KnowledgeMenu menus={menus} />;
   return <SlashMenu menus={menus} />;
 }

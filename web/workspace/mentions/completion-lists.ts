@@ -1,6 +1,8 @@
 // The entries each completion menu lists: workspace files, knowledge entries and devices.
 import type { KnowledgeEntry } from '../../records/knowledge';
 import type { Node } from '../../records/network';
+import { t } from '../../shell/messages';
+import type { DevicePresence } from '../mount-props';
 import { isSafeWorkspacePath, isSecretFilePath } from '../drafts/workspace-path';
 import { nodeLabel } from '../node-name';
 import { fuzzyScore } from './fuzzy';
@@ -112,4 +114,11 @@ export function rankDevices(peers: readonly Node[], query: string, localID: stri
         nodeLabel(a).localeCompare(nodeLabel(b), 'zh-CN'),
     )
     .slice(0, DEVICE_ENTRY_LIMIT);
+}
+
+/** The warning under a device whose reports cannot be trusted now; empty while they are fresh and healthy. */
+export function deviceFreshnessText(presence: DevicePresence): string {
+  if (presence.health) return presence.health;
+  if (presence.loadFresh && presence.queueFresh) return '';
+  return presence.loadFresh ? t('队列信息未提供或待更新') : t('负载等待更新');
 }

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { type ProjectFileEntry, fileRequest, rankFiles } from './completion-lists';
+import { type ProjectFileEntry, deviceFreshnessText, fileRequest, rankFiles } from './completion-lists';
 import { fuzzyScore } from './fuzzy';
 import { recogniseMenu } from './recognise';
 import { applySlashCommand, rankSlashCommands, slashCommandList } from './slash-commands';
@@ -121,5 +121,17 @@ describe('slash commands', () => {
   ])('%s', (_name, text, start, end, id, expected, cursor) => {
     const command = list.find((entry) => entry.id === id)!;
     expect(applySlashCommand(text, { start, end, query: text.slice(start + 1, end) }, command)).toEqual({ text: expected, cursor });
+  });
+});
+
+describe('the warning under a device', () => {
+  it.each([
+    ['fresh and healthy reports', { loadFresh: true, queueFresh: true, health: '' }, ''],
+    ['a queue health problem wins', { loadFresh: false, queueFresh: true, health: '等待队列可能停滞' }, '等待队列可能停滞'],
+    ['a fresh load without a current queue', { loadFresh: true, queueFresh: false, health: '' }, '队列信息未提供或待更新'],
+    ['no current load', { loadFresh: false, queueFresh: true, health: '' }, '负载等待更新'],
+    ['nothing current', { loadFresh: false, queueFresh: false, health: '' }, '负载等待更新'],
+  ])('%s', (_name, presence, text) => {
+    expect(deviceFreshnessText({ summary: '', ...presence })).toBe(text);
   });
 });

@@ -98,4 +98,27 @@ describe('the template library', () => {
     // A failed save leaves the slash menu's copy alone.
     expect(completionCache.templates('scope')).toEqual([saved]);
   });
+
+  it.each([
+    ['a save', () => {
+      fireEvent.click(screen.getByRole('button', { name: '编辑模板：周报' }));
+      const editor = screen.getByRole('dialog', { name: '编辑模板' });
+      fireEvent.change(within(editor).getByLabelText('模板正文'), { target: { value: '新的正文' } });
+      fireEvent.click(within(editor).getByRole('button', { name: '保存' }));
+    }],
+    ['a deletion', () => {
+      fireEvent.click(screen.getByRole('button', { name: '删除模板：周报' }));
+      fireEvent.click(screen.getByRole('button', { name: '确认删除模板' }));
+    }],
+  ])('after %s, the slash menu loads the templates again', async (_name, act) => {
+    completionCache.setTemplates('scope', [saved]);
+    api.apiRequest.mockImplementation(async (path: string, body?: unknown) => {
+      if (path === '/prompt-templates' && body === undefined) return { templates: [saved] };
+      return { ...saved, revision: 'c'.repeat(64), text: '新的正文' };
+    });
+    open();
+    await waitFor(() => expect(screen.getByText('周报')).toBeTruthy());
+    act();
+    await waitFor(() => expect(completionCache.templates('scope')).toBeUndefined());
+  });
 });

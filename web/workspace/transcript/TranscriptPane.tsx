@@ -96,6 +96,8 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   const workflow = item?.workflow;
   const signature = executionSignature(item, data.tasks);
   const searchActive = searchMatch !== null;
+  // One object while it holds the same values, so the earlier rounds' views are not drawn again.
+  const workflowReuse = useMemo(() => ({ disabled: busy || !canWrite }), [busy, canWrite]);
   const emptyWorkflow = Boolean(workflow && signature === '' && (workflow.rounds?.length ?? 0) === 0 && workflow.messages.length === 0);
   const follow = useTranscriptFollow({
     transcript,
@@ -169,6 +171,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
               nodeName={nodeName}
               navigateDiagnostics={props.navigateDiagnostics}
               stopControl={props.stopControl}
+              reuse={workflowReuse}
               searchMatch={searchMatch}
               searchRevision={searchMatch?.revision}
               searchQuery={searchQuery}

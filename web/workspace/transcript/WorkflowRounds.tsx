@@ -1,7 +1,7 @@
 // A workflow conversation round by round: every earlier round read-only, the current round live,
 // and below them the follow-up messages still waiting in the queue.
 import { PencilLine } from 'lucide-react';
-import { memo, useMemo, useRef, useState } from 'react';
+import { memo, useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Task } from '../../records/task';
@@ -12,15 +12,14 @@ import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
-import { useRequestedRoutes, useRouteFiles } from '../journey/use-route-files';
+import { useActivityFiles } from '../journey/use-route-files';
 import { useWorkspaceMounts } from '../mounts';
 import { reasoningLevelLabel } from '../pickers/reasoning-levels';
 import { PendingMessageEditor } from '../queue-edit/PendingMessageEditor';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
-import { currentRoundRequestID, lastAttempt, queuedWorkflowMessages, workflowRoundView } from '../records/workflow-rules';
+import { currentRoundRequestID, queuedWorkflowMessages, workflowRoundView } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
 import { queuedModelName, queueRecoveryKind } from '../workflow/queue';
-import { workflowTransferRoutes } from '../workflow/transfer-routes';
 import { WorkflowConversation, type WorkflowConversationProps } from '../workflow/WorkflowConversation';
 import { UserMessageBody } from './UserMessageBody';
 
@@ -80,14 +79,8 @@ export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProp
   const earlierData = useEarlierRoundData(data, views);
   const nodeName = useSteady(props.nodeName);
   const steadyPerform = useSteady(perform);
-  const requested = useRequestedRoutes();
+  const { files, requested } = useActivityFiles({ workflow: value });
   const { FilePreviewButton } = useWorkspaceMounts();
-  const routes = useMemo(() => workflowTransferRoutes(value, requested), [value, requested]);
-  const current = [value.planner, ...value.steps].map((step) => {
-    const attempt = lastAttempt(step);
-    return attempt ? [attempt.executionID, attempt.phase, attempt.inputFiles.map((file) => file.id), attempt.outputFiles.map((file) => file.id)] : null;
-  });
-  const files = useRouteFiles(routes, JSON.stringify([currentRoundRequestID(value), value.state, current]));
   const queued = queuedWorkflowMessages(value);
   const recovery = queueRecoveryKind(value);
   const several = views.length > 0;

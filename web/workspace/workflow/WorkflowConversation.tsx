@@ -12,8 +12,8 @@ import { t } from '../../shell/messages';
 import { useSteady, useSteadyOptional } from '../../shell/use-steady';
 import { Button, CopyButton } from '../../shell/widgets';
 import { ActivitySummary } from '../journey/ActivitySummary';
-import { summarizeActivity } from '../journey/activity-summary';
-import { buildActivityJourney, type JourneyStage } from '../journey/journey';
+import { useWorkflowRoundActivity } from '../journey/conversation-activity';
+import type { JourneyStage } from '../journey/journey';
 import { JourneyTrail } from '../journey/JourneyTrail';
 import { ReadingAnchor } from '../journey/ReadingAnchor';
 import type { FileRoute, RouteFilesState } from '../journey/transfers';
@@ -33,7 +33,7 @@ import type { RecoveryView } from './WorkflowRecovery';
 import { type StepDraft, WorkflowStepEditor } from './WorkflowStepEditor';
 import { WorkflowStepDetail } from './WorkflowStepDetail';
 import './workflow.css';
-import { knowledgeReadSources, selectedStepAttempt, type StepSelection, workflowActivity } from './workflow-view';
+import { knowledgeReadSources, selectedStepAttempt, type StepSelection } from './workflow-view';
 
 export interface WorkflowSearchMatch {
   id: string;
@@ -100,18 +100,14 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const executions = useMemo(() => currentStepExecutions(value, data, historical), [value, data, historical]);
   const awaiting = executionsAwaitingReply(executions, value.state);
   const liveTexts = historical ? [] : liveExecutionTexts(executions, value.state);
-  const activity = workflowActivity(value, executions, awaiting, { connected, historical, nodeName });
-  // A reply streaming into a running step changes its task, not what the line and the map show.
-  const summary = useMemo(
-    () => summarizeActivity({ label: activity.label, tone: activity.tone, files: activityFiles, attentionCount: activity.attentionCount, executionCount: activity.runningCount }),
-    [activity.label, activity.tone, activityFiles, activity.attentionCount, activity.runningCount],
-  );
-  const conversationKey = `workflow:${value.id}`;
-  const localNodeID = data.network.local?.id ?? null;
-  const journey = useMemo(
-    () => buildActivityJourney({ conversationKey, localNodeID, workflow: value, transfers: summary.transfers, requestedRoutes: requestedFiles, fresh: connected, historical }),
-    [conversationKey, localNodeID, value, summary.transfers, requestedFiles, connected, historical],
-  );
+  const { conversationKey, summary, journey } = useWorkflowRoundActivity(value, executions, awaiting, {
+    fresh: connected,
+    historical,
+    localNodeID: data.network.local?.id ?? null,
+    files: activityFiles,
+    requestedRoutes: requestedFiles,
+    nodeName,
+  });
   const reads = knowledgeReadSources(value);
   const allSteps = useMemo(() => workflowStepsAllRounds(value), [value]);
 

@@ -1,0 +1,109 @@
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts';
+import type { LiveTopologyProps, NodeControlCardProps } from '../mount-props';
+import type { ConversationItem } from '../records/conversation-items';
+import { item, localItem, localNode, makeBootstrap, nodeID, uuid } from '../records/test-support/records';
+import { WorkbenchInspector, type WorkbenchInspectorProps } from './WorkbenchInspector';
+
+const api = vi.hoisted(() => ({ paths: [] as string[] }));
+vi.mock('../../shell/api', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('../../shell/api')>()),
+  apiRequest: async (path: string) => {
+    api.paths.push(path);
+    return path.includes('/context/knowledge') ? { entries: [], nextOffset: null } : {};
+  },
+}));
+
+const peer = nodeID('P');
+const data = makeBootstrap();
+const journeys: LiveTopologyProps['journey'][] = [];
+
+// The devices subsystem's views, reduced to the callbacks the inspector hands them.
+const mounts: WorkspaceMounts = {
+  LiveTopology: (props: LiveTopologyProps) => {
+    journeys.push(props.journey);
+    return (
+      <button type="button" onClick={() => props.onSelectNode(peer)}>
+        choose peer
+      </button>
+    );
+  },
+  NodeControlCard: (props: NodeControlCardProps) => (
+    <button type="button" onClick={() => props.onFilterNode(peer)}>
+      filter by peer
+    </button>
+  ),
+};
+
+function draw(current: ConversationItem | undefined, extra: Partial<WorkbenchInspectorProps> = {}) {
+  const props: WorkbenchInspectorProps = {
+    activeTab: 'topology', onTabChange: () => undefined, onClose: () => undefined, data, owner: true, current, all: current ? [current] : [],
+    local: data.network.local ?? null, peers: [], connected: true, connectionError: '', activity: { snapshot: null, now: 0, visible: true, loading: false },
+    queueCount: 0, queueSnapshot: null, queueBusy: false, queueError: '', queuePanel: null, reviewProject: undefined, targetNodeID: null,
+    targetMode: 'preferred', targetName: '', canWrite: true, disabled: false, nodeName: (id) => (id === peer ? 'Peer' : 'Here'),
+    onRemarkNode: () => undefined, onRemoveNode: () => undefined, onRouteNode: () => undefined, onPauseQueue: () => undefined,
+    onOpenDiagnostics: () => undefined, onOpenFullChanges: () => undefined, onOpenNetwork: () => undefined, onQuoteDiff: () => undefined,
+    onAttachFileReference: () => undefined,
+    ...extra,
+  };
+  return render(
+    <WorkspaceMountsProvider value={mounts}>
+      <WorkbenchInspector {...props} />
+    </WorkspaceMountsProvider>,
+  );
+}
+
+beforeEach(() => {
+  api.paths.length = 0;
+  journeys.length = 0;
+});
+
+describe('the inspector topology', () => {
+  it('without a conversation says where new work goes and draws no trail', () => {
+    draw(undefined);
+    expect(screen.getByText('当前目标：自动调度')).toBeTruthy();
+    expect(document.querySelector('.inspector-trail-section')).toBeNull();
+    expect(journeys.at(-1)).toBeNull();
+  });
+
+  it('gives a running task a status strip, its trail, its journey on the map and its knowledge reads', async () => {
+    const task = localItem({ id: uuid(7), state: 'running' });
+    const open = vi.fn();
+    draw({ ...task, key: `local:${uuid(7)}` }, { onOpenKnowledgeReads: open });
+    const strip = document.querySelector<HTMLElement>('.inspector-status-strip')!;
+    expect(strip.dataset.tone).toBe('active');
+    expect(within(strip).getByText('执行中')).toBeTruthy();
+    expect(screen.getByText('协作轨迹')).toBeTruthy();
+    expect(screen.queryByText('当前目标：自动调度')).toBeNull();
+    expect(journeys.at(-1)?.devices.map((device) => device.id)).toEqual([localNode]);
+    await waitFor(() => expect(api.paths).toContain(`/tasks/${uuid(7)}/context/knowledge`));
+    fireEvent.click(screen.getByRole('button', { name: '查看完整读取记录' }));
+    expect(open).toHaveBeenCalledTimes(1);
+  });
+
+  it('says when a lost connection leaves the state unknown', () => {
+    draw(localItem({ state: 'running' }), { connectionError: 'offline' });
+    const strip = document.querySelector<HTMLElement>('.inspector-status-strip')!;
+    expect(strip.dataset.tone).toBe('unavailable');
+    expect(strip.textContent).toContain('状态待更新');
+  });
+
+  it('narrowed to a device that took no part, says so until "显示全部" clears the filter', () => {
+    draw(localItem({ state: 'running' }));
+    fireEvent.click(screen.getByRole('button', { name: 'choose peer' }));
+    fireEvent.click(screen.getByRole('button', { name: 'filter by peer' }));
+    expect(screen.getByText('已按设备筛选：Peer')).toBeTruthy();
+    expect(screen.getByText('此设备暂未参与当前会话的执行或传输')).toBeTruthy();
+    expect(screen.queryByText('协作轨迹')).toBeNull();
+    fireEvent.click(screen.getByRole('button', { name: '显示全部' }));
+    expect(screen.queryByText('已按设备筛选：Peer')).toBeNull();
+    expect(screen.getByText('协作轨迹')).toBeTruthy();
+  });
+
+  it('lists no knowledge reads for a conversation without executions', () => {
+    draw(item({ key: `local:${uuid(8)}` }));
+    expect(screen.queryByRole('region', { name: '已读取知识记录' })).toBeNull();
+  });
+});
