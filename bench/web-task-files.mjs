@@ -51,6 +51,12 @@ async function attach(page, path) {
 }
 
 async function pdfPaging(page, path) {
+  // The preview's own address of the uploaded PDF, as the viewer requests it.
+  let previewPath = null;
+  page.on('request', (request) => {
+    const { pathname } = new URL(request.url());
+    if (pathname.endsWith('/preview')) previewPath ??= pathname;
+  });
   await attach(page, path);
   await page.getByText('已备妥').waitFor({ timeout: 60_000 });
   await page.getByRole('button', { name: '预览 long.pdf' }).click();
@@ -111,18 +117,10 @@ async function pdfPaging(page, path) {
     stage.remove();
     await task.destroy();
     return elapsed;
-  }, { url: await dialogUrl(page), pages: PAGES, geometry });
+  }, { url: previewPath, pages: PAGES, geometry });
   const bareLongTasks = await bareLong.take();
   console.log(`PDF paging: ${PAGES} pages with "下一页" ${ours.toFixed(0)} ms (${(ours / PAGES).toFixed(1)} ms a page, ${oursLong.length} long tasks); `
     + `bare pdf.js loop ${bare.toFixed(0)} ms (${(bare / PAGES).toFixed(1)} ms a page, ${bareLongTasks.length} long tasks); ratio ${(ours / bare).toFixed(2)}`);
-}
-
-async function dialogUrl(page) {
-  // The preview's own address of the uploaded PDF.
-  return page.evaluate(() => {
-    const entry = performance.getEntriesByType('resource').map((item) => item.name).find((name) => name.endsWith('/preview'));
-    return new URL(entry).pathname;
-  });
 }
 
 async function upload(page, path) {
