@@ -26,6 +26,7 @@ import type {
   ModelSettingsPageProps,
   NodeActivityPanelProps,
   NodeAvatarProps,
+  NodeLoadOf,
   NodeControlCardProps,
   NodeProfileDialogProps,
   NodeRemarkDialogProps,
@@ -66,6 +67,7 @@ export interface WorkspaceMounts {
   readonly NodeControlCard?: Slot<NodeControlCardProps>;
   readonly PairedMachinesRail?: Slot<PairedMachinesRailProps>;
   readonly useNodeTelemetryMap?: UseNodeTelemetryMap;
+  readonly nodeLoad?: NodeLoadOf;
   readonly DevicesPage?: Slot<DevicesPageProps>;
   readonly ConnectionDiagnosticsPage?: Slot<ConnectionDiagnosticsPageProps>;
   readonly ExecutionPolicySettings?: Slot<ExecutionPolicySettingsProps>;
