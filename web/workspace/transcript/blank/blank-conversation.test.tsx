@@ -148,11 +148,13 @@ describe('BlankConversation', () => {
   });
 
   it('reads the device load from the network slot and shows an offline peer dimmed but choosable', () => {
-    const nodeLoad = vi.fn((device: Node) => (device.id === 'peer-1' ? { cpu: 42.6, label: '空闲' } : { cpu: null, label: '执行中 2' }));
+    const nodeLoad = vi.fn((device: Node) =>
+      device.id === 'peer-1' ? { cpu: 42.6, label: '空闲' } : { cpu: null, label: device.channelReady ? '执行中 2' : '正在连接' },
+    );
     const offline = node('peer-off', { online: false });
     render(
       <WorkspaceMountsProvider value={{ nodeLoad }}>
-        <BlankConversation awaitingCreatedConversation={false} {...props({ peers: [peers[0]!, offline] })} />
+        <BlankConversation awaitingCreatedConversation={false} {...props({ local: { ...local, channelReady: false }, peers: [peers[0]!, offline] })} />
       </WorkspaceMountsProvider>,
     );
     expect(card('peer-1').querySelector('small')!.textContent).toBe('CPU 43% · 空闲');

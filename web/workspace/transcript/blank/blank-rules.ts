@@ -29,7 +29,9 @@ export function onlineDeviceCount(peers: readonly Node[], connected: boolean): n
 /** "离线", else the CPU reading and the load label, or the label alone without a reading. */
 export function deviceDetail(card: DeviceCard, loadOf: NodeLoadOf | undefined, now: number, connected: boolean): string {
   if (!card.online) return t('离线');
-  const load = loadOf?.(card.node, now, connected);
+  // This device is reached through the live connection, not through a channel of its own.
+  const node = card.local ? { ...card.node, online: card.online, channelReady: card.online } : card.node;
+  const load = loadOf?.(node, now, connected);
   if (!load) return '';
   return load.cpu === null ? load.label : `CPU ${Math.round(load.cpu)}% · ${load.label}`;
 }
