@@ -69,9 +69,15 @@ test.describe('before a model is connected', () => {
   test('the quick start opens the connections for a first model, and a dismissal is remembered', async ({ page, browser, service }) => {
     // Three page loads in two browsers.
     test.slow();
+    // A start page taller than a low window scrolls from its top instead of being cut off there.
+    await page.setViewportSize({ width: 900, height: 520 });
     await page.goto('/');
     const quickStart = page.getByRole('region', { name: '快速开始' });
     await expect(quickStart.locator('[aria-current="step"]')).toContainText('接入模型');
+    const transcript = page.locator('#conversation-transcript');
+    await transcript.evaluate((element) => element.scrollTo({ top: 0 }));
+    const [pane, head] = await Promise.all([transcript.boundingBox(), quickStart.getByRole('heading', { name: '快速开始' }).boundingBox()]);
+    expect(head!.y).toBeGreaterThanOrEqual(pane!.y);
     await quickStart.getByRole('button', { name: '连接模型' }).click();
     const dialog = page.getByRole('dialog', { name: '连接你的模型' });
     await expect(dialog.getByRole('heading', { name: '添加连接' })).toBeVisible();
