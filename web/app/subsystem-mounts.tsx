@@ -30,7 +30,7 @@ import { defaultKnowledgeCategory, isKnowledgeCategoryPath } from '../network/kn
 import { KnowledgeLibrary } from '../network/knowledge/KnowledgeLibrary';
 import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
-import { nodePresence } from '../network/node-presence';
+import { nodeLoad, nodePresence } from '../network/node-presence';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
 import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
@@ -74,6 +74,7 @@ export const subsystemMounts: WorkspaceMounts = {
   UpdateSettings,
   diffQuoteText,
   knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
+  nodeLoad,
   nodePresence,
   resetTaskFileTransfers,
   useAttention,

@@ -19,6 +19,7 @@ import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
 import { ComposerChoices } from './pickers/ComposerChoices';
+import { routeNewDraft, useNewDraftRouting } from './pickers/route-to-node';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
@@ -42,6 +43,7 @@ import { routeTargetOf } from './inspector/route-target';
 import { conversationProjectID, registeredProject } from './review-project';
 import { useConversationItems } from './use-conversation-items';
 import { useSelection } from './use-selection';
+import { useBlankConversation } from './transcript/blank/use-blank-conversation';
 import type { HistorySearchMatch } from './search/history-search';
 import { useAttentionReturn } from './use-attention-return';
 import { isOverlayOpen, layoutKeyAction } from './workspace-keys';
@@ -367,6 +369,27 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     blocked: palette.open,
   });
 
+  const newRouting = useNewDraftRouting(draftStore);
+  // Only the owner routes, and only the new conversation while no write runs.
+  const routeToNode: WorkspaceModel['routeToNode'] = (node, mode) => {
+    if (user.owner && !isLocked() && currentSelection() === null) routeNewDraft(draftStore, node, mode, localNodeID, nodeName);
+  };
+  const routeTarget = routeTargetOf(newRouting, nodeName);
+  const blank = useBlankConversation({
+    data,
+    connected,
+    disabled: busy || !canWrite,
+    onboardingScope: scopes.onboarding,
+    peers,
+    drafts: draftStore,
+    routeTarget,
+    routeToNode,
+    dialogs,
+    applyToComposer,
+    setNotice,
+    manageDevices: () => operations.openSettingsView('network'),
+  });
+
   const model: WorkspaceModel = {
     data,
     user,
@@ -421,6 +444,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       searchMatch: findBarOpen ? find.searchMatch : searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
       findBarOpen,
       clearSearchMatch,
+      blank,
       selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
       stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
       navigateDiagnostics: (target, nodeID) => {
@@ -505,11 +529,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     },
     quoteReplacement: composerApply.quoteReplacement,
     palette,
-    routeTarget: routeTargetOf(draftStore.readDraft(NEW_DRAFT_KEY).routing, nodeName),
-    routeToNode: (node, mode) =>
-      void draftStore.editDraft(NEW_DRAFT_KEY, {
-        routing: node ? { kind: 'workflow', target: { mode: mode ?? 'preferred', nodeID: node.id }, name: node.name } : { kind: 'workflow', target: { mode: 'automatic' } },
-      }),
+    routeTarget,
+    routeToNode,
     setSendMode: (sendMode) => draftStore.updateChoices({ sendMode }),
     ownDialogs: (
       <>

@@ -195,6 +195,9 @@ export interface NodeActivityState {
 
 export type UseNodeActivity = (identity: string, enabled: boolean) => NodeActivityState;
 
+/** A device's load at a time: its CPU percentage (null without a fresh reading) and the load label. */
+export type NodeLoadOf = (node: Node, now: number, connected: boolean) => { cpu: number | null; label: string };
+
 export interface NodeActivityPanelProps {
   layout: 'rail';
   identity: string;

@@ -27,6 +27,7 @@ import type {
   NodeActivityPanelProps,
   NodeAvatarProps,
   NodeControlCardProps,
+  NodeLoadOf,
   NodePresenceOf,
   NodeProfileDialogProps,
   NodeRemarkDialogProps,
@@ -67,6 +68,7 @@ export interface WorkspaceMounts {
   readonly NodeControlCard?: Slot<NodeControlCardProps>;
   readonly PairedMachinesRail?: Slot<PairedMachinesRailProps>;
   readonly useNodeTelemetryMap?: UseNodeTelemetryMap;
+  readonly nodeLoad?: NodeLoadOf;
   readonly nodePresence?: NodePresenceOf;
   readonly DevicesPage?: Slot<DevicesPageProps>;
   readonly ConnectionDiagnosticsPage?: Slot<ConnectionDiagnosticsPageProps>;

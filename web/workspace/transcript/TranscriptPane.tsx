@@ -14,7 +14,7 @@ import { conversationItemStateText } from '../records/conversation-status';
 import { searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
 import { SearchResultBar } from '../search/SearchResultBar';
-import { BlankConversation } from './BlankConversation';
+import { BlankConversation, type BlankConversationProps } from './BlankConversation';
 import type { CaptureKnowledge } from './capture-source';
 import { ExecutionRequests } from './ExecutionRequests';
 import { LocalConversationMessages } from './LocalConversationMessages';
@@ -60,6 +60,8 @@ export interface TranscriptPaneProps {
   /** Moves the active hit to another hit of the same query. */
   selectSearchMatch?: (id: string) => void;
   findBarOpen?: boolean;
+  /** The start page shown without a selected conversation. */
+  blank: BlankConversationProps;
 }
 
 const noSearch = () => undefined;
@@ -160,7 +162,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
             {item ? conversationItemStateText(item) : ''}
           </p>
           {!item ? (
-            <BlankConversation awaitingCreatedConversation={selectedKey !== null} />
+            <BlankConversation awaitingCreatedConversation={selectedKey !== null} {...props.blank} />
           ) : workflow ? (
             <WorkflowRounds
               key={workflow.id}
