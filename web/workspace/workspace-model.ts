@@ -85,7 +85,7 @@ export interface WorkspaceModel {
   palette: WorkspacePalette;
   /** Where new work goes: the new conversation's routing target. */
   routeTarget: { targetNodeID: string | null; targetMode: RouteMode; targetName: string };
-  routeToNode: (node: Node | null, mode: RouteMode | null) => void;
+  routeToNode: (node: Node | null, mode?: RouteMode | null) => void;
   /** The find bar's props while it is open. */
   find: FindBarProps | null;
   setSendMode: (mode: SendMode) => void;

@@ -21,7 +21,6 @@ function Harness({ initial, completion }: { initial: string; completion: Compose
       stopControl={null}
       stopPhase={null}
       sendMode="enter"
-      modelGuideRequired={false}
       saveFailed={false}
       textareaRef={createRef<HTMLTextAreaElement>()}
       onEdit={(patch) => setDraft((current) => updateDraft(current, patch))}
