@@ -189,7 +189,13 @@ export function Composer(props: ComposerProps) {
   }, [subject?.key, stopShown]);
 
   const stopBusy = stopPhase === 'waiting' || stopPhase === 'confirming';
-  const targetChip = props.targetChip?.(draft) ?? null;
+  // The choices read only the draft's routing, model, level and signature, so typing leaves them be.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const choiceDraft = useMemo(() => draft, [draft.routing, draft.model, draft.reasoningEffort, draft.requestSignature]);
+  const targetChip = useMemo(() => props.targetChip?.(choiceDraft) ?? null, [props.targetChip, choiceDraft]);
+  const choices = useMemo(() => props.choices?.(choiceDraft), [props.choices, choiceDraft]);
+  const modelNote = useMemo(() => props.modelNote?.(choiceDraft), [props.modelNote, choiceDraft]);
+  const guideRequired = useMemo(() => props.modelGuideRequired?.(choiceDraft) ?? false, [props.modelGuideRequired, choiceDraft]);
   const { AttachmentPicker } = useWorkspaceMounts();
   const surface = (attachButton: ReactNode) => (
     <div className="composer-surface">
@@ -263,14 +269,14 @@ export function Composer(props: ComposerProps) {
               toggle={menus.toggleToolbar}
             />
           ) : null}
-          {props.choices?.(draft)}
+          {choices}
         </div>
         {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
           <button
             type="submit"
             className={`send-message${stopControl ? ' alongside-stop' : ''}`}
             aria-label={t('发送消息')}
-            title={props.modelGuideRequired?.(draft) ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
+            title={guideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
             disabled={disabledSend}
           >
             {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
@@ -329,7 +335,7 @@ export function Composer(props: ComposerProps) {
         >
           {hint ? t(hint.text) : keyHintText}
         </div>
-        {props.modelNote?.(draft)}
+        {modelNote}
       </div>
     </div>
   );
