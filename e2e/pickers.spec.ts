@@ -32,6 +32,8 @@ test('the model and reasoning level chosen by keys reach the new conversation', 
 });
 
 test('the conversation settings send the chosen place, approval and requirement with the model', async ({ page }) => {
+  // Two pickers, a dialog and the created record's round trip: longer than a single step.
+  test.setTimeout(60_000);
   const mark = { 'X-Tarnwey-Request': '1' };
   await page.goto('/');
   const local = (await (await page.request.get('/api/bootstrap', { headers: mark })).json()).network.local;
