@@ -4,8 +4,8 @@
 // clock is paused); the cost of one reload is measured first and reported beside. Long tasks (the
 // browser's 50 ms definition) from the first key until the count line has settled are counted.
 // The settle time (last key to "找到 … 条会话") and its ratio between the two sizes are printed last.
-// Each size starts its own stand-in on a fresh data directory serving the built page (run
-// `npm run build:web` first). Absolute times are reported, never asserted.
+// Each size starts its own stand-in on a fresh data directory with the "manyConversations"
+// scenario, serving the built page (run `npm run build:web` first). Absolute times are reported, never asserted.
 //   node bench/web-history-search.mjs [dist directory]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -13,7 +13,6 @@ import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
 import { launchBenchBrowser, mainThreadClock, watchLongTasks } from './page-clock.mjs';
-import { makeMessage, makeTask } from '../service/store/records.mjs';
 
 const LISTED = 5_000;
 const FEW = 500;
@@ -25,30 +24,11 @@ const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist
 
 const summary = (durations) => `${durations.length} long tasks, worst ${Math.max(0, ...durations).toFixed(1)} ms`;
 
-/** `count` finished conversations, each a request, a reply and a follow-up. */
-function scenario(count, nowMs) {
-  const tasks = [];
-  for (let index = 0; index < count; index += 1) {
-    const atMs = nowMs - index * 60_000;
-    const title = `Conversation ${index}: tidy the release checklist`;
-    tasks.push(makeTask({
-      id: `00000000-0000-4000-8000-${String(index).padStart(12, '0')}`,
-      title,
-      state: 'accepted',
-      creatorID: owner.id,
-      messages: [
-        makeMessage({ role: 'user', text: title, requestID: '', createdMs: atMs }),
-        makeMessage({ role: 'assistant', text: `Checked item ${index} of the release checklist${index}; the notes are updated.`, requestID: '', createdMs: atMs + 1_000 }),
-        makeMessage({ role: 'assistant', text: `Follow-up ${index}: nothing else is open.`, requestID: '', createdMs: atMs + 2_000 }),
-      ],
-      atMs,
-    }));
-  }
-  return { seed: 'empty', users: [owner], records: { tasks } };
-}
+/** The stand-in's long-history scenario at `count` conversations. */
+const scenario = (count) => ({ seed: 'empty', users: [owner], manyConversations: { count } });
 
 async function measure(browser, root, count) {
-  const service = await startServer({ dataDir: join(root, `data-${count}`), distDir, scenario: scenario(count, Date.now()) });
+  const service = await startServer({ dataDir: join(root, `data-${count}`), distDir, scenario: scenario(count) });
   const context = await browser.newContext({ baseURL: service.url, viewport: { width: 1280, height: 800 } });
   try {
     const signIn = await context.request.post('/api/auth/login', { headers: MARK, data: { username: owner.username, password: owner.password } });

@@ -32,6 +32,7 @@
 //                    POST "/api/test/long-reply" {taskID?, replyBytes?, batches?, intervalMs?}:
 //                      streams the long reply of seed/long-conversation.mjs into a task.
 //   "longConversation": see seed/long-conversation.mjs.
+//   "manyConversations": see seed/many-conversations.mjs (a long finished history for scale runs).
 //   "desktopUpdate": see desktop-update-routes.mjs (the update lease's answers and exit).
 //   "historyCleanup": see history-routes.mjs (a purge or emptying that leaves a failed clean-up).
 //   "taskFiles":   see ../files/task-file-store.mjs (routes, remote polls and upload faults).

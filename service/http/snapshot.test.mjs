@@ -107,6 +107,18 @@ describe('scenario seeds', () => {
     assert.notEqual(snapshot.network.local, null);
   });
 
+  test('a long history seeds finished conversations of the owner, each with a few messages, newest first', async () => {
+    const client = await signedIn({ scenario: { seed: 'empty', users: [{ id: 'u-owner', name: 'Owner', owner: true }], manyConversations: { count: 3 } } });
+    const snapshot = (await client.api('/bootstrap')).json;
+    assert.deepEqual(snapshot.tasks.map((task) => [task.title, task.creatorID, task.state, task.messages.length]), [
+      ['Conversation 0: tidy the release checklist', 'u-owner', 'accepted', 3],
+      ['Conversation 1: tidy the release checklist', 'u-owner', 'accepted', 3],
+      ['Conversation 2: tidy the release checklist', 'u-owner', 'accepted', 3],
+    ]);
+    assert.ok(Date.parse(snapshot.tasks[0].updatedAt) > Date.parse(snapshot.tasks[2].updatedAt));
+    assert.equal(new Set(snapshot.tasks.map((task) => task.id)).size, 3);
+  });
+
   test('a scenario fault answers the named call', async () => {
     const client = await signedIn({ scenario: { faults: [{ method: 'GET', path: '/bootstrap', status: 500, error: 'boom', times: 1 }] } });
     const failed = await client.api('/bootstrap');

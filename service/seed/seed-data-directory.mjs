@@ -6,6 +6,7 @@ import { join } from 'node:path';
 
 import { baseRecords, DEMO_USERS, demoRecords } from './demo.mjs';
 import { seedLongConversation } from './long-conversation.mjs';
+import { seedManyConversations } from './many-conversations.mjs';
 
 /**
  * @param {{ accounts: import('../store/accounts.mjs').Accounts, workspace: import('../store/workspace.mjs').WorkspaceStore,
@@ -35,6 +36,7 @@ export async function seedDataDirectory({ accounts, workspace, dataDir, scenario
   const overlay = scenario.records && typeof scenario.records === 'object' ? scenario.records : {};
   const seeded = { ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } };
   seedLongConversation(seeded, scenario.longConversation, accounts.owner()?.id ?? '', nowMs);
+  seedManyConversations(seeded, scenario.manyConversations, accounts.owner()?.id ?? '', nowMs);
   workspace.seed(seeded);
   return true;
 }

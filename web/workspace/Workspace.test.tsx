@@ -81,14 +81,27 @@ describe('Workspace', () => {
     }
   });
 
-  it("a follow-up keeps the workflow's model and reasoning level", async () => {
+  it.each([
+    ['still offered', true],
+    ['no longer offered', false],
+  ])("a follow-up keeps the workflow's model and reasoning level while the engine has it (%s)", async (_case, offered) => {
     const report = workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed', model: 'vendor/model-a', reasoningEffort: 'high' });
-    render(<Workspace data={bootstrap(true, [report])} refresh={async () => undefined} connected connectionError="" />);
+    const data = bootstrap(true, [report]);
+    if (offered) data.engine.models.push({ id: 'vendor/model-a', name: 'Model A · Vendor', reasoningEfforts: ['high'] });
+    render(<Workspace data={data} refresh={async () => undefined} connected connectionError="" />);
     fireEvent.click(screen.getByRole('button', { name: /^Weekly report · / }));
     fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'And the summary' } });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
     const sent = posts.find((post) => post.path === `/workflows/${report.id}/messages`);
-    expect(sent?.body).toMatchObject({ text: 'And the summary', model: 'vendor/model-a', reasoningEffort: 'high' });
+    if (offered) {
+      expect(sent?.body).toMatchObject({ text: 'And the summary', model: 'vendor/model-a', reasoningEffort: 'high' });
+      expect(screen.getByText('所选模型仅用于这条新消息，当前轮的执行不变。')).toBeTruthy();
+    } else {
+      // The stored model is gone: the send asks for another instead of going out.
+      expect(sent).toBeUndefined();
+      expect(screen.getByRole('dialog', { name: '请选择一个可用模型' })).toBeTruthy();
+      expect(screen.getByText('当前模型不可用：vendor/model-a。请选择其他模型或重新连接账号。')).toBeTruthy();
+    }
   });
 
   it("re-edits a workflow's request into the empty composer", () => {
@@ -233,5 +246,51 @@ describe('Workspace', () => {
       fireEvent.keyDown(document, { key: 'j', ctrlKey: true });
     });
     expect(screen.queryByRole('complementary', { name: '工作台检视' }) !== null).toBe(available);
+  });
+
+  it('with the engine not ready a new conversation asks for a model first, and the owner may place it elsewhere', async () => {
+    const data = bootstrap(true);
+    data.engine.ready = false;
+    render(<Workspace data={data} refresh={async () => undefined} connected connectionError="" />);
+    fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'Write the report' } });
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '发送消息' })));
+    expect(posts.some((post) => post.path === '/workflows')).toBe(false);
+    const guide = screen.getByRole('dialog', { name: '模型服务尚未就绪' });
+    await act(async () => fireEvent.click(within(guide).getByRole('button', { name: '继续自动调度' })));
+    await act(async () => releaseCreate());
+    expect(posts.find((post) => post.path === '/workflows')?.body).toMatchObject({ description: 'Write the report', target: { mode: 'automatic' } });
+  });
+
+  it.each([
+    ['the owner', true],
+    ['a member', false],
+  ])('%s sees the routing chip and the automatic placement only when owning the workspace', async (_, owner) => {
+    const target = peer();
+    localStorage.setItem(
+      'tarnwey:drafts:v1:local:u1',
+      JSON.stringify({
+        version: 1,
+        savedAt: Date.now(),
+        drafts: {
+          new: {
+            text: 'ask @Build server to build',
+            routing: { kind: 'workflow', target: { mode: 'preferred', nodeID: target.id }, name: target.name },
+            requestID: '00000000-0000-4000-8000-000000000001',
+            files: [],
+          },
+        },
+      }),
+    );
+    render(<Workspace data={bootstrap(owner, [], [target])} refresh={async () => undefined} connected connectionError="" />);
+    expect(screen.queryByTitle(`目标 Node：Build server（${target.id}）`) !== null).toBe(owner);
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '会话设置' })));
+    const settings = screen.getByRole('dialog', { name: '会话设置' });
+    expect(within(settings).getByText('先分析与规划，优先使用 Build server；必要时自动转交。')).toBeTruthy();
+    await act(async () => fireEvent.click(within(settings).getByRole('button', { name: '清除目标，自动选择 Node' })));
+    const options = within(settings).getAllByRole('option').map((option) => option.textContent);
+    expect(options.includes('自动分配到可用节点')).toBe(owner);
+    expect(options).toContain('@@ 锁定本机执行');
+    // Clearing the target takes its mention out of the text.
+    expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).value).toBe('ask  to build');
   });
 });

@@ -13,13 +13,15 @@ import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import { useComposerApply } from './composer/use-composer-apply';
 import { isValidConversationTitle } from './conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
-import { type ContextReference, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
+import { type ContextReference, type ConversationDraft, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
 import { useDraftKeys } from './drafts/use-draft-keys';
 import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
-import { ComposerChoices } from './pickers/ComposerChoices';
-import { routeNewDraft, useNewDraftRouting } from './pickers/route-to-node';
+import { modelGuide } from './pickers/model-guide';
+import { useNewDraftRouting } from './pickers/use-new-draft-routing';
+import { useComposerChoices } from './pickers/use-composer-choices';
+import { useRouting } from './pickers/use-routing';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
@@ -200,6 +202,12 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const canWrite = !selection.awaited && canWriteConversation({ selectedKey, subject: selected, user, queueEntry });
   const rejected = selected ? isConversationRejected(selected, queueEntry) : false;
   const stop = useStopControl({ subject: selected, user, busy, isLocked, perform, setError });
+  const guideOf = (draft: ConversationDraft) =>
+    modelGuide(
+      { engine: data.engine, user, localNodeID, policyModel: data.executionPolicy.model, subject: selected, chosenModel: draftStore.choices.model },
+      draft,
+      canWrite,
+    );
 
   const { sendMessage } = useSendMessage({
     draftStore,
@@ -217,6 +225,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     currentSelection,
     selectKey,
     pollNodeQueue,
+    modelGuide: guideOf,
+    openModelGuide: () => setDialog('model-guide'),
   });
 
   const composerApply = useComposerApply({
@@ -234,12 +244,21 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
 
   const { applyToComposer, quoteDiff, addReferenceToDraft } = composerApply;
 
+  const peers = useMemo(() => trustedPeerNodes(data), [data]);
+  const routing = useRouting({
+    drafts: draftStore,
+    network: data.network,
+    owner: user.owner,
+    selectedKey,
+    isLocked,
+    defaultProjectID: data.executionPolicy.projectID || String(data.projects[0]?.id ?? ''),
+  });
   const editDraft = useCallback(
     (patch: DraftPatch) => {
-      const refused = draftStore.editDraft(draftKey, patch);
+      const refused = draftStore.editDraft(draftKey, draftKey === NEW_DRAFT_KEY ? routing.withTextSync(patch) : patch);
       if (refused) setNotice(t(APPLY_FAILURE_TEXTS['too-long'], { length: refused.length, limit: refused.limit }));
     },
-    [draftStore, draftKey, setNotice],
+    [draftStore, draftKey, setNotice, routing],
   );
   const removeReference = useCallback(
     (reference: ContextReference) => {
@@ -251,7 +270,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   );
 
   // Layout keys.
-  const peers = useMemo(() => trustedPeerNodes(data), [data]);
   const workbenchAvailable = hasReadyPeer(peers) || user.owner || selectedKey !== null;
   const toggleRail = useCallback(
     () => runViewTransition(() => setRailState((state) => (state === 'open' ? 'closed' : 'open')), 'rail'),
@@ -369,12 +387,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     blocked: palette.open,
   });
 
-  const newRouting = useNewDraftRouting(draftStore);
-  // Only the owner routes, and only the new conversation while no write runs.
-  const routeToNode: WorkspaceModel['routeToNode'] = (node, mode) => {
-    if (user.owner && !isLocked() && currentSelection() === null) routeNewDraft(draftStore, node, mode, localNodeID, nodeName);
-  };
-  const routeTarget = routeTargetOf(newRouting, nodeName);
+  // Read by subscription: the start page and the inspector follow the routing, not every key.
+  const routeTarget = routeTargetOf(useNewDraftRouting(draftStore), nodeName);
   const blank = useBlankConversation({
     data,
     connected,
@@ -383,11 +397,30 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     peers,
     drafts: draftStore,
     routeTarget,
-    routeToNode,
+    routeToNode: routing.routeToNode,
     dialogs,
     applyToComposer,
     setNotice,
     manageDevices: () => operations.openSettingsView('network'),
+  });
+  const composerChoices = useComposerChoices({
+    data,
+    peers,
+    selected: selectedKey !== null,
+    canWrite,
+    busy,
+    drafts: draftStore,
+    routing,
+    guideOf,
+    draftKey,
+    editDraft,
+    dialog: dialogs.dialog,
+    setDialog,
+    openFolder: () => setDialog('folder'),
+    openModelSetup: operations.openModelSetup,
+    manageModels: user.owner ? () => dialogs.setModelConnections({ onboarding: false }) : undefined,
+    focusComposer,
+    sendMessage,
   });
 
   const model: WorkspaceModel = {
@@ -487,21 +520,10 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       stopControl: stop.control,
       stopPhase: stop.phase,
       sendMode: draftStore.choices.sendMode,
-      modelGuideRequired: false,
-      choices:
-        selectedKey === null ? (
-          <ComposerChoices
-            engine={data.engine}
-            owner={user.owner}
-            busy={busy}
-            model={draftStore.choices.model}
-            level={draftStore.choices.reasoningEffort}
-            chooseModel={(model) => draftStore.updateChoices({ model, reasoningEffort: null })}
-            chooseLevel={(reasoningEffort) => draftStore.updateChoices({ reasoningEffort })}
-            setup={operations.openModelSetup}
-            manage={user.owner ? () => dialogs.setModelConnections({ onboarding: false }) : undefined}
-          />
-        ) : null,
+      modelGuideRequired: composerChoices.modelGuideRequired,
+      choices: composerChoices.choices,
+      targetChip: composerChoices.targetChip,
+      modelNote: composerChoices.modelNote,
       saveFailed: draftStore.saveFailed,
       textareaRef,
       onEdit: editDraft,
@@ -523,20 +545,21 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
           if (action === 'topology') operations.openInspectorTab('topology');
           else if (action === 'diff') operations.openInspectorTab('artifacts');
           else if (action === 'templates') setDialog('templates');
-          else editDraft({ routing: { kind: 'workflow', target: { mode: 'automatic' } } });
+          else routing.setTargetMode(null);
         },
       },
     },
     quoteReplacement: composerApply.quoteReplacement,
     palette,
     routeTarget,
-    routeToNode,
+    routeToNode: routing.routeToNode,
     setSendMode: (sendMode) => draftStore.updateChoices({ sendMode }),
     ownDialogs: (
       <>
         {queueConfirmationDialog}
         {revokeTrustDialog}
         {historyActions.dialogs}
+        {composerChoices.dialogs}
       </>
     ),
     refs: { drawer: drawerRef, opener: openerRef, heading: headingRef, settings: settingsRef },

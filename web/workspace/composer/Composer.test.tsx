@@ -30,7 +30,6 @@ function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) 
       stopControl={null}
       stopPhase={null}
       sendMode="enter"
-      modelGuideRequired={false}
       saveFailed={false}
       textareaRef={textareaRef}
       onEdit={() => undefined}

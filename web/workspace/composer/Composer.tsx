@@ -40,9 +40,14 @@ export interface ComposerProps {
   stopControl: StopControl | null;
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
-  modelGuideRequired: boolean;
-  /** The model and reasoning choices beside the send button. */
-  choices?: ReactNode;
+  /** The send stops for a model first; the button's title says so. */
+  modelGuideRequired?: (draft: ConversationDraft) => boolean;
+  /** The model, reasoning and routing choices beside the send button. */
+  choices?: (draft: ConversationDraft) => ReactNode;
+  /** The routing target's chip among the composer's chips. */
+  targetChip?: (draft: ConversationDraft) => ReactNode;
+  /** The note under the composer on the model a message runs with. */
+  modelNote?: (draft: ConversationDraft) => ReactNode;
   saveFailed: boolean;
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   onEdit: (patch: DraftPatch) => void;
@@ -186,6 +191,13 @@ export function Composer(props: ComposerProps) {
   }, [subject?.key, stopShown]);
 
   const stopBusy = stopPhase === 'waiting' || stopPhase === 'confirming';
+  // The choices read only the draft's routing, model, level and signature, so typing leaves them be.
+  // eslint-disable-next-line react-hooks/exhaustive-deps
+  const choiceDraft = useMemo(() => draft, [draft.routing, draft.model, draft.reasoningEffort, draft.requestSignature]);
+  const targetChip = useMemo(() => props.targetChip?.(choiceDraft) ?? null, [props.targetChip, choiceDraft]);
+  const choices = useMemo(() => props.choices?.(choiceDraft), [props.choices, choiceDraft]);
+  const modelNote = useMemo(() => props.modelNote?.(choiceDraft), [props.modelNote, choiceDraft]);
+  const guideRequired = useMemo(() => props.modelGuideRequired?.(choiceDraft) ?? false, [props.modelGuideRequired, choiceDraft]);
   const { AttachmentPicker } = useWorkspaceMounts();
   const surface = (attachButton: ReactNode) => (
     <div className="composer-surface">
@@ -200,9 +212,10 @@ export function Composer(props: ComposerProps) {
           }}
         />
       ) : null}
-      {(draft.references?.length ?? 0) > 0 ? (
+      {(draft.references?.length ?? 0) > 0 || targetChip ? (
         <div className="composer-chips">
-          {draft.references!.map((reference) => (
+          {targetChip}
+          {(draft.references ?? []).map((reference) => (
             <ReferenceChip key={reference.id} reference={reference} disabled={busy || !canWrite} remove={() => props.onRemoveReference(reference)} />
           ))}
         </div>
@@ -258,14 +271,14 @@ export function Composer(props: ComposerProps) {
               toggle={menus.toggleToolbar}
             />
           ) : null}
-          {props.choices}
+          {choices}
         </div>
         {sendButtonShown({ stopShown: stopControl !== null, textBlank }) ? (
           <button
             type="submit"
             className={`send-message${stopControl ? ' alongside-stop' : ''}`}
             aria-label={t('发送消息')}
-            title={props.modelGuideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
+            title={guideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
             disabled={disabledSend}
           >
             {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
@@ -324,6 +337,7 @@ export function Composer(props: ComposerProps) {
         >
           {hint ? t(hint.text) : keyHintText}
         </div>
+        {modelNote}
       </div>
     </div>
   );

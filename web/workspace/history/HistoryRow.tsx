@@ -21,6 +21,7 @@ import { HighlightedText } from '../search/highlights';
 import { type SearchHit, preferredHit, searchPlaceLabel, searchSnippet } from '../search/search-hits';
 import { formatShortDateTime } from '../transcript/short-date';
 import { rowDateText } from './row-date';
+import { useTitleHint } from './use-title-hint';
 
 export interface HistoryRowProps {
   item: ConversationItem;
@@ -50,6 +51,7 @@ const joined = (parts: readonly (string | undefined | false)[], separator: strin
 export const HistoryRow = memo(function HistoryRow(props: HistoryRowProps) {
   const { item, selected, origin, source, matches, searchQuery, hasDraft, busy } = props;
   const menu = useContextMenu();
+  const titleHint = useTitleHint(item.title);
   const { NodeAvatar } = useWorkspaceMounts();
   const status = conversationItemStatus(item);
   const stateText = conversationItemStateText(item);
@@ -90,6 +92,7 @@ export const HistoryRow = memo(function HistoryRow(props: HistoryRowProps) {
         aria-current={selected ? 'page' : undefined}
         aria-label={name}
         onClick={() => props.open(item)}
+        {...titleHint.triggerProps}
       >
         <span className="conversation-item-title">
           {origin !== 'own' ? (
@@ -97,7 +100,7 @@ export const HistoryRow = memo(function HistoryRow(props: HistoryRowProps) {
               {origin === 'delegated' && NodeAvatar ? <NodeAvatar icon={props.icon} name={source ?? ''} small /> : <MessageSquare size={12} aria-hidden />}
             </span>
           ) : null}
-          <span className="conversation-title-text">
+          <span className="conversation-title-text" ref={titleHint.titleRef}>
             <HighlightedText text={item.title} query={searchQuery} />
           </span>
           {pinned ? <Pin size={11} className="conversation-pin" aria-label={t('已置顶')} /> : null}
@@ -147,6 +150,7 @@ export const HistoryRow = memo(function HistoryRow(props: HistoryRowProps) {
         </button>
       ) : null}
       <ContextMenu menu={menu} label={t('会话操作')} actions={actions} />
+      {titleHint.hint}
     </li>
   );
 });

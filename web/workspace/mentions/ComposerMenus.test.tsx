@@ -23,7 +23,6 @@ function Harness({ initial, completion, selected = true }: { initial: string; co
       stopControl={null}
       stopPhase={null}
       sendMode="enter"
-      modelGuideRequired={false}
       saveFailed={false}
       textareaRef={createRef<HTMLTextAreaElement>()}
       onEdit={(patch) => setDraft((current) => updateDraft(current, patch))}

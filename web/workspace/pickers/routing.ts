@@ -1,8 +1,21 @@
 // The routing target of a new conversation and its mention in the text: choosing a device on a
 // card or in a menu rewrites "@name" / "@@name", and typing those changes the target's mode.
 import type { WorkflowTarget } from '../../records/workflow';
+import type { DraftRouting } from '../drafts/draft-model';
 
 export type TargetMode = 'preferred' | 'locked';
+
+/** The target a draft's routing names: an older "node" routing counts as preferred on that device. */
+export function draftTarget(routing: DraftRouting): WorkflowTarget {
+  if (routing.kind === 'workflow') return routing.target;
+  if (routing.kind === 'node') return { mode: 'preferred', nodeID: routing.nodeID };
+  return { mode: 'automatic' };
+}
+
+/** No device is named, or the named one is this device. */
+export function workStaysHere(target: WorkflowTarget, localNodeID: string | undefined): boolean {
+  return target.mode === 'automatic' || target.nodeID === localNodeID;
+}
 
 /**
  * The target after `routeToNode`: an explicit mode wins; without one, the current device steps
@@ -45,4 +58,25 @@ export function mentionedMode(text: string, name: string): TargetMode | null {
     return match[2] === '@@' ? 'locked' : 'preferred';
   }
   return null;
+}
+
+/** The text and routing once the target becomes `next` on the device called `nextName`; the old target's mention follows. */
+export function retarget(
+  draft: { text: string; routing: DraftRouting },
+  next: WorkflowTarget,
+  nextName: string,
+  oldName: string,
+): { text: string; routing: DraftRouting } {
+  const text = rewriteMention(draft.text, oldName, next.mode === 'automatic' ? null : { mode: next.mode, name: nextName });
+  if (next.mode === 'automatic') return { text, routing: { kind: 'workflow', target: next } };
+  return { text, routing: { kind: 'workflow', target: next, name: nextName } };
+}
+
+/** The routing the text asks for: the target's first mention outside code sets its mode; null when nothing changes. */
+export function routingFromText(routing: DraftRouting, text: string, name: string): DraftRouting | null {
+  const target = draftTarget(routing);
+  if (target.mode === 'automatic') return null;
+  const mode = mentionedMode(text, name);
+  if (mode === null || mode === target.mode) return null;
+  return { kind: 'workflow', target: { mode, nodeID: target.nodeID }, name };
 }

@@ -7,6 +7,7 @@ import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { attachmentsReady } from '../drafts/attachment-descriptor';
 import { draftLength } from '../drafts/draft-edits';
+import type { ConversationDraft } from '../drafts/draft-model';
 import type { DraftStoreHandle } from '../drafts/use-draft-store';
 import type { ConversationItem } from '../records/conversation-items';
 import { deliverMessage, sendAllowed } from './send-message';
@@ -28,15 +29,25 @@ export interface SendMessageInput {
   currentSelection: () => string | null;
   selectKey: (key: string) => void;
   pollNodeQueue: () => void;
+  /** Whether the draft may go out without a usable model, and whether it may run elsewhere instead. */
+  modelGuide: (draft: ConversationDraft) => { required: boolean; canSchedule: boolean };
+  openModelGuide: () => void;
 }
 
-export function useSendMessage(input: SendMessageInput): { sendMessage: (event?: FormEvent) => Promise<void>; followCount: () => number } {
+export interface SendOptions {
+  /** Sent from the model guide: new work without a model here runs on another device. */
+  schedule?: boolean;
+}
+
+export type SendMessage = (event?: FormEvent, options?: SendOptions) => Promise<void>;
+
+export function useSendMessage(input: SendMessageInput): { sendMessage: SendMessage; followCount: () => number } {
   // Counts sends that asked the transcript to follow the newest message.
   const follow = useRef(0);
   const latest = useRef(input);
   latest.current = input;
 
-  const sendMessage = useCallback(async (event?: FormEvent) => {
+  const sendMessage = useCallback<SendMessage>(async (event, options) => {
     event?.preventDefault();
     const now = latest.current;
     const { draftStore, draftKey, selected } = now;
@@ -51,6 +62,11 @@ export function useSendMessage(input: SendMessageInput): { sendMessage: (event?:
       attachmentsReady: attachmentsReady(current.files),
     });
     if (!allowed) return;
+    const guide = now.modelGuide(current);
+    if (guide.required && !(options?.schedule && guide.canSchedule)) {
+      now.openModelGuide();
+      return;
+    }
     const { choices } = draftStore;
     const approvalMode = choices.approvalChoice === 'default' ? String(now.executionPolicy.approvalMode ?? 'ask') : choices.approvalChoice;
     const target = current.routing.kind === 'workflow' ? current.routing.target : ({ mode: 'automatic' } as const);

@@ -1,0 +1,201 @@
+// The composer's choices as the workspace hands them over: the pickers of a new or continuing
+// conversation, the routing chip, the model note, and the two dialogs they open (the conversation
+// settings and the model guide that a send opens when no usable model is chosen).
+import { type ReactNode, useState } from 'react';
+
+import type { Bootstrap } from '../../records/bootstrap';
+import type { Node } from '../../records/network';
+import type { ConversationDraft } from '../drafts/draft-model';
+import { NEW_DRAFT_KEY } from '../drafts/draft-model';
+import type { DraftPatch } from '../drafts/draft-edits';
+import { type DraftStoreHandle, useStoredDraft } from '../drafts/use-draft-store';
+import { nodeLabel } from '../node-name';
+import type { SendMessage } from '../requests/use-send-message';
+import type { WorkspaceDialog } from '../workspace-view';
+import { ComposerSettingsDialog } from './ComposerSettingsDialog';
+import { ModelChoices, NewConversationChoices } from './ComposerChoices';
+import type { ModelGuide } from './model-guide';
+import type { ModelIssue } from './model-issue';
+import { ModelGuideDialog } from './ModelGuideDialog';
+import { ModelNote } from './ModelNote';
+import { RoutingChip } from './RoutingChip';
+import { draftTarget, workStaysHere } from './routing';
+import type { RoutingOperations } from './use-routing';
+
+export interface ComposerChoicesInput {
+  data: Bootstrap;
+  peers: readonly Node[];
+  selected: boolean;
+  canWrite: boolean;
+  busy: boolean;
+  drafts: DraftStoreHandle;
+  routing: RoutingOperations;
+  guideOf: (draft: ConversationDraft) => ModelGuide;
+  draftKey: string;
+  editDraft: (patch: DraftPatch) => void;
+  dialog: WorkspaceDialog | null;
+  setDialog: (dialog: WorkspaceDialog | null) => void;
+  openFolder: () => void;
+  openModelSetup: (issue: ModelIssue) => void;
+  manageModels: (() => void) | undefined;
+  focusComposer: () => void;
+  sendMessage: SendMessage;
+}
+
+export interface ComposerChoicesView {
+  choices: (draft: ConversationDraft) => ReactNode;
+  targetChip: (draft: ConversationDraft) => ReactNode;
+  modelNote: (draft: ConversationDraft) => ReactNode;
+  modelGuideRequired: (draft: ConversationDraft) => boolean;
+  dialogs: ReactNode;
+}
+
+/** How a target device is named: its label while it is this device or a trusted peer, else the kept name and a short id. */
+export function targetLabel(draft: Pick<ConversationDraft, 'routing'>, known: readonly Node[]): { label: string; known: boolean } {
+  const target = draftTarget(draft.routing);
+  if (target.mode === 'automatic') return { label: '', known: true };
+  const node = known.find((candidate) => candidate.id === target.nodeID);
+  if (node) return { label: nodeLabel(node), known: true };
+  const name = draft.routing.kind === 'workflow' ? (draft.routing.name ?? '') : '';
+  return { label: `${name} · ${target.nodeID.slice(0, 6)}`, known: false };
+}
+
+function SettingsDialog({ input, known, close }: { input: ComposerChoicesInput; known: readonly Node[]; close: () => void }) {
+  const { drafts, data, routing } = input;
+  const draft = useStoredDraft(drafts, NEW_DRAFT_KEY);
+  const target = draftTarget(draft.routing);
+  const label = targetLabel(draft, known);
+  return (
+    <ComposerSettingsDialog
+      target={target}
+      targetLabel={label.label}
+      targetKnown={label.known}
+      staysHere={workStaysHere(target, data.network.local?.id)}
+      owner={data.user.owner}
+      approvalChoice={drafts.choices.approvalChoice}
+      policyApprovalMode={data.executionPolicy.approvalMode}
+      criteria={drafts.choices.criteria}
+      setTargetMode={routing.setTargetMode}
+      setExecutionLocation={routing.setExecutionLocation}
+      setApprovalChoice={(approvalChoice) => drafts.updateChoices({ approvalChoice })}
+      setCriteria={(criteria) => drafts.updateChoices({ criteria })}
+      close={close}
+    />
+  );
+}
+
+export function useComposerChoices(input: ComposerChoicesInput): ComposerChoicesView {
+  const [settingsOpen, setSettingsOpen] = useState(false);
+  const { data, drafts, guideOf, busy } = input;
+  const owner = data.user.owner;
+  const localNodeID = data.network.local?.id;
+  const known = data.network.local ? [data.network.local, ...input.peers] : input.peers;
+  const settingsShown = settingsOpen && !input.selected;
+  const closeSettings = () => {
+    setSettingsOpen(false);
+    input.focusComposer();
+  };
+  const modelPickers = {
+    engine: data.engine,
+    owner,
+    setup: input.openModelSetup,
+    manage: input.manageModels,
+  };
+
+  const choices = (draft: ConversationDraft): ReactNode => {
+    if (input.selected) {
+      const guide = guideOf(draft);
+      if (!guide.continuing) return null;
+      return (
+        <ModelChoices
+          {...modelPickers}
+          model={guide.modelInUse}
+          level={draft.reasoningEffort ?? null}
+          disabled={busy || !input.canWrite || guide.waitingForTask}
+          chooseModel={(model) => input.editDraft({ model })}
+          chooseLevel={(reasoningEffort) => input.editDraft({ reasoningEffort })}
+        />
+      );
+    }
+    return (
+      <NewConversationChoices
+        staysHere={workStaysHere(draftTarget(draft.routing), localNodeID)}
+        folder={{
+          projects: data.projects.map((project) => ({ id: String(project.id ?? ''), name: String(project.name ?? '') })),
+          value: drafts.choices.projectID,
+          choose: (projectID) => drafts.updateChoices({ projectID }),
+          addFolder: input.openFolder,
+        }}
+        models={{
+          ...modelPickers,
+          model: drafts.choices.model,
+          level: drafts.choices.reasoningEffort,
+          chooseModel: (model) => drafts.updateChoices({ model, reasoningEffort: null }),
+          chooseLevel: (reasoningEffort) => drafts.updateChoices({ reasoningEffort }),
+        }}
+        busy={busy}
+        settingsOpen={settingsShown}
+        openSettings={() => setSettingsOpen(true)}
+      />
+    );
+  };
+
+  const targetChip = (draft: ConversationDraft): ReactNode => {
+    const target = draftTarget(draft.routing);
+    if (input.selected || !owner || target.mode === 'automatic') return null;
+    return (
+      <RoutingChip
+        mode={target.mode}
+        nodeID={target.nodeID}
+        label={targetLabel(draft, known).label}
+        disabled={busy}
+        openSettings={() => setSettingsOpen(true)}
+        clear={() => {
+          input.routing.setTargetMode(null);
+          input.focusComposer();
+        }}
+      />
+    );
+  };
+
+  const closeGuide = () => {
+    input.setDialog(null);
+    input.focusComposer();
+  };
+  const guide = input.dialog === 'model-guide' ? guideOf(drafts.readDraft(input.draftKey)) : null;
+  const dialogs = (
+    <>
+      {settingsShown ? <SettingsDialog input={input} known={known} close={closeSettings} /> : null}
+      {guide ? (
+        <ModelGuideDialog
+          issue={guide.issue}
+          owner={owner}
+          canSchedule={guide.canSchedule}
+          busy={busy}
+          close={closeGuide}
+          schedule={() => {
+            input.setDialog(null);
+            void input.sendMessage(undefined, { schedule: true });
+          }}
+          chooseModel={() => {
+            input.setDialog(null);
+            requestAnimationFrame(() => {
+              const trigger = document.querySelector<HTMLButtonElement>('.conversation-composer .model-picker-trigger');
+              trigger?.focus();
+              trigger?.click();
+            });
+          }}
+          setup={input.openModelSetup}
+        />
+      ) : null}
+    </>
+  );
+
+  return {
+    choices,
+    targetChip,
+    modelNote: (draft) => <ModelNote note={guideOf(draft).note} />,
+    modelGuideRequired: (draft) => guideOf(draft).required,
+    dialogs,
+  };
+}
