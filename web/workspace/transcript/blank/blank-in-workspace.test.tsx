@@ -101,9 +101,11 @@ describe('the start page in the workspace', () => {
 
   it('opens the model connections in their onboarding variant from step 1', () => {
     const ModelConnectionsDialog = ({ onboarding }: { onboarding?: boolean }) => <div role="dialog" aria-label={onboarding ? 'onboarding' : 'manage'} />;
+    // Step 1 asks for a connection while the engine lists no models.
+    const base = data();
     render(
       <WorkspaceMountsProvider value={{ ModelConnectionsDialog }}>
-        <Workspace data={data()} refresh={async () => undefined} connected connectionError="" />
+        <Workspace data={{ ...base, engine: { ...base.engine, models: [] } }} refresh={async () => undefined} connected connectionError="" />
       </WorkspaceMountsProvider>,
     );
     fireEvent.click(screen.getByRole('button', { name: '连接模型' }));
