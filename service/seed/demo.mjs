@@ -48,7 +48,7 @@ export function demoRecords({ owner, member, nowMs, projectDirectory }) {
     title: '整理 0.1.35 的发布说明',
     description: '根据合并记录整理 0.1.35 的发布说明，按新功能、修复和已知问题分组。',
     criteria: '发布说明覆盖所有已合并的变更',
-    state: 'review', creatorID: owner.id, projectID: project.id, sessionID: 'ses_demo_review', runAfter: 1,
+    state: 'review', creatorID: owner.id, projectID: project.id, sessionID: 'ses_demo_review', runAfter: 1, model: DEMO_MODELS[0].id,
     messages: conversation(reviewRequest, '根据合并记录整理 0.1.35 的发布说明，按新功能、修复和已知问题分组。',
       '已整理发布说明：新功能 4 项、修复 7 项、已知问题 1 项，写入 docs/release-notes/0.1.35.md。', 180),
     atMs: minutesAgo(180),
@@ -59,7 +59,7 @@ export function demoRecords({ owner, member, nowMs, projectDirectory }) {
   const failed = makeTask({
     title: '升级构建工具链',
     description: '把构建工具链升级到最新的主版本，并修复因此出现的类型错误。',
-    state: 'failed', creatorID: member.id, projectID: project.id, sessionID: 'ses_demo_failed', runAfter: 1,
+    state: 'failed', creatorID: member.id, projectID: project.id, sessionID: 'ses_demo_failed', runAfter: 1, model: DEMO_MODELS[0].id,
     messages: conversation(randomUUID(), '把构建工具链升级到最新的主版本，并修复因此出现的类型错误。',
       '升级后有 3 处类型错误需要人工确认接口变化，已停止修改。', 300),
     atMs: minutesAgo(300),
