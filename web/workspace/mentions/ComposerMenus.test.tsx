@@ -12,7 +12,11 @@ import { BUILTIN_TEXTS } from './slash-commands';
 
 function Harness({ initial, completion, selected = true }: { initial: string; completion: ComposerCompletion; selected?: boolean }) {
   const [draft, setDraft] = useState<ConversationDraft>({ ...freshNewConversationDraft(), routing: { kind: 'local' }, text: initial });
+  // Stands for a device card or the inspector routing the new conversation from outside the composer.
+  const routeElsewhere = () => setDraft((current) => ({ ...current, routing: { kind: 'workflow', target: { mode: 'preferred', nodeID: 'P'.repeat(32) }, name: 'Peer' } }));
   return (
+    <>
+    <button type="button" onClick={routeElsewhere}>route elsewhere</button>
     <Composer
       draft={draft}
       subject={undefined}
@@ -31,6 +35,7 @@ function Harness({ initial, completion, selected = true }: { initial: string; co
       onRemoveReference={() => undefined}
       completion={completion}
     />
+    </>
   );
 }
 
@@ -146,6 +151,12 @@ describe('the device menu', () => {
     expect(options.map((option) => option.getAttribute('aria-label'))).toEqual(['Studio，空闲 · 空闲槽 2', 'Basement，离线 · 空闲槽 未知']);
     expect(options[0]!.querySelector('.node-mention-freshness')).toBeNull();
     expect(options[1]!.querySelector('.node-mention-freshness')?.textContent).toBe('负载等待更新');
+  });
+
+  it('closes when the routing is set from outside the menu', () => {
+    open(true);
+    fireEvent.click(screen.getByRole('button', { name: 'route elsewhere' }));
+    expect(screen.queryByRole('listbox', { name: '最近使用的 Node' })).toBeNull();
   });
 
   it('judges presence by the live connection', () => {

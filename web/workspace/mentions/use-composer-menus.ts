@@ -1,6 +1,6 @@
 // The composer's completion menus: recognised from the text before the cursor after every change,
 // driven by the keys of the text box and by the pointer, and opened from the two toolbar buttons.
-import { type KeyboardEvent, type RefObject, useCallback, useMemo, useRef, useState } from 'react';
+import { type KeyboardEvent, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { KnowledgeEntry } from '../../records/knowledge';
 import type { Node } from '../../records/network';
@@ -68,6 +68,16 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
     setMenuState(next);
     setActive(0);
   }, []);
+
+  // The routing set from outside the menu (a device card, the inspector, the chip) closes the
+  // device and file menu; the menu's own choice closes it anyway.
+  const routingKey = JSON.stringify(input.routing);
+  const shownRouting = useRef(routingKey);
+  useEffect(() => {
+    if (shownRouting.current === routingKey) return;
+    shownRouting.current = routingKey;
+    setMenuState((current) => (current?.kind === 'mention' ? null : current));
+  }, [routingKey]);
 
   const peerLabels = useMemo(() => input.peers.filter((node) => node.trusted && node.id !== input.localNodeID).map(nodeLabel), [input.peers, input.localNodeID]);
   const devices = useMemo(
