@@ -5,33 +5,13 @@ import type { ReactNode } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import type { NodeQueueSnapshot } from '../../workspace/requests/node-queue';
+import type { NodeControlCardProps as NodeControlCardSlotProps, RouteMode } from '../../workspace/mount-props';
 import { NodeAvatar } from '../node-avatar';
 import type { NodeTelemetry } from './node-telemetry';
 import '../network.css';
 
-export type RouteMode = 'preferred' | 'locked';
-
-export interface NodeControlCardProps {
-  node: Node | null;
-  telemetry: NodeTelemetry;
-  nodeLabel: string;
-  hasConversation: boolean;
-  owner: boolean;
-  disabled: boolean;
-  targetNodeID: string | null;
-  targetMode: RouteMode;
-  filterNodeID: string | null;
-  queueSnapshot: NodeQueueSnapshot | null;
-  queueBusy: boolean;
-  queueError: string;
-  onClose: () => void;
-  onRouteNode: (node: Node | null, mode: RouteMode | null) => void;
-  onFilterNode: (nodeID: string) => void;
-  onInspectCluster: () => void;
-  onPauseQueue: (paused: boolean) => void;
-  onOpenDiagnostics: (nodeID: string) => void;
-}
+/** The inspector slot's props, with the telemetry as the network side made it. */
+export type NodeControlCardProps = Omit<NodeControlCardSlotProps, 'telemetry'> & { telemetry: NodeTelemetry };
 
 function Metric({ label, value, small }: { label: string; value: string; small?: string | undefined }) {
   return (
