@@ -105,7 +105,9 @@ interface RoundState {
 const roundSummary = ({ label, tone, attentionCount, runningCount }: RoundState, files: readonly RouteFilesState[]) =>
   summarizeActivity({ label, tone, files, attentionCount, executionCount: runningCount });
 
-function roundJourney(workflow: Workflow, summary: ActivitySummaryRecord, options: WorkflowActivityOptions): Journey {
+type JourneyOptions = Pick<WorkflowActivityOptions, 'localNodeID' | 'requestedRoutes' | 'fresh' | 'historical'>;
+
+function roundJourney(workflow: Workflow, summary: ActivitySummaryRecord, options: JourneyOptions): Journey {
   return buildActivityJourney({
     conversationKey: conversationKey('workflow', workflow.id),
     localNodeID: options.localNodeID,
@@ -145,8 +147,7 @@ export function useWorkflowRoundActivity(
   const { files, localNodeID, requestedRoutes, fresh, historical } = options;
   const summary = useMemo(() => roundSummary({ label, tone, attentionCount, runningCount }, files), [label, tone, attentionCount, runningCount, files]);
   const journey = useMemo(
-    () => roundJourney(workflow, summary, { ...options, localNodeID, requestedRoutes, fresh, historical }),
-    // eslint-disable-next-line react-hooks/exhaustive-deps -- the node names only label, they do not change the journey's shape
+    () => roundJourney(workflow, summary, { localNodeID, requestedRoutes, fresh, historical }),
     [workflow, summary, localNodeID, requestedRoutes, fresh, historical],
   );
   return { conversationKey: conversationKey('workflow', workflow.id), summary, journey };
