@@ -31,7 +31,9 @@ export default defineConfig({
           groups: [
             { name: 'office-messages', test: officeMessages },
             { name: 'bridge', test: bridgeModule },
-            { name: 'pdf-preview', test: pdfPreview },
+            // Only the viewer and the engine themselves: pulling their dependencies in would move
+            // React into this chunk and so the whole viewer into the first load.
+            { name: 'pdf-preview', test: pdfPreview, includeDependenciesRecursively: false },
           ],
         },
       },
