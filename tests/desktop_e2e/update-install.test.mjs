@@ -227,7 +227,7 @@ describe('an install hands over to the package and the next version confirms its
     assert.deepEqual(inherited, [['0', '/dev/null'], ['1', '/dev/null'], ['2', '/dev/null']]);
   });
 
-  test('the next version starts idle, confirms its start and clears the backup and the record', async () => {
+  test('the next version starts with no install in progress, confirms its start and clears the backup and the record', async () => {
     assert.equal(firstExit.code, 0, 'the install did not end the first program');
     // The suite's data directory outlives the first run; the first page's report goes first.
     rmSync(join(first.data, 'desktop-test-report.json'), { force: true });
@@ -249,7 +249,9 @@ describe('an install hands over to the package and the next version confirms its
     secondReport = await waitForReport(second);
     assert.equal(secondReport.phase, 'done', secondReport.failure);
     const atStart = snapshotOf(secondReport.calls.atStart);
-    assert.equal(atStart.phase, 'idle');
+    // Nothing of the install is left in progress. The program's own first check starts on a
+    // timer, and on a loaded machine the page may ask after it began.
+    assert.ok(['idle', 'checking'].includes(atStart.phase), atStart.phase);
     assert.equal(atStart.currentVersion, '0.1.36');
     assert.equal(atStart.error, null);
     const confirms = secondReport.calls.confirm;
