@@ -28,8 +28,8 @@
 //                         `repeat: n, everyMs` makes the call n times, recording every answer
 //                         (`untilPhase`: stopping after the first answer in that phase;
 //                         `untilValue`: after the first answer of that value);
-//                         `stopUnlessPhase`: the calls end unless this answer is in that phase
-//                         (a program that restarted itself runs the page again);
+//                         `stopIfPhase`: the calls end when this answer is in that phase (a
+//                         program that restarted itself runs the page again);
 //                         sink: an origin ("http://127.0.0.1:port") that also gets every answer
 //                         at once, as {key, seq, answer}, for answers given while this service is
 //                         gone (an update closes it).
@@ -165,7 +165,7 @@ const firstPaint = new Promise((resolve) => {
   if (bridge && Array.isArray(actions.calls)) {
     report.calls = {};
     const running = {};
-    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs, untilPhase, untilValue, stopUnlessPhase } of actions.calls) {
+    for (const { key, command, args, locale, background, awaitKey, repeat, everyMs, untilPhase, untilValue, stopIfPhase } of actions.calls) {
       if (typeof locale === 'string') await call('set_desktop_language', { locale });
       if (typeof awaitKey === 'string') {
         report.calls[key] = await running[awaitKey];
@@ -190,7 +190,7 @@ const firstPaint = new Promise((resolve) => {
       // The service may be gone meanwhile (an update closes it); the calls go on.
       await post({ phase: 'call:' + key }).catch(() => {});
       const answered = report.calls[key];
-      if (typeof stopUnlessPhase === 'string' && !(answered && answered.value && answered.value.phase === stopUnlessPhase)) break;
+      if (typeof stopIfPhase === 'string' && answered && answered.value && answered.value.phase === stopIfPhase) break;
     }
   }
 

@@ -89,15 +89,15 @@ async function waitForFile(path, timeoutMs = HANG_MS) {
   return readFileSync(path, 'utf8');
 }
 
-// The page's calls up to an install; a restarted program, whose update state is no longer
-// "idle", runs only the first. The program's own first check (12 s after start) can make a call
+// The page's calls up to an install; a restarted program, whose update state shows the failed
+// install, runs only the first. The program's own first check (12 s after start) can make a call
 // of the page meet it in flight and be refused as busy: the calls that change state are repeated
 // until they take.
 function installCalls(sink) {
   return {
     sink,
     calls: [
-      { key: 'atStart', command: 'desktop_update_snapshot', stopUnlessPhase: 'idle' },
+      { key: 'atStart', command: 'desktop_update_snapshot', stopIfPhase: 'error' },
       { key: 'check', command: 'check_desktop_update' },
       { key: 'checked', command: 'desktop_update_snapshot', repeat: 600, everyMs: 100, untilPhase: 'available' },
       { key: 'download', command: 'download_desktop_update', repeat: 60, everyMs: 500, untilPhase: 'ready' },
@@ -288,12 +288,12 @@ describe('a failed install after the service closed restarts the program in plac
     });
     await waitForCall(first, 'atStart');
     beforeRestart = readJson(join(first.data, 'desktop-runtime.json'));
-    // The restarted image runs the page anew: its first answer is no longer "idle".
+    // The restarted image runs the page anew: its first answer shows the failed install.
     const deadline = Date.now() + HANG_MS;
     while (!restarted && Date.now() < deadline) {
       try {
         const report = readJson(join(first.data, 'desktop-test-report.json'));
-        if (report.calls?.atStart?.value?.phase !== 'idle' && report.phase === 'done') restarted = report;
+        if (report.calls?.atStart?.value?.phase === 'error' && report.phase === 'done') restarted = report;
       } catch {
         // not written yet, or being replaced
       }
