@@ -12,6 +12,8 @@ interface Snapshot {
   anchor: Range | Element;
   node: Node;
   top: number;
+  /** The container's scroll position when `top` was read or last restored. */
+  scrollTop: number;
   width: number;
   navigationKey: string;
 }
@@ -31,7 +33,7 @@ function takeSnapshot(block: HTMLElement, navigationKey: string): Snapshot | nul
   const selectionInBlock = range !== null && block.contains(range.commonAncestorContainer);
   if (range && !selectionInBlock && container.contains(range.commonAncestorContainer)) return null;
   if (container.dataset.activityFollow === 'true' && !selectionInBlock) return null;
-  const base = { container, width: container.clientWidth, navigationKey };
+  const base = { container, scrollTop: container.scrollTop, width: container.clientWidth, navigationKey };
   if (range && selectionInBlock && visibleIn(range.getBoundingClientRect(), box)) {
     const anchor = range.cloneRange();
     return { ...base, anchor, node: range.startContainer, top: topOf(anchor) };
@@ -65,11 +67,6 @@ export function ReadingAnchor({ navigationKey, active = true, children }: { navi
     if (after.current) after.current.style.height = '0px';
   };
 
-  // Before the update: React gives no hook before the commit, so the snapshot is taken during
-  // render, where the DOM still shows the previous state.
-  if (active && lastKey.current === navigationKey && block.current) snapshot.current = takeSnapshot(block.current, navigationKey);
-  else snapshot.current = null;
-
   // Corrects the scroll so that the snapshot's anchor is back where it was on screen.
   const correct = (taken: Snapshot) => {
     const upper = before.current;
@@ -99,7 +96,19 @@ export function ReadingAnchor({ navigationKey, active = true, children }: { navi
     const nextLower = scroll - largest > STILL ? Math.ceil(scroll - largest) + 1 : 0;
     if (Math.abs(nextLower - lowerHeight) > STILL) lower.style.height = `${nextLower}px`;
     container.scrollTop = scroll;
+    taken.scrollTop = container.scrollTop;
   };
+
+  // Before the update: React gives no hook before the commit, so the snapshot is taken during
+  // render, where the DOM still shows the previous state. That state may hold a change the size
+  // observer has not reported yet (it reports with the next frame, and on a busy page another
+  // update can come first): it is corrected before the place is read again, or the slip would
+  // become the new place. A reader who scrolled since keeps the new place.
+  const pending = held.current;
+  if (active && lastKey.current === navigationKey && block.current) {
+    if (pending && pending.container.scrollTop === pending.scrollTop) correct(pending);
+    snapshot.current = takeSnapshot(block.current, navigationKey);
+  } else snapshot.current = null;
 
   useLayoutEffect(() => {
     cancelAnimationFrame(frame.current);
