@@ -72,6 +72,17 @@ describe('MarkdownMessage', () => {
     expect(container.querySelector('pre[tabindex="0"]')).not.toBeNull();
   });
 
+  // The extensions are built once and shared by every block's parser: each parse still has them all.
+  it.each([
+    ['a table', '| a | b |\n|---|---|\n| 1 | 2 |', 'table'],
+    ['struck text', 'keep ~~drop~~', 'del'],
+    ['a task list', '- [x] done', 'input[type="checkbox"][checked]'],
+    ['a bare web address', 'see www.example.com', 'a[href="http://www.example.com"]'],
+  ])('reads %s in every block that holds one', (_name, source, selector) => {
+    const { container } = render(<MarkdownMessage text={`${source}\n\n# Between\n\n${source}`} />);
+    expect(container.querySelectorAll(selector)).toHaveLength(2);
+  });
+
   it('wraps a table in a focusable region', () => {
     const { container } = render(<MarkdownMessage text={'| a | b |\n|---|---|\n| 1 | 2 |'} />);
     const region = container.querySelector('.markdown-table');

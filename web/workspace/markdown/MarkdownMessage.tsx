@@ -5,11 +5,11 @@
 import type { Element, ElementContent } from 'hast';
 import { Fragment, memo, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
 
 import { t } from '../../shell/messages';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton } from '../../shell/widgets';
+import { gfmPlugins } from './gfm-extensions';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
 import { namesFenceLanguage, splitMarkdownBlocks } from './markdown-blocks';
 import { searchHitsPlugin } from './search-hits-plugin';
@@ -22,7 +22,6 @@ export interface MarkdownMessageProps {
 }
 
 const WEB_ADDRESS = /^https?:\/\//i;
-const remarkPlugins: Options['remarkPlugins'] = [remarkGfm];
 
 function textOf(node: ElementContent | Element): string {
   if (node.type === 'text') return node.value;
@@ -100,7 +99,7 @@ export const MarkdownBlock = memo(function MarkdownBlock({ source, searchQuery, 
   return (
     <ReactMarkdown
       skipHtml
-      remarkPlugins={remarkPlugins}
+      remarkPlugins={gfmPlugins}
       rehypePlugins={rehypePlugins}
       components={compact ? compactComponents : fullComponents}
     >
@@ -118,10 +117,11 @@ export const MarkdownMessage = memo(function MarkdownMessage({ text, searchQuery
   useEffect(() => {
     if (needsGrammars) void loadHighlighter();
   }, [needsGrammars]);
-  const blocks = useMemo(() => splitMarkdownBlocks(text), [text]);
+  // Only a block with a named fence changes when the grammars arrive, so only such a block redraws.
+  const blocks = useMemo(() => splitMarkdownBlocks(text).map((source) => ({ source, code: namesFenceLanguage(source) })), [text]);
   return (
     <div className="message-markdown">
-      {blocks.map((source, index) => (
+      {blocks.map(({ source, code }, index) => (
         // The line break a whole parse puts between two top-level blocks.
         <Fragment key={index}>
           {index > 0 ? '\n' : null}
@@ -129,7 +129,7 @@ export const MarkdownMessage = memo(function MarkdownMessage({ text, searchQuery
           source={source}
           searchQuery={searchQuery}
           compact={compact}
-          highlighted={highlighted}
+          highlighted={highlighted && code}
           language={language}
           />
         </Fragment>
