@@ -23,7 +23,10 @@ export function loadHighlighter(): Promise<void> {
   loading ??= import('./code-highlight').then(
     (module) => {
       plugin = module.default;
-      for (const listener of listeners) listener();
+      // Building the grammars took this task; the redraw they bring gets a task of its own.
+      setTimeout(() => {
+        for (const listener of listeners) listener();
+      }, 0);
     },
     () => {
       // A failed load keeps code plain; the next fence tries again.
