@@ -189,13 +189,13 @@ test.describe('a busy device', () => {
 });
 
 test.describe('reading the open detail', () => {
-  test.use({ scenario: { engine: engine({}, { stepDelayMs: 3000 }) } });
+  test.use({ scenario: { engine: engine({}, { stepDelayMs: 3000, holdFirstPlan: true }) } });
 
   test('keeps a selected paragraph in place while stages are added above it', async ({ page }) => {
     await send(page, 'Plan slowly');
-    // Paused, the planning waits until the paragraph is selected.
+    // The planning waits, paused, until the paragraph is selected.
+    await expect.poll(async () => (await workflowOf(page, 'Plan slowly'))?.state).toBe('paused');
     const { id } = await workflowOf(page, 'Plan slowly');
-    await page.request.post(`/api/workflows/${id}/control`, { headers: mark, data: { action: 'pause' } });
     await activity(page).locator('.activity-toggle').click();
     const meta = page.locator('.workflow-step-detail .workflow-detail-meta');
     await expect(meta).toBeVisible();
