@@ -3,12 +3,12 @@
 
 import { startTransition, useEffect, useRef, useState } from 'react';
 
-import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
+import { ApiError, apiReadBytesIfChanged, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createFrameBatch } from '../shell/live/frame-batch';
-import { type SnapshotReader, createSnapshotReader } from '../shell/live/snapshot-reader';
+import { type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
 import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
@@ -25,6 +25,8 @@ export interface ApplicationSnapshot {
   /** Reloads; rejects, after recording the failure in `error`, when the load failed. */
   refresh: Refresh;
 }
+
+type BytesRead = Awaited<ReturnType<typeof apiReadBytesIfChanged<Bootstrap>>>;
 
 function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
@@ -55,15 +57,31 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   }, []);
 
   const [refresh] = useState<Refresh>(() => {
-    // The text of the last snapshot taken in: an unchanged reload is neither parsed nor merged.
+    // The last snapshot taken in: its text where the page read it, or whether the reader holds
+    // it. An unchanged reload is neither parsed nor merged.
     let lastSnapshotText: string | null = null;
+    let readerHoldsLast = false;
+    const readSnapshot = async (): Promise<{ loaded: SnapshotRead<Bootstrap> | BytesRead; held: boolean }> => {
+      const read = reader.current;
+      if (!read) return { loaded: await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText), held: false };
+      // The reply's bytes go to the reader undecoded: neither decoding nor copying megabytes of
+      // text to another thread holds the page's thread.
+      let held = false;
+      const parse = async (bytes: ArrayBuffer) => {
+        const value = await read.read(bytes, readerHoldsLast);
+        held = true;
+        return value;
+      };
+      return { loaded: await apiReadBytesIfChanged<Bootstrap>('/bootstrap', parse, unchangedRead), held };
+    };
     const loadSnapshot = async (early?: Promise<SnapshotRead<Bootstrap>>) => {
       const read = reader.current;
-      const loaded = await (early ?? apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText, {}, read ? (text) => read.read(text) : undefined));
+      const { loaded, held } = early ? { loaded: await early, held: false } : await readSnapshot();
       if (!loaded.changed) return;
       // The early snapshot was parsed here; the reader keeps it to compare the next one with.
-      if (early) read?.adopt(loaded.text, loaded.value);
-      lastSnapshotText = loaded.text;
+      if (early && 'text' in loaded) read?.adopt(loaded.text, loaded.value);
+      lastSnapshotText = 'text' in loaded ? loaded.text : null;
+      readerHoldsLast = held || (Boolean(early) && read !== null);
       const premerged = await premergeLoadedTasks(shown.current, loaded.value, yieldToPage);
       // Drawn as a transition: the page's reaction to thousands of conversations is rendered in
       // slices that give way to typing, never as one long task.
@@ -71,6 +89,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
     };
     const signOut = (text: string) => {
       lastSnapshotText = null;
+      readerHoldsLast = false;
       setData(null);
       setError(text);
     };

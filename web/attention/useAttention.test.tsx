@@ -175,6 +175,25 @@ describe('polling', () => {
     expect(hook.result.current.snapshot?.items).toHaveLength(2);
   });
 
+  it('relays the news of a repeated reply each time, and takes it in again after a failure', async () => {
+    const bridge = desktop();
+    const repeated = check({ items: [item('approval')], notifications: [{ kind: 'completed', conversationKey: `local:${UUID_A}` }] });
+    const { hook, service } = mount([repeated, repeated, { status: 500, error: '检查失败' }, repeated]);
+    await flush();
+    const first = hook.result.current;
+    await flush(3_000);
+    expect(service.checks).toHaveLength(2);
+    expect(hook.result.current).toBe(first);
+    expect(bridge.calls('play_completion_sound')).toEqual([{ sound: 'bell' }, { sound: 'bell' }]);
+    await flush(3_000);
+    expect(hook.result.current.error).toBe('检查失败');
+    await flush(3_000);
+    expect(service.checks).toHaveLength(4);
+    expect(hook.result.current.error).toBe('');
+    expect(hook.result.current.snapshot).toBe(first.snapshot);
+    expect(bridge.calls('notify_attention')).toHaveLength(3);
+  });
+
   it('clears the snapshot when the audience changes and checks again at once', async () => {
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));

@@ -3,7 +3,7 @@
 // of a clicked toast and saves the user's notification preferences.
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
-import { apiRequest } from '../shell/api';
+import { apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, notifyAttention, takeNotificationTarget } from '../shell/bridge';
 import { t } from '../shell/messages';
 import { withTimeLimit } from '../shell/time-limit';
@@ -70,6 +70,9 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
   nowRef.current = now;
   const audience = useRef(key);
   const saving = useRef(false);
+  // The last reply taken in, while the state still shows exactly that reply (no failure, save or
+  // change of audience since).
+  const shownCheck = useRef<{ text: string; answer: AttentionCheck } | null>(null);
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -80,6 +83,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
   }, []);
 
   useEffect(() => {
+    shownCheck.current = null;
     if (audience.current !== key) {
       audience.current = key;
       dispatch({ type: 'audience-changed' });
@@ -121,11 +125,19 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
 
     const check = async () => {
       try {
-        const answer = readCheck(await apiRequest('/attention/check', {}, { timeoutMilliseconds: checkLimitMilliseconds }));
+        const reply = await apiReadIfChanged('/attention/check', shownCheck.current?.text ?? null, { body: {}, timeoutMilliseconds: checkLimitMilliseconds });
         if (run.cancelled) return;
-        dispatch({ type: 'checked', snapshot: { items: answer.items, preferences: answer.preferences } });
+        // A reply equal to the one on screen (thousands of items, every three seconds) is neither
+        // parsed nor merged again, and renders nothing; its news is relayed as any reply's.
+        let answer = shownCheck.current?.answer;
+        if (reply.changed || !answer) {
+          answer = readCheck(reply.changed ? reply.value : null);
+          dispatch({ type: 'checked', snapshot: { items: answer.items, preferences: answer.preferences } });
+          shownCheck.current = reply.changed ? { text: reply.text, answer } : null;
+        }
         await relay(answer);
       } catch (failure) {
+        shownCheck.current = null;
         if (!run.cancelled) dispatch({ type: 'failed', message: failureText(failure) });
       }
       if (run.cancelled) return;
@@ -149,6 +161,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
     if (saving.current) return;
     saving.current = true;
     const forAudience = audience.current;
+    shownCheck.current = null;
     dispatch({ type: 'save-started' });
     void (async () => {
       try {
@@ -161,6 +174,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
         }
         setGeneration((count) => count + 1);
       } catch (failure) {
+        shownCheck.current = null;
         if (mounted.current) dispatch({ type: 'failed', message: failureText(failure) });
       } finally {
         saving.current = false;

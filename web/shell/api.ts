@@ -86,13 +86,20 @@ export function apiErrorFromReply(status: number, body: unknown): ApiError {
   );
 }
 
-interface RawReply {
+interface RawReply<Body = string> {
   status: number;
   ok: boolean;
-  text: string;
+  text: Body;
 }
 
-async function send(path: string, body: unknown, options: ApiRequestOptions): Promise<RawReply> {
+const asText = (reply: Response) => reply.text();
+
+async function send<Body = string>(
+  path: string,
+  body: unknown,
+  options: ApiRequestOptions,
+  readBody: (reply: Response) => Promise<Body> = asText as (reply: Response) => Promise<Body>,
+): Promise<RawReply<Body>> {
   const hasBody = body !== undefined;
   const limit = options.timeoutMilliseconds ?? (hasBody ? 0 : DEFAULT_READ_TIMEOUT_MS);
   const callerSignal = options.signal;
@@ -116,7 +123,7 @@ async function send(path: string, body: unknown, options: ApiRequestOptions): Pr
     if (hasBody) init.body = JSON.stringify(body);
     if (controller) init.signal = controller.signal;
     const reply = await fetch(`/api${path}`, init);
-    return { status: reply.status, ok: reply.ok, text: await reply.text() };
+    return { status: reply.status, ok: reply.ok, text: await readBody(reply) };
   } catch (failure) {
     if (controller?.signal.aborted && !callerSignal?.aborted) throw new Error(t(TIMEOUT_TEXT));
     throw failure;
@@ -144,17 +151,17 @@ export async function apiRequest<T = unknown>(path: string, body?: unknown, opti
 }
 
 /**
- * A read that is skipped when the reply's text equals `previousText`: an unchanged snapshot is
- * neither parsed nor merged again. `parse`, when given, reads a successful reply's text instead
+ * A read (a POST when `options.body` is given) that is skipped when the reply's text equals
+ * `previousText`: an unchanged snapshot is neither parsed nor merged again. `parse`, when given, reads a successful reply's text instead
  * (off the page's thread); when it fails, the reply is read here.
  */
 export async function apiReadIfChanged<T>(
   path: string,
   previousText: string | null,
-  options: ApiRequestOptions = {},
+  options: ApiRequestOptions & { body?: unknown } = {},
   parse?: (text: string) => Promise<unknown>,
 ): Promise<{ changed: false } | { changed: true; value: T; text: string }> {
-  const reply = await send(path, undefined, options);
+  const reply = await send(path, options.body, options);
   if (reply.ok && previousText !== null && reply.text === previousText) return { changed: false };
   if (reply.ok && parse) {
     const parsed = await parse(reply.text).then(
@@ -164,4 +171,28 @@ export async function apiReadIfChanged<T>(
     if (parsed) return { changed: true, value: parsed.value, text: reply.text };
   }
   return { changed: true, value: readReply<T>(reply), text: reply.text };
+}
+
+/**
+ * `apiReadIfChanged` for a reply too large to hold on the page's thread: a successful reply's
+ * bytes go to `parse` undecoded (to be read off the thread), which answers `unchanged` when the
+ * text equals the last one taken in. When `parse` fails, the reply is read here.
+ */
+export async function apiReadBytesIfChanged<T>(
+  path: string,
+  parse: (bytes: ArrayBuffer) => Promise<unknown>,
+  unchanged: unknown,
+  options: ApiRequestOptions = {},
+): Promise<{ changed: false } | { changed: true; value: T }> {
+  const reply = await send(path, undefined, options, (answer) => answer.arrayBuffer());
+  if (reply.ok) {
+    // The bytes are handed over and gone from here; a copy stays for reading them here after all.
+    const parsed = await parse(reply.text.slice(0)).then(
+      (value) => ({ value }),
+      () => null,
+    );
+    if (parsed?.value === unchanged) return { changed: false };
+    if (parsed) return { changed: true, value: parsed.value as T };
+  }
+  return { changed: true, value: readReply<T>({ ...reply, text: new TextDecoder().decode(reply.text) }) };
 }

@@ -110,30 +110,43 @@ export function applySnapshotDelta(previous: Fields | null, delta: SnapshotDelta
 
 export interface ReaderRequest {
   token: number;
-  text: string;
+  /**
+   * The read: its text, or the reply's bytes as they came (handed over rather than copied, since
+   * copying a text of megabytes between threads holds the page's thread for as long as a parse).
+   */
+  text: string | ArrayBuffer;
   /** The read the delta is to be taken against (the page holds it), or null for none. */
   base: number | null;
   /** False when the page parsed the text itself and the comparing side only keeps it. */
   answer: boolean;
+  /** True when a read whose text equals that of `base` is to be answered as unchanged. */
+  skipUnchanged?: boolean;
 }
 
 export interface ReaderAnswer {
   token: number;
-  /** Null when the text is not a JSON record. */
+  /** Null when the text is not a JSON record, or when it is unchanged. */
   delta: SnapshotDelta | null;
+  /** The text equals that of the read asked against; the comparing side still holds that read. */
+  unchanged?: boolean;
 }
+
+const decoder = new TextDecoder();
 
 /** The comparing side: keeps the last read and answers each request against it. */
 export function createReadComparer(): (request: ReaderRequest) => ReaderAnswer | null {
-  let held: { token: number; compared: ComparedRead } | null = null;
-  return ({ token, text, base, answer }) => {
+  let held: { token: number; text: string; compared: ComparedRead } | null = null;
+  return ({ token, text: input, base, answer, skipUnchanged }) => {
+    const text = typeof input === 'string' ? input : decoder.decode(input);
+    const against = held !== null && held.token === base ? held : null;
+    if (skipUnchanged && against !== null && against.text === text) return answer ? { token, delta: null, unchanged: true } : null;
     let result: ReturnType<typeof compareRead> = null;
     try {
-      result = compareRead(held !== null && held.token === base ? held.compared : null, JSON.parse(text));
+      result = compareRead(against?.compared ?? null, JSON.parse(text));
     } catch {
       result = null;
     }
-    held = result ? { token, compared: result.compared } : null;
+    held = result ? { token, text, compared: result.compared } : null;
     return answer ? { token, delta: result?.delta ?? null } : null;
   };
 }

@@ -1,7 +1,7 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { type ReaderAnswer, type ReaderRequest, createReadComparer } from './snapshot-delta';
-import { createSnapshotReader } from './snapshot-reader';
+import { createSnapshotReader, unchangedRead } from './snapshot-reader';
 
 /** A worker stand-in: the real comparing side, answering later with a copy, as a thread would. */
 function fakeWorker(options: { silent?: () => boolean } = {}) {
@@ -79,6 +79,34 @@ describe('the snapshot reader', () => {
     const after = (await next) as { tasks: unknown[] };
     expect(after).toEqual(snapshot([task('a', 'open')]));
     expect(after.tasks[0]).not.toBe(before.tasks[0]);
+  });
+
+  const asBytes = (text: string) => new TextEncoder().encode(text).buffer as ArrayBuffer;
+  const first = snapshot([task('a', 'open'), task('b', 'open')], { title: '本机工作站' });
+  const second = snapshot([task('a', 'open'), task('b', 'running')], { title: '本机工作站' });
+
+  it.each([
+    ['text', (text: string) => text],
+    ['bytes', asBytes],
+  ])('reads from %s, and answers a repeated text as unchanged only when asked to', async (_name, input) => {
+    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+    const before = (await reader.read(input(JSON.stringify(first)), true)) as { tasks: object[] };
+    expect(before).toEqual(first);
+    await expect(reader.read(input(JSON.stringify(first)), true)).resolves.toBe(unchangedRead);
+    // The unchanged read left the first one held on both sides: the next read still builds on it.
+    const after = (await reader.read(input(JSON.stringify(second)), true)) as { tasks: object[] };
+    expect(after).toEqual(second);
+    expect(after.tasks[0]).toBe(before.tasks[0]);
+    const again = (await reader.read(input(JSON.stringify(second)))) as { tasks: object[] };
+    expect(again).toEqual(second);
+    expect(again.tasks[1]).toBe(after.tasks[1]);
+  });
+
+  it('never answers unchanged against a read that failed', async () => {
+    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+    await reader.read(JSON.stringify(first));
+    await expect(reader.read('<html>502</html>', true)).rejects.toThrow();
+    await expect(reader.read(JSON.stringify(first), true)).resolves.toEqual(first);
   });
 
   it('is absent where the page cannot start a worker', () => {

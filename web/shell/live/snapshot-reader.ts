@@ -5,16 +5,23 @@
 import { DEFAULT_READ_TIMEOUT_MS } from '../api';
 import { type ReaderAnswer, type ReaderRequest, applySnapshotDelta } from './snapshot-delta';
 
+/** What `read` gives for a read whose text equals the last one taken in, when asked to skip it. */
+export const unchangedRead = Symbol('unchanged read');
+
 export interface SnapshotReader {
-  /** The parsed text; rejects when the worker cannot give it (the caller then parses itself). */
-  read(text: string): Promise<unknown>;
+  /**
+   * The parsed read (a text, or a reply's bytes, which are handed over to the worker and can no
+   * longer be read here); `unchangedRead` when `skipUnchanged` is set and the text equals that of
+   * the last read taken in. Rejects when the worker cannot give it (the caller then parses itself).
+   */
+  read(text: string | ArrayBuffer, skipUnchanged?: boolean): Promise<unknown>;
   /** A read the page parsed itself, to be compared with by the next read. */
   adopt(text: string, value: unknown): void;
   close(): void;
 }
 
 interface Port {
-  postMessage(request: ReaderRequest): void;
+  postMessage(request: ReaderRequest, transfer: Transferable[]): void;
   terminate(): void;
   onmessage: ((event: MessageEvent<ReaderAnswer>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
@@ -54,7 +61,7 @@ export function createSnapshotReader(options: SnapshotReaderOptions = {}): Snaps
   port.onerror = failAll;
 
   return {
-    read(text) {
+    read(text, skipUnchanged = false) {
       if (closed) return Promise.reject(new Error('the snapshot reader is closed'));
       const token = (lastToken += 1);
       const base = held;
@@ -66,6 +73,12 @@ export function createSnapshotReader(options: SnapshotReaderOptions = {}): Snaps
           clearTimeout(timer);
           waiting.delete(token);
           try {
+            if (answer?.unchanged && base !== null) {
+              // The worker still holds the base read, so the next read compares with it again.
+              held = base;
+              resolve(unchangedRead);
+              return;
+            }
             if (answer?.delta == null) throw new Error('the snapshot reader gave no answer');
             const value = applySnapshotDelta(base?.value ?? null, answer.delta);
             held = { token, value };
@@ -75,8 +88,8 @@ export function createSnapshotReader(options: SnapshotReaderOptions = {}): Snaps
           }
         };
         waiting.set(token, settle);
-        const request: ReaderRequest = { token, text, base: base?.token ?? null, answer: true };
-        port.postMessage(request);
+        const request: ReaderRequest = { token, text, base: base?.token ?? null, answer: true, skipUnchanged };
+        port.postMessage(request, typeof text === 'string' ? [] : [text]);
       });
     },
     adopt(text, value) {
@@ -84,7 +97,7 @@ export function createSnapshotReader(options: SnapshotReaderOptions = {}): Snaps
       const token = (lastToken += 1);
       held = { token, value: value as Record<string, unknown> };
       const request: ReaderRequest = { token, text, base: null, answer: false };
-      port.postMessage(request);
+      port.postMessage(request, []);
     },
     close() {
       closed = true;
