@@ -32,6 +32,10 @@ function pickerState(items: readonly AttachmentItem[]): 'failed' | 'uploading' |
 
 const hasBytes = (item: AttachmentItem) => typeof Blob !== 'undefined' && item.file instanceof Blob;
 
+// Constant elements: React skips an element it has already drawn, so the composer's keystrokes,
+// which redraw the picker around the composer, leave the icon be.
+const ATTACH_ICONS = { composer: <Paperclip size={15} aria-hidden />, list: <Paperclip size={14} aria-hidden /> };
+
 export function AttachmentPicker(props: AttachmentPickerProps) {
   const { disabled = false, unavailableReason, label = t('添加附件'), composer = false } = props;
   const files = props.files as Items;
@@ -202,7 +206,8 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
           total: formatFileSize(1_048_576_000),
         })
       : '';
-  const title = unavailableReason || (composer ? `${label} · ${t('也可粘贴或拖入文件')}\n${limitsText()}` : undefined);
+  const limits = limitsText();
+  const title = unavailableReason || (composer ? `${label} · ${t('也可粘贴或拖入文件')}\n${limits}` : undefined);
 
   const attachButton = (
     <button
@@ -215,7 +220,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
       disabled={disabled || Boolean(unavailableReason)}
       onClick={() => inputRef.current?.click()}
     >
-      <Paperclip size={composer ? 15 : 14} aria-hidden />
+      {ATTACH_ICONS[composer ? 'composer' : 'list']}
       {composer ? files.length > 0 ? <span className="composer-file-count">{files.length}</span> : null : <span>{label}</span>}
     </button>
   );
@@ -298,7 +303,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
             {usage}
           </span>
           <span id={limitsId} className="visually-hidden">
-            {limitsText()}
+            {limits}
           </span>
           <span className="visually-hidden" role="status" aria-live="polite">
             {announcement}
@@ -314,7 +319,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
             {usage}
           </p>
           <p id={limitsId} className="task-file-limits">
-            {limitsText()}
+            {limits}
           </p>
           {list}
         </>

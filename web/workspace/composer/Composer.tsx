@@ -1,7 +1,7 @@
 // The message box under the transcript: the draft of the selected conversation (or of the new
 // one), its counters, chips and hints, the send button and the stop button.
 import { LoaderCircle, Send, Square, X } from 'lucide-react';
-import { type FormEvent, type ReactNode, type RefObject, useLayoutEffect, useMemo, useRef } from 'react';
+import { type FormEvent, type ReactNode, type RefObject, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import type { Node } from '../../records/network';
@@ -74,6 +74,13 @@ export interface ComposerCompletion {
   runSlashAction: (action: SlashAction) => void;
   setNotice: (text: string) => void;
 }
+
+// The action icons as constant elements: React skips an element it has already drawn, so a
+// keystroke, which redraws the composer, leaves the icons be.
+const SENDING_ICON = <LoaderCircle className="spin" size={15} aria-hidden />;
+const SEND_ICON = <Send size={15} aria-hidden />;
+const STOPPING_ICON = <LoaderCircle className="spin" size={14} aria-hidden />;
+const STOP_ICON = <Square size={12} fill="currentColor" aria-hidden />;
 
 function mentionScopes(devices: boolean, files: boolean): 'both' | 'devices' | 'files' | null {
   if (devices && files) return 'both';
@@ -171,6 +178,10 @@ export function Composer(props: ComposerProps) {
     event.currentTarget.form?.requestSubmit();
   };
   const aria = menuAria(menus);
+  // The toolbar's toggle stays one function, so the memoised toolbar is not redrawn per keystroke.
+  const toggleToolbarRef = useRef(menus.toggleToolbar);
+  toggleToolbarRef.current = menus.toggleToolbar;
+  const toggleToolbar = useCallback((kind: 'mention' | 'knowledge') => toggleToolbarRef.current(kind), []);
 
   // When the stop control of the same conversation shows or hides, the now visible action's icon
   // settles in, so the switch under the pointer is noticed.
@@ -268,7 +279,7 @@ export function Composer(props: ComposerProps) {
               knowledge={canWrite}
               hasTarget={hasTargetDevice(draft.routing)}
               disabled={busy || !canWrite}
-              toggle={menus.toggleToolbar}
+              toggle={toggleToolbar}
             />
           ) : null}
           {choices}
@@ -281,7 +292,7 @@ export function Composer(props: ComposerProps) {
             title={guideRequired ? t('先完善模型设置，已输入的内容会保留。') : keyHintText}
             disabled={disabledSend}
           >
-            {busy ? <LoaderCircle className="spin" size={15} aria-hidden /> : <Send size={15} aria-hidden />}
+            {busy ? SENDING_ICON : SEND_ICON}
             <span>{t('发送')}</span>
           </button>
         ) : null}
@@ -294,7 +305,7 @@ export function Composer(props: ComposerProps) {
             aria-busy={stopBusy || undefined}
             onClick={props.onStop}
           >
-            {stopBusy ? <LoaderCircle className="spin" size={14} aria-hidden /> : <Square size={12} fill="currentColor" aria-hidden />}
+            {stopBusy ? STOPPING_ICON : STOP_ICON}
             <span>{t(stopButtonLabel(stopPhase))}</span>
           </button>
         ) : null}
