@@ -54,6 +54,7 @@ import { WorkspaceOperationsContext } from './workspace-operations';
 import { type RailState, useWorkspaceOperations } from './use-workspace-operations';
 import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './workspace-scope';
 import { type InspectorTab, type WorkspaceView } from './workspace-view';
+import { useNamingNetwork } from './naming-network';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -188,7 +189,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     () => (nodeQueue && selected ? nodeQueue.entries.find((entry) => queueEntryConversation(entry, items)?.key === selected.key) : undefined),
     [nodeQueue, selected, items],
   );
-  const nodeName = useMemo(() => nodeNameOf(data.network), [data.network]);
+  const namingNetwork = useNamingNetwork(data.network);
+  const nodeName = useMemo(() => nodeNameOf(namingNetwork), [namingNetwork]);
 
   const clearError = useCallback(() => setError(''), [setError]);
   const { confirmQueue, dialog: queueConfirmationDialog } = useQueueConfirmation();

@@ -17,6 +17,7 @@ import {
 import { type SearchMatches, searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
 import { cachedDirectory, type DirectoryGroup, groupByDirectory } from './history-groups';
+import { useNamingNetwork } from '../naming-network';
 
 export interface HistorySearchInput {
   items: ConversationItem[];
@@ -48,7 +49,8 @@ export function useHistorySearch({ items, data, nodeName, draftKeys }: HistorySe
   const state = historySearchState(text, deferred);
   const active = state.query !== '';
   const aliases = data.directoryAliases as Readonly<Record<string, unknown>>;
-  const { projects, network } = data;
+  const { projects } = data;
+  const network = useNamingNetwork(data.network);
 
   const documents = useMemo(() => {
     if (!active) return null;
