@@ -3,12 +3,12 @@
 
 import { startTransition, useEffect, useRef, useState } from 'react';
 
-import { ApiError, apiReadBytesIfChanged, apiReadIfChanged, apiRequest } from '../shell/api';
+import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createFrameBatch } from '../shell/live/frame-batch';
-import { type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
+import { ReaderUnavailable, type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
 import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
@@ -26,7 +26,7 @@ export interface ApplicationSnapshot {
   refresh: Refresh;
 }
 
-type BytesRead = Awaited<ReturnType<typeof apiReadBytesIfChanged<Bootstrap>>>;
+type ReaderRead = { changed: false } | { changed: true; value: Bootstrap };
 
 function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
@@ -61,18 +61,18 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
     // it. An unchanged reload is neither parsed nor merged.
     let lastSnapshotText: string | null = null;
     let readerHoldsLast = false;
-    const readSnapshot = async (): Promise<{ loaded: SnapshotRead<Bootstrap> | BytesRead; held: boolean }> => {
+    const readSnapshot = async (): Promise<{ loaded: SnapshotRead<Bootstrap> | ReaderRead; held: boolean }> => {
       const read = reader.current;
-      if (!read) return { loaded: await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText), held: false };
-      // The reply's bytes go to the reader undecoded: neither decoding nor copying megabytes of
-      // text to another thread holds the page's thread.
-      let held = false;
-      const parse = async (bytes: ArrayBuffer) => {
-        const value = await read.read(bytes, readerHoldsLast);
-        held = true;
-        return value;
-      };
-      return { loaded: await apiReadBytesIfChanged<Bootstrap>('/bootstrap', parse, unchangedRead), held };
+      if (read) {
+        // The worker fetches and parses the reply itself: its megabytes never reach this thread.
+        try {
+          const value = await read.fetchRead('/bootstrap', readerHoldsLast);
+          return { loaded: value === unchangedRead ? { changed: false } : { changed: true, value: value as Bootstrap }, held: true };
+        } catch (failure) {
+          if (!(failure instanceof ReaderUnavailable)) throw failure;
+        }
+      }
+      return { loaded: await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText), held: false };
     };
     const loadSnapshot = async (early?: Promise<SnapshotRead<Bootstrap>>) => {
       const read = reader.current;

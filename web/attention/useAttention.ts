@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { apiReadIfChanged, apiRequest } from '../shell/api';
+import { ReaderUnavailable, type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
 import { isDesktop, notifyAttention, takeNotificationTarget } from '../shell/bridge';
 import { t } from '../shell/messages';
 import { withTimeLimit } from '../shell/time-limit';
@@ -59,6 +60,24 @@ function readCheck(value: unknown): AttentionCheck {
 
 const native = <T>(call: () => Promise<T>) => withTimeLimit(call(), NATIVE_CALL_LIMIT_MS);
 
+type CheckReply = { changed: false } | { changed: true; value: unknown; text: string | null };
+
+/**
+ * The service's answer, read by the worker where one runs (which then holds the text it compares
+ * with), else here; unchanged when it equals the answer on screen.
+ */
+async function readCheckReply(reader: SnapshotReader | null, shown: { text: string | null } | null, limitMilliseconds: number): Promise<CheckReply> {
+  if (reader) {
+    try {
+      const value = await reader.fetchRead('/attention/check', shown !== null, { body: {}, limitMilliseconds });
+      return value === unchangedRead ? { changed: false } : { changed: true, value, text: null };
+    } catch (failure) {
+      if (!(failure instanceof ReaderUnavailable)) throw failure;
+    }
+  }
+  return apiReadIfChanged('/attention/check', shown?.text ?? null, { body: {}, timeoutMilliseconds: limitMilliseconds });
+}
+
 export function useAttention(key: string, openTarget: OpenTarget, options: AttentionOptions = {}): AttentionController {
   const { now = Date.now, checkLimitMilliseconds = CHECK_LIMIT_MS, pauseMilliseconds = CHECK_PAUSE_MS } = options;
   const [state, dispatch] = useReducer(attentionReducer, initialAttentionState);
@@ -72,7 +91,17 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
   const saving = useRef(false);
   // The last reply taken in, while the state still shows exactly that reply (no failure, save or
   // change of audience since).
-  const shownCheck = useRef<{ text: string; answer: AttentionCheck } | null>(null);
+  const shownCheck = useRef<{ text: string | null; answer: AttentionCheck } | null>(null);
+  // Thousands of items every three seconds are received and parsed off the page's thread.
+  const reader = useRef<SnapshotReader | null>(null);
+  useEffect(() => {
+    const started = createSnapshotReader();
+    reader.current = started;
+    return () => {
+      started?.close();
+      if (reader.current === started) reader.current = null;
+    };
+  }, []);
   const mounted = useRef(true);
 
   useEffect(() => {
@@ -125,7 +154,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
 
     const check = async () => {
       try {
-        const reply = await apiReadIfChanged('/attention/check', shownCheck.current?.text ?? null, { body: {}, timeoutMilliseconds: checkLimitMilliseconds });
+        const reply = await readCheckReply(reader.current, shownCheck.current, checkLimitMilliseconds);
         if (run.cancelled) return;
         // A reply equal to the one on screen (thousands of items, every three seconds) is neither
         // parsed nor merged again, and renders nothing; its news is relayed as any reply's.

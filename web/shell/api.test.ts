@@ -2,7 +2,6 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import {
   ApiError,
-  apiReadBytesIfChanged,
   apiReadIfChanged,
   apiRequest,
   isQueueConfirmation,
@@ -91,26 +90,6 @@ describe('apiRequest sends', () => {
     fetchMock.mockResolvedValueOnce(new Response('{"a":1}', { status: 200 }));
     await expect(apiReadIfChanged('/attention/check', '{"a":1}', { body: {} })).resolves.toEqual({ changed: false });
     expect(fetchMock).toHaveBeenCalledWith('/api/attention/check', expect.objectContaining({ method: 'POST', body: '{}' }));
-  });
-
-  describe('a read handed over as bytes', () => {
-    const unchanged = Symbol('unchanged');
-    const decode = async (bytes: ArrayBuffer) => JSON.parse(new TextDecoder().decode(bytes)) as unknown;
-    it.each([
-      ['gives what the reader parsed', '{"a":"本机"}', decode, { changed: true, value: { a: '本机' } }],
-      ['is unchanged when the reader says so', '{"a":1}', async () => unchanged, { changed: false }],
-      ['is read here when the reader fails', '{"a":"本机"}', async () => Promise.reject(new Error('no worker')), { changed: true, value: { a: '本机' } }],
-    ])('%s', async (_name, body, parse, expected) => {
-      fetchMock.mockResolvedValueOnce(new Response(body, { status: 200 }));
-      await expect(apiReadBytesIfChanged('/bootstrap', parse, unchanged)).resolves.toEqual(expected);
-    });
-
-    it('never hands a failed reply to the reader, and fails with its status', async () => {
-      const parse = vi.fn(decode);
-      fetchMock.mockResolvedValueOnce(new Response('<html>502</html>', { status: 502 }));
-      await expect(apiReadBytesIfChanged('/bootstrap', parse, unchanged)).rejects.toMatchObject({ message: '请求失败', status: 502 });
-      expect(parse).not.toHaveBeenCalled();
-    });
   });
 
   it('passes a network failure through unchanged', async () => {

@@ -1,5 +1,6 @@
 // The one client of the local service's JSON interface under "/api". A failed reply always
 // becomes an ApiError whose message is ready to show in the current language.
+import { API_HEADERS, apiURL } from './api-headers';
 import { knowledgeErrorText, officeErrorText, workflowErrorText } from './error-texts';
 import { t, translateServiceText } from './messages';
 
@@ -86,20 +87,13 @@ export function apiErrorFromReply(status: number, body: unknown): ApiError {
   );
 }
 
-interface RawReply<Body = string> {
+interface RawReply {
   status: number;
   ok: boolean;
-  text: Body;
+  text: string;
 }
 
-const asText = (reply: Response) => reply.text();
-
-async function send<Body = string>(
-  path: string,
-  body: unknown,
-  options: ApiRequestOptions,
-  readBody: (reply: Response) => Promise<Body> = asText as (reply: Response) => Promise<Body>,
-): Promise<RawReply<Body>> {
+async function send(path: string, body: unknown, options: ApiRequestOptions): Promise<RawReply> {
   const hasBody = body !== undefined;
   const limit = options.timeoutMilliseconds ?? (hasBody ? 0 : DEFAULT_READ_TIMEOUT_MS);
   const callerSignal = options.signal;
@@ -118,12 +112,12 @@ async function send<Body = string>(
     const init: RequestInit = {
       method: hasBody ? 'POST' : 'GET',
       credentials: 'same-origin',
-      headers: { 'Content-Type': 'application/json', 'X-Tarnwey-Request': '1' },
+      headers: { ...API_HEADERS },
     };
     if (hasBody) init.body = JSON.stringify(body);
     if (controller) init.signal = controller.signal;
-    const reply = await fetch(`/api${path}`, init);
-    return { status: reply.status, ok: reply.ok, text: await readBody(reply) };
+    const reply = await fetch(apiURL(path), init);
+    return { status: reply.status, ok: reply.ok, text: await reply.text() };
   } catch (failure) {
     if (controller?.signal.aborted && !callerSignal?.aborted) throw new Error(t(TIMEOUT_TEXT));
     throw failure;
@@ -135,7 +129,7 @@ async function send<Body = string>(
 
 // Every reply under "/api" carries JSON. One that does not (a proxy's HTML error page, a cut-off
 // body) is a failed request with its status, so a 401 still leads to a new sign-in.
-function readReply<T>(reply: RawReply): T {
+export function readReply<T>(reply: RawReply): T {
   let parsed: unknown;
   try {
     parsed = JSON.parse(reply.text);
@@ -171,28 +165,4 @@ export async function apiReadIfChanged<T>(
     if (parsed) return { changed: true, value: parsed.value, text: reply.text };
   }
   return { changed: true, value: readReply<T>(reply), text: reply.text };
-}
-
-/**
- * `apiReadIfChanged` for a reply too large to hold on the page's thread: a successful reply's
- * bytes go to `parse` undecoded (to be read off the thread), which answers `unchanged` when the
- * text equals the last one taken in. When `parse` fails, the reply is read here.
- */
-export async function apiReadBytesIfChanged<T>(
-  path: string,
-  parse: (bytes: ArrayBuffer) => Promise<unknown>,
-  unchanged: unknown,
-  options: ApiRequestOptions = {},
-): Promise<{ changed: false } | { changed: true; value: T }> {
-  const reply = await send(path, undefined, options, (answer) => answer.arrayBuffer());
-  if (reply.ok) {
-    // The bytes are handed over and gone from here; a copy stays for reading them here after all.
-    const parsed = await parse(reply.text.slice(0)).then(
-      (value) => ({ value }),
-      () => null,
-    );
-    if (parsed?.value === unchanged) return { changed: false };
-    if (parsed) return { changed: true, value: parsed.value as T };
-  }
-  return { changed: true, value: readReply<T>({ ...reply, text: new TextDecoder().decode(reply.text) }) };
 }

@@ -108,13 +108,17 @@ export function applySnapshotDelta(previous: Fields | null, delta: SnapshotDelta
   return next;
 }
 
+/** A read the comparing side fetches itself: a GET of `fetch`, or a POST of `body` as JSON. */
+export interface FetchOrder {
+  fetch: string;
+  body?: unknown;
+  limitMilliseconds: number;
+}
+
 export interface ReaderRequest {
   token: number;
-  /**
-   * The read: its text, or the reply's bytes as they came (handed over rather than copied, since
-   * copying a text of megabytes between threads holds the page's thread for as long as a parse).
-   */
-  text: string | ArrayBuffer;
+  /** The read's text, or where the comparing side fetches it itself (a GET of the service). */
+  text: string | FetchOrder;
   /** The read the delta is to be taken against (the page holds it), or null for none. */
   base: number | null;
   /** False when the page parsed the text itself and the comparing side only keeps it. */
@@ -123,21 +127,23 @@ export interface ReaderRequest {
   skipUnchanged?: boolean;
 }
 
+/** A fetch that gave no read: the service refused it, or it never arrived. */
+export type FetchFailure = { kind: 'refused'; status: number; text: string } | { kind: 'failed'; timedOut: boolean; message: string };
+
 export interface ReaderAnswer {
   token: number;
-  /** Null when the text is not a JSON record, or when it is unchanged. */
+  /** Null when the text is not a JSON record, when it is unchanged, or when the fetch failed. */
   delta: SnapshotDelta | null;
   /** The text equals that of the read asked against; the comparing side still holds that read. */
   unchanged?: boolean;
+  /** The fetch failed; the comparing side still holds the read asked against. */
+  failure?: FetchFailure;
 }
 
-const decoder = new TextDecoder();
-
 /** The comparing side: keeps the last read and answers each request against it. */
-export function createReadComparer(): (request: ReaderRequest) => ReaderAnswer | null {
+export function createReadComparer(): (request: ReaderRequest & { text: string }) => ReaderAnswer | null {
   let held: { token: number; text: string; compared: ComparedRead } | null = null;
-  return ({ token, text: input, base, answer, skipUnchanged }) => {
-    const text = typeof input === 'string' ? input : decoder.decode(input);
+  return ({ token, text, base, answer, skipUnchanged }) => {
     const against = held !== null && held.token === base ? held : null;
     if (skipUnchanged && against !== null && against.text === text) return answer ? { token, delta: null, unchanged: true } : null;
     let result: ReturnType<typeof compareRead> = null;

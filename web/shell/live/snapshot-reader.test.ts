@@ -1,18 +1,21 @@
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { type ReaderAnswer, type ReaderRequest, createReadComparer } from './snapshot-delta';
-import { createSnapshotReader, unchangedRead } from './snapshot-reader';
+import { createFetchingReader } from './snapshot-fetch';
+import { ApiError, TIMEOUT_TEXT } from '../api';
+import { ReaderUnavailable, createSnapshotReader, unchangedRead } from './snapshot-reader';
 
 /** A worker stand-in: the real comparing side, answering later with a copy, as a thread would. */
-function fakeWorker(options: { silent?: () => boolean } = {}) {
-  const compare = createReadComparer();
+function fakeWorker(options: { silent?: () => boolean; fetcher?: typeof fetch } = {}) {
+  const answer = createFetchingReader(createReadComparer(), options.fetcher);
   const port = {
     onmessage: null as ((event: MessageEvent<ReaderAnswer>) => void) | null,
     onerror: null as ((event: ErrorEvent) => void) | null,
     postMessage(request: ReaderRequest) {
-      const answer = compare(structuredClone(request));
-      if (!answer || options.silent?.()) return;
-      setTimeout(() => port.onmessage?.({ data: structuredClone(answer) } as MessageEvent<ReaderAnswer>), 0);
+      void answer(structuredClone(request)).then((reply) => {
+        if (!reply || options.silent?.()) return;
+        setTimeout(() => port.onmessage?.({ data: structuredClone(reply) } as MessageEvent<ReaderAnswer>), 0);
+      });
     },
     terminate: vi.fn(),
   };
@@ -81,25 +84,78 @@ describe('the snapshot reader', () => {
     expect(after.tasks[0]).not.toBe(before.tasks[0]);
   });
 
-  const asBytes = (text: string) => new TextEncoder().encode(text).buffer as ArrayBuffer;
   const first = snapshot([task('a', 'open'), task('b', 'open')], { title: '本机工作站' });
   const second = snapshot([task('a', 'open'), task('b', 'running')], { title: '本机工作站' });
 
-  it.each([
-    ['text', (text: string) => text],
-    ['bytes', asBytes],
-  ])('reads from %s, and answers a repeated text as unchanged only when asked to', async (_name, input) => {
-    const reader = createSnapshotReader({ startWorker: fakeWorker })!;
-    const before = (await reader.read(input(JSON.stringify(first)), true)) as { tasks: object[] };
+  // The service's reply to each fetch: the text of the snapshot it holds at the time.
+  const served = { text: '' };
+  const fetcher = vi.fn(async (url: string) => {
+    expect(url).toBe('/api/bootstrap');
+    return new Response(served.text, { status: 200 });
+  }) as unknown as typeof fetch;
+  const readers = {
+    'a text handed over': () => {
+      const reader = createSnapshotReader({ startWorker: fakeWorker })!;
+      return (value: unknown, skip?: boolean) => reader.read(JSON.stringify(value), skip);
+    },
+    'a fetch by the worker': () => {
+      const reader = createSnapshotReader({ startWorker: () => fakeWorker({ fetcher }) })!;
+      return (value: unknown, skip?: boolean) => {
+        served.text = JSON.stringify(value);
+        return reader.fetchRead('/bootstrap', skip);
+      };
+    },
+  };
+
+  it.each(Object.entries(readers))('reads %s, and answers a repeated text as unchanged only when asked to', async (_name, start) => {
+    const read = start();
+    const before = (await read(first, true)) as { tasks: object[] };
     expect(before).toEqual(first);
-    await expect(reader.read(input(JSON.stringify(first)), true)).resolves.toBe(unchangedRead);
+    await expect(read(first, true)).resolves.toBe(unchangedRead);
     // The unchanged read left the first one held on both sides: the next read still builds on it.
-    const after = (await reader.read(input(JSON.stringify(second)), true)) as { tasks: object[] };
+    const after = (await read(second, true)) as { tasks: object[] };
     expect(after).toEqual(second);
     expect(after.tasks[0]).toBe(before.tasks[0]);
-    const again = (await reader.read(input(JSON.stringify(second)))) as { tasks: object[] };
+    const again = (await read(second)) as { tasks: object[] };
     expect(again).toEqual(second);
     expect(again.tasks[1]).toBe(after.tasks[1]);
+  });
+
+  it.each([
+    ['a refusal, as the service gave it', async () => new Response('{"error":"unauthorized"}', { status: 401 }), (failure: unknown) => failure instanceof ApiError && failure.status === 401],
+    ['a proxy page, with its status', async () => new Response('<html>502</html>', { status: 502 }), (failure: unknown) => failure instanceof ApiError && failure.status === 502],
+    ['a network failure', async () => Promise.reject(new TypeError('Failed to fetch')), (failure: unknown) => failure instanceof TypeError],
+    [
+      'a time-out, with the time-out text',
+      async () => Promise.reject(new DOMException('signal timed out', 'TimeoutError')),
+      (failure: unknown) => failure instanceof Error && failure.message === TIMEOUT_TEXT,
+    ],
+  ])('gives a failed fetch back as %s, and the next read still builds on the last one', async (_name, fail, expected) => {
+    let failing = false;
+    const serve = vi.fn(async () => (failing ? fail() : new Response(JSON.stringify(first), { status: 200 })));
+    const reader = createSnapshotReader({ startWorker: () => fakeWorker({ fetcher: serve as unknown as typeof fetch }) })!;
+    const before = (await reader.fetchRead('/bootstrap', true)) as { tasks: object[] };
+    failing = true;
+    const failure = await reader.fetchRead('/bootstrap', true).catch((reason: unknown) => reason);
+    expect(failure).not.toBeInstanceOf(ReaderUnavailable);
+    expect(expected(failure)).toBe(true);
+    failing = false;
+    await expect(reader.fetchRead('/bootstrap', true)).resolves.toBe(unchangedRead);
+    expect(before.tasks).toHaveLength(2);
+  });
+
+  it('posts the body it is given, with the service headers and a time limit', async () => {
+    const calls: [string, RequestInit][] = [];
+    const serve = vi.fn(async (url: string, init: RequestInit) => {
+      calls.push([url, init]);
+      return new Response('{"items":[]}', { status: 200 });
+    });
+    const reader = createSnapshotReader({ startWorker: () => fakeWorker({ fetcher: serve as unknown as typeof fetch }) })!;
+    await expect(reader.fetchRead('/attention/check', false, { body: {}, limitMilliseconds: 10_000 })).resolves.toEqual({ items: [] });
+    const [url, init] = calls[0]!;
+    expect(url).toBe('/api/attention/check');
+    expect(init).toMatchObject({ method: 'POST', body: '{}', credentials: 'same-origin', headers: { 'Content-Type': 'application/json', 'X-Tarnwey-Request': '1' } });
+    expect(init.signal).toBeInstanceOf(AbortSignal);
   });
 
   it('never answers unchanged against a read that failed', async () => {

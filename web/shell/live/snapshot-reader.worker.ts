@@ -1,10 +1,12 @@
-// The snapshot reader's thread: parses each read and answers with its delta against the read the
-// page holds (see snapshot-delta.ts).
+// The snapshot reader's thread: fetches or takes each read, parses it and answers with its delta
+// against the read the page holds (see snapshot-delta.ts and snapshot-fetch.ts).
 import { type ReaderRequest, createReadComparer } from './snapshot-delta';
+import { createFetchingReader } from './snapshot-fetch';
 
-const answer = createReadComparer();
+const answer = createFetchingReader(createReadComparer());
 
 self.onmessage = (event: MessageEvent<ReaderRequest>) => {
-  const reply = answer(event.data);
-  if (reply) self.postMessage(reply);
+  void answer(event.data).then((reply) => {
+    if (reply) self.postMessage(reply);
+  });
 };
