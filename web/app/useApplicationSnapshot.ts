@@ -8,7 +8,8 @@ import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
 import { createFrameBatch } from '../shell/live/frame-batch';
-import { ReaderUnavailable, type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
+import { ReaderUnavailable, unchangedRead } from '../shell/live/snapshot-reader';
+import { useSnapshotReader } from '../shell/live/use-snapshot-reader';
 import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
 import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
@@ -46,15 +47,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   shown.current = data;
 
   // Reads the snapshot off the page's thread where a worker can run; created before the first load.
-  const reader = useRef<SnapshotReader | null>(null);
-  useEffect(() => {
-    const started = createSnapshotReader();
-    reader.current = started;
-    return () => {
-      started?.close();
-      if (reader.current === started) reader.current = null;
-    };
-  }, []);
+  const reader = useSnapshotReader();
 
   const [refresh] = useState<Refresh>(() => {
     // The last snapshot taken in: its text where the page read it, or whether the reader holds

@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { apiReadIfChanged, apiRequest } from '../shell/api';
-import { ReaderUnavailable, type SnapshotReader, createSnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
+import { ReaderUnavailable, type SnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
+import { useSnapshotReader } from '../shell/live/use-snapshot-reader';
 import { isDesktop, notifyAttention, takeNotificationTarget } from '../shell/bridge';
 import { t } from '../shell/messages';
 import { withTimeLimit } from '../shell/time-limit';
@@ -93,15 +94,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
   // change of audience since).
   const shownCheck = useRef<{ text: string | null; answer: AttentionCheck } | null>(null);
   // Thousands of items every three seconds are received and parsed off the page's thread.
-  const reader = useRef<SnapshotReader | null>(null);
-  useEffect(() => {
-    const started = createSnapshotReader();
-    reader.current = started;
-    return () => {
-      started?.close();
-      if (reader.current === started) reader.current = null;
-    };
-  }, []);
+  const reader = useSnapshotReader();
   const mounted = useRef(true);
 
   useEffect(() => {

@@ -117,7 +117,7 @@ export interface FetchOrder {
 
 export interface ReaderRequest {
   token: number;
-  /** The read's text, or where the comparing side fetches it itself (a GET of the service). */
+  /** The read's text, or the order to fetch it from the service first. */
   text: string | FetchOrder;
   /** The read the delta is to be taken against (the page holds it), or null for none. */
   base: number | null;
