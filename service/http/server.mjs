@@ -214,6 +214,8 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
   startLongConversation(app, scenario.longConversation);
   // Handlers for pages mounted beside the built page; each answers true when it took the request.
   const mounts = [];
+  // Test scenarios' watchers of the service's own requests; they never answer one.
+  app.apiWatchers = [];
   // Desktop test page: test scenarios only ("desktopTestPage"), never in a normal run.
   if (scenario.desktopTestPage === true || scenario.desktopTestPage === 'root') mounts.push((await import('./test-page.mjs')).desktopTestPageMount(app));
 
@@ -230,6 +232,7 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
       return;
     }
     if (isApi) {
+      for (const watch of app.apiWatchers) watch(request, response, url);
       void handleApi(app, request, response, url);
       return;
     }

@@ -40,7 +40,8 @@
 //   "desktopTestViewProbe": true: the built page at "/" gets one extra same-origin script that
 //                         reports what the person sees, each time it changes, as the report of
 //                         phase "view": the title in the heading (the open conversation's), the page's visibility
-//                         and how many attention checks have been answered.
+//                         and how many attention checks have been answered (counted here: the page
+//                         reads them through a worker, whose requests it cannot observe).
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
@@ -295,26 +296,17 @@ const STARTUP_PROBE = `
 const VIEW_PROBE = `
 (() => {
   let last = '';
-  let attentionChecks = 0;
   // One report in flight at a time, so that the file always ends with the latest.
   let sending = Promise.resolve();
   const post = () => {
     const title = document.querySelector('.header-heading .title-button, .header-heading .heading-title');
-    const view = { heading: title ? title.textContent.trim() : null, visibility: document.visibilityState, attentionChecks };
+    const view = { heading: title ? title.textContent.trim() : null, visibility: document.visibilityState };
     const text = JSON.stringify(view);
     if (text === last) return;
     last = text;
     const body = JSON.stringify({ phase: 'view', ...view });
     sending = sending.then(() => fetch('${PREFIX}report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body })).catch(() => {});
   };
-  try {
-    new PerformanceObserver((list) => {
-      for (const entry of list.getEntries()) {
-        if (new URL(entry.name).pathname.endsWith('/attention/check')) attentionChecks += 1;
-      }
-      post();
-    }).observe({ type: 'resource', buffered: true });
-  } catch {}
   new MutationObserver(post).observe(document.documentElement, { childList: true, subtree: true, characterData: true });
   document.addEventListener('visibilitychange', post);
   post();
@@ -343,6 +335,19 @@ export function desktopTestPageMount(app) {
   const atRoot = app.scenario.desktopTestPage === 'root';
   const actions = app.scenario.desktopTestActions;
   const probes = PROBES.filter(([key]) => app.scenario[key] === true);
+  const reportPath = join(app.dataDir, REPORT_FILE);
+  // The view the page last reported, with the attention checks answered so far.
+  const view = { report: null, attentionChecks: 0 };
+  const writeView = () => writeJsonAtomically(reportPath, { ...view.report, attentionChecks: view.attentionChecks });
+  if (app.scenario.desktopTestViewProbe === true) {
+    app.apiWatchers.push((request, response, url) => {
+      if (url.pathname !== '/api/attention/check') return;
+      response.once('finish', () => {
+        view.attentionChecks += 1;
+        if (view.report) writeView();
+      });
+    });
+  }
   return async (request, response, url) => {
     const path = url.pathname;
     if (probes.length > 0 && !atRoot && request.method === 'GET' && (path === '/' || path === '/index.html')) {
@@ -369,7 +374,12 @@ export function desktopTestPageMount(app) {
     if (request.method === 'POST' && path === `${PREFIX}report`) {
       try {
         const report = JSON.parse(await readBody(request));
-        writeJsonAtomically(join(app.dataDir, REPORT_FILE), report);
+        if (report?.phase === 'view') {
+          view.report = report;
+          writeView();
+        } else {
+          writeJsonAtomically(reportPath, report);
+        }
         send(response, 204, 'text/plain', '');
       } catch {
         send(response, 400, 'text/plain', 'bad report');
