@@ -189,7 +189,7 @@ test.describe('a busy device', () => {
 });
 
 test.describe('reading the open detail', () => {
-  test.use({ scenario: { engine: engine({}, { stepDelayMs: 3000, holdFirstPlan: true }) } });
+  test.use({ scenario: { engine: engine({ holdFirstPlan: true }, { stepDelayMs: 3000 }) } });
 
   test('keeps a selected paragraph in place while stages are added above it', async ({ page }) => {
     await send(page, 'Plan slowly');

@@ -17,7 +17,7 @@ export class SimulatedEngine {
   /**
    * @param {{ workspace: object, events: object, now: () => number, commit: (event?: string) => void, queue: object }} app
    * @param {{ stepDelayMs?: number, streamChunkMs?: number, chunkCharacters?: number, remoteRunMs?: number,
-   *           holdFirstPlan?: boolean, setTimeout?: Function, clearTimeout?: Function }} options
+   *           setTimeout?: Function, clearTimeout?: Function }} options
    */
   constructor(app, options = {}) {
     this.app = app;
@@ -28,10 +28,6 @@ export class SimulatedEngine {
     this.waitingStarts = new Map();
     // Runs held on an approval or a question, continued once every request is answered.
     this.held = new Map();
-    // With `holdFirstPlan`, a new workflow waits paused in planning until it is resumed, so that
-    // a test can act on the planning stage without racing the planner.
-    this.holdFirstPlan = options.holdFirstPlan === true;
-    this.heldPlans = new Set();
     this.closed = false;
     this.workflows = new WorkflowRunner(this, options.workflow);
   }
@@ -128,15 +124,7 @@ export class SimulatedEngine {
 
   /** Plans the workflow's current round after a moment. */
   planRound(workflowID) {
-    if (this.holdFirstPlan && !this.heldPlans.has(workflowID)) {
-      this.heldPlans.add(workflowID);
-      const workflow = this.app.workspace.workflow(workflowID);
-      if (workflow?.state === 'planning') {
-        workflow.state = 'paused';
-        this.workflows.changed(workflow);
-        return;
-      }
-    }
+    if (this.workflows.holdsFirstPlan(workflowID)) return;
     this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => (this.workflows.enabled ? this.workflows.plan(workflowID) : this.#plan(workflowID)));
   }
 

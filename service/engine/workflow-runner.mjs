@@ -1,7 +1,9 @@
 // Collaborative workflow plans of the simulated engine: the planner makes three steps that depend
 // on each other, the middle one starts on this device and is handed off to a paired device, and
 // each step is dispatched once the steps it depends on have completed. The scenario can make steps
-// fail, hold a step that no device qualifies for, or ask the user to confirm a busy device's queue.
+// fail, hold a step that no device qualifies for, ask the user to confirm a busy device's queue, or
+// hold a new workflow paused before its plan, so that a test can act on the planning stage without
+// racing the planner.
 import { randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
@@ -14,7 +16,7 @@ const REMOTE_DONE_TEXT = '配对设备已处理完数据。';
 
 /**
  * @typedef {{ plan?: 'single' | 'collaborative', failures?: Record<string, number>,
- *             placementBlocked?: string[], confirmation?: string | null }} WorkflowScenario
+ *             placementBlocked?: string[], confirmation?: string | null, holdFirstPlan?: boolean }} WorkflowScenario
  */
 
 function normalise(options = {}) {
@@ -25,6 +27,7 @@ function normalise(options = {}) {
     failures,
     placementBlocked: Array.isArray(options.placementBlocked) ? options.placementBlocked.filter((id) => typeof id === 'string') : [],
     confirmation: typeof options.confirmation === 'string' ? options.confirmation : null,
+    holdFirstPlan: options.holdFirstPlan === true,
   };
 }
 
@@ -33,6 +36,7 @@ export class WorkflowRunner {
   constructor(engine, options) {
     this.engine = engine;
     this.options = normalise(options);
+    this.heldPlans = new Set();
   }
 
   get enabled() {
@@ -58,6 +62,17 @@ export class WorkflowRunner {
   changed(workflow) {
     this.engine.touch(workflow);
     this.app.commit();
+  }
+
+  /** True when the scenario holds this workflow's first plan: it now waits paused in planning. */
+  holdsFirstPlan(workflowID) {
+    if (!this.options.holdFirstPlan || this.heldPlans.has(workflowID)) return false;
+    this.heldPlans.add(workflowID);
+    const workflow = this.app.workspace.workflow(workflowID);
+    if (workflow?.state !== 'planning') return false;
+    workflow.state = 'paused';
+    this.changed(workflow);
+    return true;
   }
 
   /** The planner's attempt, then three steps; the first is dispatched at once. */
