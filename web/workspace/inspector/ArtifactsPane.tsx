@@ -90,7 +90,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
                     {canWrite && !disabled && diffQuoteText ? (
                       <button
                         type="button"
-                        className="inspector-hunk-quote"
+                        className="button compact inspector-hunk-quote"
                         title={t('将此文件差异引用到输入框以便追问')}
                         onClick={(event) => {
                           event.preventDefault();
