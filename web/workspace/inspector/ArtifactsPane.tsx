@@ -4,6 +4,7 @@ import { FileDiff, Package } from 'lucide-react';
 import { useEffect, useState } from 'react';
 
 import { t } from '../../shell/messages';
+import { DiffLines } from '../../shell/widgets';
 import { useWorkspaceMounts } from '../mounts';
 import type { NodeNameOf, ProjectRecord } from '../mount-props';
 import type { ConversationItem } from '../records/conversation-items';
@@ -101,7 +102,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
                       </button>
                     ) : null}
                   </summary>
-                  <pre className="inspector-diff-pre">{artifact.patch}</pre>
+                  <DiffLines className="inspector-diff-pre" lines={artifact.patch.replace(/\r\n?/g, '\n').replace(/\n$/, '').split('\n')} />
                 </details>
               ))}
             </div>
