@@ -124,7 +124,27 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       }
       return box;
     };
-    const visibleBoxes = boxes.map(({ element }) => ({ element, box: clipOf(element) })).filter(({ box }) => box.width > 0 && box.height > 0);
+    // A text is where its own characters are, not its whole box (which may hold controls laid out
+    // in its padding).
+    const textBox = (element: Element, box: DOMRect) => {
+      if (['button', 'input', 'select', 'textarea'].includes(element.localName)) return box;
+      const rects = [...element.childNodes]
+        .filter((node) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() !== '')
+        .flatMap((node) => {
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          return [...range.getClientRects()];
+        });
+      if (rects.length === 0) return box;
+      const left = Math.max(box.left, Math.min(...rects.map((rect) => rect.left)));
+      const top = Math.max(box.top, Math.min(...rects.map((rect) => rect.top)));
+      const right = Math.min(box.right, Math.max(...rects.map((rect) => rect.right)));
+      const bottom = Math.min(box.bottom, Math.max(...rects.map((rect) => rect.bottom)));
+      return new DOMRect(left, top, Math.max(0, right - left), Math.max(0, bottom - top));
+    };
+    const visibleBoxes = boxes
+      .map(({ element }) => ({ element, box: textBox(element, clipOf(element)) }))
+      .filter(({ box }) => box.width > 0 && box.height > 0);
     // A pop-over, menu or dialog lies over the page on purpose: marks are compared within one layer.
     const layerOf = (element: Element) => {
       for (let node: Element | null = element.parentElement; node; node = node.parentElement) {

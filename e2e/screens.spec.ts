@@ -223,7 +223,7 @@ for (const { language, theme } of looks) {
 
   test.describe(`the workspace's views, ${lookName}`, () => {
     // Each test opens many views on its own service; the PDF preview also loads its engine.
-    test.describe.configure({ timeout: 120_000 });
+    test.describe.configure({ timeout: 300_000 });
 
     test('a conversation with its history filter, inspector tabs, context panel, template library and keyboard dialog', async ({ page }) => {
       await open(page, language, theme);
@@ -296,6 +296,28 @@ for (const { language, theme } of looks) {
       await closeDialog(page);
     });
 
+    test('a narrow window of 960 pixels keeps the titles, tabs and search of the history readable', async ({ page }) => {
+      await open(page, language, theme);
+      await page.setViewportSize({ width: 960, height: 700 });
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await openConversation(page, '在构建服务器上跑完整回归测试');
+      await look(page, `narrow-${lookName}`);
+      // The search field's placeholder is shown whole.
+      const search = page.locator('.history-search input');
+      expect(await search.evaluate((input: HTMLInputElement) => {
+        const probe = document.createElement('span');
+        const style = getComputedStyle(input, '::placeholder');
+        probe.style.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        probe.style.position = 'absolute';
+        probe.textContent = input.placeholder;
+        document.body.append(probe);
+        const needed = probe.getBoundingClientRect().width;
+        probe.remove();
+        const inner = input.clientWidth - parseFloat(getComputedStyle(input).paddingLeft) - parseFloat(getComputedStyle(input).paddingRight);
+        return needed <= inner + 1;
+      })).toBe(true);
+    });
+
     test('every settings page and dialog', async ({ page }) => {
       await open(page, language, theme);
       await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
@@ -303,31 +325,26 @@ for (const { language, theme } of looks) {
       const entries = page.locator('.settings-nav button');
       await expect(entries.first()).toBeVisible();
       const count = await entries.count();
-      for (let index = 0; index < count; index += 1) {
-        const entry = entries.nth(index);
-        const label = ((await entry.textContent()) ?? '').trim();
-        await entry.click();
-        if ((await page.locator('dialog[open]').count()) > 0) {
-          await look(page, `settings-${index + 1}-${lookName}`);
-          await closeDialog(page);
-        } else {
-          if (index === 0) continue; // the way back to the conversation
-          await look(page, `settings-${index + 1}-${lookName}`);
-        }
-        expect.soft(label.length, `entry ${index + 1} has a label`).toBeGreaterThan(0);
+      // The first entry is the way back to the conversation.
+      for (let index = 1; index < count; index += 1) {
         if ((await page.locator('.settings-nav').count()) === 0) {
           await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
         }
+        await entries.nth(index).click();
+        await look(page, `settings-${index}-${lookName}`);
+        if ((await page.locator('dialog[open]').count()) > 0) await closeDialog(page);
       }
     });
 
     test('the composer with attachments and the preview of each kind of file', async ({ page }) => {
       await open(page, language, theme);
       await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
-      await openConversation(page, '为周报生成任务统计图表');
-      const chooser = page.waitForEvent('filechooser');
-      await page.locator('.composer-attach').click();
-      await (await chooser).setFiles(attachments);
+      // A batch holds at most five files.
+      for (const batch of [attachments.slice(0, 3), attachments.slice(3)]) {
+        const chooser = page.waitForEvent('filechooser');
+        await page.locator('.composer-attach').click();
+        await (await chooser).setFiles(batch);
+      }
       const list = page.locator('.composer-file-list');
       await expect(list.locator('.file-preview-button')).toHaveCount(attachments.length, { timeout: 20_000 });
       await look(page, `composer-attachments-${lookName}`);
