@@ -96,9 +96,18 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       const readable = style.textOverflow === 'ellipsis' && element.clientWidth >= 4 * fontSize;
       if (clips && element.scrollWidth > element.clientWidth + 1 && !readable) cutTexts.push(`${describe(element)}: ${element.clientWidth} of ${element.scrollWidth}`);
       const text = ownText(element);
-      const range = document.createRange();
-      range.selectNodeContents(element);
-      const lines = new Set([...range.getClientRects()].filter((rect) => rect.width > 0).map((rect) => Math.round(rect.top))).size;
+      // The lines of the element's own characters (a badge or icon beside them is not a line).
+      const lines = new Set(
+        [...element.childNodes]
+          .filter((node) => node.nodeType === Node.TEXT_NODE && (node.textContent ?? '').trim() !== '')
+          .flatMap((node) => {
+            const range = document.createRange();
+            range.selectNodeContents(node);
+            return [...range.getClientRects()];
+          })
+          .filter((rect) => rect.width > 1)
+          .map((rect) => Math.round(rect.top)),
+      ).size;
       const characters = [...text.replace(/\s/g, '')].length;
       if (characters >= 2 && lines >= 2 && lines >= characters - 1) brokenLines.push(`${describe(element)}: ${lines} lines`);
     }
@@ -133,7 +142,7 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
         .flatMap((node) => {
           const range = document.createRange();
           range.selectNodeContents(node);
-          return [...range.getClientRects()];
+          return [...range.getClientRects()].filter((rect) => rect.width > 1);
         });
       if (rects.length === 0) return box;
       const left = Math.max(box.left, Math.min(...rects.map((rect) => rect.left)));

@@ -339,36 +339,37 @@ for (const { language, theme } of looks) {
     test('the composer with attachments and the preview of each kind of file', async ({ page }) => {
       await open(page, language, theme);
       await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
-      // A batch holds at most five files.
-      for (const batch of [attachments.slice(0, 3), attachments.slice(3)]) {
+      // A message holds at most five files: two batches, each looked at, previewed and removed.
+      const list = page.locator('.composer-file-list');
+      for (const [batchIndex, batch] of [attachments.slice(0, 3), attachments.slice(3)].entries()) {
         const chooser = page.waitForEvent('filechooser');
         await page.locator('.composer-attach').click();
         await (await chooser).setFiles(batch);
-      }
-      const list = page.locator('.composer-file-list');
-      await expect(list.locator('.file-preview-button')).toHaveCount(attachments.length, { timeout: 20_000 });
-      await look(page, `composer-attachments-${lookName}`);
-      // The chosen files are chips in one wrapping row, each with its icon, name and remove button on one line.
-      for (const item of await list.locator('.task-file-item').all()) {
-        const box = await boxOf(item);
-        expect(box.height).toBeLessThan(60);
-      }
+        await expect(list.locator('.file-preview-button')).toHaveCount(batch.length, { timeout: 20_000 });
+        await look(page, `composer-attachments-${batchIndex + 1}-${lookName}`);
+        // The chosen files are chips, each with its icon, name, size and remove button in one block.
+        for (const item of await list.locator('.task-file-item').all()) expect((await boxOf(item)).height).toBeLessThan(60);
 
-      for (const file of attachments) {
-        await list.getByRole('button', { name: new RegExp(file.name.replace('.', '\\.')) }).first().click();
-        const dialog = page.getByRole('dialog', { name: file.name });
-        await expect(dialog).toBeVisible();
-        if (file.name.endsWith('.pdf')) await expect(dialog.locator('.pdf-page canvas, .pdf-page')).toBeVisible({ timeout: 20_000 });
-        else await expect(dialog.locator('.office-content, .image-viewer-stage').first()).toBeVisible();
-        await expect(dialog.locator('.office-loading')).toHaveCount(0, { timeout: 20_000 });
-        if (file.name.endsWith('.docx')) {
-          // The Word preview keeps its bold and italic runs and its table.
-          await expect(dialog.locator('.office-word strong', { hasText: '12 %' })).toBeVisible();
-          await expect(dialog.locator('.office-word em', { hasText: 'March' })).toBeVisible();
-          await expect(dialog.locator('.office-word table td')).toHaveCount(4);
+        for (const file of batch) {
+          await list.getByRole('button', { name: new RegExp(file.name.replace('.', '\\.')) }).first().click();
+          const dialog = page.getByRole('dialog', { name: file.name });
+          await expect(dialog).toBeVisible();
+          if (file.name.endsWith('.pdf')) await expect(dialog.locator('.pdf-page')).toBeVisible({ timeout: 20_000 });
+          else await expect(dialog.locator('.office-content, .image-viewer-stage').first()).toBeVisible();
+          await expect(dialog.locator('.office-loading')).toHaveCount(0, { timeout: 20_000 });
+          if (file.name.endsWith('.docx')) {
+            // The Word preview keeps its bold and italic runs and its table.
+            await expect(dialog.locator('.office-word strong', { hasText: '12 %' })).toBeVisible();
+            await expect(dialog.locator('.office-word em', { hasText: 'March' })).toBeVisible();
+            await expect(dialog.locator('.office-word table td')).toHaveCount(4);
+          }
+          await look(page, `preview-${file.name.replace('.', '-')}-${lookName}`);
+          await closeDialog(page);
         }
-        await look(page, `preview-${file.name.replace('.', '-')}-${lookName}`);
-        await closeDialog(page);
+        for (let left = batch.length; left > 0; left -= 1) {
+          await list.locator('.task-file-item').first().locator('.icon-button').last().click();
+          await expect(list.locator('.task-file-item')).toHaveCount(left - 1);
+        }
       }
     });
   });
