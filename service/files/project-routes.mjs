@@ -55,7 +55,7 @@ function changes(directory) {
 }
 
 function diff(directory, path, area) {
-  const absolute = resolveProjectPath(directory, path);
+  const absolute = resolveProjectPath(directory, path, { mayBeMissing: true });
   if (SENSITIVE.test(path)) return { state: 'sensitive' };
   let stat = null;
   try {

@@ -5,8 +5,12 @@ import { join, sep } from 'node:path';
 
 import { OfficeError } from './document-render.mjs';
 
-/** The absolute path of `relative` inside `root`; an empty path is the root itself. */
-export function resolveProjectPath(root, relative) {
+/**
+ * The absolute path of `relative` inside `root`; an empty path is the root itself. With
+ * `mayBeMissing` the path need not exist from some part on (a file the working tree deleted):
+ * what does not exist cannot be a link.
+ */
+export function resolveProjectPath(root, relative, { mayBeMissing = false } = {}) {
   if (typeof relative !== 'string' || relative.includes('\0') || relative.includes('\\')) throw new OfficeError('office_path');
   if (relative.startsWith('/') || /^[a-z]:/i.test(relative)) throw new OfficeError('office_path');
   const parts = relative === '' ? [] : relative.split('/');
@@ -18,12 +22,16 @@ export function resolveProjectPath(root, relative) {
     throw new OfficeError('office_project_missing');
   }
   let current = base;
-  for (const part of parts) {
+  for (const [index, part] of parts.entries()) {
     current = join(current, part);
     let stat;
     try {
       stat = lstatSync(current);
-    } catch {
+    } catch (error) {
+      if (mayBeMissing && error.code === 'ENOENT') {
+        current = join(current, ...parts.slice(index + 1));
+        break;
+      }
       throw new OfficeError('office_path');
     }
     if (stat.isSymbolicLink()) throw new OfficeError('office_path');

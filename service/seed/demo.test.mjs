@@ -92,6 +92,10 @@ describe('the seeded demonstration', () => {
     const diff = (await client.api(`/projects/${project.id}/changes/diff`, { path: 'src/import/csv.ts', area: 'working' })).json;
     assert.equal(diff.state, 'ready');
     assert.match(diff.text, /^\+.*readRows/m);
+    // A file the working tree deleted shows its removal.
+    const removed = (await client.api(`/projects/${project.id}/changes/diff`, { path: 'docs/legacy-import.md', area: 'working' })).json;
+    assert.deepEqual([removed.state, removed.kind], ['ready', 'patch']);
+    assert.match(removed.text, /^-The old importer/m);
     const top = (await client.api(`/projects/${project.id}/files?path=&search=`)).json.entries.map((entry) => entry.path);
     assert.ok(['README.md', 'src', 'docs', 'package.json'].every((path) => top.includes(path)), top.join());
   });
