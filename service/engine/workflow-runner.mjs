@@ -358,7 +358,8 @@ export function plannerTask(app, workflow, summary) {
   return task;
 }
 
-function knowledgeRead(nodeID, at) {
+/** A read of the project's conventions, as each local step's task records it. */
+export function knowledgeRead(nodeID, at) {
   return {
     id: randomUUID(), reference: { id: 'wiki-project-conventions', nodeID, brainID: null }, kind: 'memory', name: '项目约定',
     description: '本项目的命名与交付约定', revision: 'r1-5f2c9a7d41', file: 'README.md', operation: 'read',

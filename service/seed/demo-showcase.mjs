@@ -5,6 +5,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { leavePeerTable, writeDeliveryNotes, writeReplyFile } from '../engine/result-files.mjs';
+import { knowledgeRead } from '../engine/workflow-runner.mjs';
 import { isoTime, makeAttempt, makeMessage, makeRemoteTask, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
 
 export const SHOWCASE_TITLES = Object.freeze({
@@ -154,6 +155,7 @@ function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo })
   const s1Task = taskOf('整理反馈要点', `整理这条请求的要点：${description}`, points, 94);
   const s2Task = taskOf('统计分类数据', '按要点统计分类数据，需要时交给配对设备。', handed, 90);
   const s3Task = taskOf('汇总分析结论', '汇总前面步骤的结果并给出交付说明。', closing, 80);
+  for (const [task, minutes] of [[s1Task, 93], [s2Task, 89], [s3Task, 79]]) task.knowledgeReads = [knowledgeRead(local.id, isoTime(minutesAgo(minutes)))];
 
   const remote = makeRemoteTask({ title: '统计分类数据', description: `按要点统计分类数据。\n\n${handed}`, ownerNodeID: local.id, targetNodeID: peer.id, requestedProjectID: project.id, atMs: minutesAgo(88) });
   Object.assign(remote, {
