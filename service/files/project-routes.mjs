@@ -24,14 +24,15 @@ function project(context) {
 // A project is somebody's folder: its own configuration and attributes must never choose a program
 // that reading its changes would run (a monitor, hooks, a pager, external diffs, text conversions,
 // clean filters), nor may inherited variables point Git elsewhere. Paths are literal, never patterns.
-// Settings travel as environment pairs, which keep a driver's name intact whatever it holds.
-const GIT_SETTINGS = [
-  ['core.fsmonitor', 'false'], ['core.hooksPath', '/dev/null'], ['core.pager', 'cat'], ['diff.external', ''],
-];
+// The user's and the system's configuration stay: a project cannot write them, and they hold what
+// the user installed on purpose (line-ending rules, a large-file filter). Settings travel as
+// environment pairs, which keep a driver's name intact whatever it holds.
+const GIT_SETTINGS = [['core.fsmonitor', 'false'], ['core.hooksPath', '/dev/null'], ['diff.external', '']];
 
 function gitEnvironment(settings) {
   const environment = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('GIT_')));
-  Object.assign(environment, { GIT_CONFIG_NOSYSTEM: '1', GIT_OPTIONAL_LOCKS: '0', GIT_TERMINAL_PROMPT: '0', GIT_LITERAL_PATHSPECS: '1' });
+  // No optional locks: reading never rewrites the index (nor wakes a hook that follows a write).
+  Object.assign(environment, { GIT_OPTIONAL_LOCKS: '0', GIT_TERMINAL_PROMPT: '0', GIT_LITERAL_PATHSPECS: '1' });
   environment.GIT_CONFIG_COUNT = String(settings.length);
   settings.forEach(([key, value], index) => {
     environment[`GIT_CONFIG_KEY_${index}`] = key;
