@@ -5,8 +5,8 @@ import { useEffect, useState } from 'react';
 
 import { t } from '../../shell/messages';
 import { DiffLines } from '../../shell/widgets';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeNameOf, ProjectRecord } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeNameOf, ProjectRecord } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import { type RoundFilter, conversationDeliverables, shownRounds } from './inspector-deliverables';
 
