@@ -1,7 +1,7 @@
 import { ChevronRight } from 'lucide-react';
-import { memo } from 'react';
 
 import { currentLanguage, t, translateServiceText } from '../shell/messages';
+import { memoLocalised } from '../shell/localised-memo';
 import { attentionKindIcons, attentionKindLabels } from './attention-labels';
 import type { AttentionItem } from './attention-records';
 
@@ -16,7 +16,7 @@ function localDateTime(iso: string): string {
 }
 
 // Unchanged items keep their identity across checks, so their cards skip rendering.
-export const AttentionCard = memo(function AttentionCard({ item, open }: AttentionCardProps) {
+export const AttentionCard = memoLocalised(function AttentionCard({ item, open }: AttentionCardProps) {
   const Icon = attentionKindIcons[item.kind] ?? attentionKindIcons.failed;
   return (
     <button
