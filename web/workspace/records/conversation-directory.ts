@@ -4,6 +4,7 @@ import type { Bootstrap } from '../../records/bootstrap';
 import { t } from '../../shell/messages';
 import type { Node } from '../../records/network';
 import type { ConversationItem } from './conversation-items';
+import { ownValue } from '../../shell/own-key';
 
 export interface ConversationDirectory {
   key: string;
@@ -73,7 +74,7 @@ export function conversationDirectory(item: ConversationItem, data: Pick<Bootstr
  * path (so "C:\P\X\" is "X"), else the label.
  */
 export function directoryDisplayName(directory: ConversationDirectory, aliases: Readonly<Record<string, unknown>>): string {
-  const alias = Object.hasOwn(aliases, directory.key) ? aliases[directory.key] : undefined;
+  const alias = ownValue(aliases, directory.key);
   if (isValidDirectoryAlias(alias)) return alias;
   if (directory.key.startsWith('local:')) {
     const segments = directory.label.split(/[/\\]/).filter((segment) => segment !== '');
