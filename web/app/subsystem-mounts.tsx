@@ -1,5 +1,6 @@
 // The one place where the application root assigns the subsystem folders' pages, dialogs and hooks
-// to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty.
+// to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty. Each
+// component is drawn inside a boundary of its own, so a render fault stays inside its area.
 import type { ComponentType } from 'react';
 
 import { AttentionPage, useAttention } from '../attention';
@@ -34,6 +35,7 @@ import { nodeLoad, nodePresence } from '../network/node-presence';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
 import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
+import { withErrorBoundary } from '../shell/widgets';
 import { UpdateSettings } from '../update';
 import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts';
@@ -46,32 +48,32 @@ function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {
 export const subsystemMounts: WorkspaceMounts = {
   // The workspace hands the page the very controller that useAttention made; the slot names only
   // the part of it the workspace reads itself.
-  AttachmentPicker,
-  AttentionPage: AttentionPage as ComponentType<AttentionPageProps>,
-  ConcurrencySettings,
-  ConnectionDiagnosticsPage,
-  DevicesPage,
-  ExecutionPolicySettings,
-  FilePreviewButton,
-  GitChangesSection,
-  KnowledgeCaptureDialog,
-  KnowledgeLibrary,
-  LiveTopology: InspectorTopology,
-  ModelConnectionsDialog,
-  ModelSettingsPage,
-  NodeActivityPanel: NodeActivityPanelWithFiles,
-  NodeAvatar,
-  NodeControlCard: InspectorControlCard,
-  NodeProfileDialog,
-  NodeQueueRail,
-  NodeRemarkDialog,
-  PairedMachinesRail,
-  ProjectChangesDialog,
-  ProjectFilesBrowser,
-  ResourceDirectoryList: ResourceDirectorySection,
-  TaskFileLinks,
-  TaskFileRecovery,
-  UpdateSettings,
+  AttachmentPicker: withErrorBoundary(AttachmentPicker),
+  AttentionPage: withErrorBoundary(AttentionPage as ComponentType<AttentionPageProps>),
+  ConcurrencySettings: withErrorBoundary(ConcurrencySettings),
+  ConnectionDiagnosticsPage: withErrorBoundary(ConnectionDiagnosticsPage),
+  DevicesPage: withErrorBoundary(DevicesPage),
+  ExecutionPolicySettings: withErrorBoundary(ExecutionPolicySettings),
+  FilePreviewButton: withErrorBoundary(FilePreviewButton),
+  GitChangesSection: withErrorBoundary(GitChangesSection),
+  KnowledgeCaptureDialog: withErrorBoundary(KnowledgeCaptureDialog),
+  KnowledgeLibrary: withErrorBoundary(KnowledgeLibrary),
+  LiveTopology: withErrorBoundary(InspectorTopology),
+  ModelConnectionsDialog: withErrorBoundary(ModelConnectionsDialog),
+  ModelSettingsPage: withErrorBoundary(ModelSettingsPage),
+  NodeActivityPanel: withErrorBoundary(NodeActivityPanelWithFiles),
+  NodeAvatar: withErrorBoundary(NodeAvatar),
+  NodeControlCard: withErrorBoundary(InspectorControlCard),
+  NodeProfileDialog: withErrorBoundary(NodeProfileDialog),
+  NodeQueueRail: withErrorBoundary(NodeQueueRail),
+  NodeRemarkDialog: withErrorBoundary(NodeRemarkDialog),
+  PairedMachinesRail: withErrorBoundary(PairedMachinesRail),
+  ProjectChangesDialog: withErrorBoundary(ProjectChangesDialog),
+  ProjectFilesBrowser: withErrorBoundary(ProjectFilesBrowser),
+  ResourceDirectoryList: withErrorBoundary(ResourceDirectorySection),
+  TaskFileLinks: withErrorBoundary(TaskFileLinks),
+  TaskFileRecovery: withErrorBoundary(TaskFileRecovery),
+  UpdateSettings: withErrorBoundary(UpdateSettings),
   diffQuoteText,
   knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
   nodeLoad,
