@@ -21,6 +21,17 @@ const MAX_BYTES = 209_715_200;
 
 export const sha256Of = (bytes) => createHash('sha256').update(bytes).digest('hex');
 
+// A name is shown to people on other devices and written to their folders: it holds no path
+// characters, and no control or bidirectional characters that would draw it as another name.
+const UNSAFE_NAME = /[<>:"/\\|?*\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/;
+const NAME_REFUSED = '文件名包含不支持的路径或控制字符。';
+
+export function uploadNameError(name) {
+  const refused = typeof name !== 'string' || name === '' || name.length > 180 || name.trim() !== name
+    || UNSAFE_NAME.test(name) || name.endsWith('.');
+  return refused ? NAME_REFUSED : null;
+}
+
 function copyNameOf(name) {
   const dot = name.lastIndexOf('.');
   return dot <= 0 ? name : `${name.slice(0, dot)}-copy${name.slice(dot)}`;
@@ -99,6 +110,8 @@ export class TaskFileStore {
     if (!descriptor || !UUID.test(descriptor.id) || typeof descriptor.name !== 'string' || !Number.isSafeInteger(descriptor.bytes) || descriptor.bytes < 0 || descriptor.bytes > MAX_BYTES || !/^[0-9a-f]{64}$/.test(descriptor.sha256)) {
       return { state: 'failed', receivedBytes: 0, error: '附件信息无效。' };
     }
+    const nameError = uploadNameError(descriptor.name);
+    if (nameError) return { state: 'failed', receivedBytes: 0, error: nameError };
     const known = this.readUpload(descriptor.id);
     if (known && (known.sha256 !== descriptor.sha256 || known.bytes !== descriptor.bytes)) return { state: 'failed', receivedBytes: 0, error: '附件信息与已上传内容不一致。' };
     if (!known) {

@@ -19,6 +19,8 @@ export const texts = Object.freeze({
   passwordInvalid: '密码长度需为 12–128 位',
   nameInvalid: '显示名称需为 1–40 个字符',
   ownerOnly: '只有工作区创建者可以执行此操作',
+  desktopOnly: '请在桌面端操作本机文件。',
+  signInThrottled: '登录尝试过于频繁，请稍后再试',
   internalError: '服务内部错误',
   streamUnavailable: '事件流暂时不可用',
   queueChanged: '队列已变化，请刷新后重试',

@@ -37,8 +37,8 @@ import { ResourceDirectorySection } from '../network/resources/ResourceDirectory
 import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
 import { withErrorBoundary } from '../shell/widgets';
 import { UpdateSettings } from '../update';
-import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mount-props';
-import type { WorkspaceMounts } from '../workspace/mounts';
+import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mounts/mount-props';
+import type { WorkspaceMounts } from '../workspace/mounts/mounts';
 
 // The activity rail lists this page's own file reads and saves beside the device's activity.
 function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {

@@ -6,7 +6,7 @@ import { useEffect, useState, type FormEvent } from 'react';
 import type { EngineModel, ExecutionPolicy } from '../../records/bootstrap';
 import { t } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
-import { approvalModeLabels } from '../../workspace/labels';
+import { approvalModeLabels } from '../../workspace/records/labels';
 import { ReasoningChoice } from './ReasoningChoice';
 import '../network.css';
 

@@ -7,7 +7,7 @@ import { memo } from 'react';
 import { t } from '../../shell/messages';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets';
 import { journeyIdentityIndex } from '../journey/identity';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import type { ConversationItem } from '../records/conversation-items';
 import { ORIGIN_TEXTS, type ConversationOriginKind } from '../records/conversation-origin';
 import {
@@ -19,7 +19,7 @@ import {
 } from '../records/conversation-status';
 import { HighlightedText } from '../search/highlights';
 import { type SearchHit, preferredHit, searchPlaceLabel, searchSnippet } from '../search/search-hits';
-import { formatShortDateTime } from '../transcript/short-date';
+import { formatShortDateTime } from '../messages/short-date';
 import { rowDateText } from './row-date';
 import { useTitleHint } from './use-title-hint';
 

@@ -7,7 +7,7 @@ import type { Bootstrap } from '../../records/bootstrap';
 import { applyLoadedSnapshot, applyTaskStream } from '../../shell/live/snapshot';
 import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/test-support/records';
 import type { ConversationItem } from '../records/conversation-items';
-import { useConversationItems } from '../use-conversation-items';
+import { useConversationItems } from '../records/use-conversation-items';
 import { type HistoryControl, HistoryPane, type HistoryPaneProps } from './HistoryPane';
 
 // Each row draws its short state once per render: counting those calls counts row renders.

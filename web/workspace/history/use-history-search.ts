@@ -17,7 +17,7 @@ import {
 import { type SearchMatches, searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
 import { cachedDirectory, type DirectoryGroup, groupByDirectory } from './history-groups';
-import { useNamingNetwork } from '../naming-network';
+import { useNamingNetwork } from '../records/naming-network';
 
 export interface HistorySearchInput {
   items: ConversationItem[];

@@ -5,7 +5,7 @@ import { t } from '../../shell/messages';
 import { Button, Field, Modal } from '../../shell/widgets';
 import type { ApprovalChoice } from '../drafts/draft-model';
 import { CRITERIA_LIMIT } from '../drafts/draft-model';
-import { approvalModeLabels } from '../labels';
+import { approvalModeLabels } from '../records/labels';
 import type { TargetMode } from './routing';
 
 export interface ComposerSettingsDialogProps {

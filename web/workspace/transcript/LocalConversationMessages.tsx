@@ -8,11 +8,11 @@ import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationSummaryText } from '../records/status-texts';
 import { searchTargetId } from '../search/highlights';
-import { CaptureActions } from './CaptureActions';
-import { captureSource, type CaptureKind, type CaptureKnowledge } from './capture-source';
-import { ChatMessage } from './ChatMessage';
+import { CaptureActions } from '../messages/CaptureActions';
+import { captureSource, type CaptureKind, type CaptureKnowledge } from '../messages/capture-source';
+import { ChatMessage } from '../messages/ChatMessage';
 import { LegacyConversationActivity } from './LegacyConversationActivity';
-import { MessageReuseActions } from './MessageReuseActions';
+import { MessageReuseActions } from '../messages/MessageReuseActions';
 
 export interface LocalConversationMessagesProps {
   item: ConversationItem;

@@ -5,11 +5,11 @@ import { FileText } from 'lucide-react';
 import type { TaskActivity, TaskArtifact } from '../../records/task';
 import { t, translateServiceText } from '../../shell/messages';
 import { ownValue } from '../../shell/own-key';
-import { approvalModeLabels } from '../labels';
+import { approvalModeLabels } from '../records/labels';
 import type { ConversationItem } from '../records/conversation-items';
 import { brainExecutionStatusText, taskSummaryText } from '../records/status-texts';
-import { formatShortDateTime } from './short-date';
-import { TaskTelemetry } from './TaskTelemetry';
+import { formatShortDateTime } from '../messages/short-date';
+import { TaskTelemetry } from '../messages/TaskTelemetry';
 
 interface ProjectLike {
   id?: unknown;

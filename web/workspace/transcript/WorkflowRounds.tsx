@@ -12,8 +12,8 @@ import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
-import { useActivityFiles } from '../journey/use-route-files';
-import { useWorkspaceMounts } from '../mounts';
+import { useActivityFiles } from '../workflow/use-route-files';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { reasoningLevelLabel } from '../pickers/reasoning-levels';
 import { PendingMessageEditor } from '../queue-edit/PendingMessageEditor';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
@@ -21,7 +21,7 @@ import { currentRoundRequestID, queuedWorkflowMessages, workflowRoundView } from
 import { searchTargetId } from '../search/highlights';
 import { queuedModelName, queueRecoveryKind } from '../workflow/queue';
 import { WorkflowConversation, type WorkflowConversationProps } from '../workflow/WorkflowConversation';
-import { UserMessageBody } from './UserMessageBody';
+import { UserMessageBody } from '../messages/UserMessageBody';
 
 export type WorkflowRoundsProps = Omit<WorkflowConversationProps, 'historical' | 'activityFiles' | 'requestedFiles'> & {
   /** Whether queued follow-ups may be edited here. */

@@ -10,13 +10,13 @@ import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { stepStatusText } from '../records/status-texts';
 import { canRetryPlanning, lastAttempt, workflowFinalResponses } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
-import { CaptureActions } from '../transcript/CaptureActions';
-import type { CaptureKind, KnowledgeCaptureSource } from '../transcript/capture-source';
-import { MessageReuseActions, type MessageReuseActionsProps } from '../transcript/MessageReuseActions';
+import { CaptureActions } from '../messages/CaptureActions';
+import type { CaptureKind, KnowledgeCaptureSource } from '../messages/capture-source';
+import { MessageReuseActions, type MessageReuseActionsProps } from '../messages/MessageReuseActions';
 import { currentSteps } from './step-executions';
 import { type RecoveryView, WorkflowRecovery } from './WorkflowRecovery';
 
