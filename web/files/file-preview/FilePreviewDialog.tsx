@@ -3,6 +3,7 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 
 import { officeErrorText } from '../../shell/api';
+import { FileName } from '../../shell/file-name';
 import { fileApplications, isDesktop } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import { Modal, useUnsavedChangesGuard } from '../../shell/widgets';
@@ -234,7 +235,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
 
   return (
     <Modal
-      title={name}
+      title={<FileName name={name} />}
       subtitle={props.source ?? (project ? t('项目文件') : t('附件与成果预览'))}
       className={`file-preview-modal${maximised ? ' maximised' : ''}`}
       close={close}

@@ -23,6 +23,7 @@ import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { locateProjectFile, type ProjectFile, projectFilePath, readProjectFile } from './project-requests';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';
 import './project-changes.css';
+import { FileName, visibleName } from '../../shell/file-name';
 
 const LIMIT_MILLISECONDS = 30_000;
 const MAX_SELECTION = 3600;
@@ -179,8 +180,8 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
               const badge = changeBadge(file);
               return (
                 <li key={file.path}>
-                  <button type="button" aria-pressed={file.path === selected?.path} title={`${file.path} · ${badge.label}`} onClick={() => setSelectedPath(file.path)}>
-                    <span className="changes-path">{file.path}</span>
+                  <button type="button" aria-pressed={file.path === selected?.path} title={`${visibleName(file.path)} · ${badge.label}`} onClick={() => setSelectedPath(file.path)}>
+                    <FileName name={file.path} className="changes-path" />
                     <span className={`change-badge tone-${badge.tone}`}>{badge.label}</span>
                   </button>
                 </li>
@@ -190,7 +191,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
           {selected ? (
             <div className="diff-viewer" aria-label={t('文件差异')}>
               <div className="diff-viewer-head">
-                <strong title={selected.path}>{selected.path.slice(selected.path.lastIndexOf('/') + 1)}</strong>
+                <strong title={visibleName(selected.path)}><FileName name={selected.path.slice(selected.path.lastIndexOf('/') + 1)} /></strong>
                 {isStagedChange(selected) || isWorkingChange(selected) ? <DiffAreaTabs file={selected} area={area} choose={setChosenArea} /> : null}
               </div>
               <div className="diff-toolbar" role="toolbar" aria-label={t('差异审核操作')}>

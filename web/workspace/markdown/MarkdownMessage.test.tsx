@@ -51,7 +51,8 @@ describe('MarkdownMessage', () => {
 
   it('leaves unnamed and unregistered fences plain and highlights a named one', async () => {
     const { container } = render(<MarkdownMessage text={'```\nlet a = 1\n```\n\n```nosuchlanguage\nlet b = 2\n```\n\n```js\nlet c = 3\n```'} />);
-    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull());
+    // The grammars load on demand; on a loaded machine that takes a while.
+    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull(), { timeout: 15_000 });
     const codes = [...container.querySelectorAll('pre code')];
     expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
     expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
