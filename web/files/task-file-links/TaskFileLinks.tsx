@@ -17,6 +17,7 @@ import { FileDetails } from './file-details';
 import { actionFailure, runFileAction, taskFilePath } from './task-file-actions';
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
 import { FileName, visibleName } from '../../shell/file-name';
+import './task-file-links.css';
 
 const sameName = (id: string) => id;
 

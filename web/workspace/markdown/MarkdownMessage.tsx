@@ -5,10 +5,11 @@
 // parser is drawn as plain text, a block whose drawing fails falls back to its text, and a long
 // table draws its rows a chunk per task.
 import type { Element } from 'hast';
-import { Fragment, memo, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { Fragment, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
 import { HighlightedText } from '../search/highlights';
@@ -101,7 +102,7 @@ interface BlockProps {
 
 // One parse. `highlighted` and `language` are only here so that the block redraws when the
 // grammars arrive or the language changes.
-export const MarkdownBlock = memo(function MarkdownBlock({ source, searchQuery, compact, part = 'base' }: BlockProps & { part?: Part }) {
+export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, searchQuery, compact, part = 'base' }: BlockProps & { part?: Part }) {
   const highlight = highlightPlugin();
   const rehypePlugins: Options['rehypePlugins'] = [
     ...(highlight ? [highlight] : []),
@@ -158,7 +159,7 @@ function ChunkedTable({ table, ...block }: Omit<BlockProps, 'source'> & { table:
   );
 }
 
-const SafeBlock = memo(function SafeBlock(block: BlockProps) {
+const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { source, searchQuery } = block;
   const deep = useMemo(() => nestsTooDeep(source), [source]);
   const table = useMemo(() => (deep ? null : tableChunks(source)), [deep, source]);
@@ -173,7 +174,7 @@ const SafeBlock = memo(function SafeBlock(block: BlockProps) {
 
 const highlighterReady = () => highlightPlugin() !== null;
 
-export const MarkdownMessage = memo(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
+export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
   const highlighted = useSyncExternalStore(subscribeHighlighter, highlighterReady, highlighterReady);
   const needsGrammars = !highlighted && namesFenceLanguage(text);
