@@ -68,3 +68,26 @@ describe('FilePreviewDialog while a hand-off to the desktop hangs', () => {
     expect(close).toHaveBeenCalledTimes(1);
   });
 });
+
+describe('FilePreviewDialog saving a copy elsewhere', () => {
+  it('waits for an export as long as it takes: a large copy may outlast the hand-off limit', async () => {
+    let finishExport: (reply: Response) => void = () => undefined;
+    vi.stubGlobal('fetch', (url: string) => {
+      if (url.includes('/document')) {
+        return Promise.resolve(new Response(JSON.stringify({ kind: 'text', text: 'notes', editable: false, warnings: [] })));
+      }
+      if (url.endsWith('/export')) return new Promise<Response>((resolve) => (finishExport = resolve));
+      return Promise.reject(new Error(`unexpected ${url}`));
+    });
+    setBridgeForTests(fakeBridge({ file_applications: () => [], choose_task_file_destination: () => '/home/ann/copy.txt' }).bridge);
+    render(<FilePreviewDialog file={{ name: 'notes.txt' }} path={PATH} close={vi.fn()} />);
+    await settle();
+    fireEvent.click(screen.getByRole('button', { name: '另存为' }));
+    await settle(HAND_OFF_LIMIT_MS * 4);
+    expect(screen.queryByText('请求超时，结果尚未确认。请重试确认同一次请求。')).toBeNull();
+    finishExport(new Response(JSON.stringify({ path: '/home/ann/copy.txt' })));
+    await settle();
+    expect(screen.getByText('文件已保存')).toBeTruthy();
+  });
+});
+
