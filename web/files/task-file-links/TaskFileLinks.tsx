@@ -7,7 +7,7 @@ import type { TaskFile, TransferRoute } from '../../records/task-files';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import type { AttachmentEntry } from '../../workspace/drafts/draft-model';
-import type { TaskFileLinksProps } from '../../workspace/mount-props';
+import type { TaskFileLinksProps } from '../../workspace/mounts/mount-props';
 import { AttachmentPicker } from '../attachments/AttachmentPicker';
 import { attachmentsReady } from '../../records/attachment-rules';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';
@@ -16,6 +16,7 @@ import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFile
 import { FileDetails } from './file-details';
 import { actionFailure, runFileAction, taskFilePath } from './task-file-actions';
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
+import './task-file-links.css';
 
 const sameName = (id: string) => id;
 
