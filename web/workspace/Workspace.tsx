@@ -211,7 +211,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       canWrite,
     );
 
-  const { sendMessage } = useSendMessage({
+  const { sendMessage, sent } = useSendMessage({
     draftStore,
     draftKey,
     selected,
@@ -338,6 +338,14 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     attentionReturn,
   });
 
+  const openDiagnostics = useCallback(
+    (nodeID: string | null) => {
+      setDiagnosticsTarget(nodeID);
+      operations.openSettingsView('diagnostics');
+    },
+    [operations],
+  );
+
   openAttentionRef.current = (target, attentionItemKey) => {
     // A conversation opened from a notice is shown in the full list, scrolled into view.
     if (items.some((item) => item.key === target)) {
@@ -366,10 +374,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     readDrafts: draftStore.readDrafts,
     openProjectChanges: changesProject ? () => dialogs.setProjectChanges(changesProject) : null,
     openExport: () => setDialog('export'),
-    openDiagnostics: () => {
-      setDiagnosticsTarget(null);
-      operations.openSettingsView('diagnostics');
-    },
+    openDiagnostics: () => openDiagnostics(null),
     searchConversations: () => {
       showChat();
       setHistoryCollapsed(false);
@@ -409,6 +414,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     data,
     peers,
     selected: selectedKey !== null,
+    selection: selection.generation,
     canWrite,
     busy,
     drafts: draftStore,
@@ -473,7 +479,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       nodeName,
       queueEntry,
       queueConfirmed: queue.nodeQueueError === '',
-      source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
+      sent,
+      openDiagnostics,
       focusComposer,
       // The find bar's match while it is open, else the history search's.
       searchMatch: findBarOpen ? find.searchMatch : searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
@@ -522,6 +529,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       stopControl: stop.control,
       stopPhase: stop.phase,
       sendMode: draftStore.choices.sendMode,
+      selection: selection.generation,
       modelGuideRequired: composerChoices.modelGuideRequired,
       choices: composerChoices.choices,
       targetChip: composerChoices.targetChip,
