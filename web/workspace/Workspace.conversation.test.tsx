@@ -114,3 +114,43 @@ describe('a selection', () => {
     expect(box().value).toBe('keep this sentence intact please');
   });
 });
+
+describe('finding', () => {
+  const weekly = () => workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+  const findBox = () => screen.getByRole('searchbox', { name: '在当前会话中查找' });
+
+  it('"查找" gives a find bar already open the focus again', () => {
+    draw(snapshot({ workflows: [weekly()] }));
+    openRow('Weekly report');
+    fireEvent.click(screen.getByRole('button', { name: '查找' }));
+    fireEvent.change(findBox(), { target: { value: 'week' } });
+    screen.getByRole('textbox', { name: '会话消息' }).focus();
+    fireEvent.click(screen.getByRole('button', { name: '查找' }));
+    expect(document.activeElement).toBe(findBox());
+    expect((findBox() as HTMLInputElement).selectionEnd! - (findBox() as HTMLInputElement).selectionStart!).toBe(4);
+  });
+
+  it("the palette's find closes the narrow drawer", () => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query === '(max-width: 740px)', addEventListener() {}, removeEventListener() {} }));
+    draw(snapshot({ workflows: [weekly()] }));
+    const opener = screen.getByRole('button', { name: '打开会话栏' });
+    fireEvent.click(opener);
+    openRow('Weekly report');
+    fireEvent.click(opener);
+    expect(opener.getAttribute('aria-expanded')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: '快速访问' }));
+    fireEvent.click(within(screen.getByRole('listbox', { name: '快速访问结果' })).getByRole('option', { name: /在当前会话中查找/ }));
+    expect(opener.getAttribute('aria-expanded')).toBe('false');
+    expect(findBox()).toBeTruthy();
+  });
+
+  it('the conversation search takes the focus with its text selected', () => {
+    draw(snapshot({ workflows: [weekly()] }));
+    const search = document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')!;
+    fireEvent.change(search, { target: { value: 'report' } });
+    screen.getByRole('textbox', { name: '会话消息' }).focus();
+    fireEvent.keyDown(document, { key: 'F', ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(search);
+    expect([search.selectionStart, search.selectionEnd]).toEqual([0, 'report'.length]);
+  });
+});

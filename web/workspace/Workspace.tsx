@@ -379,9 +379,16 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       showChat();
       setHistoryCollapsed(false);
       if (narrow) setDrawerOpen(true);
-      requestAnimationFrame(() => document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')?.focus());
+      requestAnimationFrame(() => {
+        const box = document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]');
+        box?.focus();
+        box?.select();
+      });
     },
-    showChat,
+    showConversation: () => {
+      showChat();
+      setDrawerOpen(false);
+    },
   });
   const find = useFindBar(findBarOpen, selected);
   useFindShortcuts({

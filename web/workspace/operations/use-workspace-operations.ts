@@ -11,6 +11,7 @@ import type { ConversationItem } from '../records/conversation-items';
 import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from '../requests/network-actions';
 import type { WorkspaceOperations } from './workspace-operations';
+import { announceFindFocus } from '../view/find-focus';
 import type { InspectorTab, ModelIssue, SettingsView, WorkspaceDialog, WorkspaceView } from '../view/workspace-view';
 
 export type RailState = 'auto' | 'open' | 'closed';
@@ -115,7 +116,9 @@ export function useWorkspaceOperations({
         setNotice(t(UNKNOWN_ATTENTION_TARGET_TEXT));
       },
       openFindBar: () => {
-        if (currentSelection() !== null) setFindBarOpen(true);
+        if (currentSelection() === null) return;
+        setFindBarOpen(true);
+        announceFindFocus();
       },
       openInspectorTab: (tab) => {
         setInspectorTab(tab);
