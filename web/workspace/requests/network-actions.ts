@@ -15,6 +15,12 @@ export interface NetworkActions {
   onRevokeTrust: (nodeID: string) => void;
 }
 
+/** This device's name and icon as the profile dialog saves them. */
+export interface NodeProfile {
+  name: string;
+  icon: string;
+}
+
 export function createNetworkActions(
   api: ApiRequest,
   perform: (action: () => Promise<unknown>) => Promise<boolean>,
