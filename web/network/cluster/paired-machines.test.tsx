@@ -4,7 +4,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Node } from '../../records/network';
 import { makeNode, NOW, at, withWorker } from '../test-support/nodes';
 import { machinePanelPosition } from './machine-panel';
-import { PairedMachinesRail, type PairedMachinesRailProps } from './PairedMachinesRail';
+import type { PairedMachinesRailProps } from '../../workspace/mounts/mount-props';
+import { PairedMachinesRail } from './PairedMachinesRail';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });
