@@ -41,4 +41,5 @@ export const texts = Object.freeze({
   requestAnswered: '这项请求已处理或不存在',
   remoteControlPending: '远程操作正在处理中，请稍后再试',
   approverOnly: '只有指定审批人可以处理此请求',
+  attachmentIncomplete: '上传尚未完成，请移除此附件后重新选择。',
 });

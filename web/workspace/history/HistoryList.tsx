@@ -1,10 +1,11 @@
 // The history's groups and rows, drawn only near the viewport: with thousands of conversations the
 // list keeps a few dozen rows in the page, plus the selected row and the row being scrolled to, so
 // that keeping them in view and focusing them always finds them.
-import { type ReactNode, type RefObject, memo, useEffect, useMemo, useState } from 'react';
+import { type ReactNode, type RefObject, useEffect, useMemo, useState } from 'react';
 
 import { type HistoryLayout, type PlacedGroup, firstRowEndingAfter } from './history-groups';
 import type { ConversationItem } from '../records/conversation-items';
+import { memoLocalised } from '../../shell/localised-memo';
 
 /** Drawn beyond each edge of the viewport, so that a short scroll shows rows already there. */
 const OVERSCAN_PX = 480;
@@ -65,7 +66,7 @@ function rowIndexes(group: PlacedGroup, from: number, to: number, kept: Readonly
   return indexes;
 }
 
-export const HistoryList = memo(function HistoryList({ layout, keptKeys, listRef, renderHead, renderRow }: HistoryListProps) {
+export const HistoryList = memoLocalised(function HistoryList({ layout, keptKeys, listRef, renderHead, renderRow }: HistoryListProps) {
   const viewport = useViewport(listRef);
   const from = viewport.top - OVERSCAN_PX;
   const to = viewport.top + viewport.height + OVERSCAN_PX;

@@ -1,6 +1,5 @@
 // One message of a conversation. Memoised and keyed by id in its list, so a streamed delta redraws
 // only the message that grew.
-import { memo } from 'react';
 
 import type { TaskMessage } from '../../records/task';
 import { MessageSpeed } from '../traces/MessageSpeed';
@@ -9,6 +8,7 @@ import { CaptureActions } from './CaptureActions';
 import type { CaptureKind } from './capture-source';
 import { MessageReuseActions } from './MessageReuseActions';
 import { UserMessageBody } from './UserMessageBody';
+import { memoLocalised } from '../../shell/localised-memo';
 
 export interface ChatMessageProps {
   message: TaskMessage;
@@ -24,7 +24,7 @@ export interface ChatMessageProps {
   capture?: (kind: CaptureKind, excerpt: string) => void;
 }
 
-export const ChatMessage = memo(function ChatMessage({
+export const ChatMessage = memoLocalised(function ChatMessage({
   message,
   userText,
   searchTarget,

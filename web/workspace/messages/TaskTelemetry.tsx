@@ -1,9 +1,9 @@
 // The engine's own usage readings and todo list for a local task's current session. A record of
 // another session is never shown, and a todo list of an earlier run is not passed off as progress.
-import { memo } from 'react';
 
 import { currentTelemetry, type Task, type TokenUsage } from '../../records/task';
 import { currentLanguage, t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { ownValue } from '../../shell/own-key';
 
 const usageRows: [keyof TokenUsage, string][] = [
@@ -28,7 +28,7 @@ function reading(value: number | null, options: Intl.NumberFormatOptions): strin
   return value === null ? t('未提供') : value.toLocaleString(currentLanguage(), options);
 }
 
-export const TaskTelemetry = memo(function TaskTelemetry({ task }: { task: Task }) {
+export const TaskTelemetry = memoLocalised(function TaskTelemetry({ task }: { task: Task }) {
   const telemetry = currentTelemetry(task);
   if (!telemetry) return null;
   const current = telemetry.runAfter === task.runAfter && CURRENT_STATES.includes(task.state);

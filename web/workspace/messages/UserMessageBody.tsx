@@ -1,16 +1,17 @@
 // A user's message as written: the quote it carried, its context badges and its text, with the
 // search marks.
 import { BookOpen, FileText, Sparkles } from 'lucide-react';
-import { memo, useMemo } from 'react';
+import { useMemo } from 'react';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { parseMessageText } from '../drafts/composed-text';
 import { HighlightedText } from '../search/highlights';
 import { QuoteCard } from './QuoteCard';
 
 const BADGE_ICONS = { file: FileText, skill: Sparkles, memory: BookOpen } as const;
 
-export const UserMessageBody = memo(function UserMessageBody({ text, searchQuery = '' }: { text: string; searchQuery?: string }) {
+export const UserMessageBody = memoLocalised(function UserMessageBody({ text, searchQuery = '' }: { text: string; searchQuery?: string }) {
   const parsed = useMemo(() => parseMessageText(text), [text]);
   return (
     <div className="user-message-body">

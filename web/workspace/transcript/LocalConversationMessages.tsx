@@ -1,9 +1,10 @@
 // The messages of a conversation that is not a workflow: the local task's messages around the
 // conversation's activity block, or the remote or Brain task's summary.
-import { memo, useCallback, useMemo, useRef } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 
 import { isLiveTaskState, type TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationSummaryText } from '../records/status-texts';
@@ -49,7 +50,7 @@ export function shownMessages(item: ConversationItem, searching: boolean): TaskM
   );
 }
 
-export const LocalConversationMessages = memo(function LocalConversationMessages({
+export const LocalConversationMessages = memoLocalised(function LocalConversationMessages({
   item,
   source,
   searchQuery = '',

@@ -77,7 +77,7 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
         )}
         {(brain?.executions ?? []).map((execution) => (
           <div key={execution.executionID} className="brain-execution">
-            <span>{`${t('第')}${execution.attempt}${t('次 ·')}${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
+            <span>{`${t('第 {{count}} 次执行', { count: execution.attempt })} · ${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
             <p>{taskSummaryText(execution.summary, execution.status)}</p>
           </div>
         ))}

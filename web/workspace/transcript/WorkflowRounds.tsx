@@ -1,7 +1,7 @@
 // A workflow conversation round by round: every earlier round read-only, the current round live,
 // and below them the follow-up messages still waiting in the queue.
 import { PencilLine } from 'lucide-react';
-import { memo, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Task } from '../../records/task';
@@ -10,6 +10,7 @@ import { workflowErrorText } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
 import { useActivityFiles } from '../workflow/use-route-files';
@@ -28,7 +29,7 @@ export type WorkflowRoundsProps = Omit<WorkflowConversationProps, 'historical' |
   canEdit?: boolean;
 };
 
-const EarlierRound = memo(WorkflowConversation);
+const EarlierRound = memoLocalised(WorkflowConversation);
 const writeLimit = { timeoutMilliseconds: WRITE_TIMEOUT_MS };
 
 /** The fields of the workflow that a view of an earlier round inherits. */
