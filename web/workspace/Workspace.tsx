@@ -394,7 +394,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       findBarOpen,
       clearSearchMatch,
       blank,
-      selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
+      // Each request to show a hit counts up, so asking for the same hit again scrolls to it again.
+      selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: current.revision + 1 } : current)),
       stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
       navigateDiagnostics: (target, nodeID) => {
         if (target === 'queue') return setDialog('queue');
