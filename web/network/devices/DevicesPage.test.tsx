@@ -48,7 +48,7 @@ describe('device cards', () => {
     ['linux', '本机身份'],
   ] as const)('in the %s build, this device\'s trust line reads %s', (platform, line) => {
     setBuildPlatformForTests(platform);
-    const { container } = render(<DevicesPage {...pageProps()} />);
+    const { container } = render(<DevicesPage {...pageProps({})} />);
     const card = container.querySelector('.network-node-card[data-node-id="me"]')!;
     expect(within(card as HTMLElement).getByText(line)).toBeTruthy();
     expect(card.textContent).toContain(line);
