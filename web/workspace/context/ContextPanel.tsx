@@ -15,6 +15,7 @@ import { ContextRunsTab } from './ContextRunsTab';
 import { ContextStateTab } from './ContextStateTab';
 import type { MemoryDraft } from './MemoryEditor';
 import { useContextPanelData } from './use-context-panel';
+import './context.css';
 
 export type ContextTab = 'state' | 'reads' | 'runs';
 
@@ -105,7 +106,7 @@ export function ContextPanel({ item, tasks, owner, projects = [], nodeName, brai
             </button>
           ))}
         </div>
-        <button type="button" disabled={loading} onClick={() => void run(async () => undefined)}>
+        <button className="button compact" type="button" disabled={loading} onClick={() => void run(async () => undefined)}>
           {t('刷新')}
         </button>
       </div>
