@@ -10,13 +10,16 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../operations/
 import type { KnowledgeCaptureSource, KnowledgeKind } from '../mounts/mount-props';
 import type { WorkspaceModel } from './workspace-model';
 import { settingsViewTitles } from '../view/workspace-view';
-import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
 import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
-import { ConversationExportDialog } from '../export/ConversationExportDialog';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
 import { WorkspaceFrame } from './WorkspaceFrame';
+import { lazyView } from '../../shell/lazy-view';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const PromptTemplateLibrary = lazyView(() => import('../templates/PromptTemplateLibrary').then((module) => module.PromptTemplateLibrary), 'none');
+const ConversationExportDialog = lazyView(() => import('../export/ConversationExportDialog').then((module) => module.ConversationExportDialog), 'none');
 
 function queueRailProps(model: WorkspaceModel, operations: WorkspaceOperations): NodeQueueRailProps {
   const { queue, data, items, nodeName, busy, dialogs } = model;
