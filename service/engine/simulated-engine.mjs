@@ -76,12 +76,13 @@ export class SimulatedEngine {
   /**
    * After a restart nothing runs any more: runs that were live are interrupted (their result is
    * unconfirmed), their queue entries are gone, a round being planned is planned again and a stop
-   * under way has ended.
+   * under way has ended. A task that waits for a person's approval or answer still waits: its
+   * requests are in its record, and answering them runs it on.
    */
   recoverAfterRestart() {
     const interrupted = new Set();
     for (const task of this.record.tasks) {
-      if (LIVE.has(task.state)) {
+      if (task.state === 'running' || task.state === 'stopping') {
         task.state = 'interrupted';
         this.touch(task);
         interrupted.add(task.id);

@@ -114,7 +114,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
           <code>{hunk.header}</code>
           <span className="diff-added">+{hunk.additions}</span>
           <span className="diff-removed">−{hunk.deletions}</span>
-          <button
+          <button className="button compact"
             type="button"
             title={t('引用此差异片段到输入框')}
             disabled={!canWrite || disabled}
@@ -194,10 +194,10 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 {isStagedChange(selected) || isWorkingChange(selected) ? <DiffAreaTabs file={selected} area={area} choose={setChosenArea} /> : null}
               </div>
               <div className="diff-toolbar" role="toolbar" aria-label={t('差异审核操作')}>
-                <button type="button" title={t('作为工作区文件引用附入输入框')} disabled={!canWrite || disabled} onClick={() => onAttachFileReference(project, selected.path)}>
+                <button className="button compact" type="button" title={t('作为工作区文件引用附入输入框')} disabled={!canWrite || disabled} onClick={() => onAttachFileReference(project, selected.path)}>
                   {t('引用文件')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   title={selection.trim() ? t('将当前划选的差异片段引用到输入框') : t('将此文件差异引用到输入框以便追问')}
                   disabled={!canQuote}
@@ -206,7 +206,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 >
                   {selection.trim() ? t('引用选区') : t('引用到输入框')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   disabled={acting || !allowed.canPreview}
                   onClick={() =>
@@ -218,7 +218,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 >
                   {t('快速预览')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   title={isDesktop ? undefined : t('请在桌面端操作本机文件。')}
                   disabled={acting || !allowed.canReveal || !isDesktop}

@@ -16,6 +16,7 @@ import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFile
 import { FileDetails } from './file-details';
 import { actionFailure, runFileAction, taskFilePath } from './task-file-actions';
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
+import './task-file-links.css';
 
 const sameName = (id: string) => id;
 

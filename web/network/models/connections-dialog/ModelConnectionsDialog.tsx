@@ -126,7 +126,7 @@ export function ModelConnectionsDialog({ onboarding = false, close, changed, adv
       </div>
       <footer className="connection-footer">
         {onboarding ? (
-          <button type="button" className="connection-later" onClick={closeGuarded}>
+          <button type="button" className="button connection-later" onClick={closeGuarded}>
             {t('稍后配置')}
           </button>
         ) : (
