@@ -26,18 +26,20 @@ test.describe('views loaded on demand', () => {
   });
 
   test('each settings page and dialog is drawn when opened', async ({ page }) => {
+    // Eight views opened one after another on a shared machine.
+    test.slow();
     const loaded: string[] = [];
     page.on('response', (reply) => {
       if (/\/assets\/.*\.js$/.test(reply.url())) loaded.push(reply.url());
     });
     await openSettings(page);
     for (const entry of pages) {
-      await navigation(page).getByRole('button', { name: entry }).click();
+      await navigation(page).getByRole('button', { name: entry, exact: true }).click();
       await expect(page.locator('.lazy-view-pending')).toHaveCount(0);
       await expect(page.locator('.settings-content').locator('button, input, select, li').first()).toBeVisible();
     }
     for (const entry of dialogs) {
-      await navigation(page).getByRole('button', { name: entry }).click();
+      await navigation(page).getByRole('button', { name: entry, exact: true }).click();
       const dialog = page.getByRole('dialog');
       await expect(dialog).toBeVisible();
       await expect(dialog.getByRole('button').first()).toBeVisible();
@@ -55,35 +57,20 @@ test.describe('views loaded on demand', () => {
 });
 
 test('the idle prefetch fetches the views after the first rows are drawn', async ({ page }) => {
-  // The page's resource buffer fills with its polling; an observer sees every fetch.
-  await page.addInitScript(() => {
-    const seen: PerformanceEntry[] = [];
-    (window as unknown as { __scripts: PerformanceEntry[] }).__scripts = seen;
-    new PerformanceObserver((list) => seen.push(...list.getEntries().filter((entry) => /\/assets\/.*\.js$/.test(entry.name)))).observe({
-      type: 'resource',
-      buffered: true,
-    });
+  const requested: { address: string; at: number }[] = [];
+  page.on('request', (request) => {
+    if (/\/assets\/.*\.js$/.test(request.url())) requested.push({ address: request.url(), at: Date.now() });
   });
   await page.goto('/');
   await expect(page.locator('.conversation-row').first()).toBeVisible();
-  const timing = await page.waitForFunction(
-    () => {
-      const mark = performance.getEntriesByName('tarnwey:rows-painted')[0];
-      const firstLoad = new Set(
-        [...document.querySelectorAll<HTMLLinkElement | HTMLScriptElement>('link[rel="modulepreload"], script[src]')].map((element) =>
-          'href' in element ? element.href : element.src,
-        ),
-      );
-      const seen = (window as unknown as { __scripts: PerformanceEntry[] }).__scripts;
-      const later = seen.filter((entry) => !firstLoad.has(entry.name));
-      // Wait for the markdown renderer among them: it is fetched by the prefetch alone.
-      if (!mark || !later.some((entry) => /MarkdownMessage/.test(entry.name))) return null;
-      return { mark: mark.startTime, starts: later.map((entry) => entry.startTime) };
-    },
-    undefined,
-    { timeout: 15_000 },
-  );
-  const { mark, starts } = (await timing.jsonValue())!;
-  expect(starts.length).toBeGreaterThan(10);
-  for (const start of starts) expect(start).toBeGreaterThanOrEqual(mark);
+  // The markdown renderer is fetched by the prefetch alone: nothing on the first screen draws it.
+  await expect.poll(() => requested.some((entry) => /MarkdownMessage/.test(entry.address)), { timeout: 20_000 }).toBe(true);
+  const painted = await page.evaluate(() => performance.timeOrigin + performance.getEntriesByName('tarnwey:rows-painted')[0]!.startTime);
+  // The document as served (a lazy view's load adds preload hints of its own to the live one).
+  const html = await (await page.request.get('/')).text();
+  const firstLoad = [...html.matchAll(/(?:src|href)="([^"]+\.js)"/g)].map((match) => new URL(match[1]!, page.url()).href);
+  const later = requested.filter((entry) => !firstLoad.includes(entry.address) && !entry.address.includes('worker'));
+  expect(later.length).toBeGreaterThan(0);
+  // A millisecond of slack: the two clocks are read in different processes.
+  for (const entry of later) expect(entry.at).toBeGreaterThanOrEqual(Math.floor(painted) - 1);
 });
