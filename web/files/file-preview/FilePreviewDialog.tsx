@@ -59,7 +59,8 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
   const [applications, setApplications] = useState<string[]>([]);
   const contentRef = useRef<HTMLDivElement>(null);
 
-  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind) });
+  const clearActionError = useCallback(() => setActionError(''), []);
+  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind), clearActionError });
   const unsaved = editing !== null && editing.draft !== editing.loaded;
   const guard = useUnsavedChangesGuard(unsaved, busy);
   const searching = documentKind !== undefined && documentKind !== 'table' && editing === null;

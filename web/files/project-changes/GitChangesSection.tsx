@@ -27,7 +27,14 @@ import './project-changes.css';
 const LIMIT_MILLISECONDS = 30_000;
 const MAX_SELECTION = 3600;
 
-export function GitChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
+// Everything the section holds (the list, the selected file, its diff, a selection, an error)
+// belongs to one project: another project starts afresh, so no action can name a file of the
+// previous one.
+export function GitChangesSection(props: GitChangesSectionProps) {
+  return <ProjectChangesSection key={String(props.project.id)} {...props} />;
+}
+
+function ProjectChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
   const projectID = String(project.id);
   const projectName = String(project.name ?? '');
   const [reload, setReload] = useState(0);

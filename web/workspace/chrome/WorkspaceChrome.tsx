@@ -176,7 +176,9 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
               changes: reviewProject
                 ? () => (model.workbenchAvailable ? operations.openInspectorTab('artifacts') : dialogs.setProjectChanges(reviewProject))
                 : null,
-              openContext: selected ? () => dialogs.openContextPanel(selected, 'state') : null,
+              conversation: selected
+                ? { openContext: () => dialogs.openContextPanel(selected, 'state'), openExport: () => dialogs.setDialog('export') }
+                : null,
             }
           : null,
         railToggle:

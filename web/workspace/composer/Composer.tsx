@@ -40,6 +40,8 @@ export interface ComposerProps {
   stopControl: StopControl | null;
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
+  /** Changes with every selection of a conversation (the completion menus close). */
+  selection: number;
   /** The send stops for a model first; the button's title says so. */
   modelGuideRequired?: (draft: ConversationDraft) => boolean;
   /** The model, reasoning and routing choices beside the send button. */
@@ -145,6 +147,7 @@ export function Composer(props: ComposerProps) {
   const completion = props.completion;
   const menus = useComposerMenus({
     textareaRef,
+    selection: props.selection,
     text: draft.text,
     routing: draft.routing,
     scopeKey: completion.scopeKey,

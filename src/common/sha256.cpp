@@ -1,8 +1,8 @@
-#include "update_backup/sha256_stream.h"
+#include "common/sha256.h"
 
 #include <openssl/evp.h>
 
-namespace tarnwey::update {
+namespace tarnwey {
 
 std::string lower_hex(std::span<const unsigned char> bytes) {
   static constexpr char digits[] = "0123456789abcdef";
@@ -13,6 +13,21 @@ std::string lower_hex(std::span<const unsigned char> bytes) {
     text.push_back(digits[byte & 0x0f]);
   }
   return text;
+}
+
+bool is_lower_hex(std::string_view text, std::size_t length) {
+  return text.size() == length && text.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::string sha256_hex(std::span<const std::uint8_t> bytes) {
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
+  return lower_hex({digest, length});
+}
+
+std::string sha256_hex(std::string_view bytes) {
+  return sha256_hex(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
 }
 
 struct Sha256Stream::Context {
@@ -39,4 +54,4 @@ std::string Sha256Stream::finish_hex() {
   return lower_hex({digest, length});
 }
 
-}  // namespace tarnwey::update
+}  // namespace tarnwey

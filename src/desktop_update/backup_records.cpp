@@ -1,4 +1,4 @@
-#include "update_backup/backup_records.h"
+#include "desktop_update/backup_records.h"
 
 #include <array>
 #include <limits>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/test_support.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {

@@ -1,4 +1,4 @@
-#include "update_backup/backup_walk.h"
+#include "desktop_update/backup_walk.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "update_backup/dependency_inventory.h"
+#include "desktop_update/dependency_inventory.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,29 +9,17 @@
 #include <vector>
 
 #include "common/bounded_file.h"
+#include "common/sha256.h"
 #include "common/strict_json.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
-#include "update_backup/backup_records.h"
-#include "update_backup/sha256_stream.h"
+#include "desktop_update/backup_records.h"
 
 namespace tarnwey::update {
 namespace {
 
-constexpr std::size_t max_inventory_bytes = 32 * 1024 * 1024;
-constexpr std::size_t max_package_json_bytes = 1024 * 1024;
-constexpr std::size_t max_inventory_files = 200000;
-constexpr std::size_t max_entries_met = 400001;
 constexpr std::string_view plugin_index = "node_modules/@opencode-ai/plugin/dist/index.js";
 constexpr std::string_view plugin_manifest = "node_modules/@opencode-ai/plugin/package.json";
-
-bool is_lower_hex(std::string_view text, std::size_t length) {
-  if (text.size() != length) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 std::optional<nlohmann::json> read_json(const std::filesystem::path& path, std::size_t limit, bool strict) {
   const auto bytes = read_bounded_file(path, {.max_bytes = limit, .links = LinkPolicy::refuse, .require_utf8 = false});
@@ -41,7 +29,7 @@ std::optional<nlohmann::json> read_json(const std::filesystem::path& path, std::
     if (!parsed) return std::nullopt;
     return std::move(*parsed);
   }
-  auto parsed = nlohmann::json::parse(*bytes, nullptr, false);
+  auto parsed = parse_json_bounded(*bytes);
   if (parsed.is_discarded()) return std::nullopt;
   return parsed;
 }
@@ -65,8 +53,8 @@ bool empty_or_absent(const nlohmann::json& package, const char* name) {
   return found == package.end() || (found->is_object() && found->empty());
 }
 
-std::optional<std::string> declared_version(const std::filesystem::path& folder) {
-  const auto package = read_json(folder / "package.json", max_package_json_bytes, false);
+std::optional<std::string> declared_version(const std::filesystem::path& folder, std::size_t max_bytes) {
+  const auto package = read_json(folder / "package.json", max_bytes, false);
   if (!package || !package->is_object()) return std::nullopt;
   const auto dependencies = package->find("dependencies");
   if (dependencies == package->end() || !dependencies->is_object() || dependencies->size() != 1) return std::nullopt;
@@ -78,34 +66,18 @@ std::optional<std::string> declared_version(const std::filesystem::path& folder)
   return plugin->get<std::string>();
 }
 
-bool file_matches(const std::filesystem::path& path, const DependencyFile& entry) {
-  const auto before = link_free_metadata(path);
-  if (!before || before->is_directory || before->size != entry.bytes) return false;
-  UniqueFd file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat opened {};
-  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
-  Sha256Stream digest;
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  std::uint64_t read_bytes = 0;
-  for (;;) {
-    const ssize_t n = ::read(file.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) break;
-    read_bytes += static_cast<std::uint64_t>(n);
-    if (read_bytes > entry.bytes || !digest.update({buffer.data(), static_cast<std::size_t>(n)})) return false;
-  }
-  const auto after = link_free_metadata(path);
-  if (!after || read_bytes != entry.bytes || after->size != entry.bytes || after->last_write_time != before->last_write_time)
-    return false;
-  return digest.finish_hex() == entry.sha256;
+bool file_matches(const std::filesystem::path& path, const DependencyFile& entry, std::vector<std::uint8_t>& buffer) {
+  const auto read = read_unchanged_file(path, buffer, {.max_bytes = entry.bytes, .opened = {}, .piece = {}});
+  return read && read->bytes == entry.bytes && read->sha256 == entry.sha256;
 }
 
 // Every file under "node_modules" must be listed, and match; every listed file must be found.
-bool installed_files_match(const std::filesystem::path& folder, std::map<std::string, DependencyFile> listed) {
+bool installed_files_match(const std::filesystem::path& folder, std::map<std::string, DependencyFile> listed,
+                           std::size_t max_entries) {
   const auto root = link_free_metadata(folder / "node_modules");
   if (!root || !root->is_directory) return false;
   std::vector<std::filesystem::path> stack{folder / "node_modules"};
+  std::vector<std::uint8_t> buffer(64 * 1024);
   std::size_t met = 0;
   while (!stack.empty()) {
     const std::filesystem::path current = std::move(stack.back());
@@ -114,7 +86,7 @@ bool installed_files_match(const std::filesystem::path& folder, std::map<std::st
     std::filesystem::directory_iterator listing(current, error);
     if (error) return false;
     for (const std::filesystem::directory_iterator end; listing != end; listing.increment(error)) {
-      if (error || ++met > max_entries_met) return false;
+      if (error || ++met > max_entries) return false;
       const std::filesystem::path path = listing->path();
       const auto metadata = link_free_metadata(path);
       if (!metadata) return false;
@@ -125,7 +97,7 @@ bool installed_files_match(const std::filesystem::path& folder, std::map<std::st
       const std::string relative = path.lexically_relative(folder).generic_string();
       if (!is_valid_utf8(relative)) return false;
       const auto found = listed.find(relative);
-      if (found == listed.end() || !file_matches(path, found->second)) return false;
+      if (found == listed.end() || !file_matches(path, found->second, buffer)) return false;
       listed.erase(found);
     }
     if (error) return false;
@@ -135,8 +107,8 @@ bool installed_files_match(const std::filesystem::path& folder, std::map<std::st
 
 }  // namespace
 
-bool build_dependency_inventory(const std::filesystem::path& folder) {
-  const auto inventory = read_json(folder / ".tarnwey-plugin-dependencies-files.json", max_inventory_bytes, true);
+bool check_dependency_inventory(const std::filesystem::path& folder, const DependencyLimits& limits) {
+  const auto inventory = read_json(folder / ".tarnwey-plugin-dependencies-files.json", limits.inventory_bytes, true);
   if (!inventory || !inventory->is_object() || inventory->size() != 3) return false;
   const auto schema = inventory->find("schemaVersion");
   const auto fingerprint = inventory->find("fingerprint");
@@ -146,12 +118,12 @@ bool build_dependency_inventory(const std::filesystem::path& folder) {
   const std::string fingerprint_text = fingerprint->get<std::string>();
   if (!is_lower_hex(fingerprint_text, 64)) return false;
   const auto files = read_dependency_files(*files_value);
-  if (!files || files->empty() || files->size() > max_inventory_files) return false;
+  if (!files || files->empty() || files->size() > limits.files) return false;
 
   const auto marker = read_bounded_file(folder / ".tarnwey-plugin-dependencies",
                                         {.max_bytes = 64, .links = LinkPolicy::refuse, .require_utf8 = false});
   if (!marker || *marker != fingerprint_text) return false;
-  const auto declared = declared_version(folder);
+  const auto declared = declared_version(folder, limits.package_json_bytes);
   if (!declared) return false;
 
   std::map<std::string, DependencyFile> listed;
@@ -160,12 +132,14 @@ bool build_dependency_inventory(const std::filesystem::path& folder) {
     if (!listed.emplace(file.path, file).second) return false;
   }
   if (!listed.contains(std::string(plugin_index)) || !listed.contains(std::string(plugin_manifest))) return false;
-  if (!installed_files_match(folder, std::move(listed))) return false;
+  if (!installed_files_match(folder, std::move(listed), limits.entries)) return false;
 
-  const auto installed = read_json(folder / plugin_manifest, max_package_json_bytes, false);
+  const auto installed = read_json(folder / plugin_manifest, limits.package_json_bytes, false);
   if (!installed || !installed->is_object()) return false;
   const auto version = installed->find("version");
   return version != installed->end() && version->is_string() && version->get<std::string>() == *declared;
 }
+
+bool build_dependency_inventory(const std::filesystem::path& folder) { return check_dependency_inventory(folder, {}); }
 
 }  // namespace tarnwey::update

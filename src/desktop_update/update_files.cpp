@@ -1,4 +1,4 @@
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 #include <sys/stat.h>
 

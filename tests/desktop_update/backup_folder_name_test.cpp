@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "update_backup/backup_folder_name.h"
+#include "desktop_update/backup_folder_name.h"
 
 namespace tarnwey::update {
 namespace {

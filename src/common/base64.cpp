@@ -1,8 +1,8 @@
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 
 #include <cstdint>
 
-namespace tarnwey::update {
+namespace tarnwey {
 namespace {
 
 int symbol_value(char c) {
@@ -62,4 +62,4 @@ std::string encode_base64(std::string_view bytes) {
   return text;
 }
 
-}  // namespace tarnwey::update
+}  // namespace tarnwey

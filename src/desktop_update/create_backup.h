@@ -14,7 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop_update/update_state.h"
-#include "update_backup/backup_walk.h"
+#include "desktop_update/backup_walk.h"
 
 namespace tarnwey::update {
 

@@ -1,4 +1,4 @@
-#include "update_backup/backup_folder_name.h"
+#include "desktop_update/backup_folder_name.h"
 
 #include "common/semantic_version.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "common/strict_json.h"
-#include "update_backup/backup_records.h"
+#include "desktop_update/backup_records.h"
 
 namespace tarnwey::update {
 namespace {

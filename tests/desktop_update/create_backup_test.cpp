@@ -6,8 +6,8 @@
 #include <fstream>
 
 #include "support/test_support.h"
-#include "update_backup/backup_walk.h"
-#include "update_backup/create_backup.h"
+#include "desktop_update/backup_walk.h"
+#include "desktop_update/create_backup.h"
 
 namespace tarnwey::update {
 namespace {
@@ -89,6 +89,25 @@ TEST(BackupWalk, RefusesWhatIsNeitherFileNorFolder) {
     }
     std::vector<fs::path> list;
     EXPECT_EQ(collect_backup_files(dir.path(), dir.path(), list, {}), std::unexpected(UpdateError::backup_failed)) << kind;
+  }
+}
+
+// At the real limit: the list already holds all but two files of the 200,000 a backup may copy.
+TEST(BackupWalk, RefusesMoreThanTwoHundredThousandFiles) {
+  TempDir dir;
+  put(dir / "a");
+  put(dir / "sub" / "b");
+  std::vector<fs::path> list(max_backup_files - 2, fs::path("earlier"));
+  EXPECT_TRUE(collect_backup_files(dir.path(), dir.path(), list, {}).has_value());
+  EXPECT_EQ(list.size(), max_backup_files);
+  for (const char* third : {"c", "sub/c"}) {
+    SCOPED_TRACE(third);
+    TempDir more;
+    put(more / "a");
+    put(more / "sub" / "b");
+    put(more / third);
+    list.assign(max_backup_files - 2, fs::path("earlier"));
+    EXPECT_EQ(collect_backup_files(more.path(), more.path(), list, {}), std::unexpected(UpdateError::backup_failed));
   }
 }
 

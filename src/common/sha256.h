@@ -1,15 +1,25 @@
 #pragma once
-// SHA-256 fed in pieces, for files copied or checked a buffer at a time.
+// SHA-256 and the lower-case hexadecimal text that records and manifests carry digests in.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 
-namespace tarnwey::update {
+namespace tarnwey {
 
 // `bytes` as lower-case hexadecimal digits, two per byte.
 std::string lower_hex(std::span<const unsigned char> bytes);
 
+// Whether `text` is exactly `length` characters, each 0-9 or a-f.
+bool is_lower_hex(std::string_view text, std::size_t length);
+
+// The SHA-256 digest of `bytes` as 64 lower-case hexadecimal digits; empty when it failed.
+std::string sha256_hex(std::span<const std::uint8_t> bytes);
+std::string sha256_hex(std::string_view bytes);
+
+// SHA-256 fed in pieces, for files copied or checked a buffer at a time.
 class Sha256Stream {
  public:
   Sha256Stream();
@@ -27,4 +37,4 @@ class Sha256Stream {
   bool failed_ = false;
 };
 
-}  // namespace tarnwey::update
+}  // namespace tarnwey

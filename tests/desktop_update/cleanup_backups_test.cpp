@@ -5,7 +5,7 @@
 
 #include "desktop_update/pending_install.h"
 #include "support/test_support.h"
-#include "update_backup/cleanup_backups.h"
+#include "desktop_update/cleanup_backups.h"
 
 namespace tarnwey::update {
 namespace {
@@ -55,6 +55,20 @@ class StartupCheck : public ::testing::Test {
   TempDir dir_;
   std::shared_ptr<UpdateState> state_;
 };
+
+// At the real limit of 400,001 paths: the count already stands just below it. A folder with two
+// files is three paths.
+TEST(BackupTreeCheck, RefusesMoreThanFourHundredThousandAndOnePaths) {
+  TempDir dir;
+  put(dir / "tree" / "a");
+  put(dir / "tree" / "b");
+  const fs::path root = fs::canonical(dir.path());
+  std::uint64_t visited = max_backup_tree_paths - 3;
+  EXPECT_TRUE(check_backup_tree(root, root / "tree", visited).has_value());
+  EXPECT_EQ(visited, max_backup_tree_paths);
+  visited = max_backup_tree_paths - 2;
+  EXPECT_EQ(check_backup_tree(root, root / "tree", visited), std::unexpected(UpdateError::backup_cleanup_failed));
+}
 
 TEST_F(StartupCheck, RemovesBackupsUpToTheRunningVersionOnly) {
   backup("0.1.34-to-0.1.35-17", manifest("0.1.34", "0.1.35"));

@@ -1,4 +1,4 @@
-#include "update_backup/create_backup.h"
+#include "desktop_update/create_backup.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,11 +11,11 @@
 
 #include "common/bounded_file.h"
 #include "common/link_free_tree.h"
+#include "common/sha256.h"
 #include "common/semantic_version.h"
 #include "common/text.h"
 #include "common/unique_fd.h"
-#include "update_backup/sha256_stream.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {
@@ -50,17 +50,6 @@ bool make_parents(const std::filesystem::path& backup, const std::filesystem::pa
   for (const auto& part : relative.parent_path()) {
     folder /= part;
     if (!make_private_folder(folder)) return false;
-  }
-  return true;
-}
-
-bool write_all(int fd, const std::uint8_t* bytes, std::size_t length) {
-  while (length > 0) {
-    const ssize_t n = ::write(fd, bytes, length);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes += n;
-    length -= static_cast<std::size_t>(n);
   }
   return true;
 }
@@ -101,30 +90,18 @@ std::expected<BackupFileEntry, UpdateError> copy_file(const std::filesystem::pat
     made_folder = relative.parent_path();
   }
 
-  UniqueFd source(::open(source_path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-  struct stat opened {};
-  if (!source || ::fstat(source.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return failed();
-  const mode_t mode = opened.st_mode & 0777;
-  UniqueFd destination(
-      ::open((backup / relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-  // The creation mode was narrowed by the umask; the copy gets the source's bits, never more.
-  if (!destination || ::fchmod(destination.get(), mode) != 0) return failed();
-
-  Sha256Stream digest;
+  UniqueFd destination;
   std::uint64_t copied = 0;
   std::uint64_t written_back = 0;
-  for (;;) {
-    const ssize_t n = ::read(source.get(), buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return failed();
-    if (n == 0) break;
-    const auto length = static_cast<std::size_t>(n);
-    if (!write_all(destination.get(), buffer.data(), length) || !digest.update({buffer.data(), length})) return failed();
-    copied += length;
-    progress.bytes += length;
-    // Growing past its measured size is a change already; a file that keeps growing would
-    // otherwise keep the copy (and the install, with close and quit refused) going for ever.
-    if (copied > before->size) return failed();
+  const auto opened = [&](mode_t mode) {
+    destination.reset(::open((backup / relative).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+    // The creation mode was narrowed by the umask; the copy gets the source's bits, never more.
+    return destination && ::fchmod(destination.get(), mode) == 0;
+  };
+  const auto piece = [&](std::span<const std::uint8_t> bytes) {
+    if (!write_all(destination.get(), bytes)) return false;
+    copied += bytes.size();
+    progress.bytes += bytes.size();
     if (copied - written_back >= writeback_step_bytes) {
       // Only a start: a failure shows in the flush.
       ::sync_file_range(destination.get(), static_cast<off_t>(written_back),
@@ -133,15 +110,13 @@ std::expected<BackupFileEntry, UpdateError> copy_file(const std::filesystem::pat
     }
     if (settings.after_piece) settings.after_piece(relative);
     reporter.report_when_due();
-  }
+    return true;
+  };
+  // A file that changes while it is copied (it grows, or its size or time moves) fails the copy.
+  auto read = read_unchanged_file(source_path, buffer, {.max_bytes = before->size, .opened = opened, .piece = piece});
+  if (!read) return failed();
   ::sync_file_range(destination.get(), static_cast<off_t>(written_back), 0, SYNC_FILE_RANGE_WRITE);
-  const auto after = link_free_metadata(source_path);
-  if (!after || after->is_directory) return failed();
-  if (copied != before->size || after->size != before->size || after->last_write_time != before->last_write_time)
-    return failed();
-  std::string hex = digest.finish_hex();
-  if (hex.empty()) return failed();
-  return BackupFileEntry{.bytes = copied, .path = manifest_path_text(relative), .sha256 = std::move(hex)};
+  return BackupFileEntry{.bytes = read->bytes, .path = manifest_path_text(relative), .sha256 = std::move(read->sha256)};
 }
 
 std::expected<void, UpdateError> copy_and_record(const std::filesystem::path& data_dir,
@@ -195,7 +170,7 @@ std::expected<void, UpdateError> copy_and_record(const std::filesystem::path& da
   }
   UniqueFd file(::open((backup / "backup-manifest.json").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                        0600));
-  if (!file || !write_all(file.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size()) ||
+  if (!file || !write_all(file.get(), text) ||
       ::fsync(file.get()) != 0)
     return failed();
   reporter.report();

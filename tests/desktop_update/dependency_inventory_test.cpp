@@ -4,9 +4,10 @@
 
 #include <fstream>
 
+#include "common/sha256.h"
 #include "desktop_update/package_verification.h"
 #include "support/test_support.h"
-#include "update_backup/dependency_inventory.h"
+#include "desktop_update/dependency_inventory.h"
 
 namespace tarnwey::update {
 namespace {
@@ -103,6 +104,43 @@ TEST(DependencyInventory, MatchesOnlyExactlyWhatWasRecorded) {
     if (c.after) c.after(installation.folder);
     EXPECT_EQ(build_dependency_inventory(installation.folder), c.matches) << c.name;
   }
+}
+
+// Each bound holds at its value and refuses one past it; the real values are the defaults.
+TEST(DependencyInventory, EveryCountAndSizeLimitIsInclusive) {
+  TempDir dir;
+  Installation installation{.folder = dir / "engine" / "config" / "opencode"};
+  const nlohmann::json records = installation.inventory();
+  installation.write(records);
+  const std::size_t package_bytes =
+      std::max(installation.package.size(), installation.files.at("node_modules/@opencode-ai/plugin/package.json").size());
+  // Below "node_modules": @opencode-ai, plugin, dist, index.js, package.json, zod, index.js.
+  const std::size_t entries = 7;
+  struct Case {
+    std::string name;
+    std::function<void(DependencyLimits&, std::size_t)> set;
+    std::size_t at;
+  };
+  const Case cases[] = {
+      {"listed files", [](DependencyLimits& l, std::size_t v) { l.files = v; }, installation.files.size()},
+      {"entries met", [](DependencyLimits& l, std::size_t v) { l.entries = v; }, entries},
+      {"inventory bytes", [](DependencyLimits& l, std::size_t v) { l.inventory_bytes = v; }, records.dump().size()},
+      {"package.json bytes", [](DependencyLimits& l, std::size_t v) { l.package_json_bytes = v; }, package_bytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DependencyLimits at_bound;
+    c.set(at_bound, c.at);
+    EXPECT_TRUE(check_dependency_inventory(installation.folder, at_bound));
+    DependencyLimits past_bound;
+    c.set(past_bound, c.at - 1);
+    EXPECT_FALSE(check_dependency_inventory(installation.folder, past_bound));
+  }
+  const DependencyLimits defaults;
+  EXPECT_EQ(defaults.files, 200000u);
+  EXPECT_EQ(defaults.entries, 400001u);
+  EXPECT_EQ(defaults.inventory_bytes, 32u * 1024 * 1024);
+  EXPECT_EQ(defaults.package_json_bytes, 1024u * 1024);
 }
 
 }  // namespace

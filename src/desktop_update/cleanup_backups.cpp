@@ -1,4 +1,4 @@
-#include "update_backup/cleanup_backups.h"
+#include "desktop_update/cleanup_backups.h"
 
 #include <algorithm>
 
@@ -7,9 +7,9 @@
 #include "common/semantic_version.h"
 #include "common/text.h"
 #include "desktop_update/pending_install.h"
-#include "update_backup/backup_folder_name.h"
-#include "update_backup/backup_records.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/backup_folder_name.h"
+#include "desktop_update/backup_records.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {
