@@ -1,5 +1,5 @@
 import { ErrorBoundary } from '../shell/widgets';
-import { UpdateProvider } from '../update';
+import { UpdateProvider } from '../update/UpdateProvider';
 import { App } from './App';
 
 // Everything the page draws. A render fault that no inner area catches still leaves a way back

@@ -33,7 +33,6 @@ export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze
   '显示名称需为 1–40 个字符': 'Display names are 1–40 characters long',
   '只有工作区创建者可以执行此操作': 'Only the workspace owner can do this',
   '请在桌面端操作本机文件。': 'Local files can only be handled in the desktop app.',
-  '上传尚未完成，请移除此附件后重新选择。': 'The upload did not finish. Remove this attachment and select it again.',
   '服务内部错误': 'Internal service error',
   '事件流暂时不可用': 'The event stream is temporarily unavailable',
   '队列已变化，请刷新后重试': 'The queue has changed. Refresh and try again',

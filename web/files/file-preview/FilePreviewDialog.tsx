@@ -8,7 +8,7 @@ import { fileApplications, isDesktop } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import { Modal, useUnsavedChangesGuard } from '../../shell/widgets';
 import { FILE_QUOTE_EVENT, type FileQuoteDetail } from '../../workspace/composer/use-composer-apply';
-import { MarkdownMessage } from '../../workspace/markdown/MarkdownMessage';
+import { MarkdownMessage } from '../../workspace/markdown/LazyMarkdownMessage';
 import { documentKindOf, mediaKindOf } from '../file-kinds';
 import type { ChosenCell } from './document-page';
 import { ImageViewer } from './ImageViewer';

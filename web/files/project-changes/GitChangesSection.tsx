@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { isDesktop, revealTaskFile } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import type { GitChangesSectionProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import {
   changeBadge,
   changeFileActions,

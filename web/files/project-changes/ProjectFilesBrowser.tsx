@@ -8,7 +8,7 @@ import { officeErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ProjectFilesBrowserProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import { failureCode } from '../file-preview/preview-rules';
 import { localFileActivity } from '../local-file-activity';
 import { listProjectFiles, type ProjectFile, type ProjectFileEntry, type ProjectFileList, projectFilePath, readProjectFile } from './project-requests';
