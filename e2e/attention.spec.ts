@@ -62,8 +62,8 @@ test.describe('in a browser', () => {
   test('a waiting approval shows on the page and its card opens the conversation', async ({ page }) => {
     await openAttentionView(page);
     await expect(page.locator(`[data-attention-key="approval:local:${approval.id}"]`)).toContainText('部署到预发布环境');
-    // Every filter counts all items; "review" (and "completed") items show under "全部" only.
-    await expect(filters(page)).toHaveText(['全部4', '待审批1', '待回答0', '执行中断0', '需要检查1']);
+    // Every filter counts all items; "review" (and "completed": the demonstration's two finished workflows) items show under "全部" only.
+    await expect(filters(page)).toHaveText(['全部5', '待审批1', '待回答0', '执行中断0', '需要检查1']);
     await expect(cards(page).filter({ hasText: '整理发布说明' })).toHaveCount(1);
     await filters(page).filter({ hasText: '待审批' }).click();
     await expect(filters(page).filter({ hasText: '待审批' })).toHaveAttribute('aria-pressed', 'true');

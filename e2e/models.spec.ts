@@ -100,7 +100,8 @@ test.describe('while the service is busy', () => {
 });
 
 test.describe('the activity rail', () => {
-  test.use({ scenario: { engine: { streamChunkMs: 250, chunkCharacters: 2 } } });
+  // Without the demonstration's tasks that wait for an answer, the meter starts idle.
+  test.use({ scenario: { engine: { streamChunkMs: 250, chunkCharacters: 2 }, records: { tasks: [] } } });
 
   test('the meter shows a rate while a reply streams', async ({ page }) => {
     await page.goto('/');

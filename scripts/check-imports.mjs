@@ -1,13 +1,38 @@
 // The page imports downward only: records → shell → workspace → the subsystem folders (files,
 // network, attention, update, which do not import each other) → app, with the entry files above
-// them all. Fails on an upward or sideways import between those folders and on any import circle
-// among the page's modules, so each layer can be read, tested and replaced without the ones above.
+// them all. Inside the workspace its folders keep an order of their own, from what the records mean
+// up to the frame that holds every part, with the workspace's own modules above them all. Fails on
+// an upward or sideways import between those folders and on any import circle among the page's
+// modules, so each layer can be read, tested and replaced without the ones above.
 import { existsSync, readFileSync, readdirSync, statSync } from 'node:fs';
 import { dirname, join, relative, resolve, sep } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const LAYERS = { records: 0, shell: 1, workspace: 2, files: 3, network: 3, attention: 3, update: 3, app: 4 };
 const ENTRY_LAYER = 5;
+// The workspace's folders, lowest first; folders of one tier do not import each other.
+const WORKSPACE_TIERS = [
+  // What the service's records mean to the workspace, the names of its views, its widths and keys.
+  ['records', 'view', 'layout'],
+  // Drafts and their edits, finding text, the export, the activity journey.
+  ['drafts', 'search', 'export', 'journey'],
+  // Writes to the service; rendered markdown.
+  ['requests', 'markdown'],
+  // The slots the application fills, the traces of a reply, the model and routing pickers.
+  ['mounts', 'traces', 'pickers'],
+  // The composer's menus, what the workspace offers its parts, the context panel.
+  ['mentions', 'operations', 'context'],
+  // One message with its actions.
+  ['messages'],
+  ['composer', 'history', 'workflow', 'templates', 'queue-edit'],
+  ['palette', 'inspector', 'transcript'],
+  ['find'],
+  // The frame: header, rails, settings views and the dialog host.
+  ['chrome'],
+];
+const WORKSPACE_TIER = Object.fromEntries(WORKSPACE_TIERS.flatMap((folders, tier) => folders.map((folder) => [folder, tier])));
+/** The workspace's own modules (the Workspace component and its tests) sit above its folders. */
+const WORKSPACE_TOP = WORKSPACE_TIERS.length;
 const SOURCE = /\.(ts|tsx|js|jsx|mjs)$/;
 const RESOLVED = ['', '.ts', '.tsx', '.js', '.jsx', '.mjs', '/index.ts', '/index.tsx'];
 // Static imports, re-exports, side-effect imports, dynamic imports and test mocks.
@@ -31,6 +56,29 @@ function folderOf(webRoot, path) {
 function layerOf(folder) {
   if (folder === null) return ENTRY_LAYER;
   return Object.hasOwn(LAYERS, folder) ? LAYERS[folder] : undefined;
+}
+
+/** The folder inside web/workspace ("" for its own modules), or null outside the workspace. */
+function workspaceFolderOf(webRoot, path) {
+  const rel = relative(join(webRoot, 'workspace'), path).split(sep);
+  if (rel[0] === '..' || rel.length === 0) return null;
+  return rel.length > 1 ? rel[0] : '';
+}
+
+function workspaceTierOf(folder) {
+  if (folder === '') return WORKSPACE_TOP;
+  return Object.hasOwn(WORKSPACE_TIER, folder) ? WORKSPACE_TIER[folder] : undefined;
+}
+
+/** The problem of an import from one workspace folder to another, or null when it goes down. */
+function workspaceImportProblem(rel, specifier, from, to) {
+  const fromTier = workspaceTierOf(from);
+  const toTier = workspaceTierOf(to);
+  if (from === to || fromTier === undefined || toTier === undefined) return null;
+  const name = to === '' ? 'workspace/' : `workspace/${to}/`;
+  if (toTier > fromTier) return `${rel}: imports "${specifier}" from the higher workspace folder ${name}`;
+  if (toTier === fromTier) return `${rel}: imports "${specifier}" from the sibling workspace folder ${name}`;
+  return null;
 }
 
 function resolveImport(from, specifier) {
@@ -75,6 +123,10 @@ export function checkImports(root) {
     const folder = folderOf(webRoot, file);
     const layer = layerOf(folder);
     if (layer === undefined) problems.push(`${rel}: folder "${folder}" has no place in the layer order`);
+    const workspaceFolder = workspaceFolderOf(webRoot, file);
+    if (workspaceFolder !== null && workspaceTierOf(workspaceFolder) === undefined) {
+      problems.push(`${rel}: folder "workspace/${workspaceFolder}" has no place in the workspace's order`);
+    }
     const targets = [];
     for (const specifier of importsOf(readFileSync(file, 'utf8'))) {
       if (!specifier.startsWith('.')) continue;
@@ -83,6 +135,11 @@ export function checkImports(root) {
       const targetFolder = folderOf(webRoot, target);
       const targetLayer = layerOf(targetFolder);
       if (target.startsWith(webRoot + sep) && SOURCE.test(target)) targets.push(target);
+      const targetWorkspaceFolder = workspaceFolderOf(webRoot, target);
+      if (workspaceFolder !== null && targetWorkspaceFolder !== null) {
+        const problem = workspaceImportProblem(rel, specifier, workspaceFolder, targetWorkspaceFolder);
+        if (problem) problems.push(problem);
+      }
       if (layer === undefined || targetLayer === undefined || targetFolder === folder) continue;
       if (targetLayer > layer) problems.push(`${rel}: imports "${specifier}" from the higher layer ${targetFolder}/`);
       else if (targetLayer === layer) problems.push(`${rel}: imports "${specifier}" from the sibling ${targetFolder}/`);

@@ -22,7 +22,13 @@ function withTree(files, body) {
 const soundTree = {
   'web/records/task.ts': 'export interface Task { id: string }\n',
   'web/shell/api.ts': "import type { Task } from '../records/task';\nexport const api = 1;\n",
-  'web/workspace/Workspace.tsx': "import { api } from '../shell/api';\nimport './workspace.css';\n",
+  'web/workspace/Workspace.tsx':
+    "import { api } from '../shell/api';\nimport { Chrome } from './chrome/Chrome';\nimport './workspace.css';\n",
+  'web/workspace/records/items.ts': "import type { Task } from '../../records/task';\nexport const items = 1;\n",
+  'web/workspace/drafts/draft.ts': "import { items } from '../records/items';\nexport const draft = 1;\n",
+  'web/workspace/search/hits.ts': "import { items } from '../records/items';\nexport const hits = 1;\n",
+  'web/workspace/transcript/blank/Blank.tsx': "import { draft } from '../../drafts/draft';\nexport const Blank = 1;\n",
+  'web/workspace/chrome/Chrome.tsx': "import { Blank } from '../transcript/blank/Blank';\nimport { hits } from '../search/hits';\nexport const Chrome = 1;\n",
   'web/workspace/workspace.css': '.a {}\n',
   'web/files/Preview.tsx': "import { api } from '../shell/api';\n",
   'web/app/App.tsx': "import '../workspace/Workspace';\nimport { api } from '../shell/api';\n",
@@ -40,6 +46,26 @@ test('a planted upward, sideways or unplaced import fails and names the file', (
     ['web/shell/lazy.ts', "const m = import('../workspace/Workspace');\n", 'web/shell/lazy.ts: imports "../workspace/Workspace" from the higher layer workspace/'],
     ['web/network/wrong.tsx', "import type { X } from '../files/Preview';\n", 'web/network/wrong.tsx: imports "../files/Preview" from the sibling files/'],
     ['web/misc/odd.ts', 'export const a = 1;\n', 'web/misc/odd.ts: folder "misc" has no place in the layer order'],
+    [
+      'web/workspace/records/up.ts',
+      "import { draft } from '../drafts/draft';\n",
+      'web/workspace/records/up.ts: imports "../drafts/draft" from the higher workspace folder workspace/drafts/',
+    ],
+    [
+      'web/workspace/drafts/side.ts',
+      "import { hits } from '../search/hits';\n",
+      'web/workspace/drafts/side.ts: imports "../search/hits" from the sibling workspace folder workspace/search/',
+    ],
+    [
+      'web/workspace/transcript/blank/top.tsx',
+      "import '../../Workspace';\n",
+      'web/workspace/transcript/blank/top.tsx: imports "../../Workspace" from the higher workspace folder workspace/',
+    ],
+    [
+      'web/workspace/odd/x.ts',
+      'export const x = 1;\n',
+      'web/workspace/odd/x.ts: folder "workspace/odd" has no place in the workspace\'s order',
+    ],
   ];
   for (const [path, text, problem] of cases) {
     withTree({ ...soundTree, [path]: text }, (root) => assert.deepEqual(checkImports(root), [problem], path));

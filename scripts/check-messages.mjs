@@ -1,7 +1,8 @@
 // The one English message table (resources/messages/en.json) must cover every Chinese text that
 // the program and the page write. Fails when a Chinese text in the non-test sources of src/ or
-// web/ has no entry, when an entry's English uses other "{{name}}" slots than its key, or when a
-// key repeats. A line carrying the marker "i18n-exempt" is not scanned.
+// web/ has no entry (the code inside a template's "${…}" included), when an entry's English uses
+// other "{{name}}" slots than its key, when a key repeats, or when a page view is memoised so that
+// it would miss a language switch. A line carrying the marker "i18n-exempt" is not scanned.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -11,6 +12,11 @@ const SOURCE = /\.(cpp|h|hpp|ts|tsx|js|jsx|mjs)$/;
 const TEST_FILE = /(\.test\.|_test\.|\.spec\.)|(^|\/)(__tests__|test-support)\//;
 // Texts the local service sends are translated through their own table, checked beside it.
 const OWN_TABLE = /(^|\/)service-messages\.[a-z]+$/;
+const BUILT_KEY = /\bt\(\s*`[^`]*\$\{/;
+// React's own memo keeps a view in the old language after a switch; the page memoises through the
+// one helper that follows the language.
+const PLAIN_MEMO = /\bimport\s*\{[^}]*\bmemo\b[^}]*\}\s*from\s*'react'/;
+const MEMO_HELPER = /(^|\/)localised-memo\.ts$/;
 
 function slots(text) {
   return [...text.matchAll(/\{\{\s*([A-Za-z0-9_]+)\s*\}\}/g)].map((m) => m[1]).sort();
@@ -59,17 +65,74 @@ function* sourceFiles(dir, root) {
   }
 }
 
-// Chinese texts written in one source line: string and template literals, and JSX text.
+// Chinese texts written in one source line: string and template literals, and JSX text. The parts
+// of a template between "${" and "}" are code and are scanned like code, so a t('…') call inside
+// a built text is still seen; a Chinese piece of the template's own text is reported as it stands.
 export function chineseTexts(line) {
   const found = [];
-  for (const match of line.matchAll(/"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|`((?:[^`\\]|\\.)*)`|>([^<>{}]+)</g)) {
-    const raw = match[1] ?? match[2] ?? match[3] ?? match[4];
-    if (!CJK.test(raw)) continue;
-    if (match[3] !== undefined && raw.includes('${')) continue;  // built at run time
-    const text = match[4] !== undefined ? raw.trim() : unescape(raw);
-    found.push(text);
-  }
+  scanCode(line, 0, line.length, found);
   return found;
+}
+
+const JSX_TEXT = />([^<>{}]+)</y;
+
+// Scans code from `start` up to `end` or the first unmatched "}"; returns where it stopped.
+function scanCode(text, start, end, found) {
+  let depth = 0;
+  let i = start;
+  while (i < end) {
+    const c = text[i];
+    if (c === '"' || c === "'") {
+      const close = stringEnd(text, i, c, end);
+      const raw = text.slice(i + 1, close);
+      if (CJK.test(raw)) found.push(unescape(raw));
+      i = close + 1;
+    } else if (c === '`') {
+      i = scanTemplate(text, i + 1, end, found) + 1;
+    } else if (c === '>') {
+      JSX_TEXT.lastIndex = i;
+      const match = JSX_TEXT.exec(text);
+      if (match && match.index + match[0].length <= end && CJK.test(match[1])) {
+        found.push(match[1].trim());
+        i += match[0].length - 1;  // the "<" may open the next element
+      } else i += 1;
+    } else if (c === '{') {
+      depth += 1;
+      i += 1;
+    } else if (c === '}') {
+      if (depth === 0) return i;
+      depth -= 1;
+      i += 1;
+    } else i += 1;
+  }
+  return i;
+}
+
+function stringEnd(text, open, quote, end) {
+  let i = open + 1;
+  while (i < end && text[i] !== quote) i += text[i] === '\\' ? 2 : 1;
+  return Math.min(i, end);
+}
+
+// Scans a template's text from just after its opening backtick; returns the closing backtick's place.
+function scanTemplate(text, start, end, found) {
+  let piece = '';
+  const flush = () => {
+    if (CJK.test(piece)) found.push(unescape(piece));
+    piece = '';
+  };
+  let i = start;
+  while (i < end && text[i] !== '`') {
+    if (text[i] === '\\') {
+      piece += text.slice(i, i + 2);
+      i += 2;
+    } else if (text.startsWith('${', i)) {
+      flush();
+      i = scanCode(text, i + 2, end, found) + 1;
+    } else piece += text[i++];
+  }
+  flush();
+  return Math.min(i, end);
 }
 
 function unescape(raw) {
@@ -84,12 +147,16 @@ export function checkMessages(root, dirs = ['src', 'web']) {
   const { entries, problems } = readTable(join(root, 'resources/messages/en.json'));
   for (const dir of dirs) {
     for (const file of sourceFiles(join(root, dir), root)) {
-      const lines = readFileSync(file, 'utf8').split('\n');
+      const source = readFileSync(file, 'utf8');
+      if (dir === 'web' && PLAIN_MEMO.test(source) && !MEMO_HELPER.test(file))
+        problems.push(`${relative(root, file)}: memoises with React's memo, which does not follow the language; use memoLocalised`);
+      const lines = source.split('\n');
       for (const [index, line] of lines.entries()) {
         if (!CJK.test(line) || line.includes('i18n-exempt')) continue;
         const code = line.replace(/^\s*(\/\/|\*|\/\*).*$/, '');  // comments may say anything
         for (const text of chineseTexts(code))
           if (!entries.has(text)) problems.push(`${relative(root, file)}:${index + 1}: no English entry for "${text}"`);
+        if (BUILT_KEY.test(code)) problems.push(`${relative(root, file)}:${index + 1}: a key built at run time cannot be checked; pass its values as slots`);
       }
     }
   }

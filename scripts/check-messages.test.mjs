@@ -47,5 +47,43 @@ test('slot differences and repeated keys fail', () => {
 });
 
 test('texts are found in every literal form', () => {
-  assert.deepEqual(chineseTexts(`a("甲") + b('乙\\'s') + \`丙\` + \`丁\${x}\``), ['甲', "乙's", '丙']);
+  assert.deepEqual(chineseTexts(`a("甲") + b('乙\\'s') + \`丙\` + <p>戊</p>`), ['甲', "乙's", '丙', '戊']);
+});
+
+test('a text handed to t() inside a built template is seen, however deep', () => {
+  const line = "label={`${t('平均速度')} ${n} token/s${x ? ` · ${t('仅引用')}` : ''}`} + `丁${x}`";
+  assert.deepEqual(chineseTexts(line), ['平均速度', '仅引用', '丁']);
+});
+
+test('a missing row behind a template fails, and so does a key built at run time', () => {
+  const root = tree({
+    'resources/messages/en.json': table,
+    'web/shell/d.tsx': "const a = `${t('共 {{count}} 项', { count })} · ${t('选入消息')}`;\nconst b = t(`共 ${n} 项`);\n",
+  });
+  try {
+    assert.deepEqual(checkMessages(root), [
+      'web/shell/d.tsx:1: no English entry for "选入消息"',
+      'web/shell/d.tsx:2: no English entry for "共 "',
+      'web/shell/d.tsx:2: no English entry for " 项"',
+      'web/shell/d.tsx:2: a key built at run time cannot be checked; pass its values as slots',
+    ]);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
+});
+
+test('a view memoised with React\'s own memo fails; the language-following helper passes', () => {
+  const root = tree({
+    'resources/messages/en.json': table,
+    'web/shell/localised-memo.ts': "import { memo, type ReactNode } from 'react';\n",
+    'web/shell/e.tsx': "import { memo, useState } from 'react';\n",
+    'web/shell/f.tsx': "import { useMemo } from 'react';\n",
+  });
+  try {
+    assert.deepEqual(checkMessages(root), [
+      "web/shell/e.tsx: memoises with React's memo, which does not follow the language; use memoLocalised",
+    ]);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
 });

@@ -2,7 +2,8 @@
 # Builds the program and runs it on a seeded demonstration state: a data directory that the
 # stand-in local service fills with a demonstration workspace the first time it starts.
 # Without a display it runs under Xvfb, saves a screenshot of the window to
-# build/screenshot.png and ends the program again.
+# build/screenshot.png (or the file TARNWEY_SCREENSHOT_FILE names) and ends the program again;
+# TARNWEY_SCREENSHOT_STEPS picks the view (see scripts/screenshot-run.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -19,6 +20,7 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$program"
 fi
 
-echo "No display: running under Xvfb and saving a screenshot to build/screenshot.png"
+screenshot="${TARNWEY_SCREENSHOT_FILE:-$root/build/screenshot.png}"
+echo "No display: running under Xvfb and saving a screenshot to $screenshot"
 GSETTINGS_BACKEND=memory exec xvfb-run -a -s "-screen 0 1440x900x24" \
-  dbus-run-session -- bash scripts/screenshot-run.sh "$program" "$root/build/screenshot.png"
+  dbus-run-session -- bash scripts/screenshot-run.sh "$program" "$screenshot"

@@ -48,3 +48,9 @@ export function streamPieces(text, size) {
   for (let start = 0; start < characters.length; start += size) pieces.push(characters.slice(start, start + size).join(''));
   return pieces;
 }
+
+/** The text of a task's latest reply, whole (empty when its last message is not a reply). */
+export function lastReply(task) {
+  const last = task?.messages.at(-1);
+  return last?.role === 'assistant' ? last.text : '';
+}

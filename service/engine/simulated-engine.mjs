@@ -3,11 +3,12 @@
 // round completes. Local tasks that are run or messaged stream a reply the same way.
 import { randomBytes, randomUUID } from 'node:crypto';
 
+import { taskFileStore } from '../files/task-file-store.mjs';
 import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
-import { replyFor, streamPieces } from './reply-text.mjs';
+import { lastReply, replyFor, streamPieces } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
 import { plannerTask, WorkflowRunner } from './workflow-runner.mjs';
-import { openRound } from './workflow-rounds.mjs';
+import { openRound, roundInputFiles } from './workflow-rounds.mjs';
 
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
 
@@ -145,10 +146,15 @@ export class SimulatedEngine {
       creatorID: workflow.creatorID, model: workflow.model, reasoningEffort: workflow.reasoningEffort,
       projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
     });
-    task.messages.push(makeMessage({ role: 'user', text: workflow.description, requestID: roundRequestID, createdMs: this.app.now() }));
+    const inputFiles = roundInputFiles(workflow);
+    task.inputFiles = inputFiles;
+    task.messages.push(makeMessage({ role: 'user', text: workflow.description, requestID: roundRequestID, createdMs: this.app.now(), inputFiles }));
     this.record.tasks.push(task);
     const step = makeStep({ id: `step-${workflow.planVersion}`, title: workflow.title, instructions: workflow.description, state: 'running', nodeID: localID });
-    step.attempts.push(makeAttempt({ executionID: task.id, nodeID: localID, phase: 'running', atMs: this.app.now() }));
+    const attempt = makeAttempt({ executionID: task.id, nodeID: localID, phase: 'running', atMs: this.app.now() });
+    attempt.inputFiles = inputFiles;
+    taskFileStore(this.app).addInputs(`local:${task.id}`, inputFiles);
+    step.attempts.push(attempt);
     workflow.steps = [step];
     workflow.state = 'running';
     this.touch(workflow);
@@ -161,8 +167,10 @@ export class SimulatedEngine {
     const step = workflow?.steps.find((candidate) => candidate.id === stepID);
     if (!workflow || !step || workflow.state === 'stopping' || workflow.state === 'stopped') return;
     const attempt = step.attempts.at(-1);
-    const summary = task.messages.at(-1)?.text.split('\n')[0] ?? '';
+    // The outcome carries the whole reply, as the final response of the round.
+    const summary = lastReply(task);
     Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });
+    attempt.outputFiles = [writeReplyFile(this.app, task)];
     step.state = 'completed';
     step.checkpoint = summary;
     workflow.state = 'completed';
@@ -197,8 +205,10 @@ export class SimulatedEngine {
       for (const step of [current.planner, ...current.steps]) {
         const attempt = step.attempts.at(-1);
         if (attempt && !attempt.handled) {
-          if (attempt.kind === 'local') this.stopTask(attempt.executionID, { commit: false });
-          else {
+          if (attempt.kind === 'local') {
+            this.stopTask(attempt.executionID, { commit: false });
+            keepPartialReply(step, attempt, this.app.workspace.task(attempt.executionID));
+          } else {
             this.stopRemoteTask(attempt.executionID, { commit: false });
             this.workflows.handoffEnded(current, step, attempt);
           }
@@ -397,6 +407,15 @@ export class SimulatedEngine {
     this.workflows.remoteStopped(id);
     if (commit) this.app.commit('network');
   }
+}
+
+// What a stopped execution had streamed stays its record: the attempt's summary and the step's
+// checkpoint, so the round and its export still show it.
+function keepPartialReply(step, attempt, task) {
+  const partial = lastReply(task);
+  if (partial.trim() === '') return;
+  attempt.summary = partial;
+  step.checkpoint = partial;
 }
 
 function pick(source, keys) {

@@ -27,3 +27,11 @@ export function openRound(workflow, message, now) {
   workflow.events = [];
   workflow.updatedAt = now;
 }
+
+/** The files attached to the request of the workflow's current round. */
+export function roundInputFiles(workflow) {
+  const requestID = workflow.roundRequestID || workflow.requestID;
+  const message = workflow.messages.find((candidate) => candidate.requestID === requestID);
+  if (message) return message.inputFiles ?? [];
+  return requestID === workflow.requestID ? workflow.inputFiles ?? [] : [];
+}

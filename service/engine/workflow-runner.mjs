@@ -6,8 +6,11 @@
 // racing the planner.
 import { randomUUID } from 'node:crypto';
 
+import { taskFileStore } from '../files/task-file-store.mjs';
 import { isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
+import { lastReply } from './reply-text.mjs';
 import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
+import { roundInputFiles } from './workflow-rounds.mjs';
 
 const FINISHED = new Set(['completed', 'failed', 'stopped']);
 export const STEP_FAILURE_TEXT = '步骤执行失败（模拟故障）';
@@ -171,8 +174,11 @@ export class WorkflowRunner {
       reasoningEffort: workflow.reasoningEffort, projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
     });
     task.knowledgeReads = [knowledgeRead(this.localID, this.now())];
+    task.inputFiles = roundInputFiles(workflow);
+    taskFileStore(this.app).addInputs(`local:${task.id}`, task.inputFiles);
     this.app.workspace.record.tasks.push(task);
     const attempt = makeAttempt({ number: step.attempts.length + 1, executionID: task.id, nodeID: this.localID, phase: 'running', atMs: this.app.now() });
+    attempt.inputFiles = task.inputFiles;
     step.attempts.push(attempt);
     this.engine.runTask(task.id, {
       prompt: step.instructions,
@@ -181,7 +187,7 @@ export class WorkflowRunner {
       onDone: (done) => {
         const current = this.#current(workflowID, step.id, attempt.number);
         if (!current) return;
-        const summary = done.messages.at(-1)?.text.split('\n')[0] ?? '';
+        const summary = lastReply(done);
         if (handoffTo) return this.#handOff(current.workflow, current.step, current.attempt, handoffTo, summary);
         this.#finish(current.workflow, current.step, current.attempt, summary, this.#failing(current.step));
       },
@@ -352,7 +358,8 @@ export function plannerTask(app, workflow, summary) {
   return task;
 }
 
-function knowledgeRead(nodeID, at) {
+/** A read of the project's conventions, as each local step's task records it. */
+export function knowledgeRead(nodeID, at) {
   return {
     id: randomUUID(), reference: { id: 'wiki-project-conventions', nodeID, brainID: null }, kind: 'memory', name: '项目约定',
     description: '本项目的命名与交付约定', revision: 'r1-5f2c9a7d41', file: 'README.md', operation: 'read',

@@ -1,10 +1,11 @@
 // What every previewable file answers, whichever family it belongs to: its document parts, its
 // text, saves and copies, exports, its location, and its bytes. Bytes go out as attachments;
 // only "preview" is inline, and only for images, audio, video and PDF.
-import { copyFileSync, existsSync, readFileSync, statSync, writeFileSync } from 'node:fs';
+import { constants, copyFileSync, readFileSync, statSync, writeFileSync } from 'node:fs';
 import { isAbsolute } from 'node:path';
 
 import { HttpError } from '../http/respond.mjs';
+import { texts } from '../http/texts.mjs';
 import { documentKind, extensionOf, isEditable, MAX_PREVIEW_BYTES, OfficeError, renderDocument } from './document-render.mjs';
 import { sha256Of } from './task-file-store.mjs';
 
@@ -52,6 +53,17 @@ function sendBytes(response, file, inline) {
   response.end(bytes);
 }
 
+// Creating the file exclusively (O_CREAT | O_EXCL) also refuses a link, dangling or not.
+function exportExclusively(source, destination) {
+  try {
+    copyFileSync(source, destination, constants.COPYFILE_EXCL);
+  } catch (failure) {
+    if (failure?.code === 'EEXIST') throw new OfficeError('office_destination_exists');
+    if (failure?.code === 'ENOENT' || failure?.code === 'ENOTDIR') throw new OfficeError('office_path');
+    throw failure;
+  }
+}
+
 /**
  * Adds the actions below `prefix` (a pattern with parameters). `resolve(context)` answers
  * { path, name, project: boolean } or throws; `copy(context, file, text)` makes a task file's copy.
@@ -93,13 +105,15 @@ export function addFileActions(router, prefix, { resolve, copy }) {
       return copy(context, found, String(context.body?.text ?? ''));
     }),
   );
+  // The destination comes from the desktop's save picker, so only the desktop's own session may
+  // write to a local path; the copy is created there and never replaces or follows what exists.
   router.add('POST', `${prefix}/export`, (context) =>
     asOffice(async () => {
+      if (context.session?.desktop !== true) throw new HttpError(403, texts.desktopOnly);
       const found = await resolve(context);
       const destination = context.body?.destination;
       if (typeof destination !== 'string' || !isAbsolute(destination)) throw new OfficeError('office_path');
-      if (existsSync(destination)) throw new OfficeError('office_destination_exists');
-      copyFileSync(found.path, destination);
+      exportExclusively(found.path, destination);
       return { path: destination };
     }),
   );

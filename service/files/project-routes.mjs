@@ -6,7 +6,7 @@ import { basename, join } from 'node:path';
 
 import { HttpError } from '../http/respond.mjs';
 import { OfficeError } from './document-render.mjs';
-import { resolveProjectPath } from './safe-project-path.mjs';
+import { isGitFolderName, resolveProjectPath } from './safe-project-path.mjs';
 import { sha256Of } from './task-file-store.mjs';
 
 const LIST_LIMIT = 500;
@@ -21,23 +21,68 @@ function project(context) {
   return found;
 }
 
-function git(directory, args) {
-  return execFileSync('git', ['-C', directory, ...args], { timeout: GIT_LIMIT_MS, maxBuffer: 16 * 1024 * 1024, encoding: 'buffer', stdio: ['ignore', 'pipe', 'ignore'] });
+// A project is somebody's folder: its own configuration and attributes must never choose a program
+// that reading its changes would run (a monitor, hooks, a pager, external diffs, text conversions,
+// clean filters), nor may inherited variables point Git elsewhere. Paths are literal, never patterns.
+// The user's and the system's configuration stay: a project cannot write them, and they hold what
+// the user installed on purpose (line-ending rules, a large-file filter). Settings travel as
+// environment pairs, which keep a driver's name intact whatever it holds.
+const GIT_SETTINGS = [['core.fsmonitor', 'false'], ['core.hooksPath', '/dev/null'], ['diff.external', '']];
+
+function gitEnvironment(settings) {
+  const environment = Object.fromEntries(Object.entries(process.env).filter(([name]) => !name.startsWith('GIT_')));
+  // No optional locks: reading never rewrites the index (nor wakes a hook that follows a write).
+  Object.assign(environment, { GIT_OPTIONAL_LOCKS: '0', GIT_TERMINAL_PROMPT: '0', GIT_LITERAL_PATHSPECS: '1' });
+  environment.GIT_CONFIG_COUNT = String(settings.length);
+  settings.forEach(([key, value], index) => {
+    environment[`GIT_CONFIG_KEY_${index}`] = key;
+    environment[`GIT_CONFIG_VALUE_${index}`] = value;
+  });
+  return environment;
+}
+
+function runGit(directory, settings, args) {
+  return execFileSync('git', ['--no-pager', '-C', directory, ...args], {
+    timeout: GIT_LIMIT_MS, maxBuffer: 16 * 1024 * 1024, encoding: 'buffer', stdio: ['ignore', 'pipe', 'ignore'], env: gitEnvironment(settings),
+  });
+}
+
+const DRIVER_PROGRAMS = { filter: [['clean', ''], ['smudge', ''], ['process', ''], ['required', 'false']], diff: [['textconv', ''], ['command', '']] };
+
+// The repository's own configuration (and its worktree's) may define filter and diff drivers that
+// its attributes select; every program of those drivers is switched off for our reads.
+function projectDriverSettings(directory) {
+  const listed = runGit(directory, GIT_SETTINGS, ['config', '--list', '--includes', '--show-scope', '--name-only', '-z']).toString('utf8').split('\0');
+  const drivers = new Map();
+  for (let index = 0; index + 1 < listed.length; index += 2) {
+    if (listed[index] !== 'local' && listed[index] !== 'worktree') continue;
+    const driver = /^(filter|diff)\.(.+)\.[^.]+$/.exec(listed[index + 1]);
+    if (driver) drivers.set(`${driver[1]}.${driver[2]}`, driver[1]);
+  }
+  return [...drivers].flatMap(([prefix, kind]) => DRIVER_PROGRAMS[kind].map(([key, value]) => [`${prefix}.${key}`, value]));
+}
+
+/** Runs Git read-only in a project, none of the project's programs included. */
+function projectGit(directory) {
+  const settings = [...GIT_SETTINGS, ...projectDriverSettings(directory)];
+  return (args) => runGit(directory, settings, args);
 }
 
 function changes(directory) {
+  let git;
   try {
-    git(directory, ['rev-parse', '--is-inside-work-tree']);
+    git = projectGit(directory);
+    git(['rev-parse', '--is-inside-work-tree']);
   } catch {
     return { state: 'not-repository', files: [] };
   }
   let branch;
   try {
-    branch = git(directory, ['rev-parse', '--abbrev-ref', 'HEAD']).toString('utf8').trim();
+    branch = git(['rev-parse', '--abbrev-ref', 'HEAD']).toString('utf8').trim();
   } catch {
     branch = undefined;
   }
-  const raw = git(directory, ['status', '--porcelain=v1', '-z', '--untracked-files=all']).toString('utf8');
+  const raw = git(['status', '--porcelain=v1', '-z', '--untracked-files=all', '--ignore-submodules=dirty']).toString('utf8');
   const files = [];
   const parts = raw.split('\0');
   for (let index = 0; index < parts.length; index += 1) {
@@ -54,25 +99,23 @@ function changes(directory) {
   return { state: 'ready', ...(branch ? { branch } : {}), files: files.slice(0, LIST_LIMIT), truncated: files.length > LIST_LIMIT };
 }
 
+// A tracked file deleted from the working tree still has a diff, so the last part may be missing.
 function diff(directory, path, area) {
-  const absolute = resolveProjectPath(directory, path);
+  const absolute = resolveProjectPath(directory, path, { mayBeMissing: true });
   if (SENSITIVE.test(path)) return { state: 'sensitive' };
-  let stat = null;
-  try {
-    stat = statSync(absolute);
-  } catch {
-    stat = null;
-  }
+  const stat = lstatSync(absolute, { throwIfNoEntry: false }) ?? null;
   if (stat && !stat.isFile()) return { state: 'restricted' };
+  const git = projectGit(directory);
   const tracked = (() => {
     try {
-      git(directory, ['ls-files', '--error-unmatch', '--', path]);
+      git(['ls-files', '--error-unmatch', '--', path]);
       return true;
     } catch {
       return false;
     }
   })();
-  const bytes = tracked || !stat ? git(directory, ['diff', ...(area === 'staged' ? ['--cached'] : []), '--', path]) : readFileSync(absolute);
+  const patch = tracked || !stat;
+  const bytes = patch ? git(['diff', '--no-ext-diff', '--no-textconv', '--ignore-submodules=dirty', ...(area === 'staged' ? ['--cached'] : []), '--', path]) : readFileSync(absolute);
   if (bytes.includes(0)) return { state: 'binary' };
   let text;
   try {
@@ -81,7 +124,7 @@ function diff(directory, path, area) {
     return { state: 'binary' };
   }
   if (text.length > 512 * 1024) return { state: 'too-large' };
-  return { state: 'ready', kind: tracked || !stat ? 'patch' : 'file', text };
+  return { state: 'ready', kind: patch ? 'patch' : 'file', text };
 }
 
 function listFiles(directory, folder, search) {
@@ -90,7 +133,7 @@ function listFiles(directory, folder, search) {
   let truncated = false;
   const visit = (absolute, relative, deep) => {
     for (const name of readdirSync(absolute).sort()) {
-      if (name === '.git') continue;
+      if (isGitFolderName(name)) continue;
       const path = relative ? `${relative}/${name}` : name;
       // A link is refused wherever a project path meets it, so a listing neither shows nor follows one.
       const stat = lstatSync(join(absolute, name), { throwIfNoEntry: false });

@@ -12,14 +12,31 @@
 //   "wrongCount": answer the Nth chunk with a count one byte short, once;
 //   "negativeCount": answer registrations with a count of -1;
 //   "emptyReceiving": answer the registration of an empty file "receiving".
+//
+// Each route's list is kept in "route.json" in its folder, so the files a run left stay listed
+// after the service starts again.
 import { createHash, randomUUID } from 'node:crypto';
-import { appendFileSync, copyFileSync, existsSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { join } from 'node:path';
+import { appendFileSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
+import { isAbsolute, join, relative } from 'node:path';
+
+import { readJsonRecordOrSetAside, writeJsonAtomically } from '../store/json-file.mjs';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
 const MAX_BYTES = 209_715_200;
+const ROUTE_FILE = 'route.json';
 
 export const sha256Of = (bytes) => createHash('sha256').update(bytes).digest('hex');
+
+// A name is shown to people on other devices and written to their folders: it holds no path
+// characters, and no control or bidirectional characters that would draw it as another name.
+const UNSAFE_NAME = /[<>:"/\\|?*\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/;
+const NAME_REFUSED = '文件名包含不支持的路径或控制字符。';
+
+export function uploadNameError(name) {
+  const refused = typeof name !== 'string' || name === '' || name.length > 180 || name.trim() !== name
+    || UNSAFE_NAME.test(name) || name.endsWith('.');
+  return refused ? NAME_REFUSED : null;
+}
 
 function copyNameOf(name) {
   const dot = name.lastIndexOf('.');
@@ -46,6 +63,7 @@ export class TaskFileStore {
     this.scenario = scenario;
     this.chunks = 0;
     this.routes = new Map();
+    this.loadRoutes();
     for (const [key, route] of Object.entries(scenario.routes ?? {})) this.seedRoute(key, route);
   }
 
@@ -53,6 +71,31 @@ export class TaskFileStore {
     const folder = this.routeFolder(key);
     const files = (list) => (list ?? []).map((file) => this.writeRouteFile(folder, file));
     this.routes.set(key, { canSave: route.canSave ?? true, canPublish: route.canPublish ?? false, canRetry: route.canRetry ?? true, inputs: files(route.inputs), results: files(route.results) });
+    this.saveRoute(key);
+  }
+
+  // The routes kept by earlier runs; a damaged list is set aside and its route starts empty.
+  loadRoutes() {
+    const folders = join(this.root, 'routes');
+    if (!existsSync(folders)) return;
+    for (const name of readdirSync(folders)) {
+      const { record } = readJsonRecordOrSetAside(join(folders, name, ROUTE_FILE));
+      if (typeof record?.key !== 'string' || !Array.isArray(record.inputs) || !Array.isArray(record.results)) continue;
+      const located = (file) => ({ ...file, path: isAbsolute(file.path) ? file.path : join(this.root, file.path) });
+      this.routes.set(record.key, { canSave: record.canSave !== false, canPublish: record.canPublish === true, canRetry: record.canRetry !== false, inputs: record.inputs.map(located), results: record.results.map(located) });
+    }
+  }
+
+  saveRoute(key) {
+    const route = this.routes.get(key);
+    if (!route) return;
+    const kept = (file) => ({ ...file, path: relative(this.root, file.path) });
+    writeJsonAtomically(join(this.routeFolder(key), ROUTE_FILE), { key, ...route, inputs: route.inputs.map(kept), results: route.results.map(kept) });
+  }
+
+  routeOf(key) {
+    if (!this.routes.has(key)) this.routes.set(key, { canSave: true, canPublish: false, canRetry: true, inputs: [], results: [] });
+    return this.routes.get(key);
   }
 
   routeFolder(key) {
@@ -74,11 +117,38 @@ export class TaskFileStore {
    * it; answers the descriptor the task's records carry.
    */
   addResult(key, file) {
-    if (!this.routes.has(key)) this.routes.set(key, { canSave: true, canPublish: false, canRetry: true, inputs: [], results: [] });
+    const route = this.routeOf(key);
     const stored = this.writeRouteFile(this.routeFolder(key), file);
-    const route = this.routes.get(key);
     route.results = [...route.results.filter((entry) => entry.id !== stored.id), stored];
+    this.saveRoute(key);
     return { id: stored.id, name: stored.name, bytes: stored.bytes, mime: mimeOf(stored.name), sha256: sha256Of(readFileSync(stored.path)) };
+  }
+
+  /** Lists attached uploads as the inputs of a route: the files an execution was given. */
+  addInputs(key, descriptors) {
+    if (descriptors.length === 0) return;
+    const route = this.routeOf(key);
+    for (const descriptor of descriptors) {
+      const upload = this.readUpload(descriptor.id);
+      if (!upload || route.inputs.some((entry) => entry.id === upload.id)) continue;
+      route.inputs.push({ id: upload.id, name: upload.name, bytes: upload.bytes, state: 'complete', receivedBytes: upload.bytes, path: upload.path, deliveries: [] });
+    }
+    this.saveRoute(key);
+  }
+
+  /**
+   * The descriptors of attached uploads, in the order given; null when one is unknown or not yet
+   * complete, since a message must not go out without a file its sender attached.
+   */
+  attachments(ids) {
+    const descriptors = [];
+    for (const id of ids) {
+      const upload = this.readUpload(String(id));
+      if (!upload || upload.received !== upload.bytes) return null;
+      if (descriptors.some((known) => known.id === upload.id)) continue;
+      descriptors.push({ id: upload.id, name: upload.name, bytes: upload.bytes, sha256: upload.sha256, mime: upload.mime });
+    }
+    return descriptors;
   }
 
   // Uploads.
@@ -99,6 +169,8 @@ export class TaskFileStore {
     if (!descriptor || !UUID.test(descriptor.id) || typeof descriptor.name !== 'string' || !Number.isSafeInteger(descriptor.bytes) || descriptor.bytes < 0 || descriptor.bytes > MAX_BYTES || !/^[0-9a-f]{64}$/.test(descriptor.sha256)) {
       return { state: 'failed', receivedBytes: 0, error: '附件信息无效。' };
     }
+    const nameError = uploadNameError(descriptor.name);
+    if (nameError) return { state: 'failed', receivedBytes: 0, error: nameError };
     const known = this.readUpload(descriptor.id);
     if (known && (known.sha256 !== descriptor.sha256 || known.bytes !== descriptor.bytes)) return { state: 'failed', receivedBytes: 0, error: '附件信息与已上传内容不一致。' };
     if (!known) {
@@ -164,6 +236,7 @@ export class TaskFileStore {
         file.state = 'complete';
         file.receivedBytes = file.bytes;
         delete file.pollsLeft;
+        this.saveRoute(key);
       }
     }
     const shown = ({ path, pollsLeft, ...file }) => file;
@@ -178,6 +251,7 @@ export class TaskFileStore {
       file.receivedBytes = 0;
       file.pollsLeft = this.scenario.remotePolls ?? 2;
     }
+    this.saveRoute(key);
     return true;
   }
 
@@ -195,6 +269,7 @@ export class TaskFileStore {
       if (route.results.some((entry) => entry.id === upload.id)) continue;
       route.results.push({ id: upload.id, name: upload.name, bytes: upload.bytes, state: 'complete', receivedBytes: upload.bytes, path: upload.path, deliveries: [] });
     }
+    this.saveRoute(key);
     return true;
   }
 
@@ -204,6 +279,7 @@ export class TaskFileStore {
     for (const file of [...route.inputs, ...route.results]) {
       for (const delivery of file.deliveries ?? []) if (delivery.state === 'failed') Object.assign(delivery, { state: 'waiting', error: undefined });
     }
+    this.saveRoute(key);
     return true;
   }
 }

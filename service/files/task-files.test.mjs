@@ -1,11 +1,11 @@
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { createHash, randomUUID } from 'node:crypto';
-import { mkdirSync, symlinkSync, writeFileSync } from 'node:fs';
+import { existsSync, mkdirSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { send, startTestServer } from '../http/test-support.mjs';
+import { send, startTestServer, TestClient } from '../http/test-support.mjs';
 import { renderDocument } from './document-render.mjs';
 import { workbook } from './fixtures.mjs';
 
@@ -122,5 +122,72 @@ describe('the stand-in document parts', () => {
     assert.equal(first.nextOffset, 24_000);
     assert.equal(first.editable, false);
     assert.equal(renderDocument('short.md', Buffer.from('# hi')).editable, true);
+  });
+});
+
+describe('exporting a file to a local path', () => {
+  let service;
+  let folder;
+  const MEMBER = { name: '梅', username: 'mei_01', password: 'member password 1', owner: false };
+  const exportTo = (client, destination) => client.api('/task-files/local/t1/r1/export', { destination });
+
+  before(async () => {
+    service = await startTestServer({
+      scenario: { users: [MEMBER], taskFiles: { routes: { 'local:t1': { results: [{ id: 'r1', name: 'report.txt', text: 'result' }] } } } },
+    });
+    await service.client.signInDesktop();
+    folder = join(service.root, 'exports');
+    mkdirSync(folder);
+  });
+  after(() => service.close());
+
+  test('is for the desktop session only, never a signed-in member or a browser', async () => {
+    const member = new TestClient(service.port);
+    assert.equal((await member.api('/auth/login', { username: MEMBER.username, password: MEMBER.password })).status, 200);
+    const destination = join(folder, 'member.txt');
+    const refused = await exportTo(member, destination);
+    assert.equal(refused.status, 403);
+    assert.deepEqual(refused.json, { error: '请在桌面端操作本机文件。' });
+    assert.equal(existsSync(destination), false);
+    const written = await exportTo(service.client, destination);
+    assert.deepEqual(written.json, { path: destination });
+    assert.equal(readFileSync(destination, 'utf8'), 'result');
+  });
+
+  for (const [name, prepare] of [
+    ['an existing file', (path) => writeFileSync(path, 'theirs')],
+    ['a dangling link', (path) => symlinkSync(join(folder, 'target-of-link.txt'), path)],
+    ['a link to an existing file', (path) => { writeFileSync(join(folder, 'linked.txt'), 'theirs'); symlinkSync(join(folder, 'linked.txt'), path); }],
+  ]) {
+    test(`never writes over or through ${name}`, async () => {
+      const destination = join(folder, `taken-${name.replaceAll(' ', '-')}.txt`);
+      prepare(destination);
+      const reply = await exportTo(service.client, destination);
+      assert.equal(reply.status, 409);
+      assert.deepEqual(reply.json, { error: 'office_destination_exists' });
+      assert.equal(existsSync(join(folder, 'target-of-link.txt')), false);
+      for (const kept of [destination, join(folder, 'linked.txt')]) {
+        if (existsSync(kept)) assert.equal(readFileSync(kept, 'utf8'), 'theirs');
+      }
+    });
+  }
+});
+
+describe('upload names', () => {
+  let service;
+  before(async () => {
+    service = await startTestServer();
+    await service.client.signInDesktop();
+  });
+  after(() => service.close());
+
+  const register = (name) => service.client.api('/task-files/uploads', { id: randomUUID(), name, bytes: 1, sha256: sha('x'), mime: 'application/octet-stream' });
+
+  test('a name with control, bidirectional or path characters is refused', async () => {
+    for (const name of ['invoice\u202efdp.exe', 'bell\u0007.txt', 'escape\u001b[31m.txt', 'two\nlines.txt', 'return\r.txt', 'isolate\u2066.txt', 'del\u007f.txt', 'folder/name.txt', 'back\\slash.txt', ' padded.txt', 'dot.', '']) {
+      const reply = await register(name);
+      assert.deepEqual(reply.json, { state: 'failed', receivedBytes: 0, error: '文件名包含不支持的路径或控制字符。' }, JSON.stringify(name));
+    }
+    assert.deepEqual((await register('报告 v2 (final).txt')).json, { state: 'receiving', receivedBytes: 0 });
   });
 });

@@ -40,7 +40,8 @@ export function readDesktopToken(dataDir) {
   }
 }
 
-function tokensMatch(given, expected) {
+/** Compares a presented token with the expected one in constant time. */
+export function tokensMatch(given, expected) {
   if (typeof given !== 'string' || given === '' || !expected) return false;
   const digest = (text) => createHash('sha256').update(text, 'utf8').digest();
   return timingSafeEqual(digest(given), digest(expected));
@@ -63,8 +64,8 @@ function textFields(body, names) {
   return fields;
 }
 
-function signIn(context, user) {
-  context.headers['Set-Cookie'] = context.app.sessions.open(user.id);
+function signIn(context, user, options) {
+  context.headers['Set-Cookie'] = context.app.sessions.open(user.id, options);
   return { user: publicUser(user) };
 }
 
@@ -76,15 +77,23 @@ export function addAuthRoutes(router) {
     if (!tokensMatch(request.headers['x-tarnwey-desktop-token'], expected)) {
       throw new HttpError(401, texts.desktopTokenRefused);
     }
-    return signIn(context, app.accounts.desktopUser(DESKTOP_OWNER_NAME));
+    return signIn(context, app.accounts.desktopUser(DESKTOP_OWNER_NAME), { desktop: true });
   }, { signedIn: false });
 
   router.add('GET', '/auth/state', ({ app }) => ({ setupRequired: app.accounts.setupRequired() }), { signedIn: false });
 
   router.add('POST', '/auth/login', async (context) => {
     const fields = textFields(context.body, ['username', 'password']);
+    const { signInThrottle } = context.app;
+    const wait = signInThrottle.begin(fields.username);
+    if (wait > 0) {
+      context.response.setHeader('Retry-After', String(Math.ceil(wait / 1000)));
+      throw new HttpError(429, texts.signInThrottled);
+    }
     try {
-      return signIn(context, await context.app.accounts.login(fields));
+      const user = await context.app.accounts.login(fields);
+      signInThrottle.succeeded(fields.username);
+      return signIn(context, user);
     } catch (error) {
       throw accountFailure(error);
     }

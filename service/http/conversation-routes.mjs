@@ -4,6 +4,7 @@
 import { randomUUID } from 'node:crypto';
 
 import { openRound } from '../engine/workflow-rounds.mjs';
+import { taskFileStore } from '../files/task-file-store.mjs';
 import { recallAnswer, rememberAnswer } from '../store/idempotency.mjs';
 import { isoTime, makeWorkflow } from '../store/records.mjs';
 import * as field from './body-fields.mjs';
@@ -45,6 +46,13 @@ function target(value) {
   throw field.invalid();
 }
 
+/** The descriptors of a message's attached uploads; refused when one is missing or incomplete. */
+function attachedFiles(app, ids) {
+  const files = taskFileStore(app).attachments(field.idList(ids));
+  if (!files) throw new HttpError(409, texts.attachmentIncomplete);
+  return files;
+}
+
 function canRetryPlanning(workflow) {
   const last = workflow.planner.attempts.at(-1);
   return workflow.state === 'failed' && workflow.planVersion === 0 && workflow.steps.length === 0
@@ -77,14 +85,13 @@ export function addConversationRoutes(router) {
       originNodeID: app.workspace.record.network.local?.id ?? null,
       projectID: field.textOrNull(body.projectID),
       model: field.textOrNull(body.model),
-      inputFiles: [],
+      inputFiles: attachedFiles(app, body.attachmentIDs),
       atMs: app.now(),
       ...field.reasoningOption(body),
     });
     workflow.criteria = field.optionalText(body.criteria, { max: 4000 }) ?? '';
     workflow.approvalMode = approvalMode;
     workflow.target = target(body.target);
-    workflow.attachmentIDs = field.idList(body.attachmentIDs);
     app.workspace.record.workflows.push(workflow);
     const answer = { id: workflow.id };
     rememberAnswer(app.workspace.record, key, answer, isoTime(app.now()));
@@ -100,8 +107,7 @@ export function addConversationRoutes(router) {
     const known = workflow.requestID === id || workflow.messages.some((message) => message.requestID === id);
     if (known) return {};
     const message = {
-      requestID: id, state: 'queued', text: field.text(body.text), inputFiles: [],
-      attachmentIDs: field.idList(body.attachmentIDs),
+      requestID: id, state: 'queued', text: field.text(body.text), inputFiles: attachedFiles(app, body.attachmentIDs),
     };
     if (workflow.creatorID === user.id && 'model' in body) {
       message.model = field.textOrNull(body.model);

@@ -14,8 +14,10 @@
 // the working directory (the runtime folder), outside the data directory.
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
-import { appendFileSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { appendFileSync, rmSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
+
+import { readDesktopToken, tokensMatch } from './auth-routes.mjs';
 
 const LOG_FILE = 'desktop-update-log.jsonl';
 
@@ -23,14 +25,6 @@ function reply(response, status, value) {
   const text = typeof value === 'string' ? value : JSON.stringify(value);
   response.writeHead(status, { 'Content-Type': 'application/json; charset=utf-8', 'Content-Length': Buffer.byteLength(text) });
   response.end(text);
-}
-
-function tokenOf(app) {
-  try {
-    return readFileSync(join(app.dataDir, 'desktop-auth-token.txt'), 'utf8').trim();
-  } catch {
-    return undefined;
-  }
 }
 
 function leaveShutdownRecord(app, lease, version, kind) {
@@ -64,7 +58,7 @@ export function addDesktopUpdateRoutes(router) {
         request.socket.destroy();
         return;
       }
-      if (request.headers['x-tarnwey-request'] !== '1' || request.headers['x-tarnwey-desktop-token'] !== tokenOf(app)) {
+      if (request.headers['x-tarnwey-request'] !== '1' || !tokensMatch(request.headers['x-tarnwey-desktop-token'], readDesktopToken(app.dataDir))) {
         reply(response, 403, { error: 'forbidden' });
         return;
       }

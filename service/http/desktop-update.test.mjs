@@ -13,7 +13,9 @@ function step(name, body, headers = {}) {
     method: 'POST',
     path: `/api/desktop-update/${name}`,
     body,
-    headers: { 'X-Tarnwey-Request': '1', 'X-Tarnwey-Desktop-Token': DESKTOP_TOKEN, ...headers },
+    // A header given as undefined is left out.
+    headers: Object.fromEntries(Object.entries({ 'X-Tarnwey-Request': '1', 'X-Tarnwey-Desktop-Token': DESKTOP_TOKEN, ...headers })
+      .filter(([, value]) => value !== undefined)),
   });
 }
 
@@ -52,4 +54,18 @@ describe('desktop update lease', () => {
     assert.equal(prepared.status, 307);
     assert.equal(prepared.text, '{"ready":true}');
   });
+});
+
+describe('desktop update lease without a readable token', () => {
+  for (const [name, token, headers] of [
+    ['an empty token file', '', { 'X-Tarnwey-Desktop-Token': '' }],
+    ['no token file', null, { 'X-Tarnwey-Desktop-Token': undefined }],
+  ]) {
+    test(`${name} admits nobody`, async () => {
+      service = await startTestServer({ token, scenario: { desktopUpdate: { noExit: true, log: false } } });
+      const reply = await step('prepare', { version: '0.1.36' }, headers);
+      assert.equal(reply.status, 403);
+      assert.deepEqual(reply.json, { error: 'forbidden' });
+    });
+  }
 });

@@ -72,6 +72,7 @@ import { addResourceRoutes } from './resource-routes.mjs';
 import { DEFAULT_BODY_LIMIT, HttpError, readJsonBody, SIGNED_OUT_BODY_LIMIT, sendError, sendFailure, sendJson } from './respond.mjs';
 import { Router } from './router.mjs';
 import { Sessions } from './sessions.mjs';
+import { SignInThrottle } from './sign-in-throttle.mjs';
 import { addSnapshotRoutes } from './snapshot-routes.mjs';
 import { addTaskFileRoutes } from './task-file-routes.mjs';
 import { serveStatic } from './static-files.mjs';
@@ -179,11 +180,13 @@ async function handleApi(app, request, response, url) {
 /**
  * Starts the HTTP server.
  * @param {{ dataDir: string, distDir: string, scenario: object,
- *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout } }} options
- *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them).
+ *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout },
+ *           signInClock?: () => number }} options
+ *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them);
+ *   signInClock: the clock of the password sign-in's back-off (tests move it).
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export async function startServer({ dataDir, distDir, scenario, saveTimers = {} }) {
+export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now }) {
   scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
   mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';
@@ -200,6 +203,7 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {} 
     faults: new FaultTable(scenario.faults),
     delays: new DelayTable(scenario.delays),
     sessions: undefined,
+    signInThrottle: new SignInThrottle({ now: signInClock }),
   };
   // Every change is saved before it is announced, so a page that reloads sees it.
   app.commit = (event = 'update') => {

@@ -37,11 +37,15 @@ export class Sessions {
     this.listeners = new Set();
   }
 
-  /** @returns {string} the Set-Cookie value of a new session for userId */
-  open(userId) {
+  /**
+   * @param {{ desktop?: boolean }} options desktop: opened with the desktop's token, so the
+   *   person at this computer's own window makes its calls (only it may write to local paths).
+   * @returns {string} the Set-Cookie value of a new session for userId
+   */
+  open(userId, { desktop = false } = {}) {
     this.sweep();
     const token = randomBytes(32).toString('base64url');
-    this.byToken.set(token, { userId, token, usedAt: this.now() });
+    this.byToken.set(token, { userId, token, desktop, usedAt: this.now() });
     return `${this.cookieName}=${token}; Path=/; HttpOnly; SameSite=Strict`;
   }
 

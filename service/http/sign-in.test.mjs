@@ -171,6 +171,36 @@ describe('browser sign-in', () => {
     }
   });
 
+  test('password guesses back off per account name, doubling, and a success forgets them', async () => {
+    let now = 1_000_000;
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] }, signInClock: () => now });
+    const login = (username, password) => new TestClient(service.port).api('/auth/login', { username, password });
+    for (let attempt = 1; attempt <= 5; attempt += 1) assert.equal((await login('lin_01', 'wrong password!')).status, 401, `attempt ${attempt}`);
+    // Locked: even the right password is refused without being looked at, in the service's error shape.
+    const locked = await login('lin_01', OWNER.password);
+    assert.equal(locked.status, 429);
+    assert.deepEqual(locked.json, { error: '登录尝试过于频繁，请稍后再试' });
+    assert.equal(locked.headers['retry-after'], '1');
+    assert.equal(locked.headers['set-cookie'], undefined);
+    // Another name, known or not, is not held back by this one.
+    assert.equal((await login('nobody', 'wrong password!')).status, 401);
+    now += 1_000;
+    assert.equal((await login('LIN_01', 'wrong password!')).status, 401);
+    assert.equal((await login('lin_01', OWNER.password)).headers['retry-after'], '2');
+    now += 2_000;
+    assert.equal((await login('lin_01', OWNER.password)).status, 200);
+    // The success forgot the failures: five free attempts again.
+    for (let attempt = 1; attempt <= 5; attempt += 1) assert.equal((await login('lin_01', 'wrong password!')).status, 401, `again ${attempt}`);
+    assert.equal((await login('lin_01', OWNER.password)).status, 429);
+  });
+
+  test('parallel guesses are counted before any of them is checked', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] }, signInClock: () => 1_000_000 });
+    const replies = await Promise.all(Array.from({ length: 12 }, () =>
+      new TestClient(service.port).api('/auth/login', { username: 'lin_01', password: 'wrong password!' })));
+    assert.deepEqual(replies.map((reply) => reply.status).sort(), [...Array(5).fill(401), ...Array(7).fill(429)]);
+  });
+
   test('an invitation admits one member, once, until it expires', async () => {
     service = await startTestServer({
       scenario: {

@@ -19,6 +19,8 @@ export const texts = Object.freeze({
   passwordInvalid: '密码长度需为 12–128 位',
   nameInvalid: '显示名称需为 1–40 个字符',
   ownerOnly: '只有工作区创建者可以执行此操作',
+  desktopOnly: '请在桌面端操作本机文件。',
+  signInThrottled: '登录尝试过于频繁，请稍后再试',
   internalError: '服务内部错误',
   streamUnavailable: '事件流暂时不可用',
   queueChanged: '队列已变化，请刷新后重试',
@@ -39,4 +41,5 @@ export const texts = Object.freeze({
   requestAnswered: '这项请求已处理或不存在',
   remoteControlPending: '远程操作正在处理中，请稍后再试',
   approverOnly: '只有指定审批人可以处理此请求',
+  attachmentIncomplete: '上传尚未完成，请移除此附件后重新选择。',
 });

@@ -1,9 +1,11 @@
 // The demonstration workspace a new data directory starts with: an engine with models, this
-// device and two paired ones, a project folder, and conversations in different states.
+// device and two paired ones, a project folder, and conversations in different states (with the
+// showcase of demo-showcase.mjs).
 import { randomUUID } from 'node:crypto';
 
 import { isoTime, makeAttempt, makeMessage, makeNode, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
 import { demoDevices } from './demo-devices.mjs';
+import { showcaseRecords } from './demo-showcase.mjs';
 
 const TARNWEY_PROVIDER = { providerID: 'tarnwey', providerName: 'Tarnwey', accountName: '团队账号' };
 export const DEMO_MODELS = [
@@ -27,9 +29,10 @@ export function baseRecords({ nowMs }) {
 }
 
 /**
+ * @param {object} app the service, whose task-file store keeps the seeded result files
  * @param {{ owner: {id: string}, member: {id: string}, nowMs: number, projectDirectory: string }} options
  */
-export function demoRecords({ owner, member, nowMs, projectDirectory }) {
+export function demoRecords(app, { owner, member, nowMs, projectDirectory }) {
   const minutesAgo = (minutes) => nowMs - minutes * 60_000;
   const base = baseRecords({ nowMs });
   const local = base.network.local;
@@ -109,12 +112,14 @@ export function demoRecords({ owner, member, nowMs, projectDirectory }) {
   });
   stopped.updatedAt = isoTime(minutesAgo(230));
 
+  const showcase = showcaseRecords(app, { owner, member, project, local, peer: buildServer, nowMs });
+
   return {
     ...base,
-    network: { ...base.network, paired: [buildServer, laptop], ...demoDevices({ nowMs, local, paired: [buildServer, laptop] }) },
+    network: { ...base.network, paired: [buildServer, laptop], remoteTasks: showcase.remoteTasks, ...demoDevices({ nowMs, local, paired: [buildServer, laptop] }) },
     projects: [project],
-    tasks: [review, failed, collect, chart],
-    workflows: [weekly, stopped],
+    tasks: [review, failed, collect, chart, ...showcase.tasks],
+    workflows: [weekly, stopped, ...showcase.workflows],
     resourceDirectory: [{ nodeID: local.id, status: 'current', head: { state: 'ready', workspaceID: project.id, workspaceName: project.name, error: '', capabilities: [], checkedAt: isoTime(nowMs) } }],
   };
 }

@@ -4,6 +4,8 @@
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 
+import { KnowledgeStore } from '../store/knowledge-store.mjs';
+import { DEMO_KNOWLEDGE, seedDemoProject } from './demo-project.mjs';
 import { baseRecords, DEMO_USERS, demoRecords } from './demo.mjs';
 import { seedLongConversation } from './long-conversation.mjs';
 import { seedManyConversations } from './many-conversations.mjs';
@@ -12,7 +14,8 @@ import { seedManyConversations } from './many-conversations.mjs';
  * @param {{ accounts: import('../store/accounts.mjs').Accounts, workspace: import('../store/workspace.mjs').WorkspaceStore,
  *           dataDir: string, scenario: object, now: () => number }} app
  */
-export async function seedDataDirectory({ accounts, workspace, dataDir, scenario, now }) {
+export async function seedDataDirectory(app) {
+  const { accounts, workspace, dataDir, scenario, now } = app;
   if (!workspace.isNew) return false;
   const nowMs = now();
   if (workspace.wasDamaged) {
@@ -31,7 +34,12 @@ export async function seedDataDirectory({ accounts, workspace, dataDir, scenario
     const [owner, member] = [accounts.owner(), accounts.users().find((user) => !user.owner) ?? accounts.owner()];
     const projectDirectory = join(dataDir, 'projects', 'tarnwey-web');
     mkdirSync(projectDirectory, { recursive: true });
-    record = demoRecords({ owner, member, nowMs, projectDirectory });
+    seedDemoProject(projectDirectory);
+    record = demoRecords(app, { owner, member, nowMs, projectDirectory });
+    // A scenario that brings its own knowledge entries gets only those.
+    if (!Array.isArray(scenario.knowledge?.entries)) {
+      new KnowledgeStore({ dataDir, nodeID: () => record.network.local.id, now, seedEntries: DEMO_KNOWLEDGE });
+    }
   }
   const overlay = scenario.records && typeof scenario.records === 'object' ? scenario.records : {};
   const seeded = { ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } };

@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { isDesktop } from '../shell/bridge';
 import { useLanguage } from '../shell/use-language';
 import { useStartupConfirmation } from '../update';
-import { WorkspaceMountsProvider } from '../workspace/mounts';
+import { WorkspaceMountsProvider } from '../workspace/mounts/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
 import { SignInScreen } from './SignInScreen';

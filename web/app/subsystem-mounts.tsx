@@ -35,8 +35,8 @@ import { NodeQueueRail } from '../network/queue/NodeQueueRail';
 import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
 import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
 import { UpdateSettings } from '../update';
-import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mount-props';
-import type { WorkspaceMounts } from '../workspace/mounts';
+import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mounts/mount-props';
+import type { WorkspaceMounts } from '../workspace/mounts/mounts';
 
 // The activity rail lists this page's own file reads and saves beside the device's activity.
 function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {

@@ -1,9 +1,10 @@
 import { ChevronRight } from 'lucide-react';
-import { memo } from 'react';
 
 import { currentLanguage, t, translateServiceText } from '../shell/messages';
+import { memoLocalised } from '../shell/localised-memo';
 import { attentionKindIcons, attentionKindLabels } from './attention-labels';
 import type { AttentionItem } from './attention-records';
+import { ownValue } from '../shell/own-key';
 
 export interface AttentionCardProps {
   item: AttentionItem;
@@ -16,8 +17,8 @@ function localDateTime(iso: string): string {
 }
 
 // Unchanged items keep their identity across checks, so their cards skip rendering.
-export const AttentionCard = memo(function AttentionCard({ item, open }: AttentionCardProps) {
-  const Icon = attentionKindIcons[item.kind] ?? attentionKindIcons.failed;
+export const AttentionCard = memoLocalised(function AttentionCard({ item, open }: AttentionCardProps) {
+  const Icon = ownValue(attentionKindIcons, item.kind) ?? attentionKindIcons.failed;
   return (
     <button
       type="button"
@@ -27,7 +28,7 @@ export const AttentionCard = memo(function AttentionCard({ item, open }: Attenti
     >
       <span className={`attention-kind ${item.kind}`}>
         <Icon size={16} aria-hidden="true" />
-        {t(attentionKindLabels[item.kind] ?? item.kind)}
+        {t(ownValue(attentionKindLabels, item.kind) ?? item.kind)}
       </span>
       <span className="attention-card-copy">
         <strong>{item.title}</strong>

@@ -75,6 +75,14 @@ describe('with a snapshot', () => {
     expect(open).toHaveBeenCalledWith(`local:${UUID_B}`, `review:${UUID_B}`);
   });
 
+  it('draws an item whose kind is a name a plain object inherits as a card needing a check', () => {
+    const odd = { ...item('failed', UUID_B), kind: 'constructor' } as unknown as ReturnType<typeof item>;
+    render(<AttentionPage controller={controller({ snapshot: snapshot([odd]) })} open={vi.fn()} />);
+    const badge = document.querySelector('.attention-card .attention-kind');
+    expect(badge?.textContent).toBe('constructor');
+    expect(badge?.querySelector('svg.lucide-circle-alert')).toBeTruthy();
+  });
+
   it.each([
     ['failed', [item('approval')], '这个分类暂时没有待办'],
     ['all', [], '当前没有需要你处理的任务'],

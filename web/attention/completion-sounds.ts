@@ -5,6 +5,7 @@ import chimeUrl from '@sound-clips/chime.wav';
 import pulseUrl from '@sound-clips/pulse.wav';
 
 import { invoke, isDesktop } from '../shell/bridge';
+import { ownValue } from '../shell/own-key';
 
 export const completionSounds = ['off', 'chime', 'bell', 'pulse'] as const;
 export type CompletionSound = (typeof completionSounds)[number];
@@ -24,7 +25,7 @@ export function isCompletionSound(value: unknown): value is CompletionSound {
 let current: HTMLAudioElement | null = null;
 
 function clipUrl(sound: string): string | undefined {
-  return Object.hasOwn(completionSoundUrls, sound) ? completionSoundUrls[sound as CompletionClip] : undefined;
+  return ownValue(completionSoundUrls, sound);
 }
 
 export async function playCompletionSound(sound: string): Promise<void> {

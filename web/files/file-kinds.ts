@@ -1,5 +1,6 @@
 // How the preview shows a file, told by its name alone: media straight from the file's bytes,
 // documents through the pages the local service renders.
+import { ownValue } from '../shell/own-key';
 export { formatFileSize } from '../records/file-size';
 
 export type MediaKind = 'image' | 'audio' | 'video';
@@ -31,7 +32,7 @@ const documentKinds: Readonly<Record<string, DocumentKind>> = {
 function lookup<T>(table: Readonly<Record<string, T>>, name: string): T | undefined {
   if (!name.includes('.')) return undefined;
   const extension = fileExtension(name);
-  return Object.prototype.hasOwnProperty.call(table, extension) ? table[extension] : undefined;
+  return ownValue(table, extension);
 }
 
 export function mediaKindOf(name: string): MediaKind | undefined {

@@ -39,6 +39,11 @@ describe('NodeAvatar', () => {
     ['data:image/gif;base64,R0lGOD'],
     [`data:image/png;base64,${'A'.repeat(4_096)}`],
     ['unknown-icon'],
+    // Names an object inherits: a device's icon text must never find one of them.
+    ['constructor'],
+    ['hasOwnProperty'],
+    ['valueOf'],
+    ['__proto__'],
   ])('draws the monitor icon for %s', (icon) => {
     const { container } = render(<NodeAvatar icon={icon} name="Desk" small />);
     expect(container.querySelector('img')).toBeNull();

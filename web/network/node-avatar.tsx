@@ -1,6 +1,7 @@
 import { Bot, Laptop, Monitor, Rocket, Sparkles, Terminal, type LucideIcon } from 'lucide-react';
 
 import { t } from '../shell/messages';
+import { ownValue } from '../shell/own-key';
 import { isNodeProfile, type NodeIconId } from './node-profile';
 import './network.css';
 
@@ -16,7 +17,7 @@ const ICONS: Readonly<Record<NodeIconId, LucideIcon>> = {
 };
 
 export function NodeIcon({ id, size }: { id: string | undefined; size: number }) {
-  const Icon = (id !== undefined && ICONS[id as NodeIconId]) || Monitor;
+  const Icon = (id !== undefined && ownValue(ICONS, id)) || Monitor;
   return <Icon size={size} aria-hidden="true" />;
 }
 

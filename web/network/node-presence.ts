@@ -3,6 +3,7 @@
 // passed in, so views call them on every render and clock tick.
 import type { ConcurrencyReport, Node, WorkloadReport } from '../records/network';
 import { t } from '../shell/messages';
+import { hasOwnKey } from '../shell/own-key';
 
 /** A queue of this many items is drawn as full; the views remind the user at this line. */
 export const QUEUE_REMINDER_THRESHOLD = 10;
@@ -31,7 +32,7 @@ export function isRemoteLimit(value: unknown): value is number {
 
 export function hasExactKeys(value: object, keys: readonly string[]): boolean {
   const own = Object.keys(value);
-  return own.length === keys.length && keys.every((key) => Object.prototype.hasOwnProperty.call(value, key));
+  return own.length === keys.length && keys.every((key) => hasOwnKey(value, key));
 }
 
 function isPlainObject(value: unknown): value is Record<string, unknown> {
@@ -103,7 +104,7 @@ const HEALTH_TEXTS: Readonly<Record<string, string>> = {
 
 /** The health line of a queue report; a code outside the five known ones gives nothing. */
 export function queueHealthText(code: unknown): string {
-  if (typeof code !== 'string' || !Object.prototype.hasOwnProperty.call(HEALTH_TEXTS, code)) return '';
+  if (typeof code !== 'string' || !hasOwnKey(HEALTH_TEXTS, code)) return '';
   const key = HEALTH_TEXTS[code]!;
   return key ? t(key) : '';
 }

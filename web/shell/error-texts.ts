@@ -1,6 +1,7 @@
 // The texts of the service's error codes. Each call looks its text up through t, so a language
 // switch shows on the next call; nothing here is cached.
 import { t, translateServiceText } from './messages';
+import { ownValue } from './own-key';
 
 const officeTexts: Readonly<Record<string, string>> = {
   office_destination_exists: '目标文件已存在，请换一个名称；原文件未覆盖。',
@@ -29,7 +30,7 @@ const officeTexts: Readonly<Record<string, string>> = {
 };
 
 function ownText(table: Readonly<Record<string, string>>, code: string): string | undefined {
-  return Object.prototype.hasOwnProperty.call(table, code) ? table[code] : undefined;
+  return ownValue(table, code);
 }
 
 export function officeErrorText(code: string): string {

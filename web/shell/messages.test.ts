@@ -51,6 +51,10 @@ describe('t', () => {
     // Values are inserted as they are: escaping is the rendering layer's job.
     ['en', 'Tarnwey 无法启动：{{error}}', { error: '<b>&' }, 'Tarnwey could not start: <b>&'],
     ['en', '未知条目 {{count}} 项', { count: 3 }, '未知条目 3 项'],
+    // A key the service sent finds nothing the tables inherited.
+    ['en', 'constructor', undefined, 'constructor'],
+    ['zh-CN', '__proto__', undefined, '__proto__'],
+    ['zh-CN', 'valueOf', undefined, 'valueOf'],
   ] as const)('in %s, %j with %j gives %j', async (language, key, values, expected) => {
     await i18n.changeLanguage(language);
     expect(t(key, values)).toBe(expected);

@@ -4,6 +4,7 @@
 import { createInstance, type i18n as I18n } from 'i18next';
 
 import uiMessagesEnJson from '../../resources/messages/en.json';
+import { ownValue } from './own-key';
 import { serviceMessagesEn } from './service-messages';
 import {
   createServiceTextTranslator,
@@ -47,9 +48,10 @@ export function currentLanguage(): Language {
 const tables: Record<Language, MessageTable> = { 'zh-CN': uiMessagesZh, en: uiMessagesEn };
 
 // Looked up directly rather than through i18next's own t, so that a text holding "$t(" or a value
-// named like one of its options ("lng", "context") is never reinterpreted.
+// named like one of its options ("lng", "context") is never reinterpreted; a key the service sent,
+// such as "constructor", finds only the tables' own entries.
 export function t(key: string, values?: Readonly<Record<string, unknown>>): string {
-  const text = tables[currentLanguage()][key] || uiMessagesZh[key] || key;
+  const text = ownValue(tables[currentLanguage()], key) || ownValue(uiMessagesZh, key) || key;
   return values ? fillSlots(text, values) : text;
 }
 

@@ -3,6 +3,7 @@ import { LoaderCircle } from 'lucide-react';
 
 import { t } from '../shell/messages';
 import { formatMegabytes, type UpdateSnapshot } from './update-records';
+import { ownValue } from '../shell/own-key';
 
 const STEP_TEXTS: Readonly<Record<string, string>> = {
   stopping: '正在退出后台服务…',
@@ -18,7 +19,7 @@ export function UpdateProgressPanel({ snapshot }: { snapshot: UpdateSnapshot | n
       <h2>{t('正在更新 Tarnwey')}</h2>
       <p className="desktop-update-state">
         <LoaderCircle size={19} className="spin" aria-hidden="true" />
-        {t(Object.hasOwn(STEP_TEXTS, phase) ? STEP_TEXTS[phase]! : '正在确认任务状态…')}
+        {t(ownValue(STEP_TEXTS, phase) ?? '正在确认任务状态…')}
       </p>
       {backup ? (
         <div className="desktop-update-download">

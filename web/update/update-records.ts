@@ -1,6 +1,7 @@
 // The desktop update snapshot as the page reads it, and the small rules the provider, the dialog
 // and the settings card share.
 import { t } from '../shell/messages';
+import { ownValue } from '../shell/own-key';
 
 export type UpdatePhase =
   | 'disabled'
@@ -102,7 +103,7 @@ const errorTexts: Readonly<Record<string, string>> = Object.freeze({
 
 export function updateErrorText(code: string | null | undefined): string {
   if (!code) return '';
-  return t(Object.hasOwn(errorTexts, code) ? errorTexts[code]! : UPDATE_FAILED_TEXT);
+  return t(ownValue(errorTexts, code) ?? UPDATE_FAILED_TEXT);
 }
 
 function isCount(value: unknown): value is number {

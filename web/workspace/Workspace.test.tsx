@@ -6,7 +6,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { Node } from '../records/network';
 import { DRAFT_MIRROR_DELAY_MS } from './drafts/draft-save';
 import { DRAFT_SAVE_COALESCE_MS } from './drafts/use-draft-store';
-import { workflow, workspaceBootstrap } from './requests/test-fixtures';
+import { workflow, workspaceBootstrap } from './records/test-support/test-fixtures';
 import { Workspace } from './Workspace';
 
 const WORKFLOW_ID = '9b2d3c4e-1111-4a2b-8c3d-5e6f7a8b9c0d';

@@ -1,7 +1,7 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { workspaceBootstrap } from './requests/test-fixtures';
+import { workspaceBootstrap } from './records/test-support/test-fixtures';
 import { Workspace } from './Workspace';
 
 // Counts the renders of the workspace's chrome (everything it draws) and of the composer.

@@ -7,7 +7,7 @@ import { formatFileSize } from '../../records/file-size';
 import { apiRequest } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { t, translateServiceText } from '../../shell/messages';
-import type { AttachmentPickerProps } from '../../workspace/mount-props';
+import type { AttachmentPickerProps } from '../../workspace/mounts/mount-props';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';
 import { attachmentBatchError, limitsText } from './batch-rules';
 import { useComposerDrop } from './use-composer-drop';

@@ -3,7 +3,7 @@ import { Eye } from 'lucide-react';
 import { useState } from 'react';
 
 import { t } from '../../shell/messages';
-import type { FilePreviewButtonProps } from '../../workspace/mount-props';
+import type { FilePreviewButtonProps } from '../../workspace/mounts/mount-props';
 import { FilePreviewDialog } from './FilePreviewDialog';
 
 export function FilePreviewButton({ file, path, iconOnly = false, source }: FilePreviewButtonProps) {

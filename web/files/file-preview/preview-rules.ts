@@ -1,6 +1,7 @@
 // The small rules of the preview dialog: which family a path belongs to, names of copies and
 // columns, the open-with entries and the quoted text.
 import { t } from '../../shell/messages';
+import { ownValue } from '../../shell/own-key';
 
 export const TABLE_PART_ROWS = 100;
 export const TEXT_PART_CHARACTERS = 24_000;
@@ -38,7 +39,10 @@ export interface OpenWithEntry {
 
 export function openWithEntries(name: string, applications: readonly string[]): OpenWithEntry[] {
   const browsers = BROWSER_EXTENSIONS.test(name)
-    ? applications.filter((id) => id in BROWSER_NAMES).map((id) => ({ value: id, label: BROWSER_NAMES[id] as string }))
+    ? applications.flatMap((id) => {
+        const label = ownValue(BROWSER_NAMES, id);
+        return label === undefined ? [] : [{ value: id, label }];
+      })
     : [];
   return [{ value: 'default', label: t('默认应用') }, ...browsers, { value: 'choose', label: t('选择其他应用') }];
 }

@@ -5,7 +5,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { isDesktop, revealTaskFile } from '../../shell/bridge';
 import { t } from '../../shell/messages';
-import type { GitChangesSectionProps } from '../../workspace/mount-props';
+import type { GitChangesSectionProps } from '../../workspace/mounts/mount-props';
 import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
 import {
   changeBadge,

@@ -4,7 +4,7 @@ import { useEffect, useMemo, useState } from 'react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
-import type { ProjectChangesDialogProps } from '../../workspace/mount-props';
+import type { ProjectChangesDialogProps } from '../../workspace/mounts/mount-props';
 import { changesStateText, type DiffArea, diffStateText, isStagedChange, isWorkingChange } from './change-rules';
 import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';

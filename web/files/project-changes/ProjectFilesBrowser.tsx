@@ -7,7 +7,7 @@ import { formatFileSize } from '../../records/file-size';
 import { officeErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
-import type { ProjectFilesBrowserProps } from '../../workspace/mount-props';
+import type { ProjectFilesBrowserProps } from '../../workspace/mounts/mount-props';
 import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
 import { failureCode } from '../file-preview/preview-rules';
 import { localFileActivity } from '../local-file-activity';

@@ -7,7 +7,7 @@ import type { TaskFile, TransferRoute } from '../../records/task-files';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import type { AttachmentEntry } from '../../workspace/drafts/draft-model';
-import type { TaskFileLinksProps } from '../../workspace/mount-props';
+import type { TaskFileLinksProps } from '../../workspace/mounts/mount-props';
 import { AttachmentPicker } from '../attachments/AttachmentPicker';
 import { attachmentsReady } from '../../records/attachment-rules';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';

@@ -5,7 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import { type TransferRoute, type TransferSnapshot, transferRouteKey } from '../../records/task-files';
 import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
-import type { TaskFileRecoveryProps } from '../../workspace/mount-props';
+import type { TaskFileRecoveryProps } from '../../workspace/mounts/mount-props';
 import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFileTransfers } from '../task-file-transfers';
 import { actionFailure } from './task-file-actions';
 

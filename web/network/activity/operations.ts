@@ -8,6 +8,7 @@ import type {
   LocalFileActivityEntry,
   NodeActivitySnapshot,
 } from './node-activity-records';
+import { ownValue } from '../../shell/own-key';
 
 /** A completed knowledge operation stays this long after it completed, by the snapshot's clock. */
 export const COMPLETED_KNOWLEDGE_MS = 3_000;
@@ -27,7 +28,8 @@ const knowledgeLabels: Readonly<Record<string, string>> = {
 };
 
 export function knowledgeLabel(action: string): string {
-  return Object.hasOwn(knowledgeLabels, action) ? t(knowledgeLabels[action]!) : action;
+  const label = ownValue(knowledgeLabels, action);
+  return label !== undefined ? t(label) : action;
 }
 
 export function knowledgeKey(entry: KnowledgeActivity): string {

@@ -7,7 +7,7 @@ import { createPortal } from 'react-dom';
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
 import type { ConversationItem } from '../../workspace/records/conversation-items';
-import { nodeLabel } from '../../workspace/node-name';
+import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
 import { formatPercent, nodeLoad, QUEUE_REMINDER_THRESHOLD, type NodeLoad } from '../node-presence';
 import { machinePanelPosition, machinePanelWidth, PANEL_CLOSE_DELAY_MS } from './machine-panel';

@@ -4,7 +4,7 @@ import type { Node } from '../../records/network';
 import { currentLanguage, t } from '../../shell/messages';
 import type { ConversationItem } from '../../workspace/records/conversation-items';
 import { conversationItemStateText } from '../../workspace/records/conversation-status';
-import { nodeLabel } from '../../workspace/node-name';
+import { nodeLabel } from '../../workspace/records/node-name';
 import { openConversationsForNode } from '../node-conversations';
 import { formatBinarySize, formatPercent, QUEUE_REMINDER_THRESHOLD, type NodeLoad } from '../node-presence';
 

@@ -2,6 +2,8 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../../records/network';
+import { makeBootstrap } from '../../records/test-support/records';
+import { applyLoadedNetwork } from '../../shell/live/snapshot';
 import { makeNode, NOW, at, withWorker } from '../test-support/nodes';
 import { machinePanelPosition } from './machine-panel';
 import { PairedMachinesRail, type PairedMachinesRailProps } from './PairedMachinesRail';
@@ -29,6 +31,16 @@ describe('panel placement', () => {
 });
 
 describe('PairedMachinesRail', () => {
+  it('shows the details of a peer whose hardware report has no GPU list', () => {
+    const reported = withWorker(makeNode({ name: 'Alpha' }));
+    const { gpus: _omitted, ...hardware } = reported.worker!.hardware!;
+    const peer = { ...reported, worker: { ...reported.worker!, hardware } } as unknown as Node;
+    const data = applyLoadedNetwork(makeBootstrap(), { ...makeBootstrap().network, paired: [peer] })!;
+    render(rail(data.network.paired!));
+    fireEvent.click(infoButton('Alpha'));
+    expect(panel('Alpha')?.textContent).toContain('未提供 GPU 信息');
+  });
+
   it('keeps the panel open when the pointer moves into it within 160 ms, and closes it 160 ms after leaving both', () => {
     render(rail([makeNode({ name: 'Alpha' })]));
     fireEvent.pointerEnter(infoButton('Alpha'), { pointerType: 'mouse' });

@@ -6,9 +6,10 @@ import { useEffect, useState, type FormEvent } from 'react';
 import type { EngineModel, ExecutionPolicy } from '../../records/bootstrap';
 import { t } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
-import { approvalModeLabels } from '../../workspace/labels';
+import { approvalModeLabels } from '../../workspace/records/labels';
 import { ReasoningChoice } from './ReasoningChoice';
 import '../network.css';
+import { ownValue } from '../../shell/own-key';
 
 type ApprovalMode = ExecutionPolicy['approvalMode'];
 
@@ -82,7 +83,7 @@ export function ExecutionPolicySettings({ policy, projects: projectRecords, mode
           {policy.enabled ? t('本机执行能力已开放') : t('本机执行能力已关闭')}
         </strong>
         <p>{t('开放后，自动调度可把其他设备的任务安排到本机。模型、工作目录和审批方式由你设置。')}</p>
-        <p>{t('已保存的审批模式：{{mode}}', { mode: approvalModeLabels[policy.approvalMode] ?? policy.approvalMode })}</p>
+        <p>{t('已保存的审批模式：{{mode}}', { mode: ownValue(approvalModeLabels, policy.approvalMode) ?? policy.approvalMode })}</p>
         <details>
           <summary>{t('了解执行规则')}</summary>
           <p>

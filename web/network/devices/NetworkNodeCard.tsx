@@ -2,7 +2,7 @@ import { Brain, Check, Fingerprint, Link, Pencil, Shield, ShieldX, X } from 'luc
 
 import type { Node, Pairing } from '../../records/network';
 import { currentLanguage, t } from '../../shell/messages';
-import { nodeLabel } from '../../workspace/node-name';
+import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
 
 export interface DeviceActions {

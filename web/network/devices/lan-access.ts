@@ -1,5 +1,6 @@
 // How the page reads the firewall inspection that the desktop window reports for this computer.
 import { t } from '../../shell/messages';
+import { ownValue } from '../../shell/own-key';
 
 export type FirewallCoverage = 'allowed' | 'missing' | 'restricted' | 'block_rule' | 'policy_blocked' | 'disabled' | (string & {});
 
@@ -38,15 +39,13 @@ const REJECTION_TEXTS: Readonly<Record<string, string>> = {
   firewall_repair_failed: '规则未能完整配置，请重新检查。系统策略可能需要管理员处理。',
 };
 
-const own = (table: Readonly<Record<string, string>>, key: string) => Object.prototype.hasOwnProperty.call(table, key);
-
 export function firewallCoverageText(value: string): string {
-  return t(own(COVERAGE_TEXTS, value) ? COVERAGE_TEXTS[value]! : '暂时无法确认');
+  return t(ownValue(COVERAGE_TEXTS, value) ?? '暂时无法确认');
 }
 
 export function firewallErrorText(rejection: unknown): string {
   const code = rejection instanceof Error ? rejection.message : String(rejection);
-  return t(own(REJECTION_TEXTS, code) ? REJECTION_TEXTS[code]! : '无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。');
+  return t(ownValue(REJECTION_TEXTS, code) ?? '无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。');
 }
 
 const coverages = (profile: FirewallProfile) => [profile.tcp, profile.udp, profile.mdns];

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 
 import type { NetworkSnapshot } from '../../records/network';
+import { readNetworkSnapshot } from '../../records/network-snapshot';
 import { apiRequest } from '../../shell/api';
 import { inspectLanFirewall, repairLanFirewall } from '../../shell/bridge';
 import { t } from '../../shell/messages';
@@ -96,7 +97,7 @@ async function retest(current: () => boolean, setNotice: (text: string) => void)
     for (let round = 0; round < RETEST_ROUNDS && current(); round += 1) {
       await wait(RETEST_WAIT_MS);
       if (!current()) return;
-      network = await apiRequest<NetworkSnapshot>('/network');
+      network = readNetworkSnapshot(await apiRequest<unknown>('/network'));
       if (network.nearby.some((node) => node.online && node.verified)) break;
     }
     if (!current() || !network) return;

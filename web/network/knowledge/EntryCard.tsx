@@ -1,9 +1,9 @@
 import { BookMarked, CodeXml, Lock, Pencil, RotateCcwClock, Share2, Trash2 } from 'lucide-react';
-import { memo } from 'react';
 
 import type { KnowledgeBrain, ProjectSummary } from '../../records/knowledge';
 import { knowledgeErrorText } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { KindPill } from './KindPill';
 import type { LibraryEntry } from './library-model';
 import { localTime } from './local-time';
@@ -39,7 +39,7 @@ function originPill(entry: LibraryEntry): string | null {
 }
 
 // Typing and choosing categories re-list the cards; unchanged cards are not drawn again.
-export const EntryCard = memo(function EntryCard({ entry, projects, brains, duplicated, busy, actions }: EntryCardProps) {
+export const EntryCard = memoLocalised(function EntryCard({ entry, projects, brains, duplicated, busy, actions }: EntryCardProps) {
   const local = entry.brainID === null && 'sharedBrains' in entry;
   const origin = originPill(entry);
   return (

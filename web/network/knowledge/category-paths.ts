@@ -2,6 +2,7 @@
 // folder names on Windows, since the service may file entries under them on disk.
 import type { KnowledgeKind, KnowledgeNoteKind } from '../../records/knowledge';
 import { t } from '../../shell/messages';
+import { ownValue } from '../../shell/own-key';
 
 export const knowledgeLimits = Object.freeze({ bodyChars: 32_000, rulesChars: 24_000 });
 
@@ -62,7 +63,7 @@ export function defaultKnowledgeCategory(
     const path = projectPart ? `Skills/${projectPart}` : 'Skills';
     return isKnowledgeCategoryPath(path) ? path : 'Skills';
   }
-  const leaf = t(noteKind && Object.hasOwn(NOTE_LEAVES, noteKind) ? NOTE_LEAVES[noteKind]! : '经验');
+  const leaf = t((noteKind && ownValue(NOTE_LEAVES, noteKind)) || '经验');
   const path = [t('项目'), projectPart, leaf].filter(Boolean).join('/');
   return isKnowledgeCategoryPath(path) ? path : 'Wiki';
 }

@@ -4,6 +4,7 @@ import { t, translateServiceText } from '../../shell/messages';
 import { checkStatusLabel, checkTime } from './check-texts';
 import type { ModelSettings } from './model-records';
 import { ModelOptions } from './model-select-options';
+import { ownValue } from '../../shell/own-key';
 
 export interface ConnectionTestCardProps {
   settings: ModelSettings;
@@ -24,7 +25,7 @@ export function ConnectionTestCard(props: ConnectionTestCardProps) {
   const { settings, owner, busy, model, consent } = props;
   const models = settings.models;
   const offered = models.some((candidate) => candidate.id === model);
-  const check = Object.hasOwn(settings.checks ?? {}, model) ? settings.checks[model] : undefined;
+  const check = ownValue(settings.checks ?? {}, model);
   const testing = Object.values(settings.checks ?? {}).some((candidate) => candidate?.status === 'testing');
   const open = props.expanded || testing;
   return (

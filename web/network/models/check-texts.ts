@@ -1,5 +1,6 @@
 import { currentLanguage, t } from '../../shell/messages';
 import type { ModelCheck } from './model-records';
+import { ownValue } from '../../shell/own-key';
 
 const statusLabels: Readonly<Record<string, string>> = {
   testing: '正在测试',
@@ -9,7 +10,8 @@ const statusLabels: Readonly<Record<string, string>> = {
 };
 
 export function checkStatusLabel(status: string): string {
-  return Object.hasOwn(statusLabels, status) ? t(statusLabels[status]!) : status;
+  const label = ownValue(statusLabels, status);
+  return label !== undefined ? t(label) : status;
 }
 
 export function checkTime(check: ModelCheck): string {

@@ -1,4 +1,5 @@
 import type { OAuthPrompt, OAuthState } from './model-records';
+import { ownValue } from '../../shell/own-key';
 
 const activeStatuses: ReadonlySet<string> = new Set(['starting', 'waiting', 'connecting', 'saving']);
 
@@ -9,6 +10,6 @@ export function isOAuthActive(state: OAuthState | null | undefined): boolean {
 export function isPromptShown(prompt: OAuthPrompt, values: Readonly<Record<string, string>>): boolean {
   const when = prompt.when;
   if (!when) return true;
-  const value = Object.hasOwn(values, when.key) ? values[when.key] : undefined;
+  const value = ownValue(values, when.key);
   return when.op === 'eq' ? value === when.value : value !== when.value;
 }

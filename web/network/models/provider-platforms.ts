@@ -2,6 +2,7 @@
 // provider lists.
 import { newConnection } from './custom-connection';
 import type { CustomConnection, ModelProvider } from './model-records';
+import { ownValue } from '../../shell/own-key';
 
 export interface ProviderPlatform {
   id: string;
@@ -87,7 +88,7 @@ export function nativePlatformProvider(providers: readonly ModelProvider[], plat
 }
 
 export function providerSearchText(provider: Pick<ModelProvider, 'id' | 'name'>): string {
-  const aliases = Object.hasOwn(providerAliases, provider.id) ? providerAliases[provider.id]! : [];
+  const aliases = ownValue(providerAliases, provider.id) ?? [];
   return [provider.id, provider.name, ...aliases].join(' ').toLowerCase();
 }
 

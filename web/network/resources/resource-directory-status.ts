@@ -1,5 +1,6 @@
 import type { ProjectSummary, ResourceCapability, ResourceDirectoryNode } from '../../records/knowledge';
 import { t } from '../../shell/messages';
+import { ownValue } from '../../shell/own-key';
 
 const STATE_TEXTS: Readonly<Record<string, string>> = {
   unconfigured: '尚未选择工作目录',
@@ -20,7 +21,7 @@ const STATUS_TEXTS: Readonly<Record<string, string>> = {
 const UNCONFIRMED = '目录尚未确认';
 
 function own(table: Readonly<Record<string, string>>, key: string | undefined): string | undefined {
-  return key !== undefined && Object.hasOwn(table, key) ? table[key] : undefined;
+  return key !== undefined ? ownValue(table, key) : undefined;
 }
 
 export function resourceDirectoryStatusText(node: ResourceDirectoryNode): string {

@@ -4,7 +4,7 @@ import { useId, type KeyboardEvent } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import { nodeLabel } from '../../workspace/node-name';
+import { nodeLabel } from '../../workspace/records/node-name';
 import type { NodeTelemetry } from './node-telemetry';
 import {
   drawnPeerIDs,

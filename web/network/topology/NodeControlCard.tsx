@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import type { NodeControlCardProps as NodeControlCardSlotProps, RouteMode } from '../../workspace/mount-props';
+import type { NodeControlCardProps as NodeControlCardSlotProps, RouteMode } from '../../workspace/mounts/mount-props';
 import { NodeAvatar } from '../node-avatar';
 import type { NodeTelemetry } from './node-telemetry';
 import '../network.css';

@@ -7,7 +7,7 @@ import type {
   LiveTopologyProps as InspectorTopologyProps,
   NodeControlCardProps as InspectorControlCardProps,
   UseNodeTelemetryMap,
-} from '../../workspace/mount-props';
+} from '../../workspace/mounts/mount-props';
 import { LiveTopology } from './LiveTopology';
 import { NodeControlCard } from './NodeControlCard';
 import { type NodeStatsInput, type NodeTelemetry, nodeStats } from './node-telemetry';

@@ -2,11 +2,15 @@
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NetworkSnapshot } from '../../records/network';
+import { readNetworkSnapshot } from '../../records/network-snapshot';
 import type { Task } from '../../records/task';
 import { structuralMerge } from './structural-merge';
 import { keepStreamedMessages, mergeTaskStream, type TaskStreamEvent } from './task-stream';
 
-export function applyLoadedSnapshot(current: Bootstrap | null, loaded: Bootstrap): Bootstrap {
+// The device records are checked where they enter, before any view reads them.
+export function applyLoadedSnapshot(current: Bootstrap | null, received: Bootstrap): Bootstrap {
+  const network = readNetworkSnapshot(received.network);
+  const loaded = network === received.network ? received : { ...received, network };
   if (current === null || current.user.id !== loaded.user.id) return loaded;
   const currentTasks = new Map(current.tasks.map((task) => [task.id, task]));
   const tasks = loaded.tasks.map((task) => {
@@ -49,9 +53,9 @@ export function yieldToPage(): Promise<void> {
   });
 }
 
-export function applyLoadedNetwork(current: Bootstrap | null, network: NetworkSnapshot): Bootstrap | null {
+export function applyLoadedNetwork(current: Bootstrap | null, received: NetworkSnapshot): Bootstrap | null {
   if (current === null) return null;
-  return structuralMerge(current, { ...current, network });
+  return structuralMerge(current, { ...current, network: readNetworkSnapshot(received) });
 }
 
 export function applyTaskStream(current: Bootstrap | null, event: TaskStreamEvent): Bootstrap | null {

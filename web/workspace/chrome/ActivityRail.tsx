@@ -7,10 +7,10 @@ import { Command, Ellipsis, History, SquarePen } from 'lucide-react';
 import { type DesktopVersion, SidebarVersion } from '../../shell/about';
 import { t } from '../../shell/messages';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeActivityPanelProps } from '../mount-props';
-import { shortcutLabel } from '../shortcut-label';
-import type { WorkspaceDialog } from '../workspace-view';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeActivityPanelProps } from '../mounts/mount-props';
+import { shortcutLabel } from '../view/shortcut-label';
+import type { WorkspaceDialog } from '../view/workspace-view';
 
 export interface ActivityRailProps {
   /** What the activity panel reads; the rail adds its own two slots. */

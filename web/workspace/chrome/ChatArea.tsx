@@ -3,7 +3,7 @@ import { useMemo, useRef } from 'react';
 
 import { StoredDraftComposer, type StoredDraftComposerProps } from '../composer/StoredDraftComposer';
 import { FindBar, type FindBarProps } from '../find/FindBar';
-import { ReuseDraftContext } from '../transcript/reuse-draft';
+import { ReuseDraftContext } from '../messages/reuse-draft';
 import { TranscriptPane, type TranscriptPaneProps } from '../transcript/TranscriptPane';
 
 export interface ChatAreaProps {

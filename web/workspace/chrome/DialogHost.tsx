@@ -12,13 +12,13 @@ import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import { QuoteReplacementDialog } from '../composer/QuoteReplacementDialog';
 import { FolderDialog } from '../history/FolderDialog';
-import { type WorkspaceMounts, useWorkspaceMounts } from '../mounts';
-import type { NodeProfile } from '../mount-props';
-import { NodeQueueDialog } from '../requests/NodeQueueDialog';
+import { type WorkspaceMounts, useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeProfile } from '../mounts/mount-props';
+import { NodeQueueDialog } from './NodeQueueDialog';
 import type { NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { QueueEntryRejectionDialog } from '../requests/QueueEntryRejectionDialog';
-import type { WorkspaceDialogs } from '../use-workspace-dialogs';
-import type { WorkspaceDialog } from '../workspace-view';
+import type { WorkspaceDialogs } from '../operations/use-workspace-dialogs';
+import type { WorkspaceDialog } from '../view/workspace-view';
 import { ToolDialogs, type ToolDialogsProps } from './ToolDialogs';
 
 const CAPTURE_SAVED = {

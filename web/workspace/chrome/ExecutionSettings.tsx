@@ -4,8 +4,8 @@ import { FolderPlus } from 'lucide-react';
 
 import { t } from '../../shell/messages';
 import type { Bootstrap } from '../../records/bootstrap';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeNameOf } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeNameOf } from '../mounts/mount-props';
 
 export interface ExecutionSettingsProps {
   data: Bootstrap;

@@ -4,10 +4,10 @@ import { Activity, LibraryBig, ListChecks, MessageSquare, MonitorCog, Trash2, ty
 import type { RefObject } from 'react';
 
 import { t } from '../../shell/messages';
-import { InlineTitleEditor } from '../InlineTitleEditor';
-import { useWorkspaceMounts } from '../mounts';
+import { InlineTitleEditor } from './InlineTitleEditor';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import type { ConversationOriginKind } from '../records/conversation-origin';
-import type { SettingsView } from '../workspace-view';
+import type { SettingsView } from '../view/workspace-view';
 
 const VIEW_ICONS: Readonly<Record<SettingsView, LucideIcon>> = {
   knowledge: LibraryBig,

@@ -4,7 +4,7 @@
 import { ArrowLeft } from 'lucide-react';
 
 import { t } from '../../shell/messages';
-import type { SettingsView, WorkspaceDialog } from '../workspace-view';
+import type { SettingsView, WorkspaceDialog } from '../view/workspace-view';
 
 export interface SettingsBadges {
   models: number;

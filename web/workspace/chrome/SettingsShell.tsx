@@ -4,7 +4,7 @@
 import type { RefObject } from 'react';
 
 import { t } from '../../shell/messages';
-import type { SettingsView } from '../workspace-view';
+import type { SettingsView } from '../view/workspace-view';
 import { SettingsNavigation, type SettingsNavigationProps } from './SettingsNavigation';
 import { SettingsViewContent, type SettingsViewContentProps } from './SettingsViewContent';
 

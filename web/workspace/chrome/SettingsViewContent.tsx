@@ -1,11 +1,11 @@
 // The content of each settings view, drawn from the subsystem pages the application root handed
 // in. A view whose page nobody provides shows only its title in the header.
 import type { Bootstrap } from '../../records/bootstrap';
-import { useWorkspaceMounts } from '../mounts';
-import type { AttentionController, NodeNameOf } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { AttentionController, NodeNameOf } from '../mounts/mount-props';
 import type { NetworkActions } from '../requests/network-actions';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
-import type { SettingsView, WorkspaceView } from '../workspace-view';
+import type { SettingsView, WorkspaceView } from '../view/workspace-view';
 import { RecycleBinView, type RecycleBinViewProps, trashEntries } from '../history/RecycleBinView';
 import { ExecutionSettings } from './ExecutionSettings';
 

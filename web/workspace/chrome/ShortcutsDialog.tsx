@@ -3,7 +3,7 @@ import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import { SendModeControl } from '../composer/SendModeControl';
 import type { SendMode } from '../drafts/draft-model';
-import { shortcutLabel } from '../shortcut-label';
+import { shortcutLabel } from '../view/shortcut-label';
 
 const SHORTCUTS: ReadonlyArray<readonly [string, string]> = [
   ['K', '快速访问'],

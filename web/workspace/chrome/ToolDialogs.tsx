@@ -5,7 +5,7 @@ import type { ReactNode } from 'react';
 import type { SendMode } from '../drafts/draft-model';
 import { QuickAccessPalette } from '../palette/QuickAccessPalette';
 import type { WorkspacePalette } from '../palette/use-workspace-palette';
-import type { WorkspaceDialog } from '../workspace-view';
+import type { WorkspaceDialog } from '../view/workspace-view';
 import { ShortcutsDialog } from './ShortcutsDialog';
 
 export interface ToolDialogsProps {

@@ -2,14 +2,14 @@
 // operations it shows.
 import { t } from '../../shell/messages';
 import { ContextPanel } from '../context/ContextPanel';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { NodeQueueRail, type NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { pendingQueueCount, queueEntryConversation } from '../requests/node-queue';
-import { conversationProjectID, registeredProject } from '../review-project';
-import { type WorkspaceOperations, useWorkspaceOperations } from '../workspace-operations';
-import type { KnowledgeCaptureSource, KnowledgeKind } from '../mount-props';
-import type { WorkspaceModel } from '../workspace-model';
-import { settingsViewTitles } from '../workspace-view';
+import { conversationProjectID, registeredProject } from '../records/review-project';
+import { type WorkspaceOperations, useWorkspaceOperations } from '../operations/workspace-operations';
+import type { KnowledgeCaptureSource, KnowledgeKind } from '../mounts/mount-props';
+import type { WorkspaceModel } from './workspace-model';
+import { settingsViewTitles } from '../view/workspace-view';
 import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
 import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
 import { ConversationExportDialog } from '../export/ConversationExportDialog';

@@ -4,7 +4,7 @@
 import type { ReactNode } from 'react';
 
 import { t } from '../../shell/messages';
-import type { WorkspaceView } from '../workspace-view';
+import type { WorkspaceView } from '../view/workspace-view';
 import { ActivityRail, type ActivityRailProps } from './ActivityRail';
 import { AttentionReturnBar, type AttentionReturnBarProps } from './AttentionReturnBar';
 import { ChatArea, type ChatAreaProps } from './ChatArea';

@@ -6,7 +6,7 @@ import type { RefObject } from 'react';
 import { t } from '../../shell/messages';
 import { ThemeControl } from '../../shell/ThemeControl';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
-import { shortcutLabel } from '../shortcut-label';
+import { shortcutLabel } from '../view/shortcut-label';
 import { HeaderHeading, type HeaderHeadingProps } from './HeaderHeading';
 
 export interface HeaderTools {

@@ -1,25 +1,12 @@
 // What the header shows of the selected conversation: its directory, state, origin and model.
 import { t } from '../../shell/messages';
 import type { Bootstrap } from '../../records/bootstrap';
-import type { NodeNameOf } from '../mount-props';
+import type { NodeNameOf } from '../records/node-name';
 import type { ConversationItem } from '../records/conversation-items';
 import { UNSPECIFIED_DIRECTORY_KEY, conversationDirectory, directoryDisplayName } from '../records/conversation-directory';
-import { ORIGIN_TEXTS, type ConversationOrigin, conversationOrigin } from '../records/conversation-origin';
+import { ORIGIN_TEXTS, conversationOrigin, originSource } from '../records/conversation-origin';
 import { conversationItemStateText, isConversationFailed } from '../records/conversation-status';
 import type { HeadingConversation } from './HeaderHeading';
-
-/** The source text of an origin: the person when one is known, else the device; nothing for own work. */
-export function originSource(origin: ConversationOrigin, data: Pick<Bootstrap, 'users' | 'network'>, nodeName: NodeNameOf): { text: string; icon: string | undefined } {
-  if (origin.kind === 'own') return { text: '', icon: undefined };
-  const network = data.network;
-  const node = origin.nodeID ? [network.local, ...(network.paired ?? []), ...network.nearby].find((candidate) => candidate?.id === origin.nodeID) : undefined;
-  const icon = node?.icon || undefined;
-  if (origin.actorID) {
-    const person = data.users.find((candidate) => candidate.id === origin.actorID);
-    return { text: person?.name ?? t('其他成员'), icon };
-  }
-  return { text: origin.nodeID ? nodeName(origin.nodeID) : '', icon };
-}
 
 export interface HeadingInput {
   item: ConversationItem;

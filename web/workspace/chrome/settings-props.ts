@@ -1,7 +1,7 @@
 // The settings shell's props, from the workspace's model and operations.
-import type { WorkspaceModel } from '../workspace-model';
-import type { WorkspaceOperations } from '../workspace-operations';
-import type { WorkspaceDialog } from '../workspace-view';
+import type { WorkspaceModel } from './workspace-model';
+import type { WorkspaceOperations } from '../operations/workspace-operations';
+import type { WorkspaceDialog } from '../view/workspace-view';
 import type { SettingsShellProps } from './SettingsShell';
 
 export function settingsShellProps(

@@ -10,7 +10,7 @@ import { ComposerMenus, menuAria } from '../mentions/ComposerMenus';
 import { insertionRefusal } from '../mentions/insert-check';
 import type { SlashAction } from '../mentions/slash-commands';
 import { useComposerMenus } from '../mentions/use-composer-menus';
-import { QuoteCard } from '../transcript/QuoteCard';
+import { QuoteCard } from '../messages/QuoteCard';
 import { ComposerTools } from './ComposerTools';
 import { isSendKey } from './send-key';
 import { useTextareaHeight } from './use-textarea-height';
@@ -20,7 +20,7 @@ import { type StopControl, type StopPhase, stopButtonLabel, stopButtonTitle } fr
 import { attachmentsReady } from '../drafts/attachment-descriptor';
 import { type DraftPatch, draftLength, signatureMarksLocalTaskMessage } from '../drafts/draft-edits';
 import type { AttachmentEntry, ContextReference, ConversationDraft, DraftRouting } from '../drafts/draft-model';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import {
   composerHint,
   composerPlaceholder,

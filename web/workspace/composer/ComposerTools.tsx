@@ -1,8 +1,8 @@
 // The composer toolbar's "@" and "#" buttons, which open the completion menus at the cursor.
 import { AtSign, Hash } from 'lucide-react';
-import { memo } from 'react';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 
 export interface ComposerToolsProps {
@@ -18,7 +18,7 @@ export interface ComposerToolsProps {
 const MENTION_LABELS = { both: '引用设备或工作区文件 (@)', devices: '选择执行 Node', files: '引用工作区文件 (@)' } as const;
 
 // Memoised: typing redraws the composer around it, never its own props; its labels follow the language.
-export const ComposerTools = memo(function ComposerTools({ menu, mention, knowledge, hasTarget, disabled, toggle }: ComposerToolsProps) {
+export const ComposerTools = memoLocalised(function ComposerTools({ menu, mention, knowledge, hasTarget, disabled, toggle }: ComposerToolsProps) {
   useLanguage();
   return (
     <>

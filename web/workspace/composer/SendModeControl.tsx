@@ -1,7 +1,7 @@
 // The send key setting of the "keyboard and input" dialog.
 import { t } from '../../shell/messages';
 import type { SendMode } from '../drafts/draft-model';
-import { shortcutLabel } from '../shortcut-label';
+import { shortcutLabel } from '../view/shortcut-label';
 import { normaliseSendMode } from './send-key';
 
 export interface SendModeControlProps {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { remote, task, workflow } from '../requests/test-fixtures';
+import { remote, task, workflow } from '../records/test-support/test-fixtures';
 import { draftLength } from '../drafts/draft-edits';
 import { freshNewConversationDraft } from '../drafts/draft-model';
 import { composerHint, composerPlaceholder, sendButtonDisabled, sendButtonShown, usageLine } from './composer-rules';

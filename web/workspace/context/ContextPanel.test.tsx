@@ -1,11 +1,11 @@
 import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { WORKFLOW_ID, task, workflow } from '../requests/test-fixtures';
+import { WORKFLOW_ID, task, workflow } from '../records/test-support/test-fixtures';
 import type { ConversationItem } from '../records/conversation-items';
 import { RequestIDs, executionsToInspect } from './context-requests';
 import { ContextPanel } from './ContextPanel';
-import { WorkspaceMountsProvider } from '../mounts';
+import { WorkspaceMountsProvider } from '../mounts/mounts';
 
 const GOAL = { id: `goal:${WORKFLOW_ID}`, content: '整理本周的周报并列出风险。', revision: 'abcdef0123456789' };
 const item: ConversationItem = {

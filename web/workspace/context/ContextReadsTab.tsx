@@ -1,7 +1,7 @@
 // What the executions read: pages of the conversation's own history, and the Wiki and Skill
 // entries of the knowledge libraries, with where each came from.
 import { t } from '../../shell/messages';
-import type { NodeNameOf } from '../mount-props';
+import type { NodeNameOf } from '../mounts/mount-props';
 import { type ExecutionContext, type KnowledgeReadEntry, type SourceRead, shortRevision } from './context-records';
 
 export interface ContextReadsTabProps {

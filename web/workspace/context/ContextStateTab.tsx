@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { t } from '../../shell/messages';
-import type { KnowledgeCaptureSource, KnowledgeCategoryRules, KnowledgeKind } from '../mount-props';
+import type { KnowledgeCaptureSource, KnowledgeCategoryRules, KnowledgeKind } from '../mounts/mount-props';
 import {
   type ContextNote,
   type ContextState,

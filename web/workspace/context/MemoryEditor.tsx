@@ -3,7 +3,7 @@
 import { useState } from 'react';
 
 import { t } from '../../shell/messages';
-import type { KnowledgeCategoryRules } from '../mount-props';
+import type { KnowledgeCategoryRules } from '../mounts/mount-props';
 import type { ContextNote, LinkedMemory } from './context-records';
 
 export const MEMORY_NAME_LIMIT = 120;

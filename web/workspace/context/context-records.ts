@@ -1,6 +1,7 @@
 // The records the context panel reads: a workflow's collaboration context (goal, notes, reads and
 // linked project memories), the context preparation of each local execution, and the knowledge
 // each execution read.
+import { ownValue } from '../../shell/own-key';
 
 export interface ContextSourceRef {
   id: string;
@@ -131,7 +132,7 @@ const SOURCE_KIND_LABELS: Readonly<Record<string, string>> = {
 
 /** The label of a context source kind; an unknown kind shows as it is. */
 export function contextSourceKindLabel(kind: string): string {
-  return (Object.hasOwn(SOURCE_KIND_LABELS, kind) ? SOURCE_KIND_LABELS[kind] : undefined) ?? kind;
+  return ownValue(SOURCE_KIND_LABELS, kind) ?? kind;
 }
 
 export const shortRevision = (revision: string) => revision.slice(0, 12);

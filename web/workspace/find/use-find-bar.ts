@@ -4,7 +4,7 @@ import { useCallback, useEffect, useMemo, useState } from 'react';
 import type { ConversationItem } from '../records/conversation-items';
 import { type SearchHit, searchHits } from '../search/search-hits';
 import { searchSegments } from '../search/search-segments';
-import type { ActiveSearchMatch } from '../transcript/TranscriptPane';
+import type { ActiveSearchMatch } from '../search/search-match';
 
 export function useFindBar(open: boolean, selected: ConversationItem | undefined) {
   const [query, setQuery] = useState('');

@@ -3,7 +3,7 @@ import { useEffect, useRef } from 'react';
 
 import { useDocumentComposition } from '../palette/use-document-composition';
 import type { SearchHit } from '../search/search-hits';
-import { isOverlayOpen } from '../workspace-keys';
+import { isOverlayOpen } from '../layout/workspace-keys';
 import { findKey, neighbourMatch } from './find-rules';
 
 export const FIND_FOCUS_EVENT = 'tarnwey-find-focus';

@@ -1,10 +1,10 @@
 // The head of a directory group: the toggle with the folder's name and count, and the menu that
 // names the folder locally, copies its path or opens it.
 import { ChevronRight, Copy, Folder, FolderOpen, MoreHorizontal, Tag } from 'lucide-react';
-import { memo } from 'react';
 
 import { isDesktop, openProjectDirectory } from '../../shell/bridge';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets';
 import { mayCarryAlias } from '../records/conversation-directory';
 import type { DirectoryGroup } from './history-groups';
@@ -20,7 +20,7 @@ export interface DirectoryGroupHeadProps {
 }
 
 
-export const DirectoryGroupHead = memo(function DirectoryGroupHead({ group, expanded, busy, perform, copied, toggle, alias }: DirectoryGroupHeadProps) {
+export const DirectoryGroupHead = memoLocalised(function DirectoryGroupHead({ group, expanded, busy, perform, copied, toggle, alias }: DirectoryGroupHeadProps) {
   const menu = useContextMenu();
   const local = group.key.startsWith('local:');
   const localOnly = t('仅本机工作目录提供完整路径。');

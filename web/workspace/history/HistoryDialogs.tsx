@@ -4,7 +4,7 @@ import { type FormEvent, useState } from 'react';
 
 import { t, translateServiceText } from '../../shell/messages';
 import { Button, Field, Modal } from '../../shell/widgets';
-import { CONVERSATION_TITLE_LIMIT, isValidConversationTitle } from '../conversation-title';
+import { CONVERSATION_TITLE_LIMIT, isValidConversationTitle } from '../records/conversation-title';
 import { isValidDirectoryAlias } from '../records/conversation-directory';
 
 export type ConfirmAction = 'trash' | 'purge' | 'empty';

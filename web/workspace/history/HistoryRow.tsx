@@ -2,12 +2,12 @@
 // match. Memoised: a row draws again only when one of its own props changes, so a streamed chunk
 // or a reload redraws only the rows whose conversation changed.
 import { MessageSquare, MoreHorizontal, Pencil, Pin, PinOff, Trash2 } from 'lucide-react';
-import { memo } from 'react';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets';
 import { journeyIdentityIndex } from '../journey/identity';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import type { ConversationItem } from '../records/conversation-items';
 import { ORIGIN_TEXTS, type ConversationOriginKind } from '../records/conversation-origin';
 import {
@@ -19,7 +19,7 @@ import {
 } from '../records/conversation-status';
 import { HighlightedText } from '../search/highlights';
 import { type SearchHit, preferredHit, searchPlaceLabel, searchSnippet } from '../search/search-hits';
-import { formatShortDateTime } from '../transcript/short-date';
+import { formatShortDateTime } from '../messages/short-date';
 import { rowDateText } from './row-date';
 import { useTitleHint } from './use-title-hint';
 
@@ -48,7 +48,7 @@ export interface HistoryRowProps {
 const joined = (parts: readonly (string | undefined | false)[], separator: string) =>
   parts.filter((part): part is string => typeof part === 'string' && part !== '').join(separator);
 
-export const HistoryRow = memo(function HistoryRow(props: HistoryRowProps) {
+export const HistoryRow = memoLocalised(function HistoryRow(props: HistoryRowProps) {
   const { item, selected, origin, source, matches, searchQuery, hasDraft, busy } = props;
   const menu = useContextMenu();
   const titleHint = useTitleHint(item.title);

@@ -4,6 +4,7 @@ import { ArchiveRestore, MessageSquare, Trash2 } from 'lucide-react';
 
 import { currentLanguage, t } from '../../shell/messages';
 import { Button } from '../../shell/widgets';
+import { ownValue } from '../../shell/own-key';
 
 export interface TrashEntry {
   key: string;
@@ -53,7 +54,7 @@ const cleanupReasons: Readonly<Record<string, string>> = {
 };
 
 export function cleanupText(error: string | undefined): string {
-  const reason = error !== undefined && Object.hasOwn(cleanupReasons, error) ? cleanupReasons[error]! : '请确认本机引擎可用后重试。';
+  const reason = (error !== undefined ? ownValue(cleanupReasons, error) : undefined) ?? '请确认本机引擎可用后重试。';
   return `${t('引擎历史清理尚未完成，记录保留等待重试。')} ${t(reason)}`;
 }
 

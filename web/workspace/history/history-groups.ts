@@ -1,6 +1,7 @@
 // The history grouped by working directory, and where each group and row sits in the list, so that
 // the list draws only what is near the viewport.
 import type { Bootstrap } from '../../records/bootstrap';
+import { currentLanguage, type Language } from '../../shell/messages';
 import type { ConversationItem } from '../records/conversation-items';
 import { type ConversationDirectory, conversationDirectory, directoryDisplayName } from '../records/conversation-directory';
 
@@ -15,14 +16,16 @@ export interface DirectoryGroup {
 type DirectorySource = Pick<Bootstrap, 'projects' | 'network'>;
 
 // Items keep their object while they do not change, so their directory is worked out once per
-// snapshot of the records it reads.
-const directories = new WeakMap<ConversationItem, { source: DirectorySource; directory: ConversationDirectory }>();
+// snapshot of the records it reads and per language (its label may be a text).
+const directories = new WeakMap<ConversationItem, { source: DirectorySource; language: Language; directory: ConversationDirectory }>();
 
 export function cachedDirectory(item: ConversationItem, data: DirectorySource): ConversationDirectory {
   const cached = directories.get(item);
-  if (cached && cached.source.projects === data.projects && cached.source.network === data.network) return cached.directory;
+  const language = currentLanguage();
+  if (cached && cached.source.projects === data.projects && cached.source.network === data.network && cached.language === language)
+    return cached.directory;
   const directory = conversationDirectory(item, data);
-  directories.set(item, { source: { projects: data.projects, network: data.network }, directory });
+  directories.set(item, { source: { projects: data.projects, network: data.network }, language, directory });
   return directory;
 }
 

@@ -1,13 +1,14 @@
 import { act, fireEvent, render, renderHook, screen, within } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { createRef } from 'react';
-import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import { applyLoadedSnapshot, applyTaskStream } from '../../shell/live/snapshot';
+import { i18n } from '../../shell/messages';
 import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/test-support/records';
 import type { ConversationItem } from '../records/conversation-items';
-import { useConversationItems } from '../use-conversation-items';
+import { useConversationItems } from '../records/use-conversation-items';
 import { type HistoryControl, HistoryPane, type HistoryPaneProps } from './HistoryPane';
 
 // Each row draws its short state once per render: counting those calls counts row renders.
@@ -159,5 +160,19 @@ describe('rows', () => {
     expect(screen.getByText('没有符合筛选条件的会话')).toBeTruthy();
     await userEvent.click(screen.getByRole('button', { name: '显示全部会话' }));
     expect(segment.getAttribute('data-active-index')).toBe('0');
+  });
+});
+
+describe('language', () => {
+  afterEach(async () => {
+    await act(() => i18n.changeLanguage('zh-CN'));
+  });
+
+  it('names the group without a working folder in the language switched to, in every drawn row', async () => {
+    const view = render(<Harness data={makeBootstrap({ tasks: [makeTask({ id: uuid(1), title: 'Done', state: 'accepted' })] })} />);
+    expect(view.container.textContent).toContain('未指定工作目录');
+    await act(() => i18n.changeLanguage('en'));
+    expect(view.container.textContent).toContain('No working folder');
+    expect(view.container.textContent).not.toMatch(/[\u3400-\u9fff]/);
   });
 });

@@ -2,7 +2,7 @@ import { render, screen } from '@testing-library/react';
 import userEvent from '@testing-library/user-event';
 import { describe, expect, it, vi } from 'vitest';
 
-import { isValidConversationTitle } from '../conversation-title';
+import { isValidConversationTitle } from '../records/conversation-title';
 import { item, makeBootstrap, makeTask, queueEntry, remoteTask, stepWith, uuid, workflow } from '../records/test-support/records';
 import { DirectoryGroupHead } from './DirectoryGroupHead';
 import { activeFilterCount, filterLabel } from './HistoryFilterControl';

@@ -10,6 +10,7 @@ import type { ConversationItem } from '../records/conversation-items';
 import { isValidDirectoryAlias } from '../records/conversation-directory';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
 import { type ConfirmAction, type Confirmation, ConfirmationDialog, ConversationTitleDialog, DirectoryAliasDialog } from './HistoryDialogs';
+import { ownValue } from '../../shell/own-key';
 
 const write = <T,>(path: string, body: unknown) => apiRequest<T>(path, body, { timeoutMilliseconds: WRITE_TIMEOUT_MS });
 
@@ -106,7 +107,7 @@ export function useHistoryActions(input: HistoryActionsInput): HistoryActions {
   }, [confirmation, perform, setNotice]);
 
   const aliases = input.data.directoryAliases as Readonly<Record<string, unknown>>;
-  const storedAlias = aliasing && Object.hasOwn(aliases, aliasing.key) ? aliases[aliasing.key] : undefined;
+  const storedAlias = aliasing ? ownValue(aliases, aliasing.key) : undefined;
   const dialogs = (
     <>
       {confirmation ? (

@@ -4,6 +4,7 @@
 import { useCallback, useDeferredValue, useMemo, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
+import { useLanguage } from '../../shell/use-language';
 import type { ConversationItem } from '../records/conversation-items';
 import { directoryDisplayName } from '../records/conversation-directory';
 import {
@@ -17,7 +18,7 @@ import {
 import { type SearchMatches, searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
 import { cachedDirectory, type DirectoryGroup, groupByDirectory } from './history-groups';
-import { useNamingNetwork } from '../naming-network';
+import { useNamingNetwork } from '../records/naming-network';
 
 export interface HistorySearchInput {
   items: ConversationItem[];
@@ -51,6 +52,7 @@ export function useHistorySearch({ items, data, nodeName, draftKeys }: HistorySe
   const aliases = data.directoryAliases as Readonly<Record<string, unknown>>;
   const { projects } = data;
   const network = useNamingNetwork(data.network);
+  const language = useLanguage();
 
   const documents = useMemo(() => {
     if (!active) return null;
@@ -62,14 +64,18 @@ export function useHistorySearch({ items, data, nodeName, draftKeys }: HistorySe
         directory: `${directory.label}\n${directoryDisplayName(directory, aliases)}`,
       };
     });
-  }, [active, items, projects, network, aliases, nodeName]);
+  }, [active, items, projects, network, aliases, nodeName, language]);
   const matches = useMemo(() => (documents ? searchHits(documents, state.query) : null), [documents, state.query]);
 
   const visible = useMemo(
     () => visibleConversations(items, filters, { query: state.query, matches }, (key) => draftKeys.has(key), nodeName),
     [items, filters, state.query, matches, draftKeys, nodeName],
   );
-  const groups = useMemo(() => groupByDirectory(visible, { projects, network }, aliases), [visible, projects, network, aliases]);
+  const groups = useMemo(
+    () => groupByDirectory(visible, { projects, network }, aliases),
+    // The language is read through the directories' labels.
+    [visible, projects, network, aliases, language],
+  );
 
   const setText = useCallback((value: string) => setRawText(value.slice(0, HISTORY_QUERY_LIMIT)), []);
   const clear = useCallback(() => {

@@ -3,7 +3,7 @@
 import { type RefObject, useLayoutEffect } from 'react';
 
 import { prefersReducedMotion } from '../../shell/view-transition';
-import type { WorkspaceView } from '../workspace-view';
+import type { WorkspaceView } from '../view/workspace-view';
 import type { HistoryLayout } from './history-groups';
 
 export interface KeepInViewInput {

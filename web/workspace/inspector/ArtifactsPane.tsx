@@ -4,8 +4,8 @@ import { FileDiff, Package } from 'lucide-react';
 import { useEffect, useState } from 'react';
 
 import { t } from '../../shell/messages';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeNameOf, ProjectRecord } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeNameOf, ProjectRecord } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import { type RoundFilter, conversationDeliverables, shownRounds } from './inspector-deliverables';
 

@@ -3,7 +3,7 @@ import type { ReactNode } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import type { ConversationItem } from '../records/conversation-items';
 
 export interface ClusterPaneProps {

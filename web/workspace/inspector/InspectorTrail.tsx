@@ -1,11 +1,11 @@
 // The selected conversation's trail in the inspector: a status strip, the transfer recovery
 // controls, and the journey trail narrowed to the filtered device.
 import { t } from '../../shell/messages';
-import type { ConversationActivity } from '../journey/conversation-activity';
+import type { ConversationActivity } from '../workflow/conversation-activity';
 import { JourneyTrail } from '../journey/JourneyTrail';
 import type { RouteFilesState } from '../journey/transfers';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeNameOf } from '../mount-props';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeNameOf } from '../mounts/mount-props';
 import { filterJourney, filterTransfers, trailHasContent } from './inspector-activity';
 
 export interface InspectorTrailProps {

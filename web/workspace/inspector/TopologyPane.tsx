@@ -5,9 +5,9 @@ import type { ReactNode } from 'react';
 
 import { t } from '../../shell/messages';
 import type { Node } from '../../records/network';
-import { useWorkspaceMounts } from '../mounts';
-import type { NodeNameOf, NodeTelemetryView, RouteMode, TopologyJourney } from '../mount-props';
-import { nodeLabel } from '../node-name';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import type { NodeNameOf, NodeTelemetryView, RouteMode, TopologyJourney } from '../mounts/mount-props';
+import { nodeLabel } from '../records/node-name';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 
 export interface TopologyPaneProps {

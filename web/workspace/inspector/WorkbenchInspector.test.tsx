@@ -1,8 +1,8 @@
 import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts';
-import type { LiveTopologyProps, NodeControlCardProps } from '../mount-props';
+import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts/mounts';
+import type { LiveTopologyProps, NodeControlCardProps } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import { item, localItem, localNode, makeBootstrap, nodeID, uuid } from '../records/test-support/records';
 import { WorkbenchInspector, type WorkbenchInspectorProps } from './WorkbenchInspector';

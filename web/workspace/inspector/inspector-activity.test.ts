@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 
 import type { TaskFile } from '../../records/task-files';
-import { conversationActivity } from '../journey/conversation-activity';
+import { conversationActivity } from '../workflow/conversation-activity';
 import type { RouteFilesState } from '../journey/transfers';
 import { brainTask, item, localItem, localNode, makeBootstrap, nodeID, remoteTask, stepWith, uuid, workflow } from '../records/test-support/records';
 import { filterJourney, filterTransfers, knowledgeSources, trailHasContent } from './inspector-activity';

@@ -1,6 +1,6 @@
 // Where the next new conversation's work goes, as the inspector names it.
 import type { DraftRouting } from '../drafts/draft-model';
-import type { NodeNameOf, RouteMode } from '../mount-props';
+import type { NodeNameOf, RouteMode } from '../mounts/mount-props';
 
 export function routeTargetOf(routing: DraftRouting, nodeName: NodeNameOf): { targetNodeID: string | null; targetMode: RouteMode; targetName: string } {
   if (routing.kind === 'workflow' && routing.target.mode !== 'automatic') {

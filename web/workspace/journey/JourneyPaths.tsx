@@ -1,13 +1,14 @@
 // The small device-to-device paths of an activity line: a device, a wire that pulses while bytes
 // move, and a connection joining them.
 import { Monitor } from 'lucide-react';
-import { memo, useId } from 'react';
+import { useId } from 'react';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import type { Journey } from './journey';
 import type { JourneyConnection as ConnectionRecord } from './transfers';
 
-export const JourneyDevice = memo(function JourneyDevice({ id, nodeName, executing }: { id: string; nodeName: (id: string) => string; executing: boolean }) {
+export const JourneyDevice = memoLocalised(function JourneyDevice({ id, nodeName, executing }: { id: string; nodeName: (id: string) => string; executing: boolean }) {
   const name = nodeName(id);
   return (
     <span className="journey-device" title={name} data-node-id={id} data-execution-node={executing ? id : undefined} data-executing={executing}>
@@ -17,7 +18,7 @@ export const JourneyDevice = memo(function JourneyDevice({ id, nodeName, executi
   );
 });
 
-export const JourneyWire = memo(function JourneyWire({ pulse, state }: { pulse?: number; state?: string }) {
+export const JourneyWire = memoLocalised(function JourneyWire({ pulse, state }: { pulse?: number; state?: string }) {
   const gradient = `tw-wire-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
   return (
     <svg className="journey-wire" viewBox="0 0 56 22" preserveAspectRatio="none" aria-hidden="true" data-state={state}>
@@ -40,7 +41,7 @@ export const JourneyWire = memo(function JourneyWire({ pulse, state }: { pulse?:
   );
 });
 
-export const JourneyConnection = memo(function JourneyConnection({
+export const JourneyConnection = memoLocalised(function JourneyConnection({
   edge,
   journey,
   nodeName,

@@ -3,10 +3,11 @@
 // A growing reply is drawn block by block: finished blocks are memoised, so a streamed delta
 // re-parses only the last one.
 import type { Element, ElementContent } from 'hast';
-import { Fragment, memo, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
+import { Fragment, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
 
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton } from '../../shell/widgets';
 import { gfmPlugins } from './gfm-extensions';
@@ -90,7 +91,7 @@ interface BlockProps {
 
 // One parse. `highlighted` and `language` are only here so that the block redraws when the
 // grammars arrive or the language changes.
-export const MarkdownBlock = memo(function MarkdownBlock({ source, searchQuery, compact }: BlockProps) {
+export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, searchQuery, compact }: BlockProps) {
   const highlight = highlightPlugin();
   const rehypePlugins: Options['rehypePlugins'] = [
     ...(highlight ? [highlight] : []),
@@ -110,7 +111,7 @@ export const MarkdownBlock = memo(function MarkdownBlock({ source, searchQuery, 
 
 const highlighterReady = () => highlightPlugin() !== null;
 
-export const MarkdownMessage = memo(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
+export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
   const highlighted = useSyncExternalStore(subscribeHighlighter, highlighterReady, highlighterReady);
   const needsGrammars = !highlighted && namesFenceLanguage(text);

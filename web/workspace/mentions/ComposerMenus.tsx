@@ -5,8 +5,8 @@ import type { ReactNode } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import { useWorkspaceMounts } from '../mounts';
-import { nodeLabel } from '../node-name';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import { nodeLabel } from '../records/node-name';
 import { deviceFreshnessText } from './completion-lists';
 import type { ComposerMenus as Menus } from './use-composer-menus';
 import './menus.css';

@@ -2,9 +2,9 @@
 import type { KnowledgeEntry } from '../../records/knowledge';
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import type { DevicePresence } from '../mount-props';
+import type { DevicePresence } from '../mounts/mount-props';
 import { isSafeWorkspacePath, isSecretFilePath } from '../drafts/workspace-path';
-import { nodeLabel } from '../node-name';
+import { nodeLabel } from '../records/node-name';
 import { fuzzyScore } from './fuzzy';
 
 export const FILE_SEARCH_LIMIT = 100;

@@ -5,7 +5,7 @@ import { type KeyboardEvent, type RefObject, useCallback, useEffect, useMemo, us
 import type { KnowledgeEntry } from '../../records/knowledge';
 import type { Node } from '../../records/network';
 import type { ContextReference, DraftRouting } from '../drafts/draft-model';
-import { nodeLabel } from '../node-name';
+import { nodeLabel } from '../records/node-name';
 import { type ProjectFileEntry, rankDevices, rankFiles, rankKnowledge } from './completion-lists';
 import { type MenuKind, type OpenMenu, type Suppressions, isSuppressed, mentionScope, removeToken, replaceToken } from './menu-state';
 import { recogniseMenu } from './recognise';

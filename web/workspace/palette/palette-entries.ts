@@ -4,7 +4,7 @@ import { t } from '../../shell/messages';
 import { type ConversationDraft, NEW_DRAFT_KEY, draftHasContent } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationItemStateText } from '../records/conversation-status';
-import { shortcutLabel } from '../shortcut-label';
+import { shortcutLabel } from '../view/shortcut-label';
 import type { PaletteActionID, PaletteEntry } from './palette-results';
 
 export interface PaletteActionHandlers {

@@ -3,7 +3,7 @@ import { useCallback, useMemo, useState } from 'react';
 
 import type { ConversationDraft } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
-import type { WorkspaceOperations } from '../workspace-operations';
+import type { WorkspaceOperations } from '../operations/workspace-operations';
 import { workspacePaletteEntries } from './palette-entries';
 import type { PaletteEntry } from './palette-results';
 import { useWorkspaceShortcuts } from './workspace-shortcuts';

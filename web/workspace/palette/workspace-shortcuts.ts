@@ -4,7 +4,7 @@
 import { useEffect, useRef } from 'react';
 
 import type { KeyPressFacts } from '../composer/send-key';
-import { isOverlayOpen } from '../workspace-keys';
+import { isOverlayOpen } from '../layout/workspace-keys';
 import { useDocumentComposition } from './use-document-composition';
 
 export type WorkspaceShortcut = 'palette' | 'new-conversation' | 'search-conversations' | 'focus-composer';

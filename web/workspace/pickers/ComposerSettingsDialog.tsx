@@ -5,8 +5,9 @@ import { t } from '../../shell/messages';
 import { Button, Field, Modal } from '../../shell/widgets';
 import type { ApprovalChoice } from '../drafts/draft-model';
 import { CRITERIA_LIMIT } from '../drafts/draft-model';
-import { approvalModeLabels } from '../labels';
+import { approvalModeLabels } from '../records/labels';
 import type { TargetMode } from './routing';
+import { ownValue } from '../../shell/own-key';
 
 export interface ComposerSettingsDialogProps {
   target: WorkflowTarget;
@@ -75,7 +76,7 @@ export function ComposerSettingsDialog(props: ComposerSettingsDialogProps) {
               if (isApprovalChoice(event.target.value)) props.setApprovalChoice(event.target.value);
             }}
           >
-            <option value="default">{t('跟随本机设置（{{mode}}）', { mode: approvalModeLabels[props.policyApprovalMode] })}</option>
+            <option value="default">{t('跟随本机设置（{{mode}}）', { mode: ownValue(approvalModeLabels, props.policyApprovalMode) ?? props.policyApprovalMode })}</option>
             {APPROVAL_MODES.map((mode) => (
               <option key={mode} value={mode}>
                 {approvalModeLabels[mode]}

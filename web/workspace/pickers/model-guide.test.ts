@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 import type { EngineStatus } from '../../records/bootstrap';
 import type { WorkflowTarget } from '../../records/workflow';
 import type { ConversationDraft, DraftRouting } from '../drafts/draft-model';
-import { LOCAL_NODE, task, workflow } from '../requests/test-fixtures';
+import { LOCAL_NODE, task, workflow } from '../records/test-support/test-fixtures';
 import { type ModelGuideContext, modelGuide } from './model-guide';
 
 const PEER = 'PeerNode00000000000000000000000B';

@@ -7,7 +7,7 @@ import { apiRequest } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { t } from '../../shell/messages';
 import { Modal, useGuardedClose } from '../../shell/widgets';
-import { QuoteCard } from '../transcript/QuoteCard';
+import { QuoteCard } from '../messages/QuoteCard';
 import { MESSAGE_TEXT_LIMIT, composeQueuedText, isValidEditRequest, pendingEditErrorText, splitQueuedText } from './pending-message-rules';
 
 export const PENDING_EDIT_TIMEOUT_MS = 15_000;

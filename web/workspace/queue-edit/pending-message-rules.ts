@@ -2,6 +2,7 @@
 // kept (or removed) as a card, and the request names the text it expects to replace.
 import { composeMessageText, parseMessageText } from '../drafts/composed-text';
 import { type MessageQuote, isRequestIDText } from '../drafts/draft-model';
+import { ownValue } from '../../shell/own-key';
 
 export const MESSAGE_TEXT_LIMIT = 12_000;
 
@@ -50,5 +51,5 @@ export const EDIT_FALLBACK_TEXT = '保存结果尚未确认，编辑内容仍保
 /** The failure text by the service's code, which the client passes through as the message. */
 export function pendingEditErrorText(error: unknown): string {
   const code = error instanceof Error ? error.message : '';
-  return Object.hasOwn(EDIT_ERROR_TEXTS, code) ? EDIT_ERROR_TEXTS[code]! : EDIT_FALLBACK_TEXT;
+  return ownValue(EDIT_ERROR_TEXTS, code) ?? EDIT_FALLBACK_TEXT;
 }

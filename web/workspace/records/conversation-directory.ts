@@ -1,11 +1,14 @@
 // The working directory a conversation runs in, which groups the history and names the
 // conversation's place in the header.
 import type { Bootstrap } from '../../records/bootstrap';
+import { t } from '../../shell/messages';
 import type { Node } from '../../records/network';
 import type { ConversationItem } from './conversation-items';
+import { ownValue } from '../../shell/own-key';
 
 export interface ConversationDirectory {
   key: string;
+  /** A folder's path, or a text in the language current when it was worked out. */
   label: string;
 }
 
@@ -47,7 +50,7 @@ export function conversationDirectory(item: ConversationItem, data: Pick<Bootstr
   if (projectID) {
     const project = data.projects.find((candidate) => candidate.id === projectID);
     const directory = text(project?.directory);
-    if (!project || directory === '') return { key: `local-project:${projectID}`, label: MISSING_DIRECTORY };
+    if (!project || directory === '') return { key: `local-project:${projectID}`, label: t(MISSING_DIRECTORY) };
     return { key: `local:${directory.replaceAll('\\', '/').replace(/\/$/, '').toLowerCase()}`, label: directory };
   }
   const lastAttempt = item.attempts.at(-1);
@@ -60,10 +63,10 @@ export function conversationDirectory(item: ConversationItem, data: Pick<Bootstr
     const project = target?.worker?.projects.find((candidate) => candidate.id === requested);
     return {
       key: `remote:${outgoing.targetNodeID}:${requested}`,
-      label: `${target?.name || REMOTE_DEVICE} / ${project?.name || MISSING_DIRECTORY}`,
+      label: `${target?.name || t(REMOTE_DEVICE)} / ${project?.name || t(MISSING_DIRECTORY)}`,
     };
   }
-  return { key: UNSPECIFIED_DIRECTORY_KEY, label: UNSPECIFIED_LABEL };
+  return { key: UNSPECIFIED_DIRECTORY_KEY, label: t(UNSPECIFIED_LABEL) };
 }
 
 /**
@@ -71,7 +74,7 @@ export function conversationDirectory(item: ConversationItem, data: Pick<Bootstr
  * path (so "C:\P\X\" is "X"), else the label.
  */
 export function directoryDisplayName(directory: ConversationDirectory, aliases: Readonly<Record<string, unknown>>): string {
-  const alias = Object.hasOwn(aliases, directory.key) ? aliases[directory.key] : undefined;
+  const alias = ownValue(aliases, directory.key);
   if (isValidDirectoryAlias(alias)) return alias;
   if (directory.key.startsWith('local:')) {
     const segments = directory.label.split(/[/\\]/).filter((segment) => segment !== '');

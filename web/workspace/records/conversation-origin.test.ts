@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { BrainTask } from '../../records/network';
-import { LOCAL_NODE, remote, task, workflow } from '../requests/test-fixtures';
+import { LOCAL_NODE, remote, task, workflow } from './test-support/test-fixtures';
 import type { ConversationItem } from './conversation-items';
 import { conversationDirectory, directoryDisplayName } from './conversation-directory';
 import { conversationOrigin } from './conversation-origin';

@@ -1,6 +1,9 @@
 // Who a conversation came from: the user here ("own"), someone else ("delegated", with the person
 // or the device), or nobody we can tell ("unknown").
+import type { Bootstrap } from '../../records/bootstrap';
+import { t } from '../../shell/messages';
 import type { ConversationItem } from './conversation-items';
+import type { NodeNameOf } from './node-name';
 
 export type ConversationOriginKind = 'own' | 'delegated' | 'unknown';
 
@@ -61,3 +64,16 @@ export const ORIGIN_TEXTS: Readonly<Record<ConversationOriginKind, string>> = {
   delegated: '他人委派',
   unknown: '来源待确认',
 };
+
+/** The source text of an origin: the person when one is known, else the device; nothing for own work. */
+export function originSource(origin: ConversationOrigin, data: Pick<Bootstrap, 'users' | 'network'>, nodeName: NodeNameOf): { text: string; icon: string | undefined } {
+  if (origin.kind === 'own') return { text: '', icon: undefined };
+  const network = data.network;
+  const node = origin.nodeID ? [network.local, ...(network.paired ?? []), ...network.nearby].find((candidate) => candidate?.id === origin.nodeID) : undefined;
+  const icon = node?.icon || undefined;
+  if (origin.actorID) {
+    const person = data.users.find((candidate) => candidate.id === origin.actorID);
+    return { text: person?.name ?? t('其他成员'), icon };
+  }
+  return { text: origin.nodeID ? nodeName(origin.nodeID) : '', icon };
+}

@@ -3,7 +3,7 @@
 // delivery and the queues say about it.
 
 import { currentLanguage, t } from '../../shell/messages';
-import { lookedUpOnRead, taskStateLabel } from '../labels';
+import { lookedUpOnRead, taskStateLabel } from './labels';
 import type { ConversationItem } from './conversation-items';
 import type { QueueReceipt } from '../../records/network';
 import { lastAttempt, queuedWorkflowMessages } from './workflow-rules';

@@ -3,7 +3,7 @@
 // a Brain's assignment. The first rule that applies gives the status.
 
 import { t, translateServiceText } from '../../shell/messages';
-import { taskStateLabel } from '../labels';
+import { taskStateLabel } from './labels';
 import type { ConversationItem } from './conversation-items';
 import type { NodeQueueEntry, QueueReceipt, RemoteTask } from '../../records/network';
 import { queueReasonText, queueReceiptStatus, taskSummaryText, type DispatchStatus } from './status-texts';

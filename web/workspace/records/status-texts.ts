@@ -2,7 +2,7 @@
 // reasons, queue receipts, delegated task summaries and Brain executions.
 
 import { t, translateServiceText } from '../../shell/messages';
-import { taskStateLabel } from '../labels';
+import { taskStateLabel } from './labels';
 import type { ConversationItem } from './conversation-items';
 import type { QueueReason, QueueReceipt } from '../../records/network';
 import { isLiveTaskState } from '../../records/task';

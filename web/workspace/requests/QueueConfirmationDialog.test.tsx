@@ -2,11 +2,11 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { useRef } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { usePerform } from '../use-perform';
+import { usePerform } from './use-perform';
 
 import { createNetworkActions } from './network-actions';
 import { useQueueConfirmation } from './QueueConfirmationDialog';
-import { apiError, fakeApi } from './test-fixtures';
+import { apiError, fakeApi } from '../records/test-support/test-fixtures';
 
 const confirmation = { nodeID: 'PeerNode00000000000000000000000B', name: '构建服务器', count: 12, threshold: 10 };
 

@@ -2,10 +2,10 @@ import { act, cleanup, fireEvent, render, screen, within } from '@testing-librar
 import { useRef, useState } from 'react';
 import { afterEach, describe, expect, it } from 'vitest';
 
-import { usePerform } from '../use-perform';
+import { usePerform } from './use-perform';
 import { createNetworkActions } from './network-actions';
 import { useRevokeTrustDialog } from './RevokeTrustDialog';
-import { apiError, fakeApi } from './test-fixtures';
+import { apiError, fakeApi } from '../records/test-support/test-fixtures';
 
 const NODE = 'PeerNode00000000000000000000000B';
 

@@ -14,7 +14,7 @@ import {
   visibleQueueEntries,
 } from './node-queue';
 import { TARGET_CHANGED_TEXT, submitWithQueueConfirmation } from './queue-confirmation';
-import { LOCAL_NODE, TASK_ID, apiError, fakeApi, remote, task, workflow } from './test-fixtures';
+import { LOCAL_NODE, TASK_ID, apiError, fakeApi, remote, task, workflow } from '../records/test-support/test-fixtures';
 
 const confirmation = { nodeID: 'PeerNode00000000000000000000000B', name: 'Peer', count: 12, threshold: 10 };
 const identity = (text: string) => text;

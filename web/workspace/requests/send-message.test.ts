@@ -12,7 +12,7 @@ import {
   newConversationTitle,
   sendAllowed,
 } from './send-message';
-import { LOCAL_NODE, REMOTE_ID, TASK_ID, USER, WORKFLOW_ID, apiError, fakeApi, remote, task, workflow } from './test-fixtures';
+import { LOCAL_NODE, REMOTE_ID, TASK_ID, USER, WORKFLOW_ID, apiError, fakeApi, remote, task, workflow } from '../records/test-support/test-fixtures';
 
 const identity = (text: string) => text;
 

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest';
 
 import { canWriteConversation } from './conversation-access';
 import { stopButtonLabel, stopControl, stopPhase } from './stop-control';
-import { OTHER, REMOTE_ID, TASK_ID, USER, WORKFLOW_ID, remote, task, workflow } from './test-fixtures';
+import { OTHER, REMOTE_ID, TASK_ID, USER, WORKFLOW_ID, remote, task, workflow } from '../records/test-support/test-fixtures';
 
 describe('stop control', () => {
   it.each([

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import type { StopState } from './stop-control';
 import { type StopClock, type StopEvent, noStop, stopReducer, useStopControl } from './use-stop-control';
-import { TASK_ID, USER, task } from './test-fixtures';
+import { TASK_ID, USER, task } from '../records/test-support/test-fixtures';
 
 describe('stop phases', () => {
   const on = (phase: 'sending' | 'confirming' | 'retry', key = 'k'): StopState => ({ phase, key });

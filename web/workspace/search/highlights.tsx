@@ -1,5 +1,6 @@
 // Marks of the conversation search: every literal, case-insensitive hit of the trimmed query.
-import { Fragment, memo } from 'react';
+import { Fragment } from 'react';
+import { memoLocalised } from '../../shell/localised-memo';
 
 export interface HighlightPiece {
   text: string;
@@ -35,7 +36,7 @@ export function splitHighlights(text: string, query: string): HighlightPiece[] {
   return pieces;
 }
 
-export const HighlightedText = memo(function HighlightedText({ text, query }: { text: string; query: string }) {
+export const HighlightedText = memoLocalised(function HighlightedText({ text, query }: { text: string; query: string }) {
   return (
     <>
       {splitHighlights(text, query).map((piece, index) =>

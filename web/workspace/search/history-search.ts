@@ -4,7 +4,7 @@ import { t } from '../../shell/messages';
 import type { ConversationItem } from '../records/conversation-items';
 import { filterConversationItems } from '../records/conversation-filter';
 import type { ConversationStatus } from '../records/conversation-status';
-import type { ActiveSearchMatch } from '../transcript/TranscriptPane';
+import type { ActiveSearchMatch } from './search-match';
 import { searchTargetId } from './highlights';
 import { type SearchHit, type SearchMatches, preferredHit } from './search-hits';
 

@@ -8,7 +8,7 @@ import { Modal } from '../../shell/widgets';
 import type { ApplyRequest } from '../drafts/draft-edits';
 import type { ConversationDraft } from '../drafts/draft-model';
 import { newRequestID } from '../drafts/draft-model';
-import { MessageReuseActions } from '../transcript/MessageReuseActions';
+import { MessageReuseActions } from '../messages/MessageReuseActions';
 import { TemplateEditor } from './TemplateEditor';
 import { TEMPLATE_EXAMPLES, TEMPLATE_LIMIT, filterTemplates, isValidTemplateText } from './template-rules';
 import { type TemplateEditorState, useTemplateLibrary } from './use-template-library';

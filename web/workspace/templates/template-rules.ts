@@ -1,6 +1,7 @@
 // The rules of the prompt template library: what a valid template is, the texts of the service's
 // refusals, searching, and keeping the list in the service's order with a saved one in front.
 import type { PromptTemplateRecord } from '../mentions/slash-commands';
+import { ownValue } from '../../shell/own-key';
 
 export const TEMPLATE_LIMIT = 100;
 export const TITLE_LIMIT = 80;
@@ -35,7 +36,7 @@ export const TEMPLATE_FALLBACK_TEXT = '模板操作未完成，请重试；未�
 /** The text for a failed template operation; the service's code is the error's message. */
 export function templateErrorText(error: unknown): string {
   const code = error instanceof Error ? error.message : '';
-  return Object.hasOwn(ERROR_TEXTS, code) ? ERROR_TEXTS[code]! : TEMPLATE_FALLBACK_TEXT;
+  return ownValue(ERROR_TEXTS, code) ?? TEMPLATE_FALLBACK_TEXT;
 }
 
 export function errorCode(error: unknown): string {

@@ -1,7 +1,7 @@
-import { memo } from 'react';
 
 import type { TaskMessage } from '../../records/task';
 import { currentLanguage, t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useNow } from '../../shell/widgets';
 import { messageSpeed, speedTicks } from './message-speed';
 
@@ -9,7 +9,7 @@ const ESTIMATE_HINT = '根据已返回文字估算的平均速度；包含等待
 const MEASURED_HINT = '输出与推理 Token 合计 ÷ 本条回复用时，包含等待和工具执行时间。';
 const TICK_MS = 1000;
 
-export const MessageSpeed = memo(function MessageSpeed({ message, active }: { message: TaskMessage; active: boolean }) {
+export const MessageSpeed = memoLocalised(function MessageSpeed({ message, active }: { message: TaskMessage; active: boolean }) {
   const now = useNow(speedTicks(message, active), TICK_MS);
   const speed = messageSpeed(message, active, now);
   if (!speed) return null;

@@ -1,10 +1,10 @@
 // An assistant reply as the engine produced it: reasoning, tool calls and text in order. Once the
 // reply is final the reasoning and the tool calls fold into one closed "执行过程" block.
 import { ChevronRight } from 'lucide-react';
-import { memo } from 'react';
 
 import type { MessagePart, TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import { ReasoningTrace } from './ReasoningTrace';
 import { ToolTrace } from './ToolTrace';
@@ -31,7 +31,7 @@ export function messageParts(message: TaskMessage): MessagePart[] {
 
 const isProcess = (part: MessagePart) => part.type === 'tool' || (part.type === 'reasoning' && (part.text ?? '').trim() !== '');
 
-export const MessageTrace = memo(function MessageTrace({
+export const MessageTrace = memoLocalised(function MessageTrace({
   message,
   active = false,
   completed = false,

@@ -1,12 +1,13 @@
 import { ChevronRight } from 'lucide-react';
-import { memo, useLayoutEffect, useRef, useState } from 'react';
+import { useLayoutEffect, useRef, useState } from 'react';
 
 import type { MessagePart } from '../../records/task';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 
 const RESUME_DISTANCE_PX = 30;
 
-export const ReasoningTrace = memo(function ReasoningTrace({ part, active }: { part: MessagePart; active: boolean }) {
+export const ReasoningTrace = memoLocalised(function ReasoningTrace({ part, active }: { part: MessagePart; active: boolean }) {
   const [open, setOpen] = useState(false);
   const body = useRef<HTMLDivElement>(null);
   // The body keeps to the newest thought while it grows, until the reader scrolls away from it.

@@ -1,8 +1,8 @@
 import { ChevronRight, CircleAlert, CircleCheck } from 'lucide-react';
-import { memo } from 'react';
 
 import type { MessagePart } from '../../records/task';
 import { t, translateServiceText } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { CopyButton } from '../../shell/widgets';
 
 const PREVIEW_FIELDS = ['command', 'filePath', 'path', 'pattern', 'url'] as const;
@@ -34,7 +34,7 @@ export function toolStateText(status: string | undefined, active: boolean): stri
   return translateServiceText(status ?? '');
 }
 
-export const ToolTrace = memo(function ToolTrace({ part, active }: { part: MessagePart; active: boolean }) {
+export const ToolTrace = memoLocalised(function ToolTrace({ part, active }: { part: MessagePart; active: boolean }) {
   const live = isRunning(part.status) && active;
   const failed = part.status === 'error' || part.status === 'failed';
   const name = part.name ?? '';

@@ -8,7 +8,7 @@ import type { EngineStatus } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
 import { useNow, Wordmark } from '../../shell/widgets';
-import type { ProjectRecord, RouteMode } from '../mount-props';
+import type { ProjectRecord, RouteMode } from '../mounts/mount-props';
 import { deviceCards, onlineDeviceCount } from './blank/blank-rules';
 import { DeviceStrip } from './blank/DeviceStrip';
 import { Launchpad } from './blank/Launchpad';

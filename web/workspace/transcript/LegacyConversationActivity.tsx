@@ -5,10 +5,10 @@ import { useState } from 'react';
 import type { TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
 import { ActivityDisclosure } from '../journey/ActivityDisclosure';
-import { taskActivity } from '../journey/conversation-activity';
-import { useActivityFiles } from '../journey/use-route-files';
+import { taskActivity } from '../workflow/conversation-activity';
+import { useActivityFiles } from '../workflow/use-route-files';
 import type { ConversationItem } from '../records/conversation-items';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { MessageTrace } from '../traces/MessageTrace';
 
 export interface LegacyConversationActivityProps {

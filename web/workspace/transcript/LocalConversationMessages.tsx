@@ -1,18 +1,19 @@
 // The messages of a conversation that is not a workflow: the local task's messages around the
 // conversation's activity block, or the remote or Brain task's summary.
-import { memo, useCallback, useMemo, useRef } from 'react';
+import { useCallback, useMemo, useRef } from 'react';
 
 import { isLiveTaskState, type TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationSummaryText } from '../records/status-texts';
 import { searchTargetId } from '../search/highlights';
-import { CaptureActions } from './CaptureActions';
-import { captureSource, type CaptureKind, type CaptureKnowledge } from './capture-source';
-import { ChatMessage } from './ChatMessage';
+import { CaptureActions } from '../messages/CaptureActions';
+import { captureSource, type CaptureKind, type CaptureKnowledge } from '../messages/capture-source';
+import { ChatMessage } from '../messages/ChatMessage';
 import { LegacyConversationActivity } from './LegacyConversationActivity';
-import { MessageReuseActions } from './MessageReuseActions';
+import { MessageReuseActions } from '../messages/MessageReuseActions';
 
 export interface LocalConversationMessagesProps {
   item: ConversationItem;
@@ -49,7 +50,7 @@ export function shownMessages(item: ConversationItem, searching: boolean): TaskM
   );
 }
 
-export const LocalConversationMessages = memo(function LocalConversationMessages({
+export const LocalConversationMessages = memoLocalised(function LocalConversationMessages({
   item,
   source,
   searchQuery = '',

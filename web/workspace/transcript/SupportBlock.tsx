@@ -5,11 +5,11 @@ import { FileText } from 'lucide-react';
 import type { TaskActivity, TaskArtifact } from '../../records/task';
 import { t, translateServiceText } from '../../shell/messages';
 import { ownValue } from '../../shell/own-key';
-import { approvalModeLabels } from '../labels';
+import { approvalModeLabels } from '../records/labels';
 import type { ConversationItem } from '../records/conversation-items';
 import { brainExecutionStatusText, taskSummaryText } from '../records/status-texts';
-import { formatShortDateTime } from './short-date';
-import { TaskTelemetry } from './TaskTelemetry';
+import { formatShortDateTime } from '../messages/short-date';
+import { TaskTelemetry } from '../messages/TaskTelemetry';
 
 interface ProjectLike {
   id?: unknown;
@@ -77,7 +77,7 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
         )}
         {(brain?.executions ?? []).map((execution) => (
           <div key={execution.executionID} className="brain-execution">
-            <span>{`${t('第')}${execution.attempt}${t('次 ·')}${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
+            <span>{`${t('第 {{count}} 次执行', { count: execution.attempt })} · ${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
             <p>{taskSummaryText(execution.summary, execution.status)}</p>
           </div>
         ))}

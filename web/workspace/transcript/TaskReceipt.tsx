@@ -8,7 +8,7 @@ import type { ConversationItem } from '../records/conversation-items';
 import { isConversationFailed } from '../records/conversation-status';
 import { conversationDispatchStatus } from '../records/dispatch-status';
 import { isRedundantDispatchStatus } from '../records/status-texts';
-import { formatShortDateTime } from './short-date';
+import { formatShortDateTime } from '../messages/short-date';
 
 export interface TaskReceiptProps {
   item: ConversationItem;

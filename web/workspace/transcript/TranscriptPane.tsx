@@ -15,22 +15,19 @@ import { searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
 import { SearchResultBar } from '../search/SearchResultBar';
 import { BlankConversation, type BlankConversationProps } from './BlankConversation';
-import type { CaptureKnowledge } from './capture-source';
-import { ExecutionRequests } from './ExecutionRequests';
+import type { CaptureKnowledge } from '../messages/capture-source';
+import { ExecutionRequests } from '../messages/ExecutionRequests';
 import { LocalConversationMessages } from './LocalConversationMessages';
-import { RunButton } from './RunButton';
+import { RunButton } from '../messages/RunButton';
 import { SupportBlock } from './SupportBlock';
 import { TaskReceipt } from './TaskReceipt';
-import { useSearchMatchScroll, type SearchMatchTarget } from './use-search-match-scroll';
+import type { ActiveSearchMatch } from '../search/search-match';
+import { useSearchMatchScroll } from './use-search-match-scroll';
 import { useTaskActivities } from './use-task-activities';
 import { useTranscriptFollow } from './use-transcript-follow';
 import type { RecoveryView } from '../workflow/WorkflowRecovery';
 import { WorkflowRounds } from './WorkflowRounds';
 import './transcript.css';
-
-export interface ActiveSearchMatch extends SearchMatchTarget {
-  query: string;
-}
 
 export interface TranscriptPaneProps {
   data: Bootstrap;

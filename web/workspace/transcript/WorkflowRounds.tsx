@@ -1,7 +1,7 @@
 // A workflow conversation round by round: every earlier round read-only, the current round live,
 // and below them the follow-up messages still waiting in the queue.
 import { PencilLine } from 'lucide-react';
-import { memo, useRef, useState } from 'react';
+import { useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Task } from '../../records/task';
@@ -10,10 +10,11 @@ import { workflowErrorText } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { apiRequest } from '../../shell/api';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
-import { useActivityFiles } from '../journey/use-route-files';
-import { useWorkspaceMounts } from '../mounts';
+import { useActivityFiles } from '../workflow/use-route-files';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { reasoningLevelLabel } from '../pickers/reasoning-levels';
 import { PendingMessageEditor } from '../queue-edit/PendingMessageEditor';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
@@ -21,14 +22,14 @@ import { currentRoundRequestID, queuedWorkflowMessages, workflowRoundView } from
 import { searchTargetId } from '../search/highlights';
 import { queuedModelName, queueRecoveryKind } from '../workflow/queue';
 import { WorkflowConversation, type WorkflowConversationProps } from '../workflow/WorkflowConversation';
-import { UserMessageBody } from './UserMessageBody';
+import { UserMessageBody } from '../messages/UserMessageBody';
 
 export type WorkflowRoundsProps = Omit<WorkflowConversationProps, 'historical' | 'activityFiles' | 'requestedFiles'> & {
   /** Whether queued follow-ups may be edited here. */
   canEdit?: boolean;
 };
 
-const EarlierRound = memo(WorkflowConversation);
+const EarlierRound = memoLocalised(WorkflowConversation);
 const writeLimit = { timeoutMilliseconds: WRITE_TIMEOUT_MS };
 
 /** The fields of the workflow that a view of an earlier round inherits. */

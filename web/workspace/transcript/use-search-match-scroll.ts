@@ -2,17 +2,12 @@
 // transcript. The element may render a few frames later, so the search retries briefly.
 import { type RefObject, useLayoutEffect } from 'react';
 
+import type { SearchMatchTarget } from '../search/search-match';
 import { isAway } from './transcript-follow';
 
 export const HIT_OFFSET_PX = 24;
 const RETRIES = 4;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
-
-export interface SearchMatchTarget {
-  /** The hit's `searchTargetId`. */
-  id: string;
-  revision: number;
-}
 
 function targetKind(id: string): string {
   try {

@@ -1,22 +1,22 @@
 // The overview of a workflow round: its results, error, recovery diagnostics or the steps of an
 // earlier round that need a look, and the controls that pause, resume, stop or re-plan.
 import { ChevronRight } from 'lucide-react';
-import { memo } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Workflow, WorkflowStep } from '../../records/workflow';
 import { isWorkflowFinished } from '../../records/workflow';
 import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
+import { memoLocalised } from '../../shell/localised-memo';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { stepStatusText } from '../records/status-texts';
 import { canRetryPlanning, lastAttempt, workflowFinalResponses } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
-import { CaptureActions } from '../transcript/CaptureActions';
-import type { CaptureKind, KnowledgeCaptureSource } from '../transcript/capture-source';
-import { MessageReuseActions, type MessageReuseActionsProps } from '../transcript/MessageReuseActions';
+import { CaptureActions } from '../messages/CaptureActions';
+import type { CaptureKind, KnowledgeCaptureSource } from '../messages/capture-source';
+import { MessageReuseActions, type MessageReuseActionsProps } from '../messages/MessageReuseActions';
 import { currentSteps } from './step-executions';
 import { type RecoveryView, WorkflowRecovery } from './WorkflowRecovery';
 
@@ -45,7 +45,7 @@ function projectName(data: Pick<Bootstrap, 'projects'>, projectID: string | null
   return typeof project?.name === 'string' ? project.name : null;
 }
 
-export const WorkflowOverview = memo(function WorkflowOverview(props: WorkflowOverviewProps) {
+export const WorkflowOverview = memoLocalised(function WorkflowOverview(props: WorkflowOverviewProps) {
   const { value, data, busy, historical, expanded, roundID, nodeName, searchQuery, reuse, stopControl, control } = props;
   const completed = value.state === 'completed';
   const finished = isWorkflowFinished(value);

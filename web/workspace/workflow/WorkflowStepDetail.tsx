@@ -9,12 +9,12 @@ import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/MarkdownMessage';
-import { useWorkspaceMounts } from '../mounts';
+import { useWorkspaceMounts } from '../mounts/mounts';
 import { roleStepStatusText, taskSummaryText } from '../records/status-texts';
 import { attemptResultText } from '../records/workflow-rules';
 import { searchTargetId } from '../search/highlights';
 import { MessageTrace } from '../traces/MessageTrace';
-import { TaskTelemetry } from '../transcript/TaskTelemetry';
+import { TaskTelemetry } from '../messages/TaskTelemetry';
 import type { SelectedStep } from './workflow-view';
 
 export interface WorkflowStepDetailProps {

@@ -2,6 +2,7 @@
 // what happens next.
 import type { PlacementReason, StepDiagnostics } from '../../records/workflow';
 import { t } from '../../shell/messages';
+import { ownValue } from '../../shell/own-key';
 
 const planningPhaseTexts: Readonly<Record<string, string>> = {
   placement: '正在检查规划条件',
@@ -36,7 +37,7 @@ const stepPhaseTexts: Readonly<Record<string, string>> = {
   confirmation: '等待排队确认',
 };
 
-const own = (table: Readonly<Record<string, string>>, key: string) => (Object.hasOwn(table, key) ? table[key] : undefined);
+const own = ownValue;
 
 export function diagnosticPhaseText(phase: string, planning: boolean): string {
   const text = (planning ? own(planningPhaseTexts, phase) : undefined) ?? own(stepPhaseTexts, phase);

@@ -6,6 +6,7 @@ import { t } from '../../shell/messages';
 import type { ActivityTone } from '../journey/activity-summary';
 import { currentRoundRequestID, lastAttempt } from '../records/workflow-rules';
 import { currentSteps, executionReplyCount, type StepExecution } from './step-executions';
+import { ownValue } from '../../shell/own-key';
 
 export interface StepSelection {
   stepID: string;
@@ -45,7 +46,7 @@ const stateLabels: Readonly<Record<string, string>> = {
 
 export function workflowStateText(workflow: Workflow): string {
   if (workflow.state === 'failed') return workflow.planVersion > 0 ? t('需要检查执行结果') : t('需要检查规划结果');
-  const label = Object.hasOwn(stateLabels, workflow.state) ? stateLabels[workflow.state] : undefined;
+  const label = ownValue(stateLabels, workflow.state);
   return label ? t(label) : '';
 }
 

@@ -4,11 +4,12 @@ import { t, translateServiceText } from '../../../shell/messages';
 import { connectionOfModel } from '../model-records';
 import { ModelOptions } from '../model-select-options';
 import type { ConnectionsDialogState } from './use-connections-dialog';
+import { ownValue } from '../../../shell/own-key';
 
 export function ConnectionOverview({ dialog, addConnection }: { dialog: ConnectionsDialogState; addConnection: () => void }) {
   const settings = dialog.settings!;
   const connection = connectionOfModel(dialog.saved, dialog.chosen);
-  const check = Object.hasOwn(settings.checks ?? {}, dialog.chosen) ? settings.checks[dialog.chosen] : undefined;
+  const check = ownValue(settings.checks ?? {}, dialog.chosen);
   const testEnabled = !dialog.busy && !settings.busy && dialog.available && dialog.consent && !dialog.testing;
   return (
     <section className="connection-current">

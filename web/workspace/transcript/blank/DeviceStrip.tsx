@@ -7,9 +7,9 @@ import { type DragEvent, useState } from 'react';
 import type { Node } from '../../../records/network';
 import { t } from '../../../shell/messages';
 import { hasDraggedFiles } from '../../../shell/dragged-files';
-import type { RouteMode } from '../../mount-props';
-import { useWorkspaceMounts } from '../../mounts';
-import { nodeLabel } from '../../node-name';
+import type { RouteMode } from '../../mounts/mount-props';
+import { useWorkspaceMounts } from '../../mounts/mounts';
+import { nodeLabel } from '../../records/node-name';
 import { type DeviceCard, deviceDetail } from './blank-rules';
 
 export interface DeviceStripProps {

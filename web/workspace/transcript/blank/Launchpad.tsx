@@ -2,7 +2,7 @@
 import { Check, FolderOpen, FolderPlus, Sparkles } from 'lucide-react';
 
 import { t } from '../../../shell/messages';
-import type { ProjectRecord } from '../../mount-props';
+import type { ProjectRecord } from '../../mounts/mount-props';
 import { shortDirectoryPath } from './blank-rules';
 import { ConversationStarters } from './ConversationStarters';
 

@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 
 import type { EngineStatus } from '../../../records/bootstrap';
 import type { Node } from '../../../records/network';
-import { WorkspaceMountsProvider } from '../../mounts';
+import { WorkspaceMountsProvider } from '../../mounts/mounts';
 import { BlankConversation, type BlankConversationProps } from '../BlankConversation';
 import { shortDirectoryPath } from './blank-rules';
 import { onboardingState } from './onboarding';

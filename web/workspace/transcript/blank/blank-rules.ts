@@ -2,7 +2,7 @@
 // device cards appear, how many devices are online, and the short form of a folder's path.
 import type { Node } from '../../../records/network';
 import { t } from '../../../shell/messages';
-import type { NodeLoadOf } from '../../mount-props';
+import type { NodeLoadOf } from '../../mounts/mount-props';
 
 /** The strip holds this device and the first peers up to this many cards. */
 export const MAX_DEVICE_CARDS = 6;

@@ -6,8 +6,8 @@ import { t } from '../../../shell/messages';
 import type { ApplyRequest } from '../../drafts/draft-edits';
 import { NEW_DRAFT_KEY } from '../../drafts/draft-model';
 import type { DraftStoreHandle } from '../../drafts/use-draft-store';
-import type { RouteMode } from '../../mount-props';
-import type { WorkspaceDialogs } from '../../use-workspace-dialogs';
+import type { RouteMode } from '../../mounts/mount-props';
+import type { WorkspaceDialogs } from '../../operations/use-workspace-dialogs';
 import type { BlankConversationProps } from '../BlankConversation';
 import { useOnboarding } from './use-onboarding';
 

@@ -1,0 +1,40 @@
+// The selected conversation, with a synchronous mirror for replies that arrive after the user moved
+// on, and the vanish rule: a selection that named an item and lost it falls back to the new
+// conversation; a key that never named an item (just created, not in the snapshot yet) stays.
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
+
+import type { ConversationItem } from '../records/conversation-items';
+
+export interface Selection {
+  selectedKey: string | null;
+  selected: ConversationItem | undefined;
+  /** A key is selected that no item has yet. */
+  awaited: boolean;
+  setSelectedKey: (key: string | null) => void;
+  currentSelection: () => string | null;
+}
+
+export function useSelection(items: readonly ConversationItem[], onVanished: () => void): Selection {
+  const [selectedKey, setKey] = useState<string | null>(null);
+  const mirror = useRef<string | null>(null);
+  const lastPresentKey = useRef<string | null>(null);
+  const vanished = useRef(onVanished);
+  vanished.current = onVanished;
+
+  const selected = useMemo(
+    () => (selectedKey === null ? undefined : items.find((item) => item.key === selectedKey)),
+    [items, selectedKey],
+  );
+  const setSelectedKey = useCallback((key: string | null) => {
+    mirror.current = key;
+    setKey(key);
+  }, []);
+  const currentSelection = useCallback(() => mirror.current, []);
+
+  useEffect(() => {
+    if (selected) lastPresentKey.current = selected.key;
+    else if (selectedKey !== null && lastPresentKey.current === selectedKey) vanished.current();
+  }, [selected, selectedKey]);
+
+  return { selectedKey, selected, awaited: selectedKey !== null && !selected, setSelectedKey, currentSelection };
+}
