@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "fakes/fake_window_shell.h"
@@ -71,15 +72,17 @@ std::string uri_of(const fs::path& path) {
   return text;
 }
 
-bool name_has_owner(GDBusConnection* bus, const char* name) {
+// Whether the bus daemon says `name` has an owner; none when it gave no answer (a loaded machine
+// can keep it past the call's limit), which must not pass for either.
+std::optional<bool> name_has_owner(GDBusConnection* bus, const char* name) {
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                 "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
                                                 G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  if (!reply) return false;
+  if (!reply) return std::nullopt;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
   g_variant_unref(reply);
-  return owned;
+  return owned == TRUE;
 }
 
 class GioShellLaunch : public ::testing::Test {
@@ -157,7 +160,7 @@ TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpenedAndTheReasonIsWrit
 TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
-  ASSERT_FALSE(name_has_owner(bus, file_manager_name)) << "another file manager runs on this bus";
+  ASSERT_EQ(name_has_owner(bus, file_manager_name), std::optional(false)) << "another file manager runs on this bus";
   write_file(files / "report.pdf", "x");
 
   const pid_t mock = ::fork();
@@ -169,7 +172,7 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const bool started = eventually([&] { return name_has_owner(bus, file_manager_name); });
+  const bool started = eventually([&] { return name_has_owner(bus, file_manager_name) == std::optional(true); });
   if (started) {
     GVariant* added = g_dbus_connection_call_sync(
         bus, file_manager_name, file_manager_path, "org.freedesktop.DBus.Mock", "AddMethod",
@@ -191,7 +194,8 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   ::kill(mock, SIGTERM);
   ::waitpid(mock, nullptr, 0);
   ASSERT_TRUE(started) << "python3-dbusmock did not come up";
-  ASSERT_TRUE(eventually([&] { return !name_has_owner(bus, file_manager_name); }));
+  // Only the daemon's own "no owner" counts: the fallback must not meet the mock's name.
+  ASSERT_TRUE(eventually([&] { return name_has_owner(bus, file_manager_name) == std::optional(false); }));
 
   EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
   EXPECT_TRUE(recorder_got(files.string())) << received();
