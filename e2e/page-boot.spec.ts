@@ -24,10 +24,11 @@ test.describe('before any script of the application runs', () => {
         theme: root.getAttribute('data-theme'),
         preference: root.getAttribute('data-theme-preference'),
         background: getComputedStyle(root).backgroundColor,
-        rendered: document.getElementById('root')?.childElementCount,
+        // Only the document's own loading screen: the wordmark, before the application draws.
+        shown: [...(document.getElementById('root')?.children ?? [])].map((element) => `${element.className}:${element.querySelector('.tarnwey-wordmark') ? 'wordmark' : ''}`),
       };
     });
-    expect(first).toEqual({ theme: 'dark', preference: 'system', background: DARK_BACKGROUND, rendered: 0 });
+    expect(first).toEqual({ theme: 'dark', preference: 'system', background: DARK_BACKGROUND, shown: ['loading:wordmark'] });
     // The pixels agree: the frame on screen is dark, not a light flash.
     // (Straight from the compositor: Playwright's own screenshot waits for the held modules.)
     const cdp = await page.context().newCDPSession(page);

@@ -1,12 +1,17 @@
-// The shell's screens in both languages and both themes: sign-in, set-up, the workspace and About.
-// Each check measures what a person would see go wrong (cut texts, faint marks, touching or
-// escaping elements); the screenshots are kept under build/test-results/screens for a look.
-import { mkdirSync } from 'node:fs';
+// The page's screens in both languages and both themes: sign-in, set-up, the workspace and About,
+// a conversation with its inspector tabs, history filter, context panel, template library and
+// keyboard dialog, every settings page and dialog, and the composer with attachments and the
+// preview of each kind of file. Each check measures what a person would see go wrong (cut texts,
+// faint marks, touching or escaping elements, controls in the browser's own face, stretched check
+// boxes); the screenshots are kept under build/test-results/screens for a look.
+import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 
 import type { Locator, Page } from '@playwright/test';
 
+import { pdfDocument, wordDocumentOf } from '../service/files/fixtures.mjs';
 import { expect, test } from './fixtures';
+import { screenFindings, soundScreen } from './screen-checks';
 
 const screens = resolve(import.meta.dirname, '..', 'build', 'test-results', 'screens');
 const owner = { id: 'user-ann', name: 'Ann Lindqvist', username: 'ann', password: 'correct horse battery', owner: true };
@@ -159,6 +164,213 @@ for (const { language, theme } of looks) {
       expect(await dialog.locator('.about-tarnwey-note').evaluate((element) => getComputedStyle(element).fontSize)).toBe('12px');
       // Between the note and the actions there is only the actions row's own spacing.
       expect(actions.y - (note.y + note.height)).toBeLessThanOrEqual(24);
+    });
+  });
+}
+
+const english: Record<string, string> = JSON.parse(readFileSync(resolve(import.meta.dirname, '..', 'resources', 'messages', 'en.json'), 'utf8'));
+/** A text of the page as the look's language shows it. */
+const say = (language: string, text: string) => (language === 'en' ? (english[text] ?? text) : text);
+
+// Boxes that may scroll sideways on purpose: documents, tables, code and diffs wider than their frame.
+const SIDEWAYS = ['.office-content', '.office-table-scroll', '.pdf-viewer-stage', '.image-viewer-stage', 'pre', '.diff-lines', '.message-markdown table', '.table-scroll'];
+
+/** Keeps the screenshot and checks the screen as it is, each finding a soft failure named by the view. */
+async function look(page: Page, name: string) {
+  await keep(page, name);
+  const findings = await screenFindings(page, SIDEWAYS);
+  expect.soft(findings, name).toEqual(soundScreen);
+}
+
+async function openConversation(page: Page, title: string) {
+  await page.locator('.conversation-row', { hasText: title }).click();
+  await expect(page.locator('.conversation-row.selected', { hasText: title })).toBeVisible();
+}
+
+async function runFromPalette(page: Page, language: string, entry: string) {
+  await page.keyboard.press('Control+k');
+  const palette = page.getByRole('dialog', { name: say(language, '快速访问') });
+  await expect(palette).toBeVisible();
+  await page.keyboard.type(say(language, entry));
+  await page.keyboard.press('Enter');
+  await expect(palette).toBeHidden();
+}
+
+async function closeDialog(page: Page) {
+  await page.keyboard.press('Escape');
+  await expect(page.locator('dialog[open]')).toHaveCount(0);
+}
+
+const word = wordDocumentOf(
+  '<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr><w:r><w:t>Quarterly report</w:t></w:r></w:p>' +
+    '<w:p><w:r><w:t xml:space="preserve">Revenue rose </w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>12 %</w:t></w:r><w:r><w:t xml:space="preserve"> in </w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>March</w:t></w:r></w:p>' +
+    '<w:tbl><w:tr><w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Region</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:rPr><w:b/></w:rPr><w:t>Sum</w:t></w:r></w:p></w:tc></w:tr>' +
+    '<w:tr><w:tc><w:p><w:r><w:t>North</w:t></w:r></w:p></w:tc><w:tc><w:p><w:r><w:t>1,200</w:t></w:r></w:p></w:tc></w:tr></w:tbl>',
+);
+// One tiny red picture.
+const PICTURE = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8DwHwAFBQIAX8jx0gAAAABJRU5ErkJggg==', 'base64');
+const attachments = [
+  { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('Meeting notes\nsecond line\n') },
+  { name: 'plan.md', mimeType: 'text/markdown', buffer: Buffer.from('# Plan\n\n- [x] draft\n- [ ] review\n\n**Owner**: Ann\n') },
+  { name: 'figures.csv', mimeType: 'text/csv', buffer: Buffer.from('region,sum\nNorth,1200\nSouth,980\n') },
+  { name: 'report.docx', mimeType: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document', buffer: word },
+  { name: 'pages.pdf', mimeType: 'application/pdf', buffer: pdfDocument(3) },
+  { name: 'picture.png', mimeType: 'image/png', buffer: PICTURE },
+];
+
+for (const { language, theme } of looks) {
+  const lookName = `${language}-${theme}`;
+
+  test.describe(`the workspace's views, ${lookName}`, () => {
+    // Each test opens many views on its own service; the PDF preview also loads its engine.
+    test.describe.configure({ timeout: 300_000 });
+
+    test('a conversation with its history filter, inspector tabs, context panel, template library and keyboard dialog', async ({ page }) => {
+      await open(page, language, theme);
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await openConversation(page, '整理 0.1.35 的发布说明');
+      await look(page, `conversation-${lookName}`);
+
+      // Idle, only the connection dot breathes, and only by its opacity.
+      const endless = await page.evaluate(() =>
+        document
+          .getAnimations()
+          .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity)
+          .map((animation) => {
+            const effect = animation.effect as KeyframeEffect;
+            const properties = [...new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame).filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key))))];
+            return { target: (effect.target as Element | null)?.className ?? '', properties };
+          }),
+      );
+      expect(endless).toEqual([{ target: 'connection-dot', properties: ['opacity'] }]);
+
+      await page.locator('.history-filter-toggle').click();
+      await expect(page.locator('.history-filter-popover')).toBeVisible();
+      await look(page, `history-filter-${lookName}`);
+      await page.keyboard.press('Escape');
+
+      // The row's more button never covers the row's time or state.
+      const row = page.locator('.history-row', { hasText: '升级构建工具链' });
+      await row.hover();
+      const more = await boxOf(row.locator('.context-more'));
+      const state = await boxOf(row.locator('.conversation-item-meta'));
+      expect(state.x + state.width).toBeLessThanOrEqual(more.x);
+      expect(await uncut(row.locator('.conversation-item-meta > *'))).not.toContain(false);
+
+      await page.locator('.rail-toggle').click();
+      const inspector = page.getByRole('complementary', { name: say(language, '工作台检视') });
+      const tabs = inspector.getByRole('tab');
+      await expect(tabs.first()).toBeVisible();
+      for (let index = 0; index < (await tabs.count()); index += 1) {
+        await tabs.nth(index).click();
+        await expect(tabs.nth(index)).toHaveAttribute('aria-selected', 'true');
+        await look(page, `inspector-${index + 1}-${lookName}`);
+        const card = inspector.locator('.inspector-artifact-card');
+        if ((await card.count()) > 0) {
+          // The deliverable's diff counts its two added lines and colours them.
+          await expect(card.locator('summary')).toContainText('+2');
+          await card.locator('summary').click();
+          await expect(card.locator('.diff-line.is-added')).toHaveCount(2);
+          await look(page, `inspector-diff-${lookName}`);
+        }
+      }
+
+      await page.getByRole('button', { name: say(language, '更多会话操作') }).click();
+      await page.getByRole('menu', { name: say(language, '更多会话操作') }).getByText(say(language, '会话上下文')).click();
+      await expect(page.getByRole('dialog', { name: say(language, '会话上下文') })).toBeVisible();
+      await look(page, `context-panel-${lookName}`);
+      await closeDialog(page);
+
+      await runFromPalette(page, language, '提示词模板');
+      await expect(page.getByRole('dialog', { name: say(language, '提示词模板') })).toBeVisible();
+      await look(page, `template-library-${lookName}`);
+      await closeDialog(page);
+
+      await runFromPalette(page, language, '键盘与输入');
+      const keys = page.getByRole('dialog', { name: say(language, '键盘与输入') });
+      await expect(keys).toBeVisible();
+      await look(page, `keyboard-${lookName}`);
+      // The descriptions of the shortcuts start on one line down the dialog.
+      const starts = await keys.locator('dd').evaluateAll((items) => [...new Set(items.map((item) => Math.round(item.getBoundingClientRect().left)))]);
+      expect(starts.length).toBeLessThanOrEqual(1);
+      await closeDialog(page);
+    });
+
+    test('a narrow window of 960 pixels keeps the titles, tabs and search of the history readable', async ({ page }) => {
+      await open(page, language, theme);
+      await page.setViewportSize({ width: 960, height: 700 });
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await openConversation(page, '在构建服务器上跑完整回归测试');
+      await look(page, `narrow-${lookName}`);
+      // The search field's placeholder is shown whole.
+      const search = page.locator('.history-search input');
+      expect(await search.evaluate((input: HTMLInputElement) => {
+        const probe = document.createElement('span');
+        const style = getComputedStyle(input, '::placeholder');
+        probe.style.font = `${style.fontWeight} ${style.fontSize} ${style.fontFamily}`;
+        probe.style.position = 'absolute';
+        probe.textContent = input.placeholder;
+        document.body.append(probe);
+        const needed = probe.getBoundingClientRect().width;
+        probe.remove();
+        const inner = input.clientWidth - parseFloat(getComputedStyle(input).paddingLeft) - parseFloat(getComputedStyle(input).paddingRight);
+        return needed <= inner + 1;
+      })).toBe(true);
+    });
+
+    test('every settings page and dialog', async ({ page }) => {
+      await open(page, language, theme);
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
+      const entries = page.locator('.settings-nav button');
+      await expect(entries.first()).toBeVisible();
+      const count = await entries.count();
+      // The first entry is the way back to the conversation.
+      for (let index = 1; index < count; index += 1) {
+        if ((await page.locator('.settings-nav').count()) === 0) {
+          await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
+        }
+        await entries.nth(index).click();
+        await look(page, `settings-${index}-${lookName}`);
+        if ((await page.locator('dialog[open]').count()) > 0) await closeDialog(page);
+      }
+    });
+
+    test('the composer with attachments and the preview of each kind of file', async ({ page }) => {
+      await open(page, language, theme);
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      // A message holds at most five files: two batches, each looked at, previewed and removed.
+      const list = page.locator('.composer-file-list');
+      for (const [batchIndex, batch] of [attachments.slice(0, 3), attachments.slice(3)].entries()) {
+        const chooser = page.waitForEvent('filechooser');
+        await page.locator('.composer-attach').click();
+        await (await chooser).setFiles(batch);
+        await expect(list.locator('.file-preview-button')).toHaveCount(batch.length, { timeout: 20_000 });
+        await look(page, `composer-attachments-${batchIndex + 1}-${lookName}`);
+        // The chosen files are chips, each with its icon, name, size and remove button in one block.
+        for (const item of await list.locator('.task-file-item').all()) expect((await boxOf(item)).height).toBeLessThan(60);
+
+        for (const file of batch) {
+          await list.getByRole('button', { name: new RegExp(file.name.replace('.', '\\.')) }).first().click();
+          const dialog = page.getByRole('dialog', { name: file.name });
+          await expect(dialog).toBeVisible();
+          if (file.name.endsWith('.pdf')) await expect(dialog.locator('.pdf-page')).toBeVisible({ timeout: 20_000 });
+          else await expect(dialog.locator('.office-content, .image-viewer-stage').first()).toBeVisible();
+          await expect(dialog.locator('.office-loading')).toHaveCount(0, { timeout: 20_000 });
+          if (file.name.endsWith('.docx')) {
+            // The Word preview keeps its bold and italic runs and its table.
+            await expect(dialog.locator('.office-word strong', { hasText: '12 %' })).toBeVisible();
+            await expect(dialog.locator('.office-word em', { hasText: 'March' })).toBeVisible();
+            await expect(dialog.locator('.office-word table td')).toHaveCount(4);
+          }
+          await look(page, `preview-${file.name.replace('.', '-')}-${lookName}`);
+          await closeDialog(page);
+        }
+        for (let left = batch.length; left > 0; left -= 1) {
+          await list.locator('.task-file-item').first().locator('.icon-button').last().click();
+          await expect(list.locator('.task-file-item')).toHaveCount(left - 1);
+        }
+      }
     });
   });
 }

@@ -7,6 +7,7 @@
 #   key <keys>     presses keys, e.g. "key ctrl+k" (xdotool key names)
 #   type <text>    types text
 #   click <x> <y>  clicks at a point of the window
+#   move <x> <y>   moves the pointer to a point of the window (off a hovered control)
 #   sleep <s>      waits, e.g. for a reply to stream
 set -uo pipefail
 program=$1
@@ -45,6 +46,7 @@ run_step() {
     key) xdotool key --clearmodifiers "$@" ;;
     type) xdotool type --delay 60 -- "$*" ;;
     click) xdotool mousemove --window "$window" "$1" "$2" click 1 ;;
+    move) xdotool mousemove --window "$window" "$1" "$2" ;;
     sleep) sleep "$1" ;;
     *) echo "Unknown screenshot step: $verb" >&2; return 1 ;;
   esac

@@ -7,7 +7,7 @@ import { createRoot } from 'react-dom/client';
 import { startLanguage } from './shell/language';
 import { App } from './app/App';
 import { startTheme } from './shell/theme';
-import { UpdateProvider } from './update';
+import { UpdateProvider } from './update/UpdateProvider';
 
 // Both start-ups catch their own failures, so the page always renders: in the boot script's theme
 // and in Chinese at worst, and never with a first frame in the wrong language.

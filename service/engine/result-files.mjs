@@ -3,10 +3,11 @@
 //   - a conversation task's finished run writes its reply as a Markdown result;
 //   - a workflow step run on a paired device keeps its table there ("remote"): it arrives here only
 //     once someone asks for it;
-//   - a workflow's closing step writes the delivery notes here.
+//   - a workflow's closing step writes the delivery notes here: one line per step.
 import { randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
+import { firstLine } from './reply-text.mjs';
 
 export const REPLY_FILE = '任务结果.md';
 export const PEER_TABLE_FILE = '处理结果.csv';
@@ -31,6 +32,7 @@ export function leavePeerTable(app, executionID, peerID) {
 
 /** The closing step's notes: what each step of the round reported. */
 export function writeDeliveryNotes(app, executionID, workflow) {
-  const lines = workflow.steps.map((step) => `- ${step.title}：${step.checkpoint || step.attempts.at(-1)?.summary || ''}`);
+  const gist = (text) => firstLine(text).replace(/^#+\s*/, '');
+  const lines = workflow.steps.map((step) => `- ${step.title}：${gist(step.checkpoint || step.attempts.at(-1)?.summary || '')}`);
   return taskFileStore(app).addResult(`local:${executionID}`, { id: randomUUID(), name: DELIVERY_NOTES_FILE, text: `# ${workflow.title}\n\n${lines.join('\n')}\n` });
 }

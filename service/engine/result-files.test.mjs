@@ -68,6 +68,9 @@ describe('result files of the engine runs', { timeout: 60_000 }, () => {
     assert.deepEqual([notes.id, notes.state, notes.sourceNodeID], [closing.outputFiles[0].id, 'complete', undefined]);
     const text = (await client.api(`${routeOf(closing)}/${notes.id}/text`)).json.text;
     for (const title of workflow.steps.map((step) => step.title)) assert.match(text, new RegExp(`- ${title}：\\S`));
+    // One line per step, however long the steps' replies are.
+    assert.equal(text.trim().split('\n').filter((line) => line.startsWith('- ')).length, workflow.steps.length);
+    assert.equal(text.trim().split('\n').length, workflow.steps.length + 2);
   });
 
   test('a conversation task that ran writes its reply as a result; a run stopped before its end writes nothing', async () => {

@@ -1,6 +1,6 @@
 // The stand-in's rendering of one part of a document: text and Markdown by 24,000 characters,
-// CSV, TSV and .xlsx by 100 rows, .docx paragraphs (and the HTML parts it embeds) as HTML, and
-// PDFs only as kind "pdf" (the page draws them itself).
+// CSV, TSV and .xlsx by 100 rows, .docx paragraphs, runs and tables (and the HTML parts it embeds)
+// as HTML, and PDFs only as kind "pdf" (the page draws them itself).
 import { readZip } from './zip-reader.mjs';
 
 export const MAX_PREVIEW_BYTES = 32 * 1024 * 1024;
@@ -148,27 +148,170 @@ function workbookPart(bytes, sheet, offset) {
   return tablePart(rows, offset, sheets);
 }
 
+// A .docx body's elements that the preview keeps: tables with their rows and cells, paragraphs
+// (headings by their style), runs with bold, italic and underline, line breaks and tabs, and the
+// text itself. Everything else (properties, drawings, fields) only contributes its text.
+const WORD_TOKEN = /<(\/?)w:(tbl|tr|tc|p|r|t|b|i|u|br|tab|pStyle|gridSpan|rPr|pPr|tcPr)\b([^>]*?)(\/?)>|<w:altChunk\b[^>]*\br:id="([^"]+)"[^>]*\/>|([^<]+)|<[^>]*>/g;
+const MAX_TABLE_DEPTH = 8;
+
+function attribute(attributes, name) {
+  return new RegExp(`\\bw:${name}="([^"]*)"`).exec(attributes)?.[1];
+}
+
+// A run property is on unless its value turns it off ("0", "false", "off"; "none" for underline).
+function toggledOn(attributes) {
+  const value = attribute(attributes, 'val');
+  return value === undefined || !['0', 'false', 'off', 'none'].includes(value);
+}
+
 function wordPart(bytes) {
   const zip = readZip(bytes);
   const document = zip.read('word/document.xml')?.toString('utf8');
   if (document === undefined || document === null) throw new OfficeError('office_invalid');
   const relations = zip.read('word/_rels/document.xml.rels')?.toString('utf8') ?? '';
   const targets = new Map([...relations.matchAll(/<Relationship\b[^>]*\bId="([^"]+)"[^>]*\bTarget="([^"]+)"/g)].map((match) => [match[1], match[2]]));
+
   const html = [];
   const text = [];
-  // Paragraphs as paragraphs; an embedded HTML part (an "altChunk") as the HTML it holds.
-  for (const block of document.matchAll(/<w:p\b[^>]*>([\s\S]*?)<\/w:p>|<w:altChunk\b[^>]*\br:id="([^"]+)"[^>]*\/>/g)) {
-    if (block[2]) {
-      const target = targets.get(block[2]);
-      const part = target ? zip.read(`word/${target.replace(/^\/?word\//, '')}`) : null;
-      if (part) html.push(part.toString('utf8'));
+  // Open containers, innermost last: a table, row or cell gathers its children's HTML and text.
+  const open = [];
+  const out = () => (open.length > 0 ? open[open.length - 1].html : html);
+  let paragraph = null; // { html: [], text: '', heading }
+  let run = null; // { text: '', bold, italic, underline }
+  let inRunProperties = false;
+  let inText = false;
+  let tableDepth = 0;
+  let skippedDepth = 0;
+
+  const closeRun = () => {
+    if (!run || !paragraph) return;
+    let piece = escapeHtml(run.text);
+    if (piece) {
+      if (run.underline) piece = `<u>${piece}</u>`;
+      if (run.italic) piece = `<em>${piece}</em>`;
+      if (run.bold) piece = `<strong>${piece}</strong>`;
+      paragraph.html.push(piece);
+      paragraph.text += run.text;
+    }
+    run = null;
+  };
+  const closeParagraph = () => {
+    if (!paragraph) return;
+    closeRun();
+    const tag = paragraph.heading ? `h${paragraph.heading}` : 'p';
+    out().push(`<${tag}>${paragraph.html.join('')}</${tag}>`);
+    if (open.length > 0) open[open.length - 1].text.push(paragraph.text);
+    else text.push(paragraph.text);
+    paragraph = null;
+  };
+
+  for (const token of document.matchAll(WORD_TOKEN)) {
+    const [, closing, name, attributes = '', selfClosing, chunk, characters] = token;
+    if (characters !== undefined) {
+      if (inText && run) run.text += decodeXml(characters);
       continue;
     }
-    const paragraph = [...block[1].matchAll(/<w:t\b[^>]*>([\s\S]*?)<\/w:t>/g)].map((match) => decodeXml(match[1])).join('');
-    text.push(paragraph);
-    html.push(`<p>${escapeHtml(paragraph)}</p>`);
+    if (chunk !== undefined) {
+      // An embedded HTML part (an "altChunk") as the HTML it holds.
+      closeParagraph();
+      const target = targets.get(chunk);
+      const part = target ? zip.read(`word/${target.replace(/^\/?word\//, '')}`) : null;
+      if (part) out().push(part.toString('utf8'));
+      continue;
+    }
+    if (name === undefined) continue;
+    if (name === 'tbl') {
+      closeParagraph();
+      if (!closing) {
+        tableDepth += 1;
+        // Tables nested deeper than the bound are read as their paragraphs only.
+        if (tableDepth > MAX_TABLE_DEPTH) skippedDepth += 1;
+        else open.push({ kind: 'table', html: [], text: [] });
+      } else if (tableDepth > 0) {
+        tableDepth -= 1;
+        if (skippedDepth > 0) skippedDepth -= 1;
+        else {
+          const table = open.pop();
+          out().push(`<table>${table.html.join('')}</table>`);
+          (open.length > 0 ? open[open.length - 1].text : text).push(table.text.join('\n'));
+        }
+      }
+      continue;
+    }
+    if ((name === 'tr' || name === 'tc') && skippedDepth === 0 && tableDepth > 0) {
+      if (name === 'tc') closeParagraph();
+      if (!closing && !selfClosing) open.push({ kind: name, html: [], text: [], span: 1 });
+      else if (closing && open.length > 0 && open[open.length - 1].kind === name) {
+        const element = open.pop();
+        if (name === 'tr') {
+          out().push(`<tr>${element.html.join('')}</tr>`);
+          open[open.length - 1]?.text.push(element.text.join('\t'));
+        } else {
+          const span = element.span > 1 ? ` colspan="${element.span}"` : '';
+          out().push(`<td${span}>${element.html.join('')}</td>`);
+          open[open.length - 1]?.text.push(element.text.join(' '));
+        }
+      }
+      continue;
+    }
+    switch (name) {
+      case 'gridSpan': {
+        const cell = open.findLast((element) => element.kind === 'tc');
+        const span = Number.parseInt(attribute(attributes, 'val') ?? '1', 10);
+        if (cell && Number.isInteger(span) && span > 1) cell.span = Math.min(span, MAX_COLUMNS);
+        break;
+      }
+      case 'p':
+        if (!closing) {
+          closeParagraph();
+          paragraph = { html: [], text: '', heading: 0 };
+          if (selfClosing) closeParagraph();
+        } else closeParagraph();
+        break;
+      case 'pStyle': {
+        const level = /^(?:heading|Heading)\s?([1-6])$/.exec(attribute(attributes, 'val') ?? '')?.[1];
+        if (paragraph && level) paragraph.heading = Number(level);
+        break;
+      }
+      case 'r':
+        if (!closing && !selfClosing && paragraph) {
+          closeRun();
+          run = { text: '', bold: false, italic: false, underline: false };
+        } else if (closing) closeRun();
+        break;
+      case 'rPr':
+        inRunProperties = !closing && !selfClosing && run !== null;
+        break;
+      case 'b':
+      case 'i':
+      case 'u':
+        if (inRunProperties && run) run[{ b: 'bold', i: 'italic', u: 'underline' }[name]] = toggledOn(attributes);
+        break;
+      case 't':
+        inText = !closing && !selfClosing;
+        break;
+      case 'br':
+        if (run && paragraph) {
+          // The text before the break keeps the run's format; the run goes on after it.
+          const { bold, italic, underline } = run;
+          closeRun();
+          paragraph.html.push('<br>');
+          paragraph.text += '\n';
+          run = { text: '', bold, italic, underline };
+        }
+        break;
+      case 'tab':
+        if (run && !inRunProperties) run.text += '\t';
+        break;
+      default:
+        break;
+    }
   }
+  closeParagraph();
+  // Containers a damaged document left open still show what they gathered.
+  while (open.length > 0) html.push(...open.shift().html);
   return { kind: 'word', html: html.join('\n'), text: text.join('\n'), editable: false, truncated: false, offset: 0, warnings: ['office_layout_approximate'] };
+
 }
 
 /** The part of `bytes` (a file named `name`) at page, sheet and offset. */

@@ -10,6 +10,11 @@ const CONTENT_TYPES = '<?xml version="1.0"?><Types xmlns="http://schemas.openxml
 
 export function wordDocument(paragraphs, embeddedHtml = null) {
   const body = paragraphs.map((text) => `<w:p><w:r><w:t>${text.replace(/&/g, '&amp;').replace(/</g, '&lt;')}</w:t></w:r></w:p>`).join('');
+  return wordDocumentOf(body, embeddedHtml);
+}
+
+/** A .docx whose body is the given WordprocessingML (paragraphs, runs, tables). */
+export function wordDocumentOf(body, embeddedHtml = null) {
   const chunk = embeddedHtml === null ? '' : '<w:altChunk r:id="rHtml"/>';
   return writeZip({
     '[Content_Types].xml': CONTENT_TYPES,

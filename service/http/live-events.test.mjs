@@ -106,13 +106,25 @@ describe('a page that stops reading', () => {
 });
 
 describe('after a restart', () => {
-  test('runs that were live are interrupted', async () => {
-    await signedIn();
-    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: {} });
+  test('runs that were live are interrupted; tasks waiting for a person still wait, and an answer runs them on', async () => {
+    const approval = { id: 'approval-1', permission: 'bash', metadata: { command: 'npm test' }, patterns: [] };
+    const waiting = {
+      ...liveTask, id: '6a1f3c1e-2b7d-4c55-9e0a-1d2c3b4a5f61', state: 'waiting_approval', sessionID: 'ses_waiting', approvals: [approval],
+    };
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER], records: { tasks: [liveTask, waiting] }, engine: { stepDelayMs: 1, streamChunkMs: 1, chunkCharacters: 400 } } });
+    await service.stop();
+    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: { engine: { stepDelayMs: 1, streamChunkMs: 1, chunkCharacters: 400 } } });
     try {
       const second = new TestClient(Number(new URL(again.url).port));
       await second.signInDesktop();
-      assert.equal((await second.api('/bootstrap')).json.tasks[0].state, 'interrupted');
+      const states = () => second.api('/bootstrap').then((reply) => reply.json.tasks.map((task) => task.state));
+      assert.deepEqual(await states(), ['interrupted', 'waiting_approval']);
+      const answered = await second.api(`/tasks/${waiting.id}/permissions/${approval.id}`, { reply: 'once' });
+      assert.equal(answered.status, 200, answered.text);
+      const stream = await second.openEvents();
+      for (let seen = 0; (await states())[1] !== 'review'; seen = stream.events.length) {
+        await stream.next((entry) => entry.event === 'update', seen);
+      }
     } finally {
       await again.close();
     }

@@ -84,7 +84,7 @@ function conversations({ owner, project, minutesAgo }) {
     atMs: minutesAgo(25),
   });
   markdown.artifacts = [
-    { file: 'src/import/csv.ts', additions: 42, deletions: 18, patch: '--- a/src/import/csv.ts\n+++ b/src/import/csv.ts\n@@ -1,3 +1,3 @@\n-const text = readFileSync(path, \'utf8\');\n+for await (const row of readRows(path)) batch.push(row);\n' },
+    { file: 'src/import/csv.ts', additions: 1, deletions: 1, patch: '--- a/src/import/csv.ts\n+++ b/src/import/csv.ts\n@@ -1 +1 @@\n-const text = readFileSync(path, \'utf8\');\n+for await (const row of readRows(path)) batch.push(row);\n' },
   ];
   markdown.telemetry = {
     sessionID: 'ses_demo_markdown', runAfter: 1,

@@ -56,7 +56,7 @@ export function demoRecords(app, { owner, member, nowMs, projectDirectory }) {
       '已整理发布说明：新功能 4 项、修复 7 项、已知问题 1 项，写入 docs/release-notes/0.1.35.md。', 180),
     atMs: minutesAgo(180),
   });
-  review.artifacts = [{ file: 'docs/release-notes/0.1.35.md', additions: 24, deletions: 0, patch: '--- /dev/null\n+++ b/docs/release-notes/0.1.35.md\n@@ -0,0 +1,2 @@\n+# 0.1.35\n+## 新功能\n' }];
+  review.artifacts = [{ file: 'docs/release-notes/0.1.35.md', additions: 2, deletions: 0, patch: '--- /dev/null\n+++ b/docs/release-notes/0.1.35.md\n@@ -0,0 +1,2 @@\n+# 0.1.35\n+## 新功能\n' }];
   review.updatedAt = isoTime(minutesAgo(177));
 
   const failed = makeTask({

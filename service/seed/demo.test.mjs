@@ -21,6 +21,17 @@ describe('the seeded demonstration', () => {
   });
   after(() => service.close());
 
+  test('the diffs count the lines their patches add and remove', () => {
+    const artifacts = snapshot.tasks.flatMap((task) => task.artifacts ?? []);
+    assert.ok(artifacts.length > 0);
+    for (const artifact of artifacts) {
+      const lines = artifact.patch.split('\n');
+      const added = lines.filter((line) => line.startsWith('+') && !line.startsWith('+++')).length;
+      const removed = lines.filter((line) => line.startsWith('-') && !line.startsWith('---')).length;
+      assert.deepEqual({ additions: artifact.additions, deletions: artifact.deletions }, { additions: added, deletions: removed }, artifact.file);
+    }
+  });
+
   test('a finished conversation replies in markdown with headings, a table, a task list and a code block, after reasoning and tool calls', () => {
     const task = byTitle(SHOWCASE_TITLES.markdown);
     assert.equal(task.state, 'accepted');

@@ -17,7 +17,7 @@
 #include "desktop_update/update_state.h"
 #include "platform/local_http.h"
 #include "platform/process_control.h"
-#include "update_backup/create_backup.h"
+#include "desktop_update/create_backup.h"
 
 namespace tarnwey {
 
@@ -38,10 +38,10 @@ struct UpdateInstallServices {
   std::chrono::milliseconds request_limit{12000};
   ServiceWait wait;
   update::BackupSettings backup;
+  // Ends the program through its normal exit; used when a restart after the service has stopped
+  // failed, so the program does not stay on with close and quit refused.
+  std::function<void()> end_program;
 };
-
-// Removes what an earlier hand-off left under ".updates" (its installer's folder).
-void remove_leftover_installers(const std::filesystem::path& data_dir);
 
 // Waits (holding the service lock) for the service to end with status 0, checks its shutdown
 // record against `lease` and `version`, marks "backing_up" and makes the backup.

@@ -32,9 +32,9 @@ std::vector<std::string> FakeLocalHttp::steps() {
   return names;
 }
 
-std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) {
+std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package) {
   std::lock_guard lock(mutex);
-  hand_offs.emplace_back(package.size(), updates_dir);
+  hand_offs.push_back(package.size());
   return hand_off_failure;
 }
 

@@ -33,13 +33,17 @@ class FakeLocalHttp final : public platform::LocalHttpClient {
 
 class FakeProcessControl final : public platform::ProcessControl {
  public:
-  void restart() override { ++restarts; }
-  std::string hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) override;
+  std::string restart() override {
+    ++restarts;
+    return restart_failure;
+  }
+  std::string hand_off(std::span<const std::uint8_t> package) override;
 
   std::atomic<int> restarts{0};
+  std::string restart_failure;   // empty: the restart is only recorded, as if it had worked
   std::string hand_off_failure;  // empty: the hand-off comes back without an error
   std::mutex mutex;
-  std::vector<std::pair<std::size_t, std::filesystem::path>> hand_offs;  // bytes and folder
+  std::vector<std::size_t> hand_offs;  // the bytes handed over
 };
 
 // A child whose end the test decides: running until `end` is called.

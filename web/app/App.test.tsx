@@ -172,6 +172,15 @@ describe('App in a browser', () => {
     expect(sources.every((source) => source.closed)).toBe(true);
   });
 
+  it('goes from the loading screen straight to the workspace once the first snapshot is in', async () => {
+    const service = serve({ 'GET /api/bootstrap': [ok(makeBootstrap())], 'GET /api/auth/state': [ok({ setupRequired: false })] });
+    render(<App />);
+    await settle();
+    expect(screen.getByTestId('live-user')).toBeTruthy();
+    // The sign-in screen asks for the service's sign-in state as it mounts: it never showed.
+    expect(service.count('GET', '/api/auth/state')).toBe(0);
+  });
+
   it('keeps the snapshot and shows the reason when a reload fails otherwise', async () => {
     serve({ 'GET /api/bootstrap': [ok(makeBootstrap()), fail(503, '事件流暂时不可用')] });
     render(<App />);

@@ -118,7 +118,9 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
           throw again;
         }
       } finally {
-        setLoading(false);
+        // In the same transition as the snapshot: the first snapshot and the end of loading are
+        // drawn together, never a frame without a snapshot (the sign-in screen) between them.
+        startTransition(() => setLoading(false));
       }
     };
     return createRefreshCoalescer(load);

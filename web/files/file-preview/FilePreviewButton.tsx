@@ -4,7 +4,7 @@ import { useState } from 'react';
 
 import { t } from '../../shell/messages';
 import type { FilePreviewButtonProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from './FilePreviewDialog';
+import { FilePreviewDialog } from './lazy-file-preview-dialog';
 
 export function FilePreviewButton({ file, path, iconOnly = false, source }: FilePreviewButtonProps) {
   const [open, setOpen] = useState(false);

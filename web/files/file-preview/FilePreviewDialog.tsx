@@ -7,7 +7,7 @@ import { fileApplications, isDesktop } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import { Modal, useUnsavedChangesGuard } from '../../shell/widgets';
 import { FILE_QUOTE_EVENT, type FileQuoteDetail } from '../../workspace/composer/use-composer-apply';
-import { MarkdownMessage } from '../../workspace/markdown/MarkdownMessage';
+import { MarkdownMessage } from '../../workspace/markdown/LazyMarkdownMessage';
 import { documentKindOf, mediaKindOf } from '../file-kinds';
 import type { ChosenCell } from './document-page';
 import { ImageViewer } from './ImageViewer';
@@ -59,7 +59,8 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
   const [applications, setApplications] = useState<string[]>([]);
   const contentRef = useRef<HTMLDivElement>(null);
 
-  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind) });
+  const clearActionError = useCallback(() => setActionError(''), []);
+  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind), clearActionError });
   const unsaved = editing !== null && editing.draft !== editing.loaded;
   const guard = useUnsavedChangesGuard(unsaved, busy);
   const searching = documentKind !== undefined && documentKind !== 'table' && editing === null;
@@ -175,7 +176,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
         return (
           <p className="office-load-error" role="alert">
             {loadError}{' '}
-            <button type="button" onClick={() => setReload((count) => count + 1)}>
+            <button className="button compact" type="button" onClick={() => setReload((count) => count + 1)}>
               {t('重试')}
             </button>
           </p>
@@ -266,7 +267,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
       {loadError && documentKind !== 'pdf' ? (
         <p className="office-load-error" role="alert">
           {loadError}{' '}
-          <button type="button" disabled={loading} onClick={() => setReload((count) => count + 1)}>
+          <button className="button compact" type="button" disabled={loading} onClick={() => setReload((count) => count + 1)}>
             {t('重试')}
           </button>
         </p>
@@ -288,10 +289,10 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
           />
           <div className="office-editor-actions">
             <span>{unsaved ? t('尚未保存') : t('没有未保存的修改')}</span>
-            <button type="button" disabled={busy} onClick={() => guard.request(() => setEditing(null))}>
+            <button className="button" type="button" disabled={busy} onClick={() => guard.request(() => setEditing(null))}>
               {t('取消')}
             </button>
-            <button type="button" className="primary" disabled={busy || !unsaved} onClick={() => void save()}>
+            <button type="button" className="button primary" disabled={busy || !unsaved} onClick={() => void save()}>
               {project ? t('保存文件') : t('保存为新副本')}
             </button>
           </div>
@@ -303,11 +304,11 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
       )}
       {showNavigation && part ? (
         <div className="office-part-navigation">
-          <button type="button" disabled={offset === 0} onClick={() => setOffset(previousOffset(offset, part.kind === 'table'))}>
+          <button className="button compact" type="button" disabled={offset === 0} onClick={() => setOffset(previousOffset(offset, part.kind === 'table'))}>
             {t('上一部分')}
           </button>
           <span>{part.truncated ? t('当前显示部分内容，可继续查看。') : t('已到末尾')}</span>
-          <button type="button" disabled={part.nextOffset === undefined} onClick={() => part.nextOffset !== undefined && setOffset(part.nextOffset)}>
+          <button className="button compact" type="button" disabled={part.nextOffset === undefined} onClick={() => part.nextOffset !== undefined && setOffset(part.nextOffset)}>
             {t('下一部分')}
           </button>
         </div>

@@ -49,7 +49,7 @@ export function TablePart({ part, sheet, offset, chosen, chooseSheet, chooseCell
       ) : shown.length === 0 ? (
         <p className="office-empty">
           {t('此范围还没有匹配的内容。')}{' '}
-          <button type="button" onClick={() => setFilter('')}>
+          <button className="button compact" type="button" onClick={() => setFilter('')}>
             {t('清空搜索')}
           </button>
         </p>

@@ -128,7 +128,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
   return (
     <div className="pdf-viewer">
       <div className="pdf-viewer-controls">
-        <button type="button" disabled={!document || page <= 1} onClick={() => changePage(page - 1)}>
+        <button className="button compact" type="button" disabled={!document || page <= 1} onClick={() => changePage(page - 1)}>
           {t('上一页')}
         </button>
         <input
@@ -146,7 +146,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
           {' / '}
           {document ? pages : '—'}
         </span>
-        <button type="button" disabled={!document || page >= pages} onClick={() => changePage(page + 1)}>
+        <button className="button compact" type="button" disabled={!document || page >= pages} onClick={() => changePage(page + 1)}>
           {t('下一页')}
         </button>
         <select aria-label={t('缩放')} value={String(zoom)} onChange={(event) => setZoom(event.target.value === 'fit' ? 'fit' : (Number(event.target.value) as Zoom))}>
@@ -162,7 +162,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
       {error ? (
         <p className="office-load-error" role="alert">
           {error}{' '}
-          <button type="button" onClick={retry}>
+          <button className="button compact" type="button" onClick={retry}>
             {t('重试')}
           </button>
         </p>

@@ -1,7 +1,8 @@
-// Diff text lines, added and removed lines and hunk headers marked; and the tabs between a file's
-// unstaged and staged changes.
+// The tabs between a file's unstaged and staged changes; the diff's lines are the shared widget's.
 import { t } from '../../shell/messages';
 import { type DiffArea, isStagedChange, isWorkingChange, type ProjectChangeFile } from './change-rules';
+
+export { DiffLines } from '../../shell/widgets';
 
 export function DiffAreaTabs({ file, area, choose }: { file: ProjectChangeFile; area: DiffArea; choose: (area: DiffArea) => void }) {
   return (
@@ -13,21 +14,5 @@ export function DiffAreaTabs({ file, area, choose }: { file: ProjectChangeFile; 
         {t('已暂存')}
       </button>
     </div>
-  );
-}
-
-export function DiffLines({ lines }: { lines: readonly string[] }) {
-  return (
-    <pre className="diff-lines">
-      {lines.map((line, index) => {
-        const tone = line.startsWith('@@') ? 'hunk' : line.startsWith('+') && !line.startsWith('+++') ? 'added' : line.startsWith('-') && !line.startsWith('---') ? 'removed' : '';
-        return (
-          <span key={index} className={`diff-line${tone ? ` is-${tone}` : ''}`}>
-            {line}
-            {'\n'}
-          </span>
-        );
-      })}
-    </pre>
   );
 }

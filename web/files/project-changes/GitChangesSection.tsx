@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { isDesktop, revealTaskFile } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import type { GitChangesSectionProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import {
   changeBadge,
   changeFileActions,
@@ -27,7 +27,14 @@ import './project-changes.css';
 const LIMIT_MILLISECONDS = 30_000;
 const MAX_SELECTION = 3600;
 
-export function GitChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
+// Everything the section holds (the list, the selected file, its diff, a selection, an error)
+// belongs to one project: another project starts afresh, so no action can name a file of the
+// previous one.
+export function GitChangesSection(props: GitChangesSectionProps) {
+  return <ProjectChangesSection key={String(props.project.id)} {...props} />;
+}
+
+function ProjectChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
   const projectID = String(project.id);
   const projectName = String(project.name ?? '');
   const [reload, setReload] = useState(0);
@@ -114,7 +121,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
           <code>{hunk.header}</code>
           <span className="diff-added">+{hunk.additions}</span>
           <span className="diff-removed">−{hunk.deletions}</span>
-          <button
+          <button className="button compact"
             type="button"
             title={t('引用此差异片段到输入框')}
             disabled={!canWrite || disabled}
@@ -194,10 +201,10 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 {isStagedChange(selected) || isWorkingChange(selected) ? <DiffAreaTabs file={selected} area={area} choose={setChosenArea} /> : null}
               </div>
               <div className="diff-toolbar" role="toolbar" aria-label={t('差异审核操作')}>
-                <button type="button" title={t('作为工作区文件引用附入输入框')} disabled={!canWrite || disabled} onClick={() => onAttachFileReference(project, selected.path)}>
+                <button className="button compact" type="button" title={t('作为工作区文件引用附入输入框')} disabled={!canWrite || disabled} onClick={() => onAttachFileReference(project, selected.path)}>
                   {t('引用文件')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   title={selection.trim() ? t('将当前划选的差异片段引用到输入框') : t('将此文件差异引用到输入框以便追问')}
                   disabled={!canQuote}
@@ -206,7 +213,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 >
                   {selection.trim() ? t('引用选区') : t('引用到输入框')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   disabled={acting || !allowed.canPreview}
                   onClick={() =>
@@ -218,7 +225,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
                 >
                   {t('快速预览')}
                 </button>
-                <button
+                <button className="button compact"
                   type="button"
                   title={isDesktop ? undefined : t('请在桌面端操作本机文件。')}
                   disabled={acting || !allowed.canReveal || !isDesktop}

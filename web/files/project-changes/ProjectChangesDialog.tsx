@@ -58,7 +58,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
     <Modal title={t('项目改动')} subtitle={String(project.name ?? '')} className="project-changes-modal" close={close}>
       <div className="project-changes-toolbar">
         <strong>{changes?.branch || t('本机项目')}</strong>
-        <button type="button" aria-label={t('刷新项目改动')} disabled={loading} onClick={() => setReload((count) => count + 1)}>
+        <button className="button compact" type="button" aria-label={t('刷新项目改动')} disabled={loading} onClick={() => setReload((count) => count + 1)}>
           <RefreshCw size={13} className={loading ? 'spin' : undefined} aria-hidden /> {t('刷新')}
         </button>
       </div>

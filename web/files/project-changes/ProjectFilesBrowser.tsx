@@ -8,7 +8,7 @@ import { officeErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ProjectFilesBrowserProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import { failureCode } from '../file-preview/preview-rules';
 import { localFileActivity } from '../local-file-activity';
 import { listProjectFiles, type ProjectFile, type ProjectFileEntry, type ProjectFileList, projectFilePath, readProjectFile } from './project-requests';
@@ -113,10 +113,10 @@ export function ProjectFilesBrowser({ projects, initialProjectID, close }: Proje
             ))}
           </select>
         </label>
-        <button type="button" aria-label={t('返回上一级')} disabled={folder === ''} onClick={() => goTo(folder.includes('/') ? folder.slice(0, folder.lastIndexOf('/')) : '')}>
+        <button className="icon-button" type="button" aria-label={t('返回上一级')} disabled={folder === ''} onClick={() => goTo(folder.includes('/') ? folder.slice(0, folder.lastIndexOf('/')) : '')}>
           <ArrowUp size={14} aria-hidden />
         </button>
-        <button type="button" aria-label={t('刷新文件列表')} disabled={loading || !projectID} onClick={() => setReload((count) => count + 1)}>
+        <button className="icon-button" type="button" aria-label={t('刷新文件列表')} disabled={loading || !projectID} onClick={() => setReload((count) => count + 1)}>
           <RefreshCw size={14} className={loading ? 'spin' : undefined} aria-hidden />
         </button>
         <form
@@ -128,11 +128,11 @@ export function ProjectFilesBrowser({ projects, initialProjectID, close }: Proje
         >
           <input type="search" aria-label={t('搜索文件名')} placeholder={t('搜索文件名')} value={field} onChange={(event) => setField(event.target.value)} />
           {field || search ? (
-            <button type="button" aria-label={t('清空搜索')} disabled={!projectID} onClick={() => goTo(folder)}>
+            <button className="icon-button" type="button" aria-label={t('清空搜索')} disabled={!projectID} onClick={() => goTo(folder)}>
               <X size={13} aria-hidden />
             </button>
           ) : null}
-          <button type="submit" disabled={!projectID}>
+          <button className="button compact" type="submit" disabled={!projectID}>
             {t('搜索')}
           </button>
         </form>
@@ -150,7 +150,7 @@ export function ProjectFilesBrowser({ projects, initialProjectID, close }: Proje
       {error ? (
         <div className="file-error" role="alert">
           {error}{' '}
-          <button type="button" disabled={loading} onClick={() => setReload((count) => count + 1)}>
+          <button className="button compact" type="button" disabled={loading} onClick={() => setReload((count) => count + 1)}>
             {t('重试')}
           </button>
         </div>
@@ -159,7 +159,7 @@ export function ProjectFilesBrowser({ projects, initialProjectID, close }: Proje
         search ? (
           <p className="changes-note">
             {t('没有匹配的文件。')}{' '}
-            <button type="button" onClick={() => goTo(folder)}>
+            <button className="button compact" type="button" onClick={() => goTo(folder)}>
               {t('清空搜索')}
             </button>
           </p>

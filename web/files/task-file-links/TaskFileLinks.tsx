@@ -11,11 +11,12 @@ import type { TaskFileLinksProps } from '../../workspace/mounts/mount-props';
 import { AttachmentPicker } from '../attachments/AttachmentPicker';
 import { attachmentsReady } from '../../records/attachment-rules';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFileTransfers, useTaskFileRoute } from '../task-file-transfers';
 import { FileDetails } from './file-details';
 import { actionFailure, runFileAction, taskFilePath } from './task-file-actions';
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
+import './task-file-links.css';
 
 const sameName = (id: string) => id;
 

@@ -172,10 +172,10 @@ export function MachineCard({ node, items, now, connected, owner, remark, remove
         </span>
         {owner && (
           <span className="machine-card-actions">
-            <button type="button" title={t('编辑本地备注名')} aria-label={t('编辑 {{value1}} 的备注名', { value1: label })} onClick={() => remark(node.id)}>
+            <button className="icon-button" type="button" title={t('编辑本地备注名')} aria-label={t('编辑 {{value1}} 的备注名', { value1: label })} onClick={() => remark(node.id)}>
               <Pencil size={12} aria-hidden="true" />
             </button>
-            <button type="button" className="danger" title={t('删除配对机器')} aria-label={t('删除配对机器 {{value1}}', { value1: label })} onClick={() => remove(node.id)}>
+            <button type="button" className="button danger" title={t('删除配对机器')} aria-label={t('删除配对机器 {{value1}}', { value1: label })} onClick={() => remove(node.id)}>
               <Trash2 size={12} aria-hidden="true" />
             </button>
           </span>

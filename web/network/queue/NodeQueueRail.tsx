@@ -76,7 +76,7 @@ export function NodeQueueRail(props: NodeQueueRailProps) {
       </button>
       <div className="node-queue-toolbar">
         <span>{error ? t('正在确认队列状态') : paused ? t('后续启动已暂停') : t('按来源分别排队执行')}</span>
-        <button type="button" className="button small" disabled={busy || !snapshot || Boolean(error)} onClick={() => props.pause(!paused)}>
+        <button type="button" className="button compact" disabled={busy || !snapshot || Boolean(error)} onClick={() => props.pause(!paused)}>
           {paused ? <Play size={13} aria-hidden="true" /> : <Pause size={13} aria-hidden="true" />}
           {paused ? t('恢复队列') : t('暂停队列')}
         </button>
@@ -89,7 +89,7 @@ export function NodeQueueRail(props: NodeQueueRailProps) {
       {props.retry && (
         <p className="node-queue-warning">
           {t('上次队列操作结果未确认。')}
-          <button type="button" className="button small" onClick={props.retry}>
+          <button type="button" className="button compact" onClick={props.retry}>
             {t('重试确认')}
           </button>
         </p>
@@ -156,7 +156,7 @@ function QueueCard({ entry, items, tasks, nodeName, busy, error, open, control, 
       )}
       {slotHeld && <p className="node-queue-note">{finishedExecution(conversation) ? t('执行已完成 · 正在同步队列') : t('执行槽已保留 · 在会话中继续处理')}</p>}
       {task && (
-        <button type="button" className="button small danger" disabled={locked} onClick={() => stop(task)}>
+        <button type="button" className="button compact danger" disabled={locked} onClick={() => stop(task)}>
           {task.state === 'failed' ? t('结束并移出队列') : t('停止执行')}
         </button>
       )}

@@ -25,7 +25,7 @@ function Metric({ label, value, small }: { label: string; value: string; small?:
 
 function Control({ active = false, disabled = false, title, onClick, children }: { active?: boolean; disabled?: boolean; title?: string | undefined; onClick: () => void; children: ReactNode }) {
   return (
-    <button type="button" className={active ? 'button small active' : 'button small'} aria-pressed={active} disabled={disabled} title={title} onClick={onClick}>
+    <button type="button" className={active ? 'button compact active' : 'button compact'} aria-pressed={active} disabled={disabled} title={title} onClick={onClick}>
       {children}
     </button>
   );

@@ -1,4 +1,5 @@
 import { productName } from '../identity';
+import { WORDMARK_SIZE, WORDMARK_TEXT, WORDMARK_VIEW_BOX } from '../wordmark-art';
 
 // The lettering is drawn in the view box of the brand artwork, so every place that sizes the
 // wordmark (118×37 here, larger on the sign-in and loading screens) keeps its proportions.
@@ -6,26 +7,14 @@ export function Wordmark() {
   return (
     <svg
       className="tarnwey-wordmark"
-      viewBox="64 344 1332 412"
-      width={118}
-      height={37}
+      viewBox={WORDMARK_VIEW_BOX}
+      width={WORDMARK_SIZE.width}
+      height={WORDMARK_SIZE.height}
       role="img"
       aria-label={productName}
       focusable="false"
     >
-      <text
-        x={730}
-        y={600}
-        textAnchor="middle"
-        dominantBaseline="middle"
-        fontFamily="Manrope, sans-serif"
-        fontWeight={700}
-        fontSize={330}
-        letterSpacing={-12}
-        fill="currentColor"
-      >
-        {productName}
-      </text>
+      <text {...WORDMARK_TEXT}>{productName}</text>
     </svg>
   );
 }

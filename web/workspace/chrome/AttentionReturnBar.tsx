@@ -15,7 +15,7 @@ export function AttentionReturnBar({ count, open }: AttentionReturnBarProps) {
   useEffect(() => buttonRef.current?.focus({ preventScroll: true }), []);
   return (
     <div className="attention-return-bar">
-      <button ref={buttonRef} type="button" onClick={open}>
+      <button className="button compact" ref={buttonRef} type="button" onClick={open}>
         {t('返回待办')}
       </button>
       {count !== null ? <span className="attention-return-count">{t('{{count}} 条待办', { count })}</span> : null}

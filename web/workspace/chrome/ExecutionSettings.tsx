@@ -47,7 +47,7 @@ export function ExecutionSettings({ data, busy, refresh, nodeName, saveExecution
         <div className="settings-card-head">
           <h3>{t('工作文件夹')}</h3>
           {addFolder ? (
-            <button type="button" onClick={addFolder} disabled={busy}>
+            <button className="button compact" type="button" onClick={addFolder} disabled={busy}>
               <FolderPlus size={14} aria-hidden /> {t('添加执行文件夹')}
             </button>
           ) : null}

@@ -36,7 +36,7 @@ export function SettingsShell({ navigation, content, modelSetupPending, returnFr
           {modelSetupPending && MODEL_SETUP_VIEWS.has(view) ? (
             <div className="model-setup-return">
               <span>{t('草稿已保留。完成设置后，返回会话选择模型并发送。')}</span>
-              <button type="button" onClick={returnFromModelSetup}>
+              <button className="button compact" type="button" onClick={returnFromModelSetup}>
                 {t('返回会话')}
               </button>
             </div>

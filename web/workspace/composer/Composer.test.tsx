@@ -1,4 +1,4 @@
-import { act, render, screen } from '@testing-library/react';
+import { act, fireEvent, render, screen } from '@testing-library/react';
 import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
@@ -30,6 +30,7 @@ function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) 
       stopControl={null}
       stopPhase={null}
       sendMode="enter"
+      selection={0}
       saveFailed={false}
       textareaRef={textareaRef}
       onEdit={() => undefined}
@@ -99,6 +100,20 @@ describe('the composer box', () => {
     // A box already at its largest is not measured at all while text is appended.
     if (content === 500) expect(measurements).toBe(0);
     else expect(measurements).toBeLessThanOrEqual(2);
+  });
+
+  it('puts the caret into the text box on a press on its padding, but leaves its controls their own', () => {
+    const { container } = render(composer('draft'));
+    const box = screen.getByRole('textbox', { name: '会话消息' });
+    const count = container.querySelector('.composer-input-count')!;
+    expect(fireEvent.mouseDown(count, { button: 0 })).toBe(false);
+    expect(document.activeElement).toBe(box);
+
+    box.blur();
+    const send = screen.getByRole('button', { name: '发送消息' });
+    expect(fireEvent.mouseDown(send, { button: 0 })).toBe(true);
+    expect(fireEvent.mouseDown(count, { button: 2 })).toBe(true);
+    expect(document.activeElement).not.toBe(box);
   });
 
   it('leaves the box to the style sheet where the browser fits fields by their content', () => {

@@ -40,6 +40,8 @@ export interface ComposerProps {
   stopControl: StopControl | null;
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
+  /** Changes with every selection of a conversation (the completion menus close). */
+  selection: number;
   /** The send stops for a model first; the button's title says so. */
   modelGuideRequired?: (draft: ConversationDraft) => boolean;
   /** The model, reasoning and routing choices beside the send button. */
@@ -112,6 +114,9 @@ function ReferenceChip({ reference, disabled, remove }: { reference: ContextRefe
   );
 }
 
+// What a press inside the composer leaves to itself: its controls, the text box and the menus.
+const COMPOSER_CONTROLS = 'button, a, input, textarea, select, label, summary, [role], [tabindex], [contenteditable]';
+
 export function Composer(props: ComposerProps) {
   const { draft, subject, selected, canWrite, busy, stopControl, stopPhase, textareaRef } = props;
   const length = draftLength(draft, selected);
@@ -142,6 +147,7 @@ export function Composer(props: ComposerProps) {
   const completion = props.completion;
   const menus = useComposerMenus({
     textareaRef,
+    selection: props.selection,
     text: draft.text,
     routing: draft.routing,
     scopeKey: completion.scopeKey,
@@ -316,6 +322,15 @@ export function Composer(props: ComposerProps) {
     <div className="composer-area">
       <form
         className={`conversation-composer${canWrite ? '' : ' read-only'}`}
+        onMouseDown={(event) => {
+          // A press on the composer's own padding (the count line, the gaps around the chips)
+          // puts the caret into the text box, so that what is typed next lands there.
+          const textarea = textareaRef.current;
+          if (event.button !== 0 || !textarea || textarea.disabled || !(event.target instanceof Element)) return;
+          if (event.target.closest(COMPOSER_CONTROLS)) return;
+          event.preventDefault();
+          textarea.focus();
+        }}
         onSubmit={(event) => {
           event.preventDefault();
           props.onSubmit(event);

@@ -12,9 +12,13 @@ import type { ConversationItem } from '../records/conversation-items';
 import type { NoteHistoryEntry, SourcePage } from './context-records';
 import { ContextReadsTab } from './ContextReadsTab';
 import { ContextRunsTab } from './ContextRunsTab';
-import { ContextStateTab } from './ContextStateTab';
 import type { MemoryDraft } from './MemoryEditor';
 import { useContextPanelData } from './use-context-panel';
+import { lazyView } from '../../shell/lazy-view';
+import './context.css';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const ContextStateTab = lazyView(() => import('./ContextStateTab').then((module) => module.ContextStateTab));
 
 export type ContextTab = 'state' | 'reads' | 'runs';
 
@@ -105,7 +109,7 @@ export function ContextPanel({ item, tasks, owner, projects = [], nodeName, brai
             </button>
           ))}
         </div>
-        <button type="button" disabled={loading} onClick={() => void run(async () => undefined)}>
+        <button className="button compact" type="button" disabled={loading} onClick={() => void run(async () => undefined)}>
           {t('刷新')}
         </button>
       </div>

@@ -62,7 +62,7 @@ export function ContextReadsTab(props: ContextReadsTabProps) {
       {runs
         .filter((run) => run.knowledge.nextOffset !== null)
         .map((run) => (
-          <button key={run.id} type="button" disabled={props.disabled} onClick={() => props.loadMore(run)}>
+          <button className="button compact" key={run.id} type="button" disabled={props.disabled} onClick={() => props.loadMore(run)}>
             {t('加载更多')}
           </button>
         ))}

@@ -84,10 +84,10 @@ export function ContextStateTab(props: ContextStateTabProps) {
       <p className="context-hint">{t('当前要求优先于历史与知识参考。修改条目会用于后续读取和执行，已发给模型的内容无法收回。')}</p>
       {capture ? (
         <div className="context-actions">
-          <button type="button" disabled={disabled} onClick={() => captureGoal('memory')}>
+          <button className="button compact" type="button" disabled={disabled} onClick={() => captureGoal('memory')}>
             {t('存为项目 Wiki')}
           </button>
-          <button type="button" disabled={disabled} onClick={() => captureGoal('skill')}>
+          <button className="button compact" type="button" disabled={disabled} onClick={() => captureGoal('skill')}>
             {t('沉淀为 Skill 模板草稿')}
           </button>
         </div>
@@ -97,7 +97,7 @@ export function ContextStateTab(props: ContextStateTabProps) {
         <>
           <div className="context-section-head">
             <h4>{t('会话约束与决定')}</h4>
-            <button
+            <button className="button compact"
               type="button"
               disabled={disabled}
               onClick={() =>
@@ -120,10 +120,10 @@ export function ContextStateTab(props: ContextStateTabProps) {
                 <blockquote>{note.source.quote}</blockquote>
                 <p className="context-meta">{t('来源版本：{{revision}}', { revision: shortRevision(note.source.revision) })}</p>
                 <div className="context-actions">
-                  <button type="button" disabled={disabled} onClick={() => props.readSource(note.source, 0)}>
+                  <button className="button compact" type="button" disabled={disabled} onClick={() => props.readSource(note.source, 0)}>
                     {t('查看原文')}
                   </button>
-                  <button
+                  <button className="button compact"
                     type="button"
                     disabled={disabled}
                     onClick={() =>
@@ -132,16 +132,16 @@ export function ContextStateTab(props: ContextStateTabProps) {
                   >
                     {note.authority === 'user' ? t('修正条目') : t('确认或修正')}
                   </button>
-                  <button type="button" disabled={disabled} onClick={() => props.withdrawNote(note)}>
+                  <button className="button compact" type="button" disabled={disabled} onClick={() => props.withdrawNote(note)}>
                     {t('使条目失效')}
                   </button>
                   {memory && note.authority === 'user' ? (
-                    <button type="button" disabled={disabled || memory.projectName === null} onClick={() => setMemoryNote(note)}>
+                    <button className="button compact" type="button" disabled={disabled || memory.projectName === null} onClick={() => setMemoryNote(note)}>
                       {t('存为项目 Wiki')}
                     </button>
                   ) : null}
                   {capture && note.authority === 'user' ? (
-                    <button
+                    <button className="button compact"
                       type="button"
                       disabled={disabled}
                       onClick={() =>
@@ -194,7 +194,7 @@ export function ContextStateTab(props: ContextStateTabProps) {
               }}
             />
           ) : null}
-          <button type="button" disabled={disabled} onClick={() => props.loadHistory(0)}>
+          <button className="button compact" type="button" disabled={disabled} onClick={() => props.loadHistory(0)}>
             {t('查看条目变更记录')}
           </button>
           {props.history ? (
@@ -210,7 +210,7 @@ export function ContextStateTab(props: ContextStateTabProps) {
                 ))}
               </ul>
               {noteHistoryHasMore(props.history.length) ? (
-                <button type="button" disabled={disabled} onClick={() => props.loadHistory(props.history!.length)}>
+                <button className="button compact" type="button" disabled={disabled} onClick={() => props.loadHistory(props.history!.length)}>
                   {t('加载更多')}
                 </button>
               ) : null}
@@ -230,7 +230,7 @@ export function ContextStateTab(props: ContextStateTabProps) {
                 <strong>{memory.name}</strong> <span>{memory.provenance?.text}</span> <span>{memoryStatusText(memory.status)}</span>{' '}
                 <span title={memory.revision}>{shortRevision(memory.revision)}</span>
                 {memory.status !== 'withdrawn' ? (
-                  <button type="button" disabled={disabled} onClick={() => props.withdrawMemory(memory)}>
+                  <button className="button compact" type="button" disabled={disabled} onClick={() => props.withdrawMemory(memory)}>
                     {t('撤回项目记忆')}
                   </button>
                 ) : null}
@@ -249,11 +249,11 @@ export function ContextStateTab(props: ContextStateTabProps) {
           <pre>{props.source.content}</pre>
           <div className="context-actions">
             {props.source.nextOffset !== null ? (
-              <button type="button" disabled={disabled} onClick={() => props.readSource(props.source!, props.source!.nextOffset!)}>
+              <button className="button compact" type="button" disabled={disabled} onClick={() => props.readSource(props.source!, props.source!.nextOffset!)}>
                 {t('读取下一页')}
               </button>
             ) : null}
-            <button type="button" onClick={props.closeSource}>
+            <button className="button compact" type="button" onClick={props.closeSource}>
               {t('收起原文')}
             </button>
           </div>

@@ -93,10 +93,10 @@ export function MemoryEditor({ note, projectName, memories, rules, disabled, sav
         </select>
       </label>
       <div className="context-actions">
-        <button type="submit" disabled={!ready || disabled}>
+        <button className="button compact" type="submit" disabled={!ready || disabled}>
           {t('保存')}
         </button>
-        <button type="button" onClick={cancel}>
+        <button className="button compact" type="button" onClick={cancel}>
           {t('取消')}
         </button>
       </div>

@@ -55,10 +55,10 @@ export function NoteEditor({ initial, disabled, save, cancel }: NoteEditorProps)
       </label>
       <p className="context-hint">{t('摘录必须与所选来源原文一致，保存时会校验。')}</p>
       <div className="context-actions">
-        <button type="submit" disabled={!ready || disabled}>
+        <button className="button compact" type="submit" disabled={!ready || disabled}>
           {t('确认并保存')}
         </button>
-        <button type="button" onClick={cancel}>
+        <button className="button compact" type="button" onClick={cancel}>
           {t('取消')}
         </button>
       </div>

@@ -83,10 +83,10 @@ export function ConversationExportDialog({ item, close }: ConversationExportDial
       {status === 'started' ? <p role="status">{t('已发起下载，请检查下载位置。')}</p> : null}
       {status === 'failed' ? <p role="alert">{t('无法发起导出，请重试。')}</p> : null}
       <div className="modal-actions">
-        <button type="button" onClick={close}>
+        <button className="button" type="button" onClick={close}>
           {t('关闭')}
         </button>
-        <button type="button" className="primary" disabled={!opened} onClick={download}>
+        <button type="button" className="button primary" disabled={!opened} onClick={download}>
           {t('下载导出文件')}
         </button>
       </div>

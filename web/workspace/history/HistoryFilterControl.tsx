@@ -131,7 +131,7 @@ export function HistoryFilterControl(props: HistoryFilterControlProps) {
           </div>
           <button
             type="button"
-            className="history-filter-reset"
+            className="text-button history-filter-reset"
             disabled={!props.filtering}
             onClick={() => {
               props.onClear();

@@ -4,6 +4,7 @@ import { FileDiff, Package } from 'lucide-react';
 import { useEffect, useState } from 'react';
 
 import { t } from '../../shell/messages';
+import { DiffLines } from '../../shell/widgets';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import type { NodeNameOf, ProjectRecord } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
@@ -90,7 +91,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
                     {canWrite && !disabled && diffQuoteText ? (
                       <button
                         type="button"
-                        className="inspector-hunk-quote"
+                        className="button compact inspector-hunk-quote"
                         title={t('将此文件差异引用到输入框以便追问')}
                         onClick={(event) => {
                           event.preventDefault();
@@ -101,7 +102,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
                       </button>
                     ) : null}
                   </summary>
-                  <pre className="inspector-diff-pre">{artifact.patch}</pre>
+                  <DiffLines className="inspector-diff-pre" lines={artifact.patch.replace(/\r\n?/g, '\n').replace(/\n$/, '').split('\n')} />
                 </details>
               ))}
             </div>

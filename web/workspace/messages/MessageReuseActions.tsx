@@ -153,13 +153,13 @@ function ReuseDialog(props: {
         </p>
       ) : null}
       <div className="modal-actions">
-        <button type="button" onClick={props.close}>
+        <button className="button" type="button" onClick={props.close}>
           {t('取消')}
         </button>
-        <button type="button" disabled={!replace.ok} onClick={() => props.run('replace')}>
+        <button className="button" type="button" disabled={!replace.ok} onClick={() => props.run('replace')}>
           {t('替换草稿正文')}
         </button>
-        <button type="button" className="primary" disabled={!append.ok} onClick={() => props.run('append')}>
+        <button type="button" className="button primary" disabled={!append.ok} onClick={() => props.run('append')}>
           {t('追加到草稿')}
         </button>
       </div>

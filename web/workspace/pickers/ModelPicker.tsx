@@ -162,7 +162,7 @@ export function ModelPicker(props: ModelPickerProps) {
                   <strong>{t(issueText.title)}</strong>
                   <p>{t(issueText.description)}</p>
                   {props.onSetup ? (
-                    <button
+                    <button className="text-button"
                       type="button"
                       onClick={() => {
                         hide(false);
@@ -193,7 +193,7 @@ export function ModelPicker(props: ModelPickerProps) {
                   />
                   <div className="model-picker-toolbar">
                     <span>{t('按服务商和账号分组')}</span>
-                    <button
+                    <button className="text-button"
                       type="button"
                       disabled={groups.length === 0 || searching}
                       onClick={() => {

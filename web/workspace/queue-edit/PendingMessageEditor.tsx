@@ -85,10 +85,10 @@ export function PendingMessageEditor(props: PendingMessageEditorProps) {
           </p>
         ) : null}
         <div className="modal-actions">
-          <button type="button" onClick={requestClose}>
+          <button className="button" type="button" onClick={requestClose}>
             {t('取消')}
           </button>
-          <button type="submit" className="primary" disabled={saving || !valid || unchanged}>
+          <button type="submit" className="button primary" disabled={saving || !valid || unchanged}>
             {saving ? t('正在保存…') : t('保存修改')}
           </button>
         </div>

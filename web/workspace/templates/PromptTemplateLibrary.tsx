@@ -60,15 +60,15 @@ export function PromptTemplateLibrary({ scopeKey, draft, existingConversation, o
           value={search}
           onChange={(event) => library.setSearch(event.target.value)}
         />
-        <button type="button" disabled={busy} onClick={() => void library.refresh()}>
+        <button className="button compact" type="button" disabled={busy} onClick={() => void library.refresh()}>
           {t('刷新')}
         </button>
-        <button type="button" className="primary" disabled={creating} onClick={() => library.setEditor(freshEditor())}>
+        <button type="button" className="button compact primary" disabled={creating} onClick={() => library.setEditor(freshEditor())}>
           {t('新建模板')}
         </button>
       </div>
       <div className="prompt-template-list-meta">
-        <button type="button" disabled={creating || !isValidTemplateText(draft.text)} onClick={() => library.setEditor(freshEditor('', draft.text))}>
+        <button className="button compact" type="button" disabled={creating || !isValidTemplateText(draft.text)} onClick={() => library.setEditor(freshEditor('', draft.text))}>
           {t('将当前草稿存为模板')}
         </button>
         <span className="prompt-template-count">
@@ -138,7 +138,7 @@ export function PromptTemplateLibrary({ scopeKey, draft, existingConversation, o
         <summary>{t('从常用示例开始')}</summary>
         <p className="muted">{t('示例只有在你编辑并保存后才会加入模板库。')}</p>
         {TEMPLATE_EXAMPLES.map((example) => (
-          <button key={example.title} type="button" disabled={creating} onClick={() => library.setEditor(freshEditor(t(example.title), t(example.text)))}>
+          <button className="button compact" key={example.title} type="button" disabled={creating} onClick={() => library.setEditor(freshEditor(t(example.title), t(example.text)))}>
             {t(example.title)}
           </button>
         ))}
@@ -173,10 +173,10 @@ export function PromptTemplateLibrary({ scopeKey, draft, existingConversation, o
             </p>
           ) : null}
           <div className="modal-actions">
-            <button type="button" disabled={busy} onClick={() => library.setDeleting(null)}>
+            <button className="button" type="button" disabled={busy} onClick={() => library.setDeleting(null)}>
               {t('取消')}
             </button>
-            <button type="button" className="danger" disabled={busy} onClick={() => void library.remove(deleting)}>
+            <button type="button" className="button danger" disabled={busy} onClick={() => void library.remove(deleting)}>
               {t('确认删除模板')}
             </button>
           </div>

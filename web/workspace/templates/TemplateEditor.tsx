@@ -54,16 +54,16 @@ export function TemplateEditor({ state, busy, full, error, conflict, save, saveA
             <summary>{t('其他窗口保存的最新内容')}</summary>
             <strong>{conflict.title}</strong>
             <pre>{conflict.text}</pre>
-            <button type="button" disabled={busy || full} onClick={() => saveAsNew(title, text)}>
+            <button className="button compact" type="button" disabled={busy || full} onClick={() => saveAsNew(title, text)}>
               {t('将当前编辑另存为新模板')}
             </button>
           </details>
         ) : null}
         <div className="modal-actions">
-          <button type="button" onClick={requestClose}>
+          <button className="button" type="button" onClick={requestClose}>
             {t('取消')}
           </button>
-          <button type="submit" className="primary" disabled={busy || !valid}>
+          <button type="submit" className="button primary" disabled={busy || !valid}>
             {busy ? t('正在保存…') : t('保存')}
           </button>
         </div>

@@ -80,7 +80,7 @@ function RecoveryItem({ diagnostic, step, props, several, unavailable }: { diagn
                 ))}
               </ul>
               {navigate ? (
-                <button type="button" onClick={() => diagnosticsFor(node.nodeID)}>
+                <button className="button compact" type="button" onClick={() => diagnosticsFor(node.nodeID)}>
                   {t('查看连接诊断')}
                 </button>
               ) : null}
@@ -90,31 +90,31 @@ function RecoveryItem({ diagnostic, step, props, several, unavailable }: { diagn
       ) : null}
       <div className="workflow-recovery-actions">
         {navigate && deviceOf ? (
-          <button type="button" onClick={() => diagnosticsFor(deviceOf)}>
+          <button className="button compact" type="button" onClick={() => diagnosticsFor(deviceOf)}>
             {t('查看连接诊断')}
           </button>
         ) : null}
         {navigate && owner && localReasons.some((code) => modelReasons.has(code)) ? (
-          <button type="button" onClick={() => navigate('models')}>
+          <button className="button compact" type="button" onClick={() => navigate('models')}>
             {t('打开模型设置')}
           </button>
         ) : null}
         {navigate && owner && (queue?.local || localReasons.includes('queue_unavailable')) ? (
-          <button type="button" onClick={() => navigate('queue')}>
+          <button className="button compact" type="button" onClick={() => navigate('queue')}>
             {t('查看本机队列')}
           </button>
         ) : null}
         {canEdit ? (
-          <button type="button" disabled={busy || unavailable} onClick={() => props.editStep(step)}>
+          <button className="button compact" type="button" disabled={busy || unavailable} onClick={() => props.editStep(step)}>
             {t('修改此步骤')}
           </button>
         ) : null}
         {canRetryStep(value, step) ? (
-          <button type="button" disabled={busy || unavailable} onClick={() => props.retry(step)}>
+          <button className="button compact" type="button" disabled={busy || unavailable} onClick={() => props.retry(step)}>
             {t('重试此步骤')}
           </button>
         ) : null}
-        <button type="button" onClick={() => props.showStep(step)}>
+        <button className="button compact" type="button" onClick={() => props.showStep(step)}>
           {t('查看步骤')}
         </button>
       </div>
@@ -136,7 +136,7 @@ export function WorkflowRecovery(props: WorkflowRecoveryProps) {
       {unavailable ? (
         <div className="workflow-recovery-stale">
           <p role="status">{t('最新状态暂时无法确认；下方如有记录，仅供参考。')}</p>
-          <button type="button" onClick={refresh}>
+          <button className="button compact" type="button" onClick={refresh}>
             {t('刷新状态')}
           </button>
         </div>

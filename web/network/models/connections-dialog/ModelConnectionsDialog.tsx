@@ -9,17 +9,9 @@ import type { ModelProvider } from '../model-records';
 import { ConnectionFormSection } from './ConnectionFormSection';
 import { ConnectionOverview } from './ConnectionOverview';
 import { useConnectionsDialog } from './use-connections-dialog';
+import type { ModelConnectionsDialogProps } from '../../../workspace/mounts/mount-props';
 import '../models.css';
 import './connections-dialog.css';
-
-export interface ModelConnectionsDialogProps {
-  onboarding?: boolean;
-  close: () => void;
-  /** After every saved change; with a model id when a new default was chosen. */
-  changed: (modelID?: string) => void;
-  /** Opens the model settings page. */
-  advanced: () => void;
-}
 
 function hostOf(address: string): string {
   try {
@@ -126,7 +118,7 @@ export function ModelConnectionsDialog({ onboarding = false, close, changed, adv
       </div>
       <footer className="connection-footer">
         {onboarding ? (
-          <button type="button" className="connection-later" onClick={closeGuarded}>
+          <button type="button" className="button connection-later" onClick={closeGuarded}>
             {t('稍后配置')}
           </button>
         ) : (
