@@ -6,7 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/identity.gen.h"
-#include "app/second_instance.h"
+#include "desktop/second_instance.h"
 #include "common/try.h"
 #include "desktop/application_updater.h"
 #include "desktop/close_to_tray.h"
@@ -119,9 +119,10 @@ int run_desktop(DesktopStartRequest request) {
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
 
-  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
-  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   auto folders = platform::make_known_folders();
+  std::shared_ptr<platform::ChildProcesses> processes = 
+      platform::make_child_processes(folders->installation_folder().value_or(std::filesystem::path()));
+  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   // Prepared now, off the main thread, so the first completion sound does not wait.
   registry.manage(std::make_shared<AttentionServices>(
       AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));

@@ -29,17 +29,9 @@ std::expected<void, UpdateError> wait_for_clean_exit(DesktopState& desktop, cons
   if (service.poisoned()) return std::unexpected(UpdateError::shutdown_failed);
   platform::ChildProcess* process = service->process();
   if (!process) return std::unexpected(UpdateError::shutdown_failed);
-  const auto deadline = wait.now() + wait.limit;
-  for (;;) {
-    const auto tested = process->wait_for(std::chrono::milliseconds(0));
-    if (!tested) return std::unexpected(UpdateError::shutdown_failed);
-    if (*tested) {
-      if (**tested != 0) return std::unexpected(UpdateError::shutdown_failed);
-      return {};
-    }
-    if (wait.now() >= deadline) return std::unexpected(UpdateError::shutdown_failed);
-    wait.sleep(wait.poll);
-  }
+  const auto ended = platform::wait_until(*process, wait.now() + wait.limit, wait.now, wait.poll);
+  if (!ended || !*ended || **ended != 0) return std::unexpected(UpdateError::shutdown_failed);
+  return {};
 }
 
 // The record is read through links, as the service may keep its data behind one, but only as a

@@ -26,12 +26,9 @@ struct DesktopState;
 
 // How the install waits for the local service to end. Tests give their own clock and sleep.
 struct ServiceWait {
-  std::chrono::milliseconds poll{100};
+  std::chrono::milliseconds poll{100};  // how often the clock is read while the service runs
   std::chrono::milliseconds limit{30000};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-  std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds pause) {
-    std::this_thread::sleep_for(pause);
-  };
 };
 
 // Registered at start; the install command finds it as a shared state.

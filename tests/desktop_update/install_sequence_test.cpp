@@ -37,7 +37,7 @@ std::string granted(std::string_view with_lease = lease) {
   return std::string(R"({"ready":true,"lease":")") + std::string(with_lease) + R"(","blockers":)" + no_blockers + "}";
 }
 
-// The virtual clock of the wait for the service: a sleep moves it on.
+// The virtual clock of the wait for the service: each wait moves it on.
 struct VirtualClock {
   std::mutex mutex;
   std::chrono::steady_clock::time_point now{};
@@ -80,7 +80,8 @@ class Install : public ::testing::Test {
       std::lock_guard lock(clock_.mutex);
       return clock_.now;
     };
-    services_->wait.sleep = [this](std::chrono::milliseconds pause) {
+    // Each wait for the service takes its whole limit on the test's clock.
+    child_->on_wait = [this](std::chrono::milliseconds pause) {
       std::function<void(std::chrono::steady_clock::time_point)> hook;
       std::chrono::steady_clock::time_point now;
       {
@@ -115,6 +116,8 @@ class Install : public ::testing::Test {
   std::optional<std::string> stored_error() { return state_->inner.lock()->preferences.installation_error; }
 
   TempDir dir_;
+  // Before the service's record, whose release still waits on it.
+  VirtualClock clock_;
   ScriptedChild* child_ = nullptr;
   std::shared_ptr<DesktopState> desktop_;
   update::testing::MinisignTestSigner signer_;
@@ -124,7 +127,6 @@ class Install : public ::testing::Test {
   std::shared_ptr<FakeLocalHttp> http_ = std::make_shared<FakeLocalHttp>();
   std::shared_ptr<FakeProcessControl> process_ = std::make_shared<FakeProcessControl>();
   std::shared_ptr<UpdateInstallServices> services_;
-  VirtualClock clock_;
   AsyncRuntime runtime_{AsyncRuntime::Sizes{.workers = 1, .blocking = 2}};
 };
 

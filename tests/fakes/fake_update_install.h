@@ -54,6 +54,8 @@ class ScriptedChild final : public platform::ChildProcess {
   std::error_code kill_tree() override;
   void end(int status) { status_.store(status); }
   void fail_waits() { failing_.store(true); }
+  // Called with the limit of each wait that finds the child running, as the time that wait takes.
+  std::function<void(std::chrono::milliseconds)> on_wait;
 
  private:
   std::atomic<int> status_{-1};

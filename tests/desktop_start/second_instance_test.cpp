@@ -1,4 +1,4 @@
-#include "app/second_instance.h"
+#include "desktop/second_instance.h"
 
 #include <gtest/gtest.h>
 
