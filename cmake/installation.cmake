@@ -1,5 +1,6 @@
 # Lays out an installation in the build folder, as the program expects to find it beside itself:
 #   installation/Tarnwey                 the executable
+#   installation/tarnwey-service-supervisor   the supervisor of the local service's process tree
 #   installation/runtime/node            a link to the system's node
 #   installation/runtime/server/         a copy of service/ (desktop-entry.mjs and the HTTP side)
 #   installation/runtime/server/dist/    a copy of dist/, the web build, when it exists
@@ -34,6 +35,9 @@ add_custom_target(tarnwey_runtime_layout ALL
           -DNODE=${TARNWEY_NODE} -P ${CMAKE_CURRENT_LIST_DIR}/installation.cmake
   COMMENT "Laying out the local service's runtime folder"
   VERBATIM)
+# Built straight into the layout: the service tests start the service under it too.
+set_target_properties(tarnwey_service_supervisor PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${TARNWEY_INSTALLATION_DIR}")
+add_dependencies(tarnwey_runtime_layout tarnwey_service_supervisor)
 
 if(TARGET tarnwey)
   add_custom_target(tarnwey_installation ALL

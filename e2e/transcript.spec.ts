@@ -45,6 +45,19 @@ test.describe('a long conversation', () => {
     await expect(page.locator('.chat-message.user').filter({ hasText: 'One more section, please' })).toBeInViewport({ timeout: 15_000 });
   });
 
+  test('a message sent after scrolling up lands in view', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await transcript(page).hover();
+    await page.mouse.wheel(0, -3000);
+    await expect(page.getByRole('button', { name: '回到最新消息' })).toBeVisible();
+    await expect(page.locator('[data-message-id="long-59"]')).not.toBeInViewport();
+    await page.getByRole('textbox', { name: '会话消息' }).fill('A follow-up from further up');
+    await page.getByRole('button', { name: '发送消息' }).click();
+    await expect(page.locator('.chat-message.user').filter({ hasText: 'A follow-up from further up' })).toBeInViewport({ timeout: 15_000 });
+    await expect(page.getByRole('button', { name: '回到最新消息' })).toBeHidden();
+  });
+
   test('a streamed reply keeps the bottom until a wheel scroll up; "回到最新消息" returns and hides', async ({ page }) => {
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();

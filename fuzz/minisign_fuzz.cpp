@@ -3,11 +3,12 @@
 #include <span>
 #include <string>
 
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "desktop_update/minisign.h"
 #include "fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
+  using namespace tarnwey;
   using namespace tarnwey::update;
   const auto text = tarnwey::fuzz::as_text(data, size);
   const std::size_t split = text.find("\n--\n");

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "common/text.h"
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "desktop_update/fetch_manifest.h"
 #include "desktop_update/minisign.h"
 #include "desktop_update/release_rules.h"

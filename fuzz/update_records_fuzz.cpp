@@ -7,7 +7,7 @@
 #include "desktop_update/update_state.h"
 #include "fuzz_check.h"
 #include "fuzz_data_dir.h"
-#include "update_backup/backup_records.h"
+#include "desktop_update/backup_records.h"
 
 namespace {
 

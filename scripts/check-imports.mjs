@@ -12,10 +12,10 @@ const LAYERS = { records: 0, shell: 1, workspace: 2, files: 3, network: 3, atten
 const ENTRY_LAYER = 5;
 // The workspace's folders, lowest first; folders of one tier do not import each other.
 const WORKSPACE_TIERS = [
-  // What the service's records mean to the workspace, the names of its views, its widths and keys.
-  ['records', 'view', 'layout'],
-  // Drafts and their edits, finding text, the export, the activity journey.
-  ['drafts', 'search', 'export', 'journey'],
+  // What the service's records mean to the workspace, the names of its views.
+  ['records', 'view'],
+  // Drafts and their edits, finding text, the export, the activity journey, the layout and its keys.
+  ['drafts', 'search', 'export', 'journey', 'layout'],
   // Writes to the service; rendered markdown.
   ['requests', 'markdown'],
   // The slots the application fills, the traces of a reply, the model and routing pickers.

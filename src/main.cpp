@@ -27,7 +27,8 @@ using namespace tarnwey;
 // Nothing is printed but the inspect report; error codes stay inside the process.
 int run_firewall(const FirewallRun& run) {
   const auto folders = platform::make_known_folders();
-  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  std::shared_ptr<platform::ChildProcesses> processes = 
+      platform::make_child_processes(folders->installation_folder().value_or(std::filesystem::path()));
   FirewallRunner firewall(platform::make_firewall_host(), processes);
   return run_firewall_mode(run, folders->executable_path(), processes->executable_file_name("node"), firewall,
                            platform::write_standard_output)

@@ -16,9 +16,12 @@ const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
 // The PDF viewer and the engine's display layer load together, only with the first PDF.
 const pdfPreview = /[\\/](web[\\/]files[\\/]pdf-page-viewer[\\/]|node_modules[\\/]pdfjs-dist[\\/])/;
 
-export default defineConfig({
+export default defineConfig(({ command }) => ({
   root: webRoot,
   base: '/',
+  // The page of a build states the platform it is built for (see shell/build-platform.ts); tests
+  // and the development server leave it out and choose per test.
+  define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
   plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js')), soundClips()],
   build: {
     outDir: inWeb('../dist'),
@@ -51,4 +54,4 @@ export default defineConfig({
     hookTimeout: 30_000,
     maxWorkers: '50%',
   },
-});
+}));

@@ -52,7 +52,7 @@ std::optional<std::string> variable(std::string_view name) {
 }
 
 void BM_ProgramServiceStart(benchmark::State& state) {
-  auto processes = tarnwey::platform::make_child_processes();
+  auto processes = tarnwey::platform::make_child_processes(installation());
   tarnwey::ServiceLaunchSettings settings;
   settings.runtime_folder = installation() / "runtime";
   settings.data_dir = scratch_data_dir();

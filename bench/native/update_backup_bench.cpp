@@ -9,7 +9,7 @@
 #include <iostream>
 
 #include "desktop_update/update_state.h"
-#include "update_backup/create_backup.h"
+#include "desktop_update/create_backup.h"
 
 using namespace tarnwey;
 using namespace tarnwey::update;

@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "desktop_update/check_update.h"
 #include "desktop_update/download_update.h"
 #include "native_async/async_runtime.h"

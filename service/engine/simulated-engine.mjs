@@ -7,7 +7,7 @@ import { taskFileStore } from '../files/task-file-store.mjs';
 import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
 import { lastReply, replyFor, streamPieces } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
-import { plannerTask, WorkflowRunner } from './workflow-runner.mjs';
+import { finishPlanning, WorkflowRunner } from './workflow-runner.mjs';
 import { openRound, roundInputFiles } from './workflow-rounds.mjs';
 
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
@@ -134,12 +134,7 @@ export class SimulatedEngine {
     const workflow = this.app.workspace.workflow(workflowID);
     if (!workflow || workflow.state !== 'planning') return;
     const localID = this.record.network.local?.id ?? null;
-    const planner = workflow.planner;
-    planner.state = 'completed';
-    planner.checkpoint = '计划包含 1 个步骤';
-    const planning = plannerTask(this.app, workflow, planner.checkpoint);
-    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: planning.id, nodeID: localID, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
-    workflow.planVersion += 1;
+    finishPlanning(this.app, workflow, '计划包含 1 个步骤', localID);
     workflow.summary = '由一个步骤完成这次请求。';
     const roundRequestID = workflow.roundRequestID || workflow.requestID;
     const task = makeTask({

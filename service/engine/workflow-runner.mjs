@@ -84,12 +84,7 @@ export class WorkflowRunner {
     if (!workflow || workflow.state !== 'planning') return;
     const local = this.localID;
     const peer = this.peerID;
-    const planner = workflow.planner;
-    planner.state = 'completed';
-    planner.checkpoint = '计划包含 3 个步骤';
-    const planning = plannerTask(this.app, workflow, planner.checkpoint);
-    planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: planning.id, nodeID: local, phase: 'completed', summary: planner.checkpoint, atMs: this.app.now() }));
-    workflow.planVersion += 1;
+    finishPlanning(this.app, workflow, '计划包含 3 个步骤', local);
     workflow.summary = peer ? '先在本机整理要点，再交给配对设备处理数据，最后在本机汇总结果。' : '在本机依次整理、处理并汇总。';
     workflow.events = [...(workflow.events ?? []), { id: randomUUID(), kind: 'query', text: peer ? '查询可执行设备：本机与 1 台配对设备满足条件' : '查询可执行设备：本机满足条件' }];
     workflow.steps = [
@@ -347,8 +342,21 @@ export class WorkflowRunner {
   }
 }
 
+/**
+ * Ends the planning of the workflow's current round: the planner completes with its checkpoint,
+ * its attempt names the finished planning task, and the plan's version goes up.
+ */
+export function finishPlanning(app, workflow, checkpoint, nodeID) {
+  const planner = workflow.planner;
+  planner.state = 'completed';
+  planner.checkpoint = checkpoint;
+  const planning = plannerTask(app, workflow, checkpoint);
+  planner.attempts.push(makeAttempt({ number: planner.attempts.length + 1, executionID: planning.id, nodeID, phase: 'completed', summary: checkpoint, atMs: app.now() }));
+  workflow.planVersion += 1;
+}
+
 /** The finished task that planned a round: the planner's attempt names it like any execution. */
-export function plannerTask(app, workflow, summary) {
+function plannerTask(app, workflow, summary) {
   const task = makeTask({
     title: '规划任务', description: workflow.description, state: 'accepted', creatorID: workflow.creatorID,
     model: workflow.model, projectID: workflow.projectID, collaboration: { workflowID: workflow.id }, atMs: app.now(),

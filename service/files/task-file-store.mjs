@@ -17,7 +17,7 @@
 // after the service starts again.
 import { createHash, randomUUID } from 'node:crypto';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
-import { isAbsolute, join, relative } from 'node:path';
+import { isAbsolute, join, relative, sep } from 'node:path';
 
 import { readJsonRecordOrSetAside, writeJsonAtomically } from '../store/json-file.mjs';
 
@@ -81,8 +81,12 @@ export class TaskFileStore {
     for (const name of readdirSync(folders)) {
       const { record } = readJsonRecordOrSetAside(join(folders, name, ROUTE_FILE));
       if (typeof record?.key !== 'string' || !Array.isArray(record.inputs) || !Array.isArray(record.results)) continue;
-      const located = (file) => ({ ...file, path: isAbsolute(file.path) ? file.path : join(this.root, file.path) });
-      this.routes.set(record.key, { canSave: record.canSave !== false, canPublish: record.canPublish === true, canRetry: record.canRetry !== false, inputs: record.inputs.map(located), results: record.results.map(located) });
+      // Every file of a route lies inside the task-file folder; an entry naming another place is dropped.
+      const located = (list) => list.flatMap((file) => {
+        const path = typeof file?.path === 'string' && !isAbsolute(file.path) ? join(this.root, file.path) : '';
+        return path.startsWith(this.root + sep) ? [{ ...file, path }] : [];
+      });
+      this.routes.set(record.key, { canSave: record.canSave !== false, canPublish: record.canPublish === true, canRetry: record.canRetry !== false, inputs: located(record.inputs), results: located(record.results) });
     }
   }
 

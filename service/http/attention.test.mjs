@@ -78,6 +78,15 @@ describe('attention items', () => {
 });
 
 describe('POST /attention/check', () => {
+  test('names a renamed conversation by its new title', async () => {
+    const failed = task('failed');
+    const client = await ownerWith({ tasks: [failed] });
+    const key = `local:${failed.id}`;
+    assert.equal((await check(client)).items.find((item) => item.conversationKey === key).title, '任务 failed');
+    assert.equal((await client.api('/ui/conversation', { key, title: '周报复核' })).status, 200);
+    assert.equal((await check(client)).items.find((item) => item.conversationKey === key).title, '周报复核');
+  });
+
   test('announces what is new since the previous check, once', async () => {
     const waiting = task('waiting_approval');
     const client = await ownerWith({ tasks: [waiting] });

@@ -3,6 +3,8 @@
 // kept across a restart of the service.
 import assert from 'node:assert/strict';
 import { createHash, randomUUID } from 'node:crypto';
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import { replyFor } from '../engine/reply-text.mjs';
@@ -133,5 +135,30 @@ describe('attached files', () => {
       assert.deepEqual([refused.status, refused.json.error], [409, '上传尚未完成，请移除此附件后重新选择。']);
     }
     assert.deepEqual((await client.api('/bootstrap')).json.workflows, []);
+  });
+});
+
+describe('kept route lists', () => {
+  test('name only files inside the task-file folder; an entry naming another place is not served', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty' } });
+    await service.stop();
+    const key = 'local:kept';
+    const folder = join(service.dataDir, 'task-files', 'routes', Buffer.from(key).toString('hex'));
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(join(folder, 'inside'), 'kept');
+    const file = (id, path) => ({ id, name: `${id}.txt`, bytes: 4, state: 'complete', receivedBytes: 4, path, deliveries: [] });
+    const outside = [file('up', '../../../outside.txt'), file('absolute', '/etc/hostname')];
+    const inside = file('inside', join('routes', Buffer.from(key).toString('hex'), 'inside'));
+    writeFileSync(join(folder, 'route.json'), JSON.stringify({ key, canSave: true, canPublish: false, canRetry: true, inputs: [], results: [...outside, inside] }));
+    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: {} });
+    try {
+      const client = new TestClient(Number(new URL(again.url).port));
+      await client.signInDesktop();
+      assert.deepEqual((await client.api('/task-files/local/kept')).json.results.map((entry) => entry.id), ['inside']);
+      assert.equal((await client.api('/task-files/local/kept/absolute/text')).status, 404);
+      assert.equal((await client.api('/task-files/local/kept/inside/text')).json.text, 'kept');
+    } finally {
+      await again.close();
+    }
   });
 });

@@ -35,8 +35,15 @@ function concerns(user, task) {
   return user.owner || [task.creatorID, task.assigneeID, task.approverID].includes(user.id);
 }
 
-function entry(kind, conversationKey, source, key = `${kind}:${conversationKey}`) {
-  return { key, kind, conversationKey, title: source.title, detail: attentionDetails[kind], updatedAt: source.updatedAt };
+// A conversation renamed in the history carries its new title everywhere, the attention list too.
+function titleOf(record, conversationKey, source) {
+  const preferences = record.conversationPreferences ?? {};
+  const given = Object.hasOwn(preferences, conversationKey) ? preferences[conversationKey]?.title : undefined;
+  return typeof given === 'string' && given !== '' ? given : source.title;
+}
+
+function entry(record, kind, conversationKey, source, key = `${kind}:${conversationKey}`) {
+  return { key, kind, conversationKey, title: titleOf(record, conversationKey, source), detail: attentionDetails[kind], updatedAt: source.updatedAt };
 }
 
 /** Everything that needs this person now, the newest first. */
@@ -48,16 +55,16 @@ export function attentionItems(record, user) {
     const workflowID = task.collaboration?.workflowID;
     if (workflowID === undefined) {
       const kind = TASK_KINDS[task.state];
-      if (kind) items.push(entry(kind, `local:${task.id}`, task));
+      if (kind) items.push(entry(record, kind, `local:${task.id}`, task));
     } else if (STEP_KINDS[task.state] && workflows.has(workflowID) && UUID.test(workflowID)) {
       const kind = STEP_KINDS[task.state];
-      items.push(entry(kind, `workflow:${workflowID}`, task, `${kind}:local:${task.id}`));
+      items.push(entry(record, kind, `workflow:${workflowID}`, task, `${kind}:local:${task.id}`));
     }
   }
   for (const workflow of record.workflows) {
     const kind = WORKFLOW_KINDS[workflow.state];
     if (kind && UUID.test(workflow.id) && (user.owner || workflow.creatorID === user.id)) {
-      items.push(entry(kind, `workflow:${workflow.id}`, workflow));
+      items.push(entry(record, kind, `workflow:${workflow.id}`, workflow));
     }
   }
   return items.sort((a, b) => String(b.updatedAt).localeCompare(String(a.updatedAt)));

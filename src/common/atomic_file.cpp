@@ -41,15 +41,7 @@ std::expected<void, std::error_code> write_file_atomically(const std::filesystem
     if (::unlink(temporary.c_str()) != 0 && errno != ENOENT) return last_error();
     UniqueFd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, options.mode));
     if (!fd) return last_error();
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-      const ssize_t put = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-      if (put < 0) {
-        if (errno == EINTR) continue;
-        return last_error();
-      }
-      written += static_cast<std::size_t>(put);
-    }
+    if (auto written = write_all(fd.get(), bytes); !written) return std::unexpected(written.error());
     if (options.flush && ::fsync(fd.get()) != 0) return last_error();
     if (::close(fd.release()) != 0) return last_error();
   }

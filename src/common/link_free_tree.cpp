@@ -58,4 +58,24 @@ bool remove_tree_link_free(const std::filesystem::path& parent, std::string_view
   return remove_entry_at(folder.get(), std::string(name));
 }
 
+std::expected<UniqueFd, int> open_parent_link_free(const std::filesystem::path& root,
+                                                   const std::filesystem::path& relative) {
+  UniqueFd folder(::open(root.c_str(), folder_flags & ~O_NOFOLLOW));
+  if (!folder) return std::unexpected(errno);
+  const std::filesystem::path parent = relative.parent_path();
+  for (const auto& part : parent) {
+    if (part.empty() || part == "." || part == "..") return std::unexpected(EINVAL);
+    UniqueFd inner(::openat(folder.get(), part.c_str(), folder_flags));
+    if (!inner) {
+      // A link opened as a folder without following fails as "no folder": say it is a link.
+      const int error = errno;
+      struct stat info {};
+      const bool link = ::fstatat(folder.get(), part.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+      return std::unexpected(link ? ELOOP : error);
+    }
+    folder = std::move(inner);
+  }
+  return folder;
+}
+
 }  // namespace tarnwey

@@ -47,6 +47,49 @@ class StrictSax : public nlohmann::detail::json_sax_dom_parser<nlohmann::json> {
   std::vector<std::set<std::string>> keys_;
 };
 
+// Counts how deep arrays and objects lie and stops at the first one past the bound.
+class NestingCounter {
+ public:
+  using number_integer_t = nlohmann::json::number_integer_t;
+  using number_unsigned_t = nlohmann::json::number_unsigned_t;
+  using number_float_t = nlohmann::json::number_float_t;
+  using string_t = nlohmann::json::string_t;
+  using binary_t = nlohmann::json::binary_t;
+
+  explicit NestingCounter(std::size_t max_depth) : max_depth_(max_depth) {}
+  bool too_deep = false;
+
+  bool null() { return true; }
+  bool boolean(bool) { return true; }
+  bool number_integer(number_integer_t) { return true; }
+  bool number_unsigned(number_unsigned_t) { return true; }
+  bool number_float(number_float_t, const string_t&) { return true; }
+  bool string(string_t&) { return true; }
+  bool binary(binary_t&) { return true; }
+  bool key(string_t&) { return true; }
+  bool start_object(std::size_t) { return enter(); }
+  bool start_array(std::size_t) { return enter(); }
+  bool end_object() { return leave(); }
+  bool end_array() { return leave(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+ private:
+  bool enter() {
+    if (++depth_ > max_depth_) too_deep = true;
+    return !too_deep;
+  }
+  bool leave() {
+    --depth_;
+    return true;
+  }
+  std::size_t max_depth_;
+  std::size_t depth_ = 0;
+};
+
+std::size_t compact_size_of_leaf(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+}
+
 // The library reads "-0" as the integer 0; find it in the text, outside strings.
 bool has_negative_zero(std::string_view text) {
   bool in_string = false;
@@ -68,8 +111,41 @@ bool has_negative_zero(std::string_view text) {
 
 }  // namespace
 
+bool json_nesting_within(std::string_view text, std::size_t max_depth) {
+  NestingCounter counter(max_depth);
+  (void)nlohmann::json::sax_parse(text.begin(), text.end(), &counter, nlohmann::json::input_format_t::json, true);
+  return !counter.too_deep;
+}
+
+nlohmann::json parse_json_bounded(std::string_view text, std::size_t max_depth) {
+  if (!json_nesting_within(text, max_depth)) return nlohmann::json(nlohmann::json::value_t::discarded);
+  return nlohmann::json::parse(text, nullptr, false);
+}
+
+std::size_t compact_json_size(const nlohmann::json& value) {
+  // Every node adds its own part: a leaf its text, a container its brackets and separators and,
+  // for an object, each key with its colon. The sum is the whole text, in any visiting order.
+  std::size_t size = 0;
+  std::vector<const nlohmann::json*> pending{&value};
+  while (!pending.empty()) {
+    const nlohmann::json& node = *pending.back();
+    pending.pop_back();
+    if (!node.is_structured()) {
+      size += compact_size_of_leaf(node);
+      continue;
+    }
+    size += 2 + (node.empty() ? 0 : node.size() - 1);
+    for (auto item = node.begin(); item != node.end(); ++item) {
+      if (node.is_object()) size += compact_size_of_leaf(nlohmann::json(item.key())) + 1;
+      pending.push_back(&item.value());
+    }
+  }
+  return size;
+}
+
 std::expected<nlohmann::json, StrictJsonError> parse_strict_json(std::string_view text) {
   if (starts_with_byte_order_mark(text)) return std::unexpected(StrictJsonError::Syntax);
+  if (!json_nesting_within(text)) return std::unexpected(StrictJsonError::TooDeep);
   nlohmann::json root;
   StrictSax sax(root);
   const bool ok = nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json, true);

@@ -1,6 +1,12 @@
 #pragma once
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace tarnwey {
@@ -30,5 +36,21 @@ class UniqueFd {
  private:
   int fd_ = -1;
 };
+
+// Writes all of `bytes` to `fd`, going on after short writes and interruptions. The error is the
+// first failed write's; a write that takes nothing counts as an I/O error.
+inline std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t put = ::write(fd, bytes.data(), bytes.size());
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return std::unexpected(std::error_code(put < 0 ? errno : EIO, std::generic_category()));
+    bytes.remove_prefix(static_cast<std::size_t>(put));
+  }
+  return {};
+}
+
+inline std::expected<void, std::error_code> write_all(int fd, std::span<const std::uint8_t> bytes) {
+  return write_all(fd, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
 
 }  // namespace tarnwey

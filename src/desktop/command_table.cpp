@@ -121,7 +121,7 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
   }
   if (route.name == "file_applications") return call.reply.resolve(file_applications());
   if (route.name == "take_notification_target") {
-    auto target = take_notification_target(*inputs->state);
+    auto target = take_notification_target(inputs->state->attention());
     if (!target) return call.reply.reject(target.error());
     return call.reply.resolve(*target ? nlohmann::json(**target) : nlohmann::json(nullptr));
   }
@@ -131,7 +131,7 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
   }
   auto attention = environment.shell.registry().try_get<AttentionServices>();
   if (route.name == "play_completion_sound" && attention && attention->sound) {
-    auto played = play_completion_sound(*inputs->state, *attention->sound, text_arg(*inputs, "sound"));
+    auto played = play_completion_sound(inputs->state->data_dir, *attention->sound, text_arg(*inputs, "sound"));
     if (!played) return call.reply.reject(played.error());
     return call.reply.resolve(nlohmann::json(nullptr));
   }
@@ -165,7 +165,9 @@ asio::awaitable<std::optional<CommandAnswer>> run_task_body(CommandEnvironment e
   co_return co_await std::move(*body);
 }
 
-// Blocking work on the pool; a body that ends abnormally answers "通知状态暂时不可用".
+// On a thread of its own: the request waits up to its limit, and calls after it wait for the
+// spacing lock, neither of which may hold the blocking pool. A body that ends abnormally answers
+// "通知状态暂时不可用".
 asio::awaitable<void> run_notify_attention(CommandEnvironment environment, CommandInputs inputs, NativeCall& call) {
   auto attention = environment.shell.registry().try_get<AttentionServices>();
   if (!attention) attention = std::make_shared<AttentionServices>();
@@ -176,8 +178,8 @@ asio::awaitable<void> run_notify_attention(CommandEnvironment environment, Comma
       .silent = inputs.args.contains("silent") && inputs.args.find("silent")->second.get<bool>(),
   };
   // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
-  auto work = [state = inputs.state, attention, args] { return notify_attention(*state, *attention, args); };
-  auto job = run_blocking(environment.runtime, std::move(work));
+  auto work = [state = inputs.state, attention, args] { return notify_attention(state->attention(), *attention, args); };
+  auto job = run_waiting(environment.runtime, std::move(work));
   auto shown = co_await std::move(job);
   if (!shown)
     call.reply.reject(localise(read_ui_language(inputs.state->data_dir), toast_state_unavailable_text));
@@ -185,6 +187,16 @@ asio::awaitable<void> run_notify_attention(CommandEnvironment environment, Comma
     call.reply.reject(shown->error());
   else
     call.reply.resolve(nlohmann::json(**shown));
+}
+
+// The firewall commands read the service's process id under its lock, once they have the flag.
+FirewallTarget firewall_target(std::shared_ptr<DesktopState> state) {
+  auto program = state->node_path;
+  return {std::move(program), [state = std::move(state)]() -> std::optional<std::uint32_t> {
+            auto service = state->service.lock();
+            if (service.poisoned()) return std::nullopt;
+            return service->id();
+          }};
 }
 
 // The call stays shared with the dispatcher until the task has started, so a start that fails
@@ -201,8 +213,8 @@ asio::awaitable<void> run_task(CommandEnvironment environment, const CommandRout
       co_return;
     }
     if (is_firewall_command(route->name)) {
-      auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name, inputs->state,
-                                      inputs->args);
+      auto job = run_firewall_command(environment.runtime, environment.shell.registry(), route->name,
+                                      firewall_target(inputs->state), inputs->args);
       auto answer = co_await std::move(job);
       if (!answer) call.reply.reject(answer.error());
       else call.reply.resolve(*answer);

@@ -6,7 +6,7 @@
 
 #include "app/app_context.h"
 #include "app/identity.gen.h"
-#include "app/second_instance.h"
+#include "desktop/second_instance.h"
 #include "common/try.h"
 #include "desktop/application_updater.h"
 #include "desktop/close_to_tray.h"
@@ -20,7 +20,7 @@
 #include "desktop/update_install.h"
 #include "desktop/window_helpers.h"
 #include "desktop_update/update_state.h"
-#include "update_backup/dependency_inventory.h"
+#include "desktop_update/dependency_inventory.h"
 #include "lan_firewall/firewall_runner.h"
 #include "native_async/async_runtime.h"
 #include "notifications/activator_setup.h"
@@ -96,6 +96,8 @@ int run_desktop(DesktopStartRequest request) {
   install_services->process = platform::make_process_control();
   install_services->http = platform::make_local_http_client();
   install_services->backup.dependencies = update::build_dependency_inventory;
+  // The loop outlives the runtime whose install task may call this.
+  install_services->end_program = [&event_loop] { event_loop.request_exit(1); };
   registry.manage(std::move(install_services));
   // Declared before the runtime, whose threads are joined first: blocking work uses it.
   auto launch = platform::make_shell_launch(*shell);
@@ -117,9 +119,10 @@ int run_desktop(DesktopStartRequest request) {
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
 
-  std::shared_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
-  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   auto folders = platform::make_known_folders();
+  std::shared_ptr<platform::ChildProcesses> processes = 
+      platform::make_child_processes(folders->installation_folder().value_or(std::filesystem::path()));
+  registry.manage<FirewallOperations>(std::make_shared<FirewallRunner>(platform::make_firewall_host(), processes));
   // Prepared now, off the main thread, so the first completion sound does not wait.
   registry.manage(std::make_shared<AttentionServices>(
       AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));
@@ -153,7 +156,6 @@ int run_desktop(DesktopStartRequest request) {
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
             states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version,
                                                     releases.host));
-            remove_leftover_installers(data_dir);
           },
       .create_main_window =
           [&](const MainWindowRequest& window) -> std::expected<void, std::string> {

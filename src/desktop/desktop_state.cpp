@@ -20,8 +20,4 @@ std::shared_ptr<DesktopState> required_desktop_state(const StateRegistry& regist
   return state;
 }
 
-NotificationTargetSlot make_notification_target_slot() {
-  return std::make_shared<Guarded<std::optional<std::string>>>();
-}
-
 }  // namespace tarnwey

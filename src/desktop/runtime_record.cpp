@@ -29,14 +29,7 @@ std::expected<void, std::string> write_in_place(const std::filesystem::path& pat
   if (!S_ISREG(opened.st_mode)) return std::unexpected(system_text(EINVAL));
   if (opened.st_nlink != 1) return std::unexpected(system_text(EMLINK));
   if (::ftruncate(fd.get(), 0) != 0) return last_error();
-  while (!text.empty()) {
-    const ssize_t put = ::write(fd.get(), text.data(), text.size());
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return last_error();
-    }
-    text.remove_prefix(static_cast<std::size_t>(put));
-  }
+  if (auto written = write_all(fd.get(), text); !written) return std::unexpected(system_text(written.error().value()));
   if (::close(fd.release()) != 0) return last_error();
   return {};
 }

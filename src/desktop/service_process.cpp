@@ -135,6 +135,8 @@ std::expected<StartedService, std::string> start_service(platform::ChildProcesse
       .arguments = {"server/desktop-entry.mjs"},
       .working_directory = settings.runtime_folder,
       .environment = std::move(environment),
+      // Whatever the service starts, even what leaves its session, ends with it.
+      .contain_tree = true,
   };
   auto started = processes.start(launch);
   if (!started) return std::unexpected(started.error().message());

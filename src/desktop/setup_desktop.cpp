@@ -8,6 +8,7 @@
 #include "desktop/runtime_record.h"
 #include "desktop/service_address.h"
 #include "desktop/service_ready.h"
+#include "lan_firewall/firewall_commands.h"
 #include "common/text.h"
 #include "localisation/localise.h"
 #include "localisation/ui_preferences.h"

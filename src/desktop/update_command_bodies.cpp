@@ -11,7 +11,7 @@
 #include "desktop_update/update_commands.h"
 #include "native_async/async_runtime.h"
 #include "native_async/run_blocking.h"
-#include "update_backup/cleanup_backups.h"
+#include "desktop_update/cleanup_backups.h"
 
 namespace tarnwey {
 namespace {

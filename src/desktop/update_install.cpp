@@ -1,7 +1,8 @@
 #include "desktop/update_install.h"
 
+#include <iostream>
+
 #include "common/bounded_file.h"
-#include "common/link_free_tree.h"
 #include "common/strict_json.h"
 #include "desktop/desktop_state.h"
 #include "desktop/update_service_request.h"
@@ -10,7 +11,7 @@
 #include "desktop_update/service_lease.h"
 #include "native_async/run_blocking.h"
 #include "notifications/activator_setup.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey {
 
@@ -28,17 +29,9 @@ std::expected<void, UpdateError> wait_for_clean_exit(DesktopState& desktop, cons
   if (service.poisoned()) return std::unexpected(UpdateError::shutdown_failed);
   platform::ChildProcess* process = service->process();
   if (!process) return std::unexpected(UpdateError::shutdown_failed);
-  const auto deadline = wait.now() + wait.limit;
-  for (;;) {
-    const auto tested = process->wait_for(std::chrono::milliseconds(0));
-    if (!tested) return std::unexpected(UpdateError::shutdown_failed);
-    if (*tested) {
-      if (**tested != 0) return std::unexpected(UpdateError::shutdown_failed);
-      return {};
-    }
-    if (wait.now() >= deadline) return std::unexpected(UpdateError::shutdown_failed);
-    wait.sleep(wait.poll);
-  }
+  const auto ended = platform::wait_until(*process, wait.now() + wait.limit, wait.now, wait.poll);
+  if (!ended || !*ended || **ended != 0) return std::unexpected(UpdateError::shutdown_failed);
+  return {};
 }
 
 // The record is read through links, as the service may keep its data behind one, but only as a
@@ -87,21 +80,26 @@ struct Ask {
 
 bool successful(long status) { return status >= 200 && status <= 299; }
 
-}  // namespace
-
-void remove_leftover_installers(const std::filesystem::path& data_dir) {
-  const std::filesystem::path updates = data_dir / ".updates";
-  const auto metadata = link_free_metadata(updates);
-  if (!metadata || !metadata->is_directory) return;
-  std::error_code error;
-  std::vector<std::string> leftovers;
-  for (std::filesystem::directory_iterator listing(updates, error), end; !error && listing != end;
-       listing.increment(error)) {
-    const std::string name = listing->path().filename().native();
-    if (name.starts_with(platform::installer_folder_prefix)) leftovers.push_back(name);
-  }
-  for (const auto& name : leftovers) remove_tree_link_free(updates, name);
+// A restart that works does not come back. One that failed must not leave the program on with
+// the service gone and close and quit refused: the flag is cleared and the program ends.
+void restart_or_end(DesktopState& desktop, const UpdateInstallServices& services) {
+  const std::string failure = services.process->restart();
+  if (failure.empty()) return;  // a stand-in that only recorded the restart
+  std::cerr << "the program could not start again after the update: " << failure << '\n';
+  desktop.ui_busy.store(false);
+  if (services.end_program) services.end_program();
 }
+
+// The backup goes into ".updates", and a failed install is recorded there: a ".updates" that
+// is no folder fails the install before the service is asked to close, while it can be shown.
+bool updates_folder_usable(const std::filesystem::path& data_dir) {
+  const auto updates = update::ensure_updates_dir(data_dir);
+  if (!updates) return false;
+  const auto metadata = link_free_metadata(*updates);
+  return metadata && metadata->is_directory;
+}
+
+}  // namespace
 
 std::expected<std::filesystem::path, UpdateError> stop_service_and_backup(DesktopState& desktop, UpdateState& state,
                                                                           const std::string& lease,
@@ -122,9 +120,8 @@ std::optional<UpdateError> install_update_blocking(DesktopState& desktop, const 
   if (const auto* activator = std::get_if<std::shared_ptr<NotificationActivator>>(&desktop.notification_activator);
       activator && *activator)
     stop_notification_activator(*activator);
-  const auto updates = update::ensure_updates_dir(desktop.data_dir);
-  if (!updates || !services.process) return UpdateError::install_failed;
-  const std::string failure = services.process->hand_off(*package, *updates);
+  if (!services.process) return UpdateError::install_failed;
+  const std::string failure = services.process->hand_off(*package);
   // Ours never comes back from a successful hand-off; a return without a reason is still a
   // return, which the sequence records as a failure.
   if (!failure.empty()) return UpdateError::install_failed;
@@ -194,6 +191,7 @@ asio::awaitable<InstallEnding> prepare_and_install_update(std::shared_ptr<Deskto
     slot.release();
     return update::return_to_ready(*state, code);
   };
+  if (!updates_folder_usable(desktop->data_dir)) co_return back_to_ready(UpdateError::backup_failed);
 
   auto prepared = co_await ask("prepare", update::prepare_body(version));
   if (!prepared || !successful(prepared->status) || !prepared->body) co_return back_to_ready(UpdateError::service_unavailable);
@@ -237,7 +235,7 @@ asio::awaitable<InstallEnding> prepare_and_install_update(std::shared_ptr<Deskto
     const UpdateError code = stopped ? stopped->error() : UpdateError::backup_failed;
     update::record_install_failure(*state, code);
     if (service_has_ended(*desktop)) {
-      services->process->restart();
+      restart_or_end(*desktop, *services);
       co_return std::nullopt;
     }
     desktop->ui_busy.store(false);
@@ -252,7 +250,7 @@ asio::awaitable<InstallEnding> prepare_and_install_update(std::shared_ptr<Deskto
   const std::string from_version = update::snapshot_update_state(*state).current_version;
   if (!update::write_pending_install(desktop->data_dir, from_version, version, **stopped)) {
     update::record_install_failure(*state, UpdateError::backup_failed);
-    services->process->restart();
+    restart_or_end(*desktop, *services);
     co_return std::nullopt;
   }
   set_phase(*state, UpdatePhase::installing);
@@ -263,7 +261,7 @@ asio::awaitable<InstallEnding> prepare_and_install_update(std::shared_ptr<Deskto
   auto install_job = run_blocking(runtime, std::move(install_work));
   const auto installed = co_await std::move(install_job);
   update::record_install_failure(*state, update::default_install_error(installed ? *installed : std::nullopt));
-  services->process->restart();
+  restart_or_end(*desktop, *services);
   co_return std::nullopt;
 }
 

@@ -17,7 +17,7 @@
 #include "desktop_update/update_state.h"
 #include "platform/local_http.h"
 #include "platform/process_control.h"
-#include "update_backup/create_backup.h"
+#include "desktop_update/create_backup.h"
 
 namespace tarnwey {
 
@@ -26,12 +26,9 @@ struct DesktopState;
 
 // How the install waits for the local service to end. Tests give their own clock and sleep.
 struct ServiceWait {
-  std::chrono::milliseconds poll{100};
+  std::chrono::milliseconds poll{100};  // how often the clock is read while the service runs
   std::chrono::milliseconds limit{30000};
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
-  std::function<void(std::chrono::milliseconds)> sleep = [](std::chrono::milliseconds pause) {
-    std::this_thread::sleep_for(pause);
-  };
 };
 
 // Registered at start; the install command finds it as a shared state.
@@ -41,10 +38,10 @@ struct UpdateInstallServices {
   std::chrono::milliseconds request_limit{12000};
   ServiceWait wait;
   update::BackupSettings backup;
+  // Ends the program through its normal exit; used when a restart after the service has stopped
+  // failed, so the program does not stay on with close and quit refused.
+  std::function<void()> end_program;
 };
-
-// Removes what an earlier hand-off left under ".updates" (its installer's folder).
-void remove_leftover_installers(const std::filesystem::path& data_dir);
 
 // Waits (holding the service lock) for the service to end with status 0, checks its shutdown
 // record against `lease` and `version`, marks "backing_up" and makes the backup.

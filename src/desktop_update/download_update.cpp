@@ -35,17 +35,22 @@ class StopsWithRuntime final : public platform::HttpsSink {
   const AsyncRuntime& runtime_;
 };
 
+// The transfer takes up to its whole time limit, so it has a thread of its own: the blocking
+// pool stays free for update checks and file launches meanwhile.
 void start_receiving(AsyncRuntime& runtime, std::shared_ptr<PackageTransfer> transfer,
                      std::shared_ptr<platform::HttpsClient> client, platform::HttpsRequest request) {
-  asio::post(runtime.blocking_executor(), [transfer = std::move(transfer), client = std::move(client),
-                                           request = std::move(request), &runtime] {
+  const auto failed = [](const char* reason) {
+    return std::unexpected(platform::HttpsFailure{platform::HttpsFailureKind::other, reason});
+  };
+  auto receive = [transfer, client = std::move(client), request = std::move(request), &runtime, failed] {
     try {
       StopsWithRuntime sink(*transfer, runtime);
       transfer->finish(client->get(request, sink));
     } catch (...) {
-      transfer->finish(std::unexpected(platform::HttpsFailure{platform::HttpsFailureKind::other, "receiving failed"}));
+      transfer->finish(failed("receiving failed"));
     }
-  });
+  };
+  if (!runtime.start_waiting(std::move(receive))) transfer->finish(failed("the runtime has stopped"));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/sha256.h"
 #include "common/strict_json.h"
 #include "common/try.h"
 #include "desktop_update/minisign.h"
@@ -12,14 +13,6 @@ namespace {
 
 constexpr std::string_view metadata_members[] = {"schemaVersion", "product", "version", "notes", "publishedAt",
                                                  "url",           "signature", "bytes",  "sha256"};
-
-bool is_lower_hex_digest(std::string_view text) {
-  if (text.size() != 64) return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
-  }
-  return true;
-}
 
 bool member_equals(const nlohmann::json& object, std::string_view key, std::string_view expected) {
   if (!object.is_object()) return false;
@@ -67,10 +60,10 @@ std::optional<Metadata> read_metadata(std::string_view payload) {
 
 ManifestOutcome validate_release(AvailableRelease release, std::string_view public_key, std::string_view host,
                                  std::string_view running_version) {
-  const auto manifest = nlohmann::json::parse(release.raw_manifest, nullptr, false);
+  const auto manifest = parse_json_bounded(release.raw_manifest);
   TRY(require(!manifest.is_discarded()));
   // 1. Written back compactly, the manifest stays small.
-  TRY(require(manifest.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size() <= max_manifest_bytes));
+  TRY(require(compact_json_size(manifest) <= max_manifest_bytes));
   // 2-4. The signed payload and its signature.
   const auto tarnwey = manifest.is_object() ? manifest.find("tarnwey") : manifest.end();
   TRY(require(manifest.is_object() && tarnwey != manifest.end() && tarnwey->is_object()));
@@ -91,7 +84,7 @@ ManifestOutcome validate_release(AvailableRelease release, std::string_view publ
   TRY(require(is_trusted_artifact_url(record->url, record->version, host)));
   TRY(require(record->bytes >= 1 && record->bytes <= max_package_bytes));
   TRY(require(record->notes.size() <= max_notes_bytes));
-  TRY(require(is_lower_hex_digest(record->sha256)));
+  TRY(require(is_lower_hex(record->sha256, 64)));
   // 13-14. The manifest says what the payload says, for one target only.
   const auto platforms = manifest.find("platforms");
   const nlohmann::json no_entry;

@@ -5,7 +5,7 @@
 #include "desktop_update/pending_install.h"
 #include "desktop_update/release_rules.h"
 #include "desktop_update/update_state.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {
@@ -13,9 +13,10 @@ namespace {
 constexpr std::size_t max_preferences_bytes = 4096;
 
 // The stored preferences: none when the file is not there, an error when it is there but bad.
-std::expected<Preferences, UpdateError> read_stored_preferences(const std::filesystem::path& path) {
-  // A link, FIFO, socket or device is bad, and is never opened.
-  const auto bytes = read_bounded_file(path, {.max_bytes = max_preferences_bytes, .links = LinkPolicy::refuse, .require_utf8 = false});
+std::expected<Preferences, UpdateError> read_stored_preferences(const std::filesystem::path& data_dir) {
+  // A link (at the file or at ".updates"), FIFO, socket or device is bad, and is never opened.
+  const auto bytes = read_bounded_file_below(data_dir, std::filesystem::path(".updates") / "preferences.json",
+                                             {.max_bytes = max_preferences_bytes, .links = LinkPolicy::refuse, .require_utf8 = false});
   if (!bytes && bytes.error() == ReadFailure::missing) return Preferences{};
   if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto preferences = read_preferences(*bytes);
@@ -41,7 +42,7 @@ std::shared_ptr<UpdateState> load_update_state(const std::filesystem::path& data
   Preferences preferences;
   std::optional<UpdateError> start_error;
   if (enabled) {
-    if (auto stored = read_stored_preferences(preferences_path)) preferences = std::move(*stored);
+    if (auto stored = read_stored_preferences(data_dir)) preferences = std::move(*stored);
     else start_error = stored.error();
 
     const auto pending = load_pending_install(data_dir);

@@ -9,7 +9,7 @@
 #include "app/identity.gen.h"
 #include "common/text.h"
 #include "common/try.h"
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "desktop_update/release_rules.h"
 
 namespace tarnwey::update {

@@ -1,21 +1,12 @@
 #include "desktop_update/package_verification.h"
 
-#include <openssl/evp.h>
-
 #include <memory>
 
+#include "common/sha256.h"
 #include "common/try.h"
 #include "desktop_update/minisign.h"
-#include "update_backup/sha256_stream.h"
 
 namespace tarnwey::update {
-
-std::string sha256_hex(std::span<const std::uint8_t> bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr) != 1) return {};
-  return lower_hex({digest, length});
-}
 
 std::expected<void, UpdateError> verify_artifact(std::span<const std::uint8_t> package, const Metadata& record,
                                                  std::string_view public_key) {

@@ -12,9 +12,6 @@
 
 namespace tarnwey::update {
 
-// 64 lower-case hexadecimal digits.
-std::string sha256_hex(std::span<const std::uint8_t> bytes);
-
 // Size, then digest (compared exactly, so an upper-case digest text fails), then the signature
 // against `public_key` (the updater's key).
 std::expected<void, UpdateError> verify_artifact(std::span<const std::uint8_t> package, const Metadata& record,

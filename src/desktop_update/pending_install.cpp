@@ -8,8 +8,8 @@
 #include "common/text.h"
 #include "common/try.h"
 #include "desktop_update/release_rules.h"
-#include "update_backup/backup_folder_name.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/backup_folder_name.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {
@@ -66,7 +66,8 @@ std::expected<std::optional<PendingInstall>, UpdateError> load_pending_install(c
   }
   TRY(ensure_updates_dir(data_dir));
 
-  const auto bytes = read_bounded_file(path, {.max_bytes = max_record_bytes, .links = LinkPolicy::refuse, .require_utf8 = false});
+  const auto bytes = read_bounded_file_below(data_dir, std::filesystem::path(".updates") / "pending-install.json",
+                                             {.max_bytes = max_record_bytes, .links = LinkPolicy::refuse, .require_utf8 = false});
   if (!bytes) return std::unexpected(UpdateError::save_failed);
   auto record = parse_pending_install(*bytes);
   if (!record || !record_agrees(*record)) return std::unexpected(UpdateError::save_failed);

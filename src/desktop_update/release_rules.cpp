@@ -4,8 +4,9 @@
 #include <vector>
 
 #include "common/semantic_version.h"
+#include "common/sha256.h"
 #include "common/text.h"
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 
 namespace tarnwey::update {
 namespace {
@@ -21,7 +22,6 @@ std::vector<std::string_view> split(std::string_view text, char separator) {
   }
 }
 
-bool is_lower_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
 // A piece that the URL parser would treat as "." or ".." and fold away.
 bool is_dot_segment(std::string_view piece) {
@@ -108,10 +108,7 @@ bool is_trusted_artifact_url(std::string_view url, std::string_view version, std
   if (!tag.starts_with(tag_start)) return false;
   const auto rest = split(tag.substr(tag_start.size()), '-');
   if (rest.size() != 2) return false;
-  if (rest[0].size() != 12) return false;
-  for (const char c : rest[0]) {
-    if (!is_lower_hex(c)) return false;
-  }
+  if (!is_lower_hex(rest[0], 12)) return false;
   if (rest[1].size() > 16) return false;
   const DecimalReading number = read_decimal(rest[1]);
   return decimal_text_equals(number.failed, number.value, rest[1]);

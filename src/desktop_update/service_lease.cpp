@@ -25,13 +25,18 @@ std::optional<Preparation> read_members(const nlohmann::json* ready, const nlohm
   // The answer may give the counts as an array in their fixed order, as it may give itself.
   static constexpr std::array<const char*, 8> names{"tasks",     "queues",     "workflows",  "remoteTasks",
                                                     "brainTasks", "transfers", "operations", "modelChecks"};
-  nlohmann::json object = *blockers;
+  std::optional<Blockers> counts;
   if (blockers->is_array()) {
     if (blockers->size() != names.size()) return std::nullopt;
-    object = nlohmann::json::object();
-    for (std::size_t index = 0; index < names.size(); ++index) object[names[index]] = (*blockers)[index];
+    nlohmann::json object = nlohmann::json::object();
+    for (std::size_t index = 0; index < names.size(); ++index) {
+      if (!(*blockers)[index].is_primitive()) return std::nullopt;
+      object[names[index]] = (*blockers)[index];
+    }
+    counts = read_blockers(object);
+  } else {
+    counts = read_blockers(*blockers);
   }
-  auto counts = read_blockers(object);
   if (!counts) return std::nullopt;
   preparation.blockers = *counts;
   return preparation;

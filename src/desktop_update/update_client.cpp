@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/semantic_version.h"
+#include "common/strict_json.h"
 #include "common/text.h"
 
 namespace tarnwey::update {
@@ -110,8 +111,9 @@ std::expected<std::optional<AvailableRelease>, std::string> run_update_check(con
       last_failure = "the manifest request answered " + std::to_string(*status);
       continue;
     }
-    const auto manifest = nlohmann::json::parse(sink.body, nullptr, false);
-    if (manifest.is_discarded() || !manifest.is_object()) return std::unexpected("the manifest is no JSON object");
+    // Nested past the bound, a manifest is one the updater cannot read, before any tree exists.
+    const auto manifest = parse_json_bounded(sink.body);
+    if (manifest.is_discarded() || !manifest.is_object()) return std::unexpected("the manifest is no JSON object of readable depth");
     const std::string* version_text = string_member(manifest, "version");
     if (!version_text) return std::unexpected("the manifest has no version");
     const auto version = parse_semantic_version(*version_text);

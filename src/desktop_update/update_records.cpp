@@ -6,7 +6,7 @@
 #include "common/atomic_file.h"
 #include "common/strict_json.h"
 #include "common/try.h"
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 namespace {

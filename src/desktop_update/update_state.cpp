@@ -1,6 +1,6 @@
 #include "desktop_update/update_state.h"
 
-#include "update_backup/update_files.h"
+#include "desktop_update/update_files.h"
 
 namespace tarnwey::update {
 

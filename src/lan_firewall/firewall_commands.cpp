@@ -42,21 +42,17 @@ class FirewallClaim {
 }  // namespace
 
 asio::awaitable<std::expected<nlohmann::json, FirewallError>> inspect_lan_firewall(
-    AsyncRuntime& runtime, FirewallCommandServices services, std::shared_ptr<DesktopState> state, std::uint16_t port) {
+    AsyncRuntime& runtime, FirewallCommandServices services, FirewallTarget target, std::uint16_t port) {
   auto claim = FirewallClaim::take(services.flag);
   if (!claim) co_return std::unexpected(FirewallError::busy);
-  const std::filesystem::path program = state->node_path;
-  std::uint32_t process_id = 0;
-  {
-    auto service = state->service.lock();
-    if (service.poisoned()) {
-      claim->release();
-      co_return std::unexpected(FirewallError::unavailable);
-    }
-    process_id = service->id();
+  const std::filesystem::path program = target.node_path;
+  const auto process_id = target.service_process_id();
+  if (!process_id) {
+    claim->release();
+    co_return std::unexpected(FirewallError::unavailable);
   }
   // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
-  auto work = [firewall = services.firewall, program, port, process_id] {
+  auto work = [firewall = services.firewall, program, port, process_id = *process_id] {
     return firewall->inspect_firewall(program, port, process_id);
   };
   auto job = run_blocking(runtime, std::move(work));
@@ -67,10 +63,10 @@ asio::awaitable<std::expected<nlohmann::json, FirewallError>> inspect_lan_firewa
 }
 
 asio::awaitable<std::expected<void, FirewallError>> repair_lan_firewall(
-    AsyncRuntime& runtime, FirewallCommandServices services, std::shared_ptr<DesktopState> state, bool allow_public) {
+    AsyncRuntime& runtime, FirewallCommandServices services, FirewallTarget target, bool allow_public) {
   auto claim = FirewallClaim::take(services.flag);
   if (!claim) co_return std::unexpected(FirewallError::busy);
-  const std::filesystem::path program = state->node_path;
+  const std::filesystem::path program = target.node_path;
   std::error_code error;
   if (!std::filesystem::is_regular_file(program, error)) {
     claim->release();
@@ -89,21 +85,21 @@ asio::awaitable<std::expected<void, FirewallError>> repair_lan_firewall(
 bool is_firewall_command(std::string_view command) { return command == inspect_command || command == repair_command; }
 
 asio::awaitable<std::expected<nlohmann::json, std::string>> run_firewall_command(
-    AsyncRuntime& runtime, const StateRegistry& registry, std::string_view command,
-    std::shared_ptr<DesktopState> state, const DecodedArgs& args) {
+    AsyncRuntime& runtime, const StateRegistry& registry, std::string_view command, FirewallTarget target,
+    const FirewallArgs& args) {
   auto firewall = registry.try_get<FirewallOperations>();
   auto flag = registry.try_get<FirewallBusyFlag>();
   if (!firewall || !flag) co_return std::unexpected(std::string(to_string(FirewallError::unavailable)));
   FirewallCommandServices services{std::move(firewall), *flag};
   if (command == inspect_command) {
     const auto port = args.find("port")->second.get<std::uint16_t>();
-    auto job = inspect_lan_firewall(runtime, std::move(services), std::move(state), port);
+    auto job = inspect_lan_firewall(runtime, std::move(services), std::move(target), port);
     auto report = co_await std::move(job);
     if (!report) co_return std::unexpected(std::string(to_string(report.error())));
     co_return std::move(*report);
   }
   const bool allow_public = args.find("allowPublic")->second.get<bool>();
-  auto job = repair_lan_firewall(runtime, std::move(services), std::move(state), allow_public);
+  auto job = repair_lan_firewall(runtime, std::move(services), std::move(target), allow_public);
   auto repaired = co_await std::move(job);
   if (!repaired) co_return std::unexpected(std::string(to_string(repaired.error())));
   co_return nlohmann::json(nullptr);

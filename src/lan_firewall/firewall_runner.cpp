@@ -106,16 +106,7 @@ std::expected<nlohmann::json, FirewallError> FirewallRunner::inspect_firewall(co
 
   const auto deadline = limits_.now() + limits_.deadline;
   std::optional<platform::ExitStatus> exit_status;
-  while (true) {
-    const auto state = child.wait_for(0ms);
-    if (!state) break;
-    if (*state) {
-      exit_status = **state;
-      break;
-    }
-    if (limits_.now() >= deadline) break;
-    std::this_thread::sleep_for(limits_.poll);
-  }
+  if (auto ended = platform::wait_until(child, deadline, limits_.now, limits_.poll); ended && *ended) exit_status = **ended;
   const auto give_up = [&] {
     // The reader ends by itself once the group is gone and the pipe breaks.
     end_child(child, limits_.after_kill);

@@ -21,7 +21,7 @@ inline constexpr std::size_t max_firewall_report_bytes = 65536;
 
 struct InspectionLimits {
   std::chrono::milliseconds deadline{35000};  // from the reader's start to giving up
-  std::chrono::milliseconds poll{50};         // between questions whether the child has ended
+  std::chrono::milliseconds poll{50};         // how often the clock is read while the child runs
   std::chrono::milliseconds after_kill{5000};  // bound of the wait for a child that was ended
   std::function<std::chrono::steady_clock::time_point()> now = [] { return std::chrono::steady_clock::now(); };
   // Starts the output reader's thread; throws as std::thread does when it cannot.

@@ -1,14 +1,13 @@
 #include "lan_firewall/firewall_script.h"
 
-#include <openssl/evp.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
-#include <array>
 #include <nlohmann/json.hpp>
 
+#include "common/base64.h"
+#include "common/sha256.h"
 #include "common/text.h"
-#include "desktop_update/base64.h"
 
 extern const unsigned char tarnwey_firewall_inspect_script[];
 extern const std::size_t tarnwey_firewall_inspect_script_size;
@@ -22,19 +21,6 @@ constexpr std::string_view verbatim_unc_prefix = R"(\\?\UNC\)";
 constexpr std::string_view verbatim_prefix = R"(\\?\)";
 
 bool is_ascii_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
-std::string sha256_hex(std::string_view bytes) {
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-  static constexpr char hex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned int i = 0; i < length; ++i) {
-    text += hex[digest[i] >> 4];
-    text += hex[digest[i] & 0x0F];
-  }
-  return text;
-}
 
 icu::UnicodeString utf16_of(std::string_view text) {
   return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())));
@@ -81,7 +67,7 @@ std::string firewall_script_config(const std::filesystem::path& program, std::st
 
 std::string firewall_config_line(std::string_view config) {
   return "$config = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('" +
-         update::encode_base64(config) + "')) | ConvertFrom-Json\n";
+         encode_base64(config) + "')) | ConvertFrom-Json\n";
 }
 
 std::string build_firewall_script(const std::filesystem::path& program, std::string_view action, bool allow_public,
@@ -101,7 +87,7 @@ std::string encode_powershell_command(std::string_view script) {
     bytes += static_cast<char>(unit & 0xFF);
     bytes += static_cast<char>(unit >> 8);
   }
-  return update::encode_base64(bytes);
+  return encode_base64(bytes);
 }
 
 std::vector<std::string> powershell_arguments(std::string_view script) {

@@ -1,6 +1,6 @@
 #pragma once
-// How command tasks run blocking native work: on the blocking pool, awaited without holding a
-// worker thread.
+// How command tasks run blocking native work: on the blocking pool (or, for long waits, a thread
+// of their own), awaited without holding a worker thread.
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -32,6 +32,34 @@ asio::awaitable<std::optional<Result>> run_blocking(AsyncRuntime& runtime, Work 
     // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
     auto executor = runtime.blocking_executor();
     auto job = asio::co_spawn(executor, detail::run_work(std::move(work)), asio::use_awaitable);
+    co_return co_await std::move(job);
+  } catch (...) {
+    co_return std::nullopt;
+  }
+}
+
+// Like `run_blocking`, for work that waits on the user or for long: it runs on a thread of its
+// own, so the blocking pool stays free for everyone else's short work.
+template <class Work, class Result = std::invoke_result_t<Work&>>
+  requires(!std::is_void_v<Result>)
+asio::awaitable<std::optional<Result>> run_waiting(AsyncRuntime& runtime, Work work) {
+  try {
+    auto initiate = [&runtime](auto handler, Work owned) {
+      // Dropped unanswered when the runtime has stopped, as the pool drops its work.
+      (void)runtime.start_waiting([handler = std::move(handler), owned = std::move(owned)]() mutable {
+        std::optional<Result> result;
+        try {
+          result.emplace(owned());
+        } catch (...) {
+        }
+        auto executor = asio::get_associated_executor(handler);
+        asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
+          std::move(handler)(std::move(result));
+        });
+      });
+    };
+    auto job = asio::async_initiate<const asio::use_awaitable_t<>&, void(std::optional<Result>)>(
+        std::move(initiate), asio::use_awaitable, std::move(work));
     co_return co_await std::move(job);
   } catch (...) {
     co_return std::nullopt;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "desktop/desktop_state.h"
+#include "notifications/attention_state.h"
 #include "notifications/notification_activator.h"
 #include "platform/notifications.h"
 
@@ -24,7 +24,7 @@ struct ToastActivationRequest {
 NotificationActivatorOrReason start_toast_activation(const ToastActivationRequest& request,
                                                      const NotificationTargetSlot& slot);
 
-// Stops the activator that `DesktopState` holds at exit.
+// Stops the activator that the desktop holds at exit.
 void stop_notification_activator(const std::shared_ptr<NotificationActivator>& activator);
 
 }  // namespace tarnwey

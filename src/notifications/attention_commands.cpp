@@ -41,9 +41,13 @@ std::unexpected<std::string> rejection(const std::filesystem::path& data_dir, st
 
 }  // namespace
 
-std::expected<bool, std::string> notify_attention(DesktopState& desktop, const AttentionServices& services,
+NotificationTargetSlot make_notification_target_slot() {
+  return std::make_shared<Guarded<std::optional<std::string>>>();
+}
+
+std::expected<bool, std::string> notify_attention(const AttentionState& state, const AttentionServices& services,
                                                   const NotifyAttentionArgs& args) {
-  const auto& data_dir = desktop.data_dir;
+  const auto& data_dir = state.data_dir;
   if (args.count < 1 || args.count > max_toast_count || !is_valid_notification_target(args.target))
     return rejection(data_dir, "通知目标无效");
   const AttentionKind* kind = find_kind(args.kind);
@@ -51,7 +55,7 @@ std::expected<bool, std::string> notify_attention(DesktopState& desktop, const A
   if (services.identifier != app_user_model_id) return rejection(data_dir, "当前是独立预览，系统通知请在正式安装版验证");
 
   // Held across the request, so concurrent calls run one after another.
-  auto last_toast_at = desktop.last_toast_at.lock();
+  auto last_toast_at = state.last_toast_at.lock();
   if (last_toast_at.poisoned()) return rejection(data_dir, toast_state_unavailable_text);
   if (*last_toast_at && services.now() - **last_toast_at < toast_spacing) return false;
 
@@ -60,7 +64,7 @@ std::expected<bool, std::string> notify_attention(DesktopState& desktop, const A
       args.count == 1 ? "Tarnwey · " + localise(language, kind->text)
                       : fill_slot(localise(language, "Tarnwey · {{count}} 项任务有新进展"), "count",
                                   std::to_string(args.count));
-  const auto* activator = std::get_if<std::shared_ptr<NotificationActivator>>(&desktop.notification_activator);
+  const auto* activator = std::get_if<std::shared_ptr<NotificationActivator>>(&state.activator);
   if (!activator || !*activator) return rejection(data_dir, toasts_unavailable_text);
   const auto shown =
       (*activator)->request_notification(args.target, title, localise(language, "打开工作区查看任务并处理。"), args.silent);
@@ -69,21 +73,21 @@ std::expected<bool, std::string> notify_attention(DesktopState& desktop, const A
   return true;
 }
 
-std::expected<std::optional<std::string>, std::string> take_notification_target(DesktopState& desktop) {
-  auto slot = desktop.notification_target->lock();
-  if (slot.poisoned()) return rejection(desktop.data_dir, toast_state_unavailable_text);
+std::expected<std::optional<std::string>, std::string> take_notification_target(const AttentionState& state) {
+  auto slot = state.target->lock();
+  if (slot.poisoned()) return rejection(state.data_dir, toast_state_unavailable_text);
   return std::exchange(*slot, std::nullopt);
 }
 
-std::expected<void, std::string> play_completion_sound(const DesktopState& desktop, platform::SoundPlayer& player,
-                                                       std::string_view sound) {
+std::expected<void, std::string> play_completion_sound(const std::filesystem::path& data_dir,
+                                                       platform::SoundPlayer& player, std::string_view sound) {
   if (sound == "off") {
     player.stop();
     return {};
   }
   const auto clip = completion_clip(sound);
-  if (!clip) return rejection(desktop.data_dir, "提示音选项无效");
-  if (!player.play(*clip)) return rejection(desktop.data_dir, sound_not_played_text);
+  if (!clip) return rejection(data_dir, "提示音选项无效");
+  if (!player.play(*clip)) return rejection(data_dir, sound_not_played_text);
   return {};
 }
 

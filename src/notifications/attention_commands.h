@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "desktop/desktop_state.h"
+#include "notifications/attention_state.h"
 #include "platform/sound.h"
 
 namespace tarnwey {
@@ -21,7 +23,7 @@ inline constexpr std::chrono::seconds toast_spacing{2};
 
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
-// What the attention commands need beyond `DesktopState`; registered once at start-up.
+// What the attention commands need beyond the shared records; registered once at start-up.
 struct AttentionServices {
   std::string identifier;  // the running build's application identifier
   std::shared_ptr<platform::SoundPlayer> sound;
@@ -37,14 +39,15 @@ struct NotifyAttentionArgs {
 
 // true: a toast was shown; false: one was shown less than two seconds ago. Rejections are
 // localised in the stored UI language. Blocks up to the activator's reply limit.
-std::expected<bool, std::string> notify_attention(DesktopState& desktop, const AttentionServices& services,
+std::expected<bool, std::string> notify_attention(const AttentionState& state, const AttentionServices& services,
                                                   const NotifyAttentionArgs& args);
 
 // Empties the notification target slot: its target, or none.
-std::expected<std::optional<std::string>, std::string> take_notification_target(DesktopState& desktop);
+std::expected<std::optional<std::string>, std::string> take_notification_target(const AttentionState& state);
 
 // "off" stops the clip that plays; "chime", "bell" and "pulse" start theirs and return at once.
-std::expected<void, std::string> play_completion_sound(const DesktopState& desktop, platform::SoundPlayer& player,
-                                                       std::string_view sound);
+// Rejections are localised in the UI language stored in `data_dir`.
+std::expected<void, std::string> play_completion_sound(const std::filesystem::path& data_dir,
+                                                       platform::SoundPlayer& player, std::string_view sound);
 
 }  // namespace tarnwey

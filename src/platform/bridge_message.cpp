@@ -1,5 +1,7 @@
 #include "platform/bridge_message.h"
 
+#include "common/strict_json.h"
+
 namespace tarnwey {
 namespace {
 
@@ -19,7 +21,8 @@ std::expected<BridgeMessage, BridgeRefusal> decode_bridge_message(std::string_vi
   const auto line_end = message.find('\n');
   if (token.empty() || line_end == std::string_view::npos || !same_token(message.substr(0, line_end), token))
     return std::unexpected(BridgeRefusal::wrong_token);
-  auto call = nlohmann::json::parse(message.substr(line_end + 1), nullptr, false);
+  // The page's arguments are walked and copied by recursive code: bounded in depth first.
+  auto call = parse_json_bounded(message.substr(line_end + 1));
   if (!call.is_object()) return std::unexpected(BridgeRefusal::malformed);
   const auto command = call.find("command");
   if (command == call.end() || !command->is_string()) return std::unexpected(BridgeRefusal::malformed);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -41,9 +42,20 @@ class ChildProcess {
   virtual std::uint32_t id() const = 0;
   // Waits at most `limit` (zero: just asks) for the child to end; none while it still runs.
   virtual std::expected<std::optional<ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) = 0;
-  // Ends the child and everything in its process group (or tree) at once; never waits.
+  // Ends the child and everything in its process group (or tree) at once; never waits. For a
+  // child started with `contain_tree`, the end also reaches what left its group or lost its
+  // parent, and the child counts as ended only once all of that has ended too.
   virtual std::error_code kill_tree() = 0;
 };
+
+using SteadyClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Waits until the child has ended or `deadline` has passed on `now`; none while it still runs.
+// It wakes as soon as the child ends. `now` is read again at least every `recheck`, so a clock
+// that a test moves is followed.
+std::expected<std::optional<ExitStatus>, std::error_code> wait_until(
+    ChildProcess& child, std::chrono::steady_clock::time_point deadline,
+    const SteadyClock& now = std::chrono::steady_clock::now, std::chrono::milliseconds recheck = std::chrono::milliseconds(100));
 
 // Where a standard stream of the child goes.
 enum class ChildStream { pipe, null_device };
@@ -58,6 +70,10 @@ struct ChildLaunch {
   bool inherit_environment = false;
   ChildStream input = ChildStream::pipe;
   ChildStream error = ChildStream::pipe;
+  // Everything the child starts, at any depth and in any session, ends with it (when it exits,
+  // at `kill_tree`, or when this process ends). Only the child's own tree is touched: nothing
+  // else this process starts is adopted or ended with it.
+  bool contain_tree = false;
 };
 
 struct StartedChild {
@@ -90,6 +106,8 @@ class ChildProcesses {
       const std::filesystem::path& first, const std::optional<std::string>& inherited) const = 0;
 };
 
-std::unique_ptr<ChildProcesses> make_child_processes();
+// `program_folder`: the folder of the installed program, where the system's helpers for
+// contained children are found.
+std::unique_ptr<ChildProcesses> make_child_processes(const std::filesystem::path& program_folder);
 
 }  // namespace tarnwey::platform

@@ -14,15 +14,17 @@ class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
   // Starts `wav` (a whole RIFF WAVE file) and returns at once, replacing any clip that plays.
-  // Fails when there is no usable audio output or the clip does not start. The bytes must stay
+  // Fails when there is no usable audio output or the clip does not start. While the sound
+  // system is still being prepared, the clip is kept and starts once it is ready; it never
+  // waits for that. The bytes must stay
   // valid while the clip plays; the embedded clips live for the process.
   virtual std::expected<void, std::string> play(std::span<const std::uint8_t> wav) = 0;
   // Stops the clip that plays, if any.
   virtual void stop() = 0;
 };
 
-// Begins preparing the sound system on a thread of its own (its first start may take seconds),
-// so that the player is ready by the time a clip is asked for.
+// Begins preparing the sound system on a thread of its own (its first start may take seconds);
+// the main loop learns when it is ready.
 std::unique_ptr<SoundPlayer> make_sound_player();
 
 }  // namespace tarnwey::platform

@@ -7,13 +7,17 @@
 namespace tarnwey {
 namespace {
 
-// Runs `work` on the blocking pool and answers null, its message localised with the language
-// read before it started, or `fallback` in the language read when the work ended without one.
+// How long the work may take: the desktop's answer, or the user's choice in a chooser.
+enum class Pace { desktop, user };
+
+// Runs `work` (on the blocking pool, or on a thread of its own when the user paces it) and
+// answers null, its message localised with the language read before it started, or `fallback` in
+// the language read when the work ended without one.
 template <class Work>
 asio::awaitable<CommandAnswer> answer_blocking(AsyncRuntime& runtime, std::filesystem::path data_dir,
-                                               TaskFileMessage fallback, Work work) {
+                                               TaskFileMessage fallback, Work work, Pace pace = Pace::desktop) {
   const std::string language = read_ui_language(data_dir);
-  auto job = run_blocking(runtime, std::move(work));
+  auto job = pace == Pace::user ? run_waiting(runtime, std::move(work)) : run_blocking(runtime, std::move(work));
   const std::optional<PathCheck> outcome = co_await std::move(job);
   if (!outcome) co_return std::unexpected(localise(read_ui_language(data_dir), to_string(fallback)));
   if (*outcome) co_return std::unexpected(localise(language, to_string(**outcome)));
@@ -67,10 +71,13 @@ asio::awaitable<CommandAnswer> open_task_file(PathCommandServices services, std:
 
 asio::awaitable<CommandAnswer> open_task_file_with(PathCommandServices services, std::filesystem::path data_dir,
                                                   std::string path, std::string application) {
-  return answer_blocking(services.runtime, std::move(data_dir), TaskFileMessage::cannot_start_application,
-                         [launch = &services.launch, path = std::move(path), application = std::move(application)] {
-                           return open_path_with(*launch, path, application);
-                         });
+  const auto pace = application == "choose" ? Pace::user : Pace::desktop;
+  return answer_blocking(
+      services.runtime, std::move(data_dir), TaskFileMessage::cannot_start_application,
+      [launch = &services.launch, path = std::move(path), application = std::move(application)] {
+        return open_path_with(*launch, path, application);
+      },
+      pace);
 }
 
 asio::awaitable<CommandAnswer> open_project_directory(PathCommandServices services, std::filesystem::path data_dir,

@@ -43,6 +43,52 @@ TEST(StrictJson, AcceptsWholeNumbersAndKeysThatOnlyLookAlike) {
   EXPECT_EQ((*parsed)["e"], -10);
 }
 
+std::string nested(std::size_t levels, std::string_view open = "[", std::string_view inner = "") {
+  std::string text;
+  for (std::size_t i = 0; i < levels; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < levels; ++i) text += open == "[" ? "]" : "}";
+  return text;
+}
+
+TEST(JsonNesting, IsCountedBeforeAnyTreeIsBuilt) {
+  EXPECT_TRUE(json_nesting_within(nested(max_json_nesting)));
+  EXPECT_FALSE(json_nesting_within(nested(max_json_nesting + 1)));
+  EXPECT_TRUE(json_nesting_within(nested(3), 3));
+  EXPECT_FALSE(json_nesting_within(nested(4, "{\"k\":", "1"), 3));
+  // Brackets inside a text are no nesting; text that is no JSON is left to its reader.
+  EXPECT_TRUE(json_nesting_within("[\"" + std::string(1000, '[') + "\"]", 2));
+  EXPECT_TRUE(json_nesting_within("[[[ not json", 64));
+  // A hundred thousand levels: refused by every reader, and nothing overflows on the way.
+  const std::string deep = nested(100000);
+  EXPECT_FALSE(json_nesting_within(deep));
+  EXPECT_EQ(parse_strict_json(deep).error(), StrictJsonError::TooDeep);
+  EXPECT_TRUE(parse_json_bounded(deep).is_discarded());
+  EXPECT_TRUE(parse_json_bounded("{").is_discarded());
+  EXPECT_EQ(parse_json_bounded(nested(max_json_nesting)).size(), 1u);
+  EXPECT_TRUE(parse_strict_json(nested(max_json_nesting)).has_value());
+}
+
+TEST(JsonNesting, TheCompactSizeIsTheLengthOfTheCompactText) {
+  const char* documents[] = {
+      "{}", "[]", "null", "-12", "1.5e300", "\"\"",
+      R"({"a":[1,2,{"b":null,"c":[true,false,[]]}],"d\"e":"line\nbreak \u00e9 \u0001","f":{}})",
+      R"([[[[["deep"]]]],{"x":{"y":{"z":18446744073709551615}}}])"};
+  for (const char* text : documents) {
+    SCOPED_TRACE(text);
+    const auto value = nlohmann::json::parse(text);
+    EXPECT_EQ(compact_json_size(value), value.dump().size());
+  }
+  // Invalid UTF-8 counts as the writer replaces it.
+  const nlohmann::json broken = {{"k\xff", "v\xfe\xfd"}};
+  EXPECT_EQ(compact_json_size(broken), broken.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size());
+  // Deeper than any recursion could go, yet measured.
+  nlohmann::json deep = nlohmann::json::array();
+  nlohmann::json* innermost = &deep;
+  for (int i = 0; i < 100000; ++i) innermost = &innermost->emplace_back(nlohmann::json::array());
+  EXPECT_EQ(compact_json_size(deep), 2u * 100001u);
+}
+
 TEST(StrictJson, UnsignedAtMost) {
   EXPECT_EQ(unsigned_at_most(nlohmann::json(7), 7), 7u);
   EXPECT_EQ(unsigned_at_most(nlohmann::json(8), 7), std::nullopt);

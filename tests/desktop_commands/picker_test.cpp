@@ -50,7 +50,7 @@ TEST_F(Pickers, TwoPickersKeepTheirOwnAnswers) {
   auto first = start_folder_picker();
   ASSERT_TRUE(dialogs.wait_for_picker());
   auto second = start_folder_picker();
-  while (dialogs.folder_requests.size() < 2) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_TRUE(dialogs.wait_for_picker(std::chrono::seconds(10), 2));
   dialogs.answer_picker(std::string("/first"));
   dialogs.answer_picker(std::string("/second"));
   EXPECT_EQ(first.get(), PickerOutcome(PickedLocation{"/first"}));

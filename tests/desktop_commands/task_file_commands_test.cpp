@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 
@@ -82,8 +83,8 @@ TEST_F(TaskFileCommands, ARefusedCallerLaunchesNothingAndShowsNoPicker) {
     }
   }
   EXPECT_TRUE(launch.requests().empty());
-  EXPECT_TRUE(dialogs.save_requests.empty());
-  EXPECT_TRUE(dialogs.folder_requests.empty());
+  EXPECT_TRUE(dialogs.save_requests().empty());
+  EXPECT_TRUE(dialogs.folder_requests().empty());
 }
 
 struct PathCase {
@@ -190,6 +191,30 @@ TEST_F(TaskFileCommands, FailedAndAbnormalLaunchesGiveEachCommandsMessage) {
   EXPECT_EQ(call(fallbacks[3].first, fallbacks[3].second).rejected, "Could not open the folder. Check that it still exists.");
 }
 
+// Choosers wait on the user: however many are open, the pool that every other command's
+// blocking work runs on stays free.
+TEST_F(TaskFileCommands, OpenChoosersLeaveOtherLaunchesFree) {
+  launch.hold_choosers();
+  std::vector<std::shared_ptr<FakeReplySink>> choosers;
+  for (int i = 0; i < 6; ++i)
+    choosers.push_back(shell.page_call(page, "open_task_file_with", {{"path", path_of("a.txt")}, {"application", "choose"}}));
+  const auto open_choosers = [&] {
+    const auto requests = launch.requests();
+    return std::ranges::count(requests, "choose " + path_of("a.txt"));
+  };
+  EXPECT_TRUE(eventually(
+      [&] {
+        if (shell.wait_for_posted(std::chrono::milliseconds(1))) shell.run_posted();
+        return open_choosers() == 6;
+      },
+      std::chrono::seconds(20)));
+  EXPECT_EQ(call("reveal_task_file", {{"path", path_of("a.txt")}}).resolved, "null");
+  for (const auto& chooser : choosers) EXPECT_FALSE(chooser->outcome().settled());
+
+  launch.release_choosers();
+  for (const auto& chooser : choosers) EXPECT_EQ(finish_task_call(chooser).resolved, "null");
+}
+
 TEST_F(TaskFileCommands, FileApplicationsListsTheInstalledBrowsersInTableOrder) {
   EXPECT_EQ(call("file_applications", nlohmann::json::object()).resolved, "[]");
   install_browser("microsoft-edge-stable");
@@ -216,14 +241,14 @@ TEST_F(TaskFileCommands, SaveNamesAreCheckedBeforeAnyPicker) {
                 std::string(language) == "en" ? "Invalid filename for saving" : "保存文件名无效");
     }
   }
-  EXPECT_TRUE(dialogs.save_requests.empty());
+  EXPECT_TRUE(dialogs.save_requests().empty());
 
   const std::vector<std::string> passing = {std::string(720, 'a'), repeat(chinese, 240), "CON", "name.", " report.pdf"};
   for (const auto& name : passing) {
     SCOPED_TRACE(name.substr(0, 20));
     auto sink = start_picker("choose_task_file_destination", {{"name", name}});
     ASSERT_FALSE(sink->outcome().settled()) << sink->outcome().rejected.value_or("");
-    const auto request = dialogs.save_requests.back();
+    const auto request = dialogs.save_requests().back();
     EXPECT_EQ(request.suggested_name, name);
     EXPECT_TRUE(request.owner.has_value()) << "owned by the calling window";
     EXPECT_FALSE(request.confirm_overwrite);
@@ -265,8 +290,8 @@ TEST_F(TaskFileCommands, PickerAnswersBecomePathsNullOrRefusals) {
         auto sink = start_picker(command, args);
         ASSERT_FALSE(sink->outcome().settled());
         const std::string shown_title = std::string(command) == "choose_project_directory"
-                                            ? dialogs.folder_requests.back().title
-                                            : dialogs.save_requests.back().title;
+                                            ? dialogs.folder_requests().back().title
+                                            : dialogs.save_requests().back().title;
         EXPECT_EQ(shown_title, english ? title.en : title.zh);
         c.user(dialogs);
         const auto outcome = finish_task_call(sink);

@@ -33,6 +33,8 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
   } catch {
     copyFileSync(join(installation, 'Tarnwey'), join(layout, 'Tarnwey'));
   }
+  // The service's supervisor is found beside the program.
+  symlinkSync(resolve(installation, 'tarnwey-service-supervisor'), join(layout, 'tarnwey-service-supervisor'));
   symlinkSync(readlinkSync(join(installation, 'runtime', 'node')), join(runtime, 'node'));
   symlinkSync(join(installation, 'runtime', 'server'), join(runtime, 'server'));
   writeFileSync(join(runtime, 'scenario.json'), JSON.stringify(scenario));

@@ -4,7 +4,7 @@
 // service has gone: the program restarts itself in place and still holds the single-instance name.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, readdirSync, readFileSync, rmSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
 import { join, relative } from 'node:path';
@@ -22,9 +22,10 @@ if (skip || !fixtureInstallation || !existsSync(join(fixtureInstallation, 'Tarnw
 }
 
 const PHASE_ORDER = ['preparing', 'stopping', 'backing_up', 'installing'];
+const sealedInstaller = '/memfd:tarnwey-installer (deleted)';
 
-// The installer: records its open descriptors, path, argument count, own digest, session,
-// process id and its folder's mode, then ends. The descriptors are listed first, by a child
+// The installer: records its open descriptors, path, argument count, own digest, session and
+// process id, then ends. The descriptors are listed first, by a child
 // shell that makes its own redirection, so the script's shell has opened nothing yet.
 function installerScript(record) {
   return `#!/bin/sh
@@ -36,7 +37,6 @@ echo "arguments $#" >&9
 echo "sha256 $(sha256sum "$0" | cut -d' ' -f1)" >&9
 echo "session $(cut -d' ' -f6 /proc/$$/stat)" >&9
 echo "pid $$" >&9
-echo "folder $(stat -c %a "$(dirname "$0")")" >&9
 exec 9>&-
 mv "${record}.tmp" "${record}"
 `;
@@ -50,7 +50,7 @@ function readInstallerRecord(text) {
       record.descriptors[link[1]] = link[2];
       continue;
     }
-    const field = /^(path|arguments|sha256|session|pid|folder) (.*)$/.exec(line);
+    const field = /^(path|arguments|sha256|session|pid) (.*)$/.exec(line);
     if (field) record[field[1]] = field[2];
   }
   return record;
@@ -152,8 +152,6 @@ describe('an install hands over to the package and the next version confirms its
       return;
     }
     installer = readInstallerRecord(await waitForFile(join(work, 'installer-ran.txt')));
-    // Its descriptor names the file with every link resolved; the folder goes at the next start.
-    installer.resolved = realpathSync(installer.path);
   });
 
   after(async () => {
@@ -216,15 +214,17 @@ describe('an install hands over to the package and the next version confirms its
     assert.deepEqual(leftOut, []);
   });
 
-  test('the package ran from a private folder of the data directory, alone in a session of its own', () => {
-    assert.match(relative(first.data, installer.path), /^\.updates\/installer-\d+\/installer$/);
-    assert.equal(installer.folder, '700');
+  test('the package ran from the sealed memory copy of the verified bytes, alone in a session of its own', () => {
+    // Started through its descriptor, never through a path anyone else could swap.
+    assert.equal(installer.path, '/proc/self/fd/3');
+    assert.equal(installer.descriptors['3'], sealedInstaller);
     assert.equal(installer.arguments, '0');
     assert.equal(installer.sha256, release.sha256);
     assert.equal(installer.session, installer.pid);
     assert.notEqual(installer.session, String(first.pid));
-    const inherited = Object.entries(installer.descriptors).filter(([, target]) => target !== installer.resolved);
+    const inherited = Object.entries(installer.descriptors).filter(([, target]) => target !== sealedInstaller);
     assert.deepEqual(inherited, [['0', '/dev/null'], ['1', '/dev/null'], ['2', '/dev/null']]);
+    assert.deepEqual(readdirSync(join(first.data, '.updates')).filter((name) => name.startsWith('installer-')), []);
   });
 
   test('the next version starts with no install in progress, confirms its start and clears the backup and the record', async () => {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "desktop/runtime_record.h"
+#include "lan_firewall/firewall_commands.h"
 #include "fakes/fake_child_process.h"
 #include "fakes/fake_known_folders.h"
 #include "support/test_support.h"

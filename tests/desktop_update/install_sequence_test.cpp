@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "common/sha256.h"
 #include "desktop/desktop_state.h"
 #include "desktop/update_install.h"
 #include "desktop_update/package_verification.h"
@@ -36,7 +37,7 @@ std::string granted(std::string_view with_lease = lease) {
   return std::string(R"({"ready":true,"lease":")") + std::string(with_lease) + R"(","blockers":)" + no_blockers + "}";
 }
 
-// The virtual clock of the wait for the service: a sleep moves it on.
+// The virtual clock of the wait for the service: each wait moves it on.
 struct VirtualClock {
   std::mutex mutex;
   std::chrono::steady_clock::time_point now{};
@@ -66,7 +67,7 @@ class Install : public ::testing::Test {
     inner.verified_release->version = "0.1.36";
     inner.verified_release->bytes = package_.size();
     inner.verified_release->sha256 =
-        update::sha256_hex({reinterpret_cast<const std::uint8_t*>(package_.data()), package_.size()});
+        sha256_hex({reinterpret_cast<const std::uint8_t*>(package_.data()), package_.size()});
     inner.verified_release->signature = update::testing::base64(signer_.signature_file(package_));
     bytes_ = std::make_shared<std::vector<std::uint8_t>>(package_.begin(), package_.end());
     inner.downloaded_package = bytes_;
@@ -79,7 +80,8 @@ class Install : public ::testing::Test {
       std::lock_guard lock(clock_.mutex);
       return clock_.now;
     };
-    services_->wait.sleep = [this](std::chrono::milliseconds pause) {
+    // Each wait for the service takes its whole limit on the test's clock.
+    child_->on_wait = [this](std::chrono::milliseconds pause) {
       std::function<void(std::chrono::steady_clock::time_point)> hook;
       std::chrono::steady_clock::time_point now;
       {
@@ -114,6 +116,8 @@ class Install : public ::testing::Test {
   std::optional<std::string> stored_error() { return state_->inner.lock()->preferences.installation_error; }
 
   TempDir dir_;
+  // Before the service's record, whose release still waits on it.
+  VirtualClock clock_;
   ScriptedChild* child_ = nullptr;
   std::shared_ptr<DesktopState> desktop_;
   update::testing::MinisignTestSigner signer_;
@@ -123,7 +127,6 @@ class Install : public ::testing::Test {
   std::shared_ptr<FakeLocalHttp> http_ = std::make_shared<FakeLocalHttp>();
   std::shared_ptr<FakeProcessControl> process_ = std::make_shared<FakeProcessControl>();
   std::shared_ptr<UpdateInstallServices> services_;
-  VirtualClock clock_;
   AsyncRuntime runtime_{AsyncRuntime::Sizes{.workers = 1, .blocking = 2}};
 };
 
@@ -335,8 +338,7 @@ TEST_F(Install, AHandOffGetsTheVerifiedBytesAndTheRecordNamesTheBackup) {
   write_file(dir_ / "notes.txt", "data");
   run_task();
   ASSERT_EQ(process_->hand_offs.size(), 1u);
-  EXPECT_EQ(process_->hand_offs[0].first, package_.size());
-  EXPECT_EQ(process_->hand_offs[0].second, dir_ / ".updates");
+  EXPECT_EQ(process_->hand_offs[0], package_.size());
   const auto record = update::load_pending_install(dir_.path());
   ASSERT_TRUE(record && *record);
   EXPECT_EQ((*record)->from_version, "0.1.35");
@@ -355,6 +357,55 @@ TEST_F(Install, APackageChangedBeforeTheHandOffIsNeverStarted) {
   EXPECT_TRUE(process_->hand_offs.empty());
   EXPECT_EQ(snapshot().error, "update_signature_invalid");
   EXPECT_EQ(process_->restarts.load(), 1);
+}
+
+// Every failure that restarts the program after the service has stopped, with a restart that
+// fails (the installer replaced the executable, say): the program must not stay on with close
+// and quit refused, but clear the flag and end through its normal exit.
+TEST_F(Install, ARestartThatFailsEndsTheProgramWithTheFlagCleared) {
+  const std::vector<std::pair<std::string, std::function<void(Install&)>>> cases{
+      {"service ended without its record",
+       [](Install& t) {
+         t.http_->answer("commit", [&t](const platform::LocalPost&) {
+           t.child_->end(0);
+           return answer(200);
+         });
+       }},
+      {"pending record cannot be written",
+       [](Install& t) {
+         fs::create_directories(t.dir_ / ".updates");
+         fs::create_symlink(t.dir_ / "elsewhere.json", update::pending_install_path(t.dir_.path()));
+       }},
+      {"hand-off comes back", [](Install&) {}},
+  };
+  struct Fresh : Install {
+    void TestBody() override {}
+  };
+  for (const auto& [name, arrange] : cases) {
+    SCOPED_TRACE(name);
+    Fresh t;
+    int ended = 0;
+    t.services_->end_program = [&ended] { ++ended; };
+    t.process_->restart_failure = "/opt/tarnwey/tarnwey (deleted): No such file or directory";
+    arrange(t);
+    t.run_task();
+    EXPECT_EQ(t.process_->restarts.load(), 1);
+    EXPECT_EQ(ended, 1);
+    EXPECT_FALSE(t.desktop_->ui_busy.load());
+    EXPECT_EQ(t.snapshot().phase, UpdatePhase::error);
+  }
+}
+
+// A ".updates" that cannot hold the backup or the failure's record: the install fails before the
+// service is asked for anything, so the failure stays on screen and the service keeps running.
+TEST_F(Install, AnUnusableUpdatesFolderFailsBeforeTheServiceIsAsked) {
+  ASSERT_EQ(::mkfifo((dir_ / ".updates").c_str(), 0600), 0);
+  run_task();
+  EXPECT_TRUE(http_->steps().empty());
+  EXPECT_EQ(snapshot().phase, UpdatePhase::ready);
+  EXPECT_EQ(snapshot().error, "update_backup_failed");
+  EXPECT_FALSE(desktop_->ui_busy.load());
+  EXPECT_EQ(process_->restarts.load(), 0);
 }
 
 // The wait for the service and the shutdown record, step by step.

@@ -161,6 +161,26 @@ TEST_F(LoadUpdateStateTest, APreferencesFileThatIsNoPlainFileIsBadAndNeverOpened
   }
 }
 
+// A link planted at ".updates" itself: the preferences behind it are never read.
+TEST_F(LoadUpdateStateTest, PreferencesBehindALinkedUpdatesFolderAreBad) {
+  const auto elsewhere = dir_ / "elsewhere";
+  std::filesystem::create_directories(elsewhere);
+  write_file(elsewhere / "preferences.json", R"({"skippedVersion":"0.2.0","installationError":"update_install_failed"})");
+  std::filesystem::create_directory_symlink(elsewhere, dir_ / ".updates");
+  const auto snapshot = snapshot_update_state(*load());
+  EXPECT_EQ(snapshot.phase, UpdatePhase::error);
+  EXPECT_EQ(snapshot.error, "update_save_failed");
+  EXPECT_EQ(snapshot.skipped_version, std::nullopt);
+}
+
+// A ".updates" that is no folder holds no preferences: a fresh start, as with none.
+TEST_F(LoadUpdateStateTest, AnUpdatesPathThatIsNoFolderHoldsNoPreferences) {
+  ASSERT_EQ(::mkfifo((dir_ / ".updates").c_str(), 0600), 0);
+  const auto snapshot = snapshot_update_state(*load());
+  EXPECT_EQ(snapshot.phase, UpdatePhase::idle);
+  EXPECT_EQ(snapshot.error, std::nullopt);
+}
+
 TEST_F(LoadUpdateStateTest, ACompletedInstallClearsTheStoredErrorAndRewritesTheFile) {
   for (const char* target : {"0.1.36", "0.1.35"}) {  // the running version, or older than it
     SCOPED_TRACE(target);

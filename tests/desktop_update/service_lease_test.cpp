@@ -57,6 +57,16 @@ TEST(ReadPreparation, ReadsWhatTheServiceMayAnswer) {
   for (const auto& c : cases) EXPECT_EQ(read_preparation(c.body), c.expected) << c.body;
 }
 
+TEST(ReadPreparation, AnAnswerNestedDeepIsUnreadableWithoutExhaustingTheStack) {
+  for (const std::size_t levels : {65, 100000}) {
+    SCOPED_TRACE(levels);
+    const std::string deep = std::string(levels, '[') + std::string(levels, ']');
+    EXPECT_EQ(read_preparation(R"({"ready":true,"lease":null,"blockers":{"tasks":)" + deep + "}}"), std::nullopt);
+    EXPECT_EQ(read_preparation(R"({"ready":false,"extra":)" + deep + R"(,"blockers":)" + zero_blockers + "}"),
+              std::nullopt);
+  }
+}
+
 TEST(LeaseForm, ThirtySixHexDigitsOrHyphensAnywhere) {
   EXPECT_TRUE(is_lease_form(lease));
   EXPECT_TRUE(is_lease_form(std::string(36, '-')));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "common/sha256.h"
 #include "desktop_update/package_verification.h"
 #include "minisign_signer.h"
 

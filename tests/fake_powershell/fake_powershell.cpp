@@ -29,13 +29,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "lan_firewall/firewall_script.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using tarnwey::update::decode_strict_base64;
+using tarnwey::decode_strict_base64;
 
 constexpr std::string_view config_start = "$config = [System.Text.Encoding]::UTF8.GetString([System.Convert]::FromBase64String('";
 constexpr std::string_view config_end = "')) | ConvertFrom-Json\n";

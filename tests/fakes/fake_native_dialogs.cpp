@@ -7,21 +7,31 @@ namespace tarnwey::testing {
 
 void FakeNativeDialogs::pick_folder(FolderPickerRequest request, PickerCallback on_answer) {
   std::lock_guard lock(mutex_);
-  folder_requests.push_back(std::move(request));
+  folder_requests_.push_back(std::move(request));
   pickers_.push_back(std::move(on_answer));
   opened_.notify_all();
 }
 
 void FakeNativeDialogs::pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) {
   std::lock_guard lock(mutex_);
-  save_requests.push_back(std::move(request));
+  save_requests_.push_back(std::move(request));
   pickers_.push_back(std::move(on_answer));
   opened_.notify_all();
 }
 
-bool FakeNativeDialogs::wait_for_picker(std::chrono::milliseconds timeout) {
+bool FakeNativeDialogs::wait_for_picker(std::chrono::milliseconds timeout, std::size_t count) {
   std::unique_lock lock(mutex_);
-  return opened_.wait_for(lock, timeout, [this] { return !pickers_.empty(); });
+  return opened_.wait_for(lock, timeout, [this, count] { return pickers_.size() >= count; });
+}
+
+std::deque<SaveFilePickerRequest> FakeNativeDialogs::save_requests() const {
+  std::lock_guard lock(mutex_);
+  return save_requests_;
+}
+
+std::deque<FolderPickerRequest> FakeNativeDialogs::folder_requests() const {
+  std::lock_guard lock(mutex_);
+  return folder_requests_;
 }
 
 void FakeNativeDialogs::answer_picker(PickerAnswer answer) {

@@ -17,8 +17,8 @@ class FakeNativeDialogs : public NativeDialogs {
   void pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) override;
   bool show_message(MessageDialogRequest request, MessageCallback on_closed) override;
 
-  // Waits until a picker is open; false after `timeout`.
-  bool wait_for_picker(std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Waits until `count` pickers are open; false after `timeout`.
+  bool wait_for_picker(std::chrono::milliseconds timeout = std::chrono::seconds(10), std::size_t count = 1);
   // Answers the oldest open picker on a new thread and waits for the callback to return.
   void answer_picker(PickerAnswer answer);
   // The facility gives up on the oldest open picker without calling its callback.
@@ -31,10 +31,13 @@ class FakeNativeDialogs : public NativeDialogs {
   void close_message(bool first_button);
 
   bool refuse_messages = false;  // show_message answers false, as after the loop has ended
-  std::deque<SaveFilePickerRequest> save_requests;
-  std::deque<FolderPickerRequest> folder_requests;
+  // Every picker request so far, oldest first (copies: the command threads add to them).
+  std::deque<SaveFilePickerRequest> save_requests() const;
+  std::deque<FolderPickerRequest> folder_requests() const;
 
  private:
+  std::deque<SaveFilePickerRequest> save_requests_;
+  std::deque<FolderPickerRequest> folder_requests_;
   mutable std::mutex mutex_;
   std::condition_variable opened_;
   std::deque<PickerCallback> pickers_;

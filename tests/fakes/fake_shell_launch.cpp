@@ -11,7 +11,11 @@ std::expected<void, std::string> FakeShellLaunch::reveal_in_folder(const std::fi
   return record("reveal " + file.string());
 }
 std::expected<void, std::string> FakeShellLaunch::open_with_chooser(const std::filesystem::path& file) {
-  return record("choose " + file.string());
+  auto outcome = record("choose " + file.string());
+  std::unique_lock lock(mutex_);
+  // Bounded, so that a test that never releases still ends.
+  choosers_released_.wait_for(lock, std::chrono::seconds(60), [this] { return !choosers_held_; });
+  return outcome;
 }
 std::expected<void, std::string> FakeShellLaunch::start_program(const std::filesystem::path& program,
                                                                 const std::string& argument) {
@@ -28,6 +32,17 @@ void FakeShellLaunch::fail_with(std::string reason) {
 void FakeShellLaunch::throw_instead() {
   std::lock_guard lock(mutex_);
   throws_ = true;
+}
+void FakeShellLaunch::hold_choosers() {
+  std::lock_guard lock(mutex_);
+  choosers_held_ = true;
+}
+void FakeShellLaunch::release_choosers() {
+  {
+    std::lock_guard lock(mutex_);
+    choosers_held_ = false;
+  }
+  choosers_released_.notify_all();
 }
 std::expected<void, std::string> FakeShellLaunch::record(std::string request) {
   std::lock_guard lock(mutex_);

@@ -1,5 +1,6 @@
 #pragma once
 // A shell launch that records each request in order and answers with the outcome the test sets.
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ class FakeShellLaunch final : public platform::ShellLaunch {
   void fail_with(std::string reason);
   // Every later request throws, as work that ends abnormally does.
   void throw_instead();
+  // Choosers stay open, as a user who has not chosen yet keeps them, until released.
+  void hold_choosers();
+  void release_choosers();
 
  private:
   std::expected<void, std::string> record(std::string request);
@@ -29,6 +33,8 @@ class FakeShellLaunch final : public platform::ShellLaunch {
   std::vector<std::string> requests_;
   std::expected<void, std::string> outcome_;
   bool throws_ = false;
+  bool choosers_held_ = false;
+  std::condition_variable choosers_released_;
 };
 
 }  // namespace tarnwey::testing

@@ -32,13 +32,16 @@ std::vector<std::string> FakeLocalHttp::steps() {
   return names;
 }
 
-std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) {
+std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package) {
   std::lock_guard lock(mutex);
-  hand_offs.emplace_back(package.size(), updates_dir);
+  hand_offs.push_back(package.size());
   return hand_off_failure;
 }
 
-std::expected<std::optional<platform::ExitStatus>, std::error_code> ScriptedChild::wait_for(std::chrono::milliseconds) {
+std::expected<std::optional<platform::ExitStatus>, std::error_code> ScriptedChild::wait_for(
+    std::chrono::milliseconds limit) {
+  // A child that has ended answers at once; one that runs takes the whole limit.
+  if (on_wait && status_.load() < 0) on_wait(limit);
   if (failing_.load()) return std::unexpected(std::make_error_code(std::errc::io_error));
   const int status = status_.load();
   if (status < 0) return std::optional<platform::ExitStatus>();

@@ -33,13 +33,17 @@ class FakeLocalHttp final : public platform::LocalHttpClient {
 
 class FakeProcessControl final : public platform::ProcessControl {
  public:
-  void restart() override { ++restarts; }
-  std::string hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) override;
+  std::string restart() override {
+    ++restarts;
+    return restart_failure;
+  }
+  std::string hand_off(std::span<const std::uint8_t> package) override;
 
   std::atomic<int> restarts{0};
+  std::string restart_failure;   // empty: the restart is only recorded, as if it had worked
   std::string hand_off_failure;  // empty: the hand-off comes back without an error
   std::mutex mutex;
-  std::vector<std::pair<std::size_t, std::filesystem::path>> hand_offs;  // bytes and folder
+  std::vector<std::size_t> hand_offs;  // the bytes handed over
 };
 
 // A child whose end the test decides: running until `end` is called.
@@ -50,6 +54,8 @@ class ScriptedChild final : public platform::ChildProcess {
   std::error_code kill_tree() override;
   void end(int status) { status_.store(status); }
   void fail_waits() { failing_.store(true); }
+  // Called with the limit of each wait that finds the child running, as the time that wait takes.
+  std::function<void(std::chrono::milliseconds)> on_wait;
 
  private:
   std::atomic<int> status_{-1};

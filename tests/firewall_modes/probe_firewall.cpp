@@ -15,7 +15,7 @@ class ProbeFirewallHost final : public FirewallHost {
   }
 
  private:
-  std::unique_ptr<ChildProcesses> processes_ = make_child_processes();
+  std::unique_ptr<ChildProcesses> processes_ = make_child_processes({});
 };
 
 }  // namespace

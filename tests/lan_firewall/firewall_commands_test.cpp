@@ -8,6 +8,7 @@
 #include "desktop/command_table.h"
 #include "desktop/desktop_state.h"
 #include "fakes/fake_firewall.h"
+#include "lan_firewall/firewall_commands.h"
 #include "fakes/fake_native_dialogs.h"
 #include "fakes/fake_shell_launch.h"
 #include "fakes/fake_window_shell.h"

@@ -8,7 +8,7 @@
 #include <set>
 #include <unicode/locid.h>
 
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "fakes/fake_firewall_host.h"
 #include "lan_firewall/firewall_runner.h"
 
@@ -22,7 +22,7 @@ TEST(FirewallScript, EncodedCommandIsBase64OfUtf16LittleEndianWithoutMark) {
   EXPECT_EQ(encode_powershell_command("exit 0"), "ZQB4AGkAdAAgADAA");
   EXPECT_EQ(encode_powershell_command(""), "");
   // A character beyond the first plane travels as a surrogate pair.
-  EXPECT_EQ(update::decode_strict_base64(encode_powershell_command("é😀")), std::string("\xE9\x00\x3D\xD8\x00\xDE", 6));
+  EXPECT_EQ(decode_strict_base64(encode_powershell_command("é😀")), std::string("\xE9\x00\x3D\xD8\x00\xDE", 6));
 }
 
 TEST(FirewallScript, ConfigIsCompactSortedAndSetByTheFirstLine) {

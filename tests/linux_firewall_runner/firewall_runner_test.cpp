@@ -45,7 +45,7 @@ class RecordingProcesses final : public platform::ChildProcesses {
   }
 
  private:
-  std::unique_ptr<platform::ChildProcesses> real_ = platform::make_child_processes();
+  std::unique_ptr<platform::ChildProcesses> real_ = platform::make_child_processes({});
   mutable std::mutex mutex_;
   std::vector<pid_t> ids_;
 };

@@ -133,9 +133,11 @@ TEST_F(LibnotifyBackend, AServerWithoutActionsFailsTheStartAndToastsAreUnavailab
   EXPECT_NE(std::get<std::string>(started).find("actions"), std::string::npos);
 
   testing::TempDir data;
-  DesktopState desktop(std::move(started), "/usr/bin/node", "http://127.0.0.1:50123", data.path(), slot, ServiceProcess());
+  const NotificationActivatorOrReason activator = std::move(started);
+  LastToastAt last_toast_at;
+  const AttentionState state{activator, slot, last_toast_at, data.path()};
   const AttentionServices services{.identifier = "com.tarnwey.desktop", .sound = nullptr};
-  EXPECT_EQ(notify_attention(desktop, services, {key, "approval", 1, false}).error(),
+  EXPECT_EQ(notify_attention(state, services, {key, "approval", 1, false}).error(),
             "Windows 通知暂不可用，请检查应用安装和系统通知设置");
 }
 

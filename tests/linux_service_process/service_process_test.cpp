@@ -4,13 +4,17 @@
 #include <map>
 #include <thread>
 
+#include <signal.h>
+
 #include "common/strict_json.h"
 #include "desktop/service_address.h"
 #include "desktop/service_process.h"
 #include "desktop/service_ready.h"
 #include "desktop/setup_desktop.h"
 #include "fakes/fake_known_folders.h"
+#include "fakes/fake_window_shell.h"
 #include "platform/child_process.h"
+#include "platform/shell_launch.h"
 #include "support/installation.h"
 
 namespace tarnwey {
@@ -51,7 +55,7 @@ bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds 
 // One service started the way set-up starts it, its output threads running.
 struct LiveService {
   TestInstallation installation;
-  std::unique_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  std::unique_ptr<platform::ChildProcesses> processes = platform::make_child_processes(testing::built_program_folder());
   std::optional<ServiceProcess> service;
   std::optional<ReadyReceiver> receiver;
 
@@ -151,7 +155,7 @@ TEST(LiveServiceProcess, TheTokenFileIsPrivate) {
 TEST(LiveServiceProcess, AMissingRuntimeFailsWithTheSystemsText) {
   TestInstallation installation;
   std::filesystem::remove(installation.runtime() / "node");
-  auto processes = platform::make_child_processes();
+  auto processes = platform::make_child_processes(testing::built_program_folder());
   ServiceLaunchSettings settings;
   settings.runtime_folder = installation.runtime();
   settings.data_dir = installation.data_dir();
@@ -211,10 +215,41 @@ TEST(LiveStopRuntime, TheRealGracePeriodEndsWithTheKill) {
   EXPECT_GE(std::chrono::steady_clock::now() - asked, StopTimings{}.grace);
 }
 
+// What the desktop opens for the user lives beside the service, never below it: the service's
+// forced end leaves it running, and once it ends nothing of it stays behind as our zombie.
+TEST(LiveStopRuntime, ProgramsStartedForTheUserOutliveTheServicesForcedEnd) {
+  LiveService live(nlohmann::json{{"ignoreShutdown", true}, {"grandchild", "orphan"}});
+  ASSERT_TRUE(live.ready());
+  const auto grandchild = std::stoi(testing::read_file(live.installation.data_dir() / "grandchild.pid"));
+
+  testing::FakeWindowShell shell;
+  auto launch = platform::make_shell_launch(shell);
+  const auto browser = live.installation.root() / "browser";
+  const auto pid_file = live.installation.root() / "browser.pid";
+  const std::string pid_text = pid_file.string();
+  testing::write_file(browser, "#!/bin/sh\necho $$ > '" + pid_text + ".tmp'\nmv '" + pid_text + ".tmp' '" + pid_text +
+                                   "'\nexec sleep 120\n");
+  std::filesystem::permissions(browser, std::filesystem::perms(0755));
+  ASSERT_TRUE(launch->start_program(browser, "https://example.invalid/"));
+  ASSERT_TRUE(testing::eventually([&] { return std::filesystem::exists(pid_file); }));
+  const auto program = std::stoi(testing::read_file(pid_file));
+
+  EXPECT_EQ(stop_runtime(*live.service).value(), 128 + SIGKILL);
+  // The service's tree, what escaped its session included, has ended and has been reaped...
+  EXPECT_NE(::kill(grandchild, 0), 0);
+  EXPECT_TRUE(live.installation.service_processes().empty());
+  // ...while the user's program runs on.
+  EXPECT_TRUE(testing::process_runs(program));
+
+  ::kill(program, SIGTERM);
+  EXPECT_TRUE(testing::eventually([&] { return ::kill(program, 0) != 0; })) << "the ended program was never reaped";
+  EXPECT_EQ(testing::zombie_children(), 0);
+}
+
 // The whole set-up on the real process facility, with the installation and the dialog faked.
 struct LiveSetup {
   TestInstallation installation;
-  std::unique_ptr<platform::ChildProcesses> processes = platform::make_child_processes();
+  std::unique_ptr<platform::ChildProcesses> processes = platform::make_child_processes(testing::built_program_folder());
   fakes::FakeKnownFolders folders;
   StateRegistry registry;
   std::vector<std::string> dialogs;

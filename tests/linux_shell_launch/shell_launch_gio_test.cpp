@@ -10,10 +10,14 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <thread>
 
 #include "fakes/fake_window_shell.h"
+#include "platform/child_process.h"
 #include "platform/shell_launch.h"
+#include "support/installation.h"
 #include "support/test_support.h"
 
 namespace tarnwey::testing {
@@ -61,17 +65,6 @@ RecordingDesktop& desktop() {
   return instance;
 }
 
-// Waits, up to `limit`, until `done` holds.
-template <class Condition>
-bool eventually(Condition done, std::chrono::milliseconds limit = 10s) {
-  const auto give_up = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > give_up) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 std::string uri_of(const fs::path& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
   std::string text(uri ? uri : "");
@@ -79,32 +72,17 @@ std::string uri_of(const fs::path& path) {
   return text;
 }
 
-bool name_has_owner(GDBusConnection* bus, const char* name) {
+// Whether the bus daemon says `name` has an owner; none when it gave no answer (a loaded machine
+// can keep it past the call's limit), which must not pass for either.
+std::optional<bool> name_has_owner(GDBusConnection* bus, const char* name) {
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
                                                 "NameHasOwner", g_variant_new("(s)", name), G_VARIANT_TYPE("(b)"),
                                                 G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-  if (!reply) return false;
+  if (!reply) return std::nullopt;
   gboolean owned = FALSE;
   g_variant_get(reply, "(b)", &owned);
   g_variant_unref(reply);
-  return owned;
-}
-
-// Children of this process that have ended and were never reaped.
-int zombie_children() {
-  int zombies = 0;
-  for (const auto& entry : fs::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
-    if (parent == ::getpid() && state == 'Z') ++zombies;
-  }
-  return zombies;
+  return owned == TRUE;
 }
 
 class GioShellLaunch : public ::testing::Test {
@@ -152,16 +130,37 @@ TEST_F(GioShellLaunch, ExecutablesAreOpenedAsDocumentsNeverRun) {
   EXPECT_FALSE(fs::exists(desktop_marker));
 }
 
-TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpened) {
+// Standard error, taken into a file while `during` runs.
+std::string standard_error_during(const fs::path& file, const std::function<void()>& during) {
+  std::fflush(stderr);
+  const int saved = ::dup(STDERR_FILENO);
+  const int into = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ::dup2(into, STDERR_FILENO);
+  ::close(into);
+  during();
+  std::fflush(stderr);
+  ::dup2(saved, STDERR_FILENO);
+  ::close(saved);
+  return read_file(file);
+}
+
+TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpenedAndTheReasonIsWrittenOnce) {
   fs::copy_file("/bin/true", files / "program");
   fs::permissions(files / "program", fs::perms(0755));
-  EXPECT_FALSE(launch->open_with_default(files / "program").has_value());
+  std::expected<void, std::string> outcome;
+  const auto written =
+      standard_error_during(files / "stderr", [&] { outcome = launch->open_with_default(files / "program"); });
+  ASSERT_FALSE(outcome.has_value());
+  EXPECT_FALSE(outcome.error().empty());
+  const std::string line = "Tarnwey: launch failed: " + outcome.error() + "\n";
+  EXPECT_NE(written.find(line), std::string::npos) << written;
+  EXPECT_EQ(written.find(line), written.rfind(line)) << "written more than once: " << written;
 }
 
 TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
-  ASSERT_FALSE(name_has_owner(bus, file_manager_name)) << "another file manager runs on this bus";
+  ASSERT_EQ(name_has_owner(bus, file_manager_name), std::optional(false)) << "another file manager runs on this bus";
   write_file(files / "report.pdf", "x");
 
   const pid_t mock = ::fork();
@@ -173,7 +172,7 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const bool started = eventually([&] { return name_has_owner(bus, file_manager_name); });
+  const bool started = eventually([&] { return name_has_owner(bus, file_manager_name) == std::optional(true); });
   if (started) {
     GVariant* added = g_dbus_connection_call_sync(
         bus, file_manager_name, file_manager_path, "org.freedesktop.DBus.Mock", "AddMethod",
@@ -195,7 +194,8 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   ::kill(mock, SIGTERM);
   ::waitpid(mock, nullptr, 0);
   ASSERT_TRUE(started) << "python3-dbusmock did not come up";
-  ASSERT_TRUE(eventually([&] { return !name_has_owner(bus, file_manager_name); }));
+  // Only the daemon's own "no owner" counts: the fallback must not meet the mock's name.
+  ASSERT_TRUE(eventually([&] { return name_has_owner(bus, file_manager_name) == std::optional(false); }));
 
   EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
   EXPECT_TRUE(recorder_got(files.string())) << received();
@@ -203,27 +203,41 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
 }
 
 TEST_F(GioShellLaunch, AProgramGetsOneArgumentInASessionOfItsOwnAndIsReaped) {
+  // Started beside a contained child, as in the desktop, where the local service runs: nothing
+  // that contains the service's tree may adopt the program and keep it as our zombie.
+  auto processes = platform::make_child_processes(built_program_folder());
+  platform::ChildLaunch sleeper;
+  sleeper.program = "/bin/sleep";
+  sleeper.arguments = {"60"};
+  sleeper.contain_tree = true;
+  auto service = processes->start(sleeper);
+  ASSERT_TRUE(service) << service.error().message();
+
   const fs::path seen = files / "seen";
   write_file(files / "browser",
-             "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$@\"; cut -d' ' -f6 /proc/$$/stat; echo \"$PPID\"; } > '" + seen.string() +
-                 ".tmp'\nmv '" + seen.string() + ".tmp' '" + seen.string() + "'\n");
+             "#!/bin/sh\n{ printf '%s\\n' \"$#\" \"$@\"; cut -d' ' -f6 /proc/$$/stat; echo \"$PPID\"; echo $$; } > '" +
+                 seen.string() + ".tmp'\nmv '" + seen.string() + ".tmp' '" + seen.string() + "'\n");
   fs::permissions(files / "browser", fs::perms(0755));
   const std::string url = "file:///home/me/a%20b%231.pdf";
   ASSERT_TRUE(launch->start_program(files / "browser", url).has_value());
   ASSERT_TRUE(eventually([&] { return fs::exists(seen); }));
   std::ifstream in(seen);
-  std::string count, argument, session, parent;
+  std::string count, argument, session, parent, program;
   std::getline(in, count);
   std::getline(in, argument);
   std::getline(in, session);
   std::getline(in, parent);
+  std::getline(in, program);
   EXPECT_EQ(count, "1");
   EXPECT_EQ(argument, url);
   EXPECT_NE(session, std::to_string(::getsid(0)));
-  // Not our child, so its end leaves nothing for us to reap.
   EXPECT_NE(parent, std::to_string(::getpid()));
+  // Once it has ended, someone other than us has reaped it.
+  EXPECT_TRUE(eventually([&] { return ::kill(std::stoi(program), 0) != 0; })) << "left as a zombie";
   EXPECT_EQ(zombie_children(), 0);
   EXPECT_FALSE(launch->start_program(files / "no-such-browser", url).has_value());
+  (void)service->process->kill_tree();
+  EXPECT_TRUE(service->process->wait_for(10s).value());
 }
 
 }  // namespace

@@ -40,10 +40,13 @@ class SingleInstance : public ::testing::Test {
     setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
     setenv("TMPDIR", (temp_.path() / "tmp").c_str(), 1);
     fs::create_directory(temp_.path() / "tmp");
+    cache_ = temp_.path() / "cache";
+    setenv("XDG_CACHE_HOME", cache_.c_str(), 1);
   }
   void TearDown() override {
     unsetenv("XDG_RUNTIME_DIR");
     unsetenv("TMPDIR");
+    unsetenv("XDG_CACHE_HOME");
   }
 
   static SingleInstanceOptions options(std::vector<std::string> arguments = {},
@@ -73,6 +76,7 @@ class SingleInstance : public ::testing::Test {
 
   testing::TempDir temp_;
   fs::path runtime_;
+  fs::path cache_;
 };
 
 // Collects the hand-overs the running instance receives, and answers them with `taking`.
@@ -313,9 +317,12 @@ TEST_F(SingleInstance, WithoutAPrivateRuntimeFolderAFolderOfTheUsersOwnIsUsed) {
   EXPECT_TRUE(claim.error().another_instance_runs);
 }
 
-TEST_F(SingleInstance, AFallbackFolderThatIsNotPrivateIsRefused) {
+// Anyone may create the fallback's name in the temporary folder first: the start then goes on in
+// the user's cache folder, and a second start finds it there.
+TEST_F(SingleInstance, AFallbackFolderTakenByAnotherGivesWayToOneInTheUsersCache) {
   unsetenv("XDG_RUNTIME_DIR");
   const fs::path own = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  const fs::path cached = cache_ / "tarnwey-runtime";
   for (const bool as_link : {false, true}) {
     fs::remove_all(own);
     if (as_link) {
@@ -326,10 +333,22 @@ TEST_F(SingleInstance, AFallbackFolderThatIsNotPrivateIsRefused) {
       fs::create_directory(own);
       chmod(own.c_str(), 0777);
     }
-    const auto claim = claim_single_instance(options());
-    ASSERT_FALSE(claim.has_value()) << (as_link ? "link" : "open folder");
-    EXPECT_FALSE(claim.error().another_instance_runs);
+    auto guard = claim_guard();
+    ASSERT_NE(guard, nullptr) << (as_link ? "link" : "open folder");
+    EXPECT_TRUE(fs::exists(cached / "com.tarnwey.test.sock"));
+    struct stat status {};
+    ASSERT_EQ(lstat(cached.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0700u);
+    const auto second = claim_single_instance(options({}, 300ms));
+    ASSERT_FALSE(second.has_value()) << "the second start must find the same folder";
+    EXPECT_TRUE(second.error().another_instance_runs);
   }
+
+  // Where no folder is private to the user, nothing of ours is put anywhere.
+  chmod(cached.c_str(), 0755);
+  const auto claim = claim_single_instance(options());
+  ASSERT_FALSE(claim.has_value());
+  EXPECT_FALSE(claim.error().another_instance_runs);
 }
 
 }  // namespace

@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <thread>
 
 #include "notifications/sound_clips.h"
+#include "platform/linux/sound_gstreamer.h"
 #include "platform/sound.h"
 #include "support/test_support.h"
 
@@ -86,32 +88,46 @@ class PulseServer {
     return static_cast<int>(std::count(list->begin(), list->end(), '\n'));
   }
 
-  // Records the sink's monitor while `during` runs; answers how many samples were not silent.
-  std::size_t loud_samples_during(const std::function<void()>& during) const {
-    const auto file = folder_.path() / "monitor.raw";
+  const std::filesystem::path& folder() const { return folder_.path(); }
+
+ private:
+  testing::TempDir folder_;
+  std::string socket_;
+  GPid pid_ = 0;
+  bool ready_ = false;
+};
+
+// Records the sink's monitor from its construction on.
+class MonitorRecorder {
+ public:
+  explicit MonitorRecorder(const PulseServer& server) : file_(server.folder() / "monitor.raw") {
     std::vector<std::string> argv = {"sh", "-c",
                                      "exec parec --latency-msec=20 --raw --format=s16le --channels=1 --rate=44100 -d " +
-                                         std::string(sink_name) + ".monitor > '" + file.string() + "'"};
+                                         std::string(sink_name) + ".monitor > '" + file_.string() + "'"};
     std::vector<char*> args;
     for (auto& arg : argv) args.push_back(arg.data());
     args.push_back(nullptr);
-    GPid recorder = 0;
-    if (!g_spawn_async(nullptr, args.data(), nullptr,
-                       static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD), nullptr, nullptr,
-                       &recorder, nullptr))
-      return 0;
-    // The recorder is connected once the monitor has a reader.
-    const auto until = std::chrono::steady_clock::now() + 10s;
-    while (std::chrono::steady_clock::now() < until) {
+    if (!g_spawn_async(nullptr, args.data(), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
+                       nullptr, nullptr, &pid_, nullptr))
+      return;
+    // Connected once the monitor has a reader.
+    connected_ = testing::eventually([] {
       const auto outputs = run({"pactl", "list", "short", "source-outputs"});
-      if (outputs && !outputs->empty()) break;
-      std::this_thread::sleep_for(20ms);
-    }
-    during();
-    kill(recorder, SIGTERM);
-    waitpid(recorder, nullptr, 0);
-    g_spawn_close_pid(recorder);
-    const auto recorded = testing::read_file(file);
+      return outputs && !outputs->empty();
+    });
+  }
+  ~MonitorRecorder() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    g_spawn_close_pid(pid_);
+  }
+  bool connected() const { return connected_; }
+
+  // Samples recorded so far, and how many of them were not silent.
+  std::size_t samples() const { return testing::read_file(file_).size() / 2; }
+  std::size_t loud_samples() const {
+    const auto recorded = testing::read_file(file_);
     std::size_t loud = 0;
     for (std::size_t i = 0; i + 1 < recorded.size(); i += 2) {
       const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(recorded[i]) |
@@ -122,46 +138,90 @@ class PulseServer {
   }
 
  private:
-  testing::TempDir folder_;
-  std::string socket_;
+  std::filesystem::path file_;
   GPid pid_ = 0;
-  bool ready_ = false;
+  bool connected_ = false;
+};
+
+// Runs the main loop, where the player learns that the sound system is ready and that a clip
+// has ended, until `done` holds.
+template <class Condition>
+bool on_the_main_loop_until(Condition done, std::chrono::milliseconds limit = 20s) {
+  return testing::eventually(
+      [&] {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        return done();
+      },
+      limit);
+}
+
+// The sound system's start, held until the test lets it go.
+struct HeldStart {
+  std::shared_ptr<std::promise<void>> gate = std::make_shared<std::promise<void>>();
+  platform::SoundSystemStart start() const {
+    return [opened = gate->get_future().share()] {
+      opened.wait();
+      return platform::start_gstreamer();
+    };
+  }
 };
 
 std::span<const std::uint8_t> bell() { return *completion_clip("bell"); }
 
-TEST(GstreamerPlayer, PlaysIntoTheSinkStopsOnOffAndKeepsOneStream) {
+TEST(GstreamerPlayer, AClipAskedForWhileTheSoundSystemStartsPlaysOnceItIsReady) {
+  PulseServer server;
+  ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
+  MonitorRecorder monitor(server);
+  ASSERT_TRUE(monitor.connected());
+  HeldStart held;
+  auto player = platform::make_gstreamer_player(held.start());
+
+  // The sound system is still starting: the call returns at once, and nothing plays yet.
+  EXPECT_TRUE(player->play(bell()));
+  EXPECT_EQ(server.streams(), 0);
+  held.gate->set_value();
+  EXPECT_TRUE(on_the_main_loop_until([&] { return monitor.loud_samples() > 10000; })) << "the bell reaches the sink";
+  // At its end the pipeline is freed: its stream goes.
+  EXPECT_TRUE(on_the_main_loop_until([&] { return server.streams() == 0; }));
+}
+
+TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
   // The player prepares GStreamer meanwhile, as the program does at start-up.
   auto player = platform::make_sound_player();
   PulseServer server;
   ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
 
-  EXPECT_GT(server.loud_samples_during([&] {
-    ASSERT_TRUE(player->play(bell()));
-    // The null sink renders with most of a second of latency.
-    std::this_thread::sleep_for(3s);
-  }),
-            10000U)
-      << "the bell reaches the sink's monitor";
-
   ASSERT_TRUE(player->play(bell()));
-  std::this_thread::sleep_for(100ms);
+  ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   ASSERT_TRUE(player->play(bell()));
-  for (int i = 0; i < 5; ++i) {
-    EXPECT_LE(server.streams(), 1);
-    std::this_thread::sleep_for(50ms);
-  }
+  // Never two streams, until the second clip has ended.
+  int most = 0;
+  EXPECT_TRUE(on_the_main_loop_until([&] {
+    const int streams = server.streams();
+    most = std::max(most, streams);
+    return streams == 0;
+  }));
+  EXPECT_EQ(most, 1);
 
+  MonitorRecorder monitor(server);
+  ASSERT_TRUE(monitor.connected());
+  ASSERT_TRUE(player->play(bell()));
+  ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   player->stop();
   EXPECT_EQ(server.streams(), 0);
-  EXPECT_EQ(server.loud_samples_during([] { std::this_thread::sleep_for(1500ms); }), 0U) << "off silences the sink";
+  // A second and a half of what the sink renders after "off", with the bell's own latency in it.
+  const auto from = monitor.samples();
+  ASSERT_TRUE(on_the_main_loop_until([&] { return monitor.samples() > from + 66150; }));
+  EXPECT_EQ(monitor.loud_samples(), 0U) << "off silences the sink";
 }
 
 TEST(GstreamerPlayer, FailsWithoutASoundServer) {
   testing::TempDir nowhere;
   setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
   auto player = platform::make_sound_player();
-  EXPECT_FALSE(player->play(bell()));
+  // Until the sound system is ready the clip waits for it; then the missing output shows.
+  EXPECT_TRUE(on_the_main_loop_until([&] { return !player->play(bell()); }));
   player->stop();
 }
 

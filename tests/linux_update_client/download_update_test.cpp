@@ -49,11 +49,22 @@ class DownloadUpdate : public ::testing::Test {
                             .before_verification = std::move(hold)};
   }
   std::expected<UpdateSnapshot, UpdateError> download() { return run(runtime_, download_desktop_update(state_, services())); }
-  // Starts a download and waits until its first bytes have been published.
+  // Starts a download and waits, for 30 seconds at most, until its first bytes have been
+  // published; a download that ends first (or never publishes) fails the test instead of hanging it.
   std::future<std::expected<UpdateSnapshot, UpdateError>> start_and_wait_for_bytes(std::function<void()> hold = {}) {
     auto future = asio::co_spawn(runtime_.executor(), download_desktop_update(state_, services(std::move(hold))),
                                  asio::use_future);
-    while (snapshot_update_state(*state_).downloaded_bytes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (snapshot_update_state(*state_).downloaded_bytes == 0) {
+      if (future.wait_for(std::chrono::milliseconds(5)) == std::future_status::ready) {
+        ADD_FAILURE() << "the download ended before it published any bytes";
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= deadline) {
+        ADD_FAILURE() << "no bytes were published within 30 seconds";
+        break;
+      }
+    }
     return future;
   }
   std::string file_bytes() const { return tarnwey::testing::read_file(release_["file"].get<std::string>()); }

@@ -108,6 +108,32 @@ TEST_F(FetchManifest, BoundsAreInclusive) {
   }
 }
 
+// A manifest otherwise valid and signed, with one member nested deep: refused by the updater's
+// reading before any tree is built, so no later walk of the tree can exhaust the stack.
+TEST_F(FetchManifest, ADeeplyNestedManifestFailsTheCheck) {
+  for (const int levels : {65, 100000}) {
+    SCOPED_TRACE(levels);
+    const auto outcome = serve_and_fetch({{"nesting", levels}});
+    ASSERT_FALSE(outcome.has_value());
+    EXPECT_EQ(outcome.error(), UpdateError::check_failed);
+  }
+  const auto outcome = serve_and_fetch({{"nesting", 60}});
+  ASSERT_TRUE(outcome.has_value()) << to_string(outcome.error());
+  EXPECT_TRUE(outcome->has_value());
+}
+
+TEST_F(FetchManifest, TheValidationRefusesADeepManifestOfItsOwn) {
+  const auto outcome = serve_and_fetch();
+  ASSERT_TRUE(outcome.has_value() && outcome->has_value());
+  AvailableRelease offered = (*outcome)->release;
+  ASSERT_TRUE(offered.raw_manifest.ends_with("}"));
+  const std::size_t levels = 100000;
+  offered.raw_manifest.insert(offered.raw_manifest.size() - 1,
+                              ",\"nested\":" + std::string(levels, '[') + std::string(levels, ']'));
+  EXPECT_EQ(validate_release(offered, ReleaseHost::public_key_text(), "updates.test", running).error(),
+            UpdateError::manifest_invalid);
+}
+
 // The updater read its release from the same manifest, so the last two rules are broken on the
 // offered release itself.
 TEST_F(FetchManifest, TheOfferedReleaseMustMatchAndBeNewer) {

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 #include "platform/https_client.h"
 
 extern char** environ;

@@ -2,7 +2,8 @@
 """A stand-in for the desktop portal's Settings interface, on the bus of DBUS_SESSION_BUS_ADDRESS.
 
 argv[1] is the first "color-scheme" (0 no preference, 1 dark, 2 light). Every line on standard
-input is a new value, announced with SettingChanged. "ready" is written once the name is owned.
+input is a new value, announced with SettingChanged; with "activated" as argv[2] (started by the
+bus, whose standard input is the null device) standard input is not read. "ready" is written once the name is owned.
 Read answers the way portals before version 2 do, the value wrapped twice.
 """
 import sys
@@ -76,5 +77,7 @@ def on_name(conn, name):
 loop = GLib.MainLoop()
 Gio.bus_own_name(Gio.BusType.SESSION, "org.freedesktop.portal.Desktop", Gio.BusNameOwnerFlags.NONE, on_bus, on_name,
                  lambda *_: loop.quit())
-GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP, on_input)
+if sys.argv[2:] != ["activated"]:
+    GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT, GLib.IO_IN | GLib.IO_HUP,
+                      on_input)
 loop.run()

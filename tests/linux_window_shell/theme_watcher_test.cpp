@@ -5,8 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
+
+#include "support/test_support.h"
 
 namespace tarnwey::gtk {
 namespace {
@@ -93,6 +96,33 @@ TEST_F(PortalTheme, WithoutAPortalGtksSettingDecides) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
   }
   EXPECT_EQ(changes, 2);
+}
+
+// On a desktop where the portal has not started yet, the read starts it, as any first caller's
+// does: the dark preference is not missed.
+TEST(PortalThemeStart, APortalNotRunningYetIsStartedByTheRead) {
+  if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
+  tarnwey::testing::TempDir folder;
+  std::filesystem::create_directories(folder / "services");
+  tarnwey::testing::write_file(folder / "services" / "portal.service",
+                               std::string("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/usr/bin/python3 ") +
+                                   TARNWEY_PORTAL_MOCK + " 1 activated\n");
+  tarnwey::testing::write_file(
+      folder / "bus.conf",
+      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
+      "<listen>unix:tmpdir=" + folder.path().string() + "</listen><servicedir>" + (folder / "services").string() +
+          "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+  const std::string config = "--config-file=" + (folder / "bus.conf").string();
+  Child bus(g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", config.c_str(), "--nofork",
+                             "--print-address=1", nullptr));
+  ASSERT_TRUE(bus) << "dbus-daemon did not start";
+  const auto address = bus.read_line();
+  ASSERT_TRUE(address && !address->empty());
+
+  ThemeWatcher watcher([] {}, *address);
+  EXPECT_TRUE(pump_until([&] { return watcher.system_theme() == WindowTheme::dark; }));
 }
 
 }  // namespace

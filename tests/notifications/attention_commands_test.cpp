@@ -35,7 +35,7 @@ struct AttentionDesk {
     services.now = [this] { return now; };
   }
 
-  std::expected<bool, std::string> notify(NotifyAttentionArgs args) { return notify_attention(*desktop, services, args); }
+  std::expected<bool, std::string> notify(NotifyAttentionArgs args) { return notify_attention(desktop->attention(), services, args); }
   void english() { testing::write_file(data.path() / "ui-language.txt", "en"); }
 
   TempDir data;
@@ -139,35 +139,35 @@ TEST(NotifyAttention, APoisonedLockIsReportedAndStays) {
 TEST(TakeNotificationTarget, GivesTheTargetOnceAndReportsAPoisonedSlot) {
   AttentionDesk desk;
   *desk.desktop->notification_target->lock() = key;
-  EXPECT_EQ(take_notification_target(*desk.desktop).value(), std::optional<std::string>(key));
-  EXPECT_EQ(take_notification_target(*desk.desktop).value(), std::nullopt);
+  EXPECT_EQ(take_notification_target(desk.desktop->attention()).value(), std::optional<std::string>(key));
+  EXPECT_EQ(take_notification_target(desk.desktop->attention()).value(), std::nullopt);
   desk.desktop->notification_target->lock().mark_poisoned();
-  EXPECT_EQ(take_notification_target(*desk.desktop).error(), "通知状态暂时不可用");
+  EXPECT_EQ(take_notification_target(desk.desktop->attention()).error(), "通知状态暂时不可用");
   desk.english();
-  EXPECT_EQ(take_notification_target(*desk.desktop).error(), "Notification state is temporarily unavailable");
+  EXPECT_EQ(take_notification_target(desk.desktop->attention()).error(), "Notification state is temporarily unavailable");
 }
 
 TEST(PlayCompletionSound, PlaysTheEmbeddedClipOrStopsAndRefusesOtherWords) {
   AttentionDesk desk;
   testing::FakeSoundPlayer player;
   for (const auto id : completion_clip_ids) {
-    ASSERT_TRUE(play_completion_sound(*desk.desktop, player, id));
+    ASSERT_TRUE(play_completion_sound(desk.desktop->data_dir, player, id));
     const auto clip = completion_clip(id);
     ASSERT_TRUE(clip);
     EXPECT_EQ(player.playing(), std::vector<std::uint8_t>(clip->begin(), clip->end())) << id;
   }
-  EXPECT_TRUE(play_completion_sound(*desk.desktop, player, "off"));
+  EXPECT_TRUE(play_completion_sound(desk.desktop->data_dir, player, "off"));
   EXPECT_EQ(player.playing(), std::nullopt);
   EXPECT_EQ(player.stops(), 1);
   for (const char* word : {"Bell", "", "bell ", "none"})
-    EXPECT_EQ(play_completion_sound(*desk.desktop, player, word).error(), "提示音选项无效") << word;
+    EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, word).error(), "提示音选项无效") << word;
 
   player.outcome = std::unexpected("no output");
-  EXPECT_EQ(play_completion_sound(*desk.desktop, player, "bell").error(), "提示音未播放，请检查系统音量并点击试听。");
+  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "bell").error(), "提示音未播放，请检查系统音量并点击试听。");
   desk.english();
-  EXPECT_EQ(play_completion_sound(*desk.desktop, player, "pulse").error(),
+  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "pulse").error(),
             "The sound could not play. Check your system volume and try Preview sound.");
-  EXPECT_EQ(play_completion_sound(*desk.desktop, player, "Bell").error(), "Invalid sound option");
+  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "Bell").error(), "Invalid sound option");
 }
 
 // The commands as the page calls them.

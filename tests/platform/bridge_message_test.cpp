@@ -40,6 +40,9 @@ TEST(BridgeMessage, RefusesInTheOrderSizeTokenShape) {
       {"not an object", token + "\n[1]", BridgeRefusal::malformed},
       {"command not text", token + "\n{\"command\":1}", BridgeRefusal::malformed},
       {"no command", token + "\n{\"args\":{}}", BridgeRefusal::malformed},
+      // Arguments nested past the bound are never built into a tree that the command table walks.
+      {"nested deep", token + "\n{\"command\":\"c\",\"args\":" + std::string(100000, '[') + std::string(100000, ']') + "}",
+       BridgeRefusal::malformed},
   };
   for (const auto& c : cases) {
     auto decoded = decode_bridge_message(c.message, token);

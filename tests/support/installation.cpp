@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -48,8 +49,14 @@ TestInstallation::TestInstallation(bool with_executable) {
   std::filesystem::create_symlink(std::filesystem::read_symlink(built_installation / "runtime" / "node"),
                                   runtime() / "node");
   std::filesystem::create_directory_symlink(built_installation / "runtime" / "server", runtime() / "server");
-  if (with_executable) std::filesystem::copy_file(built_installation / "Tarnwey", executable());
+  if (with_executable) {
+    std::filesystem::copy_file(built_installation / "Tarnwey", executable());
+    // The service's supervisor is found beside the program.
+    std::filesystem::create_symlink(built_program_folder() / supervisor_file_name, root() / supervisor_file_name);
+  }
 }
+
+std::filesystem::path built_program_folder() { return built_installation; }
 
 void TestInstallation::set_process_faults(const nlohmann::json& process) {
   write_file(runtime() / "scenario.json", nlohmann::json{{"process", process}}.dump());
@@ -67,6 +74,23 @@ std::vector<pid_t> TestInstallation::service_processes() const {
     if (!error && cwd == wanted && process_runs(std::stoi(name))) found.push_back(std::stoi(name));
   }
   return found;
+}
+
+int zombie_children() {
+  int zombies = 0;
+  std::error_code ignored;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    char state = 0;
+    long parent = 0;
+    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
+    if (parent == ::getpid() && state == 'Z') ++zombies;
+  }
+  return zombies;
 }
 
 bool process_runs(pid_t pid) {

@@ -38,6 +38,14 @@ class TestInstallation {
   TempDir temp_;
 };
 
+// The build's installation folder, where the program's helpers are: what a test passes as the
+// program folder when it starts the service itself.
+std::filesystem::path built_program_folder();
+inline constexpr const char* supervisor_file_name = "tarnwey-service-supervisor";
+
+// Children of this process that have ended and were never reaped.
+int zombie_children();
+
 // Whether `pid` names a process that still runs (a zombie counts as ended).
 bool process_runs(pid_t pid);
 

@@ -1,8 +1,10 @@
 #pragma once
 // Small helpers shared by the native tests.
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace tarnwey::testing {
 
@@ -19,6 +21,18 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Waits, up to `limit`, until `done()` holds; answers whether it did. The condition is asked
+// once more at the limit, so a zero limit just asks.
+template <class Condition>
+bool eventually(Condition done, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  const auto give_up = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > give_up) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
 
 void write_file(const std::filesystem::path& path, std::string_view bytes);
 std::string read_file(const std::filesystem::path& path);

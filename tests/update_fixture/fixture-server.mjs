@@ -8,7 +8,7 @@
 //   POST /package  {name, version, size, legacy?, content?}   makes and signs a package (`size`
 //                                                   random bytes, or the text `content`), serves it
 //                                                   at its address's path; answers {url, bytes, sha256, signature}
-//   POST /manifest {release, mutate?, notes?, pubDate?, payload?, top?}   serves the built
+//   POST /manifest {release, mutate?, notes?, pubDate?, payload?, top?, nesting?}   serves the built
 //                                                   manifest at /updates/stable/latest.json
 //   POST /route    {path, status?, body?, bodyFile?, contentLength?, extraBytes?, delayMs?,
 //                   dripBytes?, dripMs?, resetAfter?, location?}
@@ -123,7 +123,9 @@ const control = createServer(async (request, response) => {
       return reply({ version: body.version, url: address, file, ...made });
     }
     if (url.pathname === '/manifest') {
-      const text = buildManifest(body.release, { ...body, secretKey, foreignSecretKey: foreignSecret });
+      let text = buildManifest(body.release, { ...body, secretKey, foreignSecretKey: foreignSecret });
+      // A member of arrays nested `nesting` deep, written as text: no JSON writer could.
+      if (body.nesting) text = `${text.slice(0, -1)},"nested":${'['.repeat(body.nesting)}${']'.repeat(body.nesting)}}`;
       routes.set('/updates/stable/latest.json', { body: text, ...(body.route ?? {}) });
       return reply({ bytes: Buffer.byteLength(text) });
     }

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "desktop/application_updater.h"
-#include "desktop_update/base64.h"
+#include "common/base64.h"
 
 namespace tarnwey {
 namespace {
@@ -23,7 +23,7 @@ ReleaseHost release_host() {
   std::ostringstream text;
   text << key.rdbuf();
   ReleaseHost host{.host = "updates.test",
-                   .public_key_line = update::encode_base64(text.str()) + "\n",
+                   .public_key_line = encode_base64(text.str()) + "\n",
                    .ca_file = environment("TARNWEY_UPDATE_FIXTURE_CA"),
                    .connect_to = {}};
   if (auto route = environment("TARNWEY_UPDATE_FIXTURE_ROUTE"); !route.empty()) host.connect_to.push_back(route);

@@ -1,15 +1,18 @@
-import { useState } from 'react';
+import { useEffect, useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
+import { lazyView, prefetchLazyViews, ROWS_PAINTED_MARK, whenIdleAfterPaint } from '../shell/lazy-view';
 import { useLanguage } from '../shell/use-language';
-import { useStartupConfirmation } from '../update';
+import { useStartupConfirmation } from '../update/useStartupConfirmation';
 import { WorkspaceMountsProvider } from '../workspace/mounts/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
-import { SignInScreen } from './SignInScreen';
 import { subsystemMounts } from './subsystem-mounts';
 import { useApplicationSnapshot } from './useApplicationSnapshot';
 import { workspaceKey } from './workspace-key';
+
+// Only a browser without a session draws the sign-in screen; the desktop never does.
+const SignInScreen = lazyView(() => import('./SignInScreen').then((module) => module.SignInScreen));
 
 export function App() {
   useLanguage();
@@ -18,6 +21,16 @@ export function App() {
   const [signedIn, setSignedIn] = useState(false);
   // An updated program counts as started well once its workspace is usable.
   useStartupConfirmation(Boolean(data && !signedOut && data.engine?.ready && connected && !error));
+  // Once the first rows are on screen and the page is idle, the views it loads on demand are
+  // fetched, so opening one later costs no visible wait.
+  const showsWorkspace = Boolean(data) && !loading;
+  useEffect(() => {
+    if (!showsWorkspace) return undefined;
+    return whenIdleAfterPaint(
+      () => performance.mark(ROWS_PAINTED_MARK),
+      () => void prefetchLazyViews(),
+    );
+  }, [showsWorkspace]);
   const reload = () => {
     refresh().catch(() => undefined);
   };

@@ -1,42 +1,48 @@
 // The one place where the application root assigns the subsystem folders' pages, dialogs and hooks
-// to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty.
+// to the workspace's slots. Entries stay sorted by slot name; a slot left out stays empty. Each
+// component is drawn inside a boundary of its own, so a render fault stays inside its area.
 import type { ComponentType } from 'react';
 
-import { AttentionPage, useAttention } from '../attention';
-import {
-  AttachmentPicker,
-  diffQuoteText,
-  FilePreviewButton,
-  GitChangesSection,
-  localFileActivity,
-  ProjectChangesDialog,
-  ProjectFilesBrowser,
-  resetTaskFileTransfers,
-  TaskFileLinks,
-  TaskFileRecovery,
-  useRequestedTransfers,
-  useTaskFileTransfers,
-} from '../files';
+// Straight from each module, not the folders' indexes: an index would bring its lazily loaded views
+// (and their stylesheets) into the page's first script.
+import { useAttention } from '../attention/useAttention';
+import { AttachmentPicker } from '../files/attachments/AttachmentPicker';
+import { FilePreviewButton } from '../files/file-preview/FilePreviewButton';
+import { localFileActivity } from '../files/local-file-activity';
+import { diffQuoteText } from '../files/project-changes/change-rules';
+import { TaskFileLinks } from '../files/task-file-links/TaskFileLinks';
+import { TaskFileRecovery } from '../files/task-file-links/TaskFileRecovery';
+import { resetTaskFileTransfers, useRequestedTransfers, useTaskFileTransfers } from '../files/task-file-transfers';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
-import { PairedMachinesRail } from '../network/cluster/PairedMachinesRail';
-import { ConcurrencySettings } from '../network/devices/ConcurrencySettings';
-import { DevicesPage } from '../network/devices/DevicesPage';
-import { ExecutionPolicySettings } from '../network/devices/ExecutionPolicySettings';
-import { NodeProfileDialog } from '../network/devices/NodeProfileDialog';
-import { NodeRemarkDialog } from '../network/devices/NodeRemarkDialog';
-import { ConnectionDiagnosticsPage } from '../network/diagnostics/ConnectionDiagnosticsPage';
-import { KnowledgeCaptureDialog } from '../network/knowledge/capture/KnowledgeCaptureDialog';
 import { defaultKnowledgeCategory, isKnowledgeCategoryPath } from '../network/knowledge/category-paths';
-import { KnowledgeLibrary } from '../network/knowledge/KnowledgeLibrary';
-import { ModelConnectionsDialog, ModelSettingsPage } from '../network/models';
 import { NodeAvatar } from '../network/node-avatar';
 import { nodeLoad, nodePresence } from '../network/node-presence';
 import { NodeQueueRail } from '../network/queue/NodeQueueRail';
-import { ResourceDirectorySection } from '../network/resources/ResourceDirectorySection';
-import { InspectorControlCard, InspectorTopology, useInspectorTelemetry } from '../network/topology/inspector-views';
-import { UpdateSettings } from '../update';
+import { useInspectorTelemetry } from '../network/topology/inspector-views';
+import { withErrorBoundary } from '../shell/widgets';
 import type { AttentionPageProps, NodeActivityPanelProps } from '../workspace/mounts/mount-props';
 import type { WorkspaceMounts } from '../workspace/mounts/mounts';
+import {
+  AttentionPage,
+  ConcurrencySettings,
+  ConnectionDiagnosticsPage,
+  DevicesPage,
+  ExecutionPolicySettings,
+  GitChangesSection,
+  InspectorControlCard,
+  InspectorTopology,
+  KnowledgeCaptureDialog,
+  KnowledgeLibrary,
+  ModelConnectionsDialog,
+  ModelSettingsPage,
+  NodeProfileDialog,
+  NodeRemarkDialog,
+  PairedMachinesRail,
+  ProjectChangesDialog,
+  ProjectFilesBrowser,
+  ResourceDirectorySection,
+  UpdateSettings,
+} from './lazy-subsystem-views';
 
 // The activity rail lists this page's own file reads and saves beside the device's activity.
 function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {
@@ -46,32 +52,32 @@ function NodeActivityPanelWithFiles(props: NodeActivityPanelProps) {
 export const subsystemMounts: WorkspaceMounts = {
   // The workspace hands the page the very controller that useAttention made; the slot names only
   // the part of it the workspace reads itself.
-  AttachmentPicker,
-  AttentionPage: AttentionPage as ComponentType<AttentionPageProps>,
-  ConcurrencySettings,
-  ConnectionDiagnosticsPage,
-  DevicesPage,
-  ExecutionPolicySettings,
-  FilePreviewButton,
-  GitChangesSection,
-  KnowledgeCaptureDialog,
-  KnowledgeLibrary,
-  LiveTopology: InspectorTopology,
-  ModelConnectionsDialog,
-  ModelSettingsPage,
-  NodeActivityPanel: NodeActivityPanelWithFiles,
-  NodeAvatar,
-  NodeControlCard: InspectorControlCard,
-  NodeProfileDialog,
-  NodeQueueRail,
-  NodeRemarkDialog,
-  PairedMachinesRail,
-  ProjectChangesDialog,
-  ProjectFilesBrowser,
-  ResourceDirectoryList: ResourceDirectorySection,
-  TaskFileLinks,
-  TaskFileRecovery,
-  UpdateSettings,
+  AttachmentPicker: withErrorBoundary(AttachmentPicker),
+  AttentionPage: withErrorBoundary(AttentionPage),
+  ConcurrencySettings: withErrorBoundary(ConcurrencySettings),
+  ConnectionDiagnosticsPage: withErrorBoundary(ConnectionDiagnosticsPage),
+  DevicesPage: withErrorBoundary(DevicesPage),
+  ExecutionPolicySettings: withErrorBoundary(ExecutionPolicySettings),
+  FilePreviewButton: withErrorBoundary(FilePreviewButton),
+  GitChangesSection: withErrorBoundary(GitChangesSection),
+  KnowledgeCaptureDialog: withErrorBoundary(KnowledgeCaptureDialog),
+  KnowledgeLibrary: withErrorBoundary(KnowledgeLibrary),
+  LiveTopology: withErrorBoundary(InspectorTopology),
+  ModelConnectionsDialog: withErrorBoundary(ModelConnectionsDialog),
+  ModelSettingsPage: withErrorBoundary(ModelSettingsPage),
+  NodeActivityPanel: withErrorBoundary(NodeActivityPanelWithFiles),
+  NodeAvatar: withErrorBoundary(NodeAvatar),
+  NodeControlCard: withErrorBoundary(InspectorControlCard),
+  NodeProfileDialog: withErrorBoundary(NodeProfileDialog),
+  NodeQueueRail: withErrorBoundary(NodeQueueRail),
+  NodeRemarkDialog: withErrorBoundary(NodeRemarkDialog),
+  PairedMachinesRail: withErrorBoundary(PairedMachinesRail),
+  ProjectChangesDialog: withErrorBoundary(ProjectChangesDialog),
+  ProjectFilesBrowser: withErrorBoundary(ProjectFilesBrowser),
+  ResourceDirectoryList: withErrorBoundary(ResourceDirectorySection),
+  TaskFileLinks: withErrorBoundary(TaskFileLinks),
+  TaskFileRecovery: withErrorBoundary(TaskFileRecovery),
+  UpdateSettings: withErrorBoundary(UpdateSettings),
   diffQuoteText,
   knowledgeCategories: { defaultKnowledgeCategory, isKnowledgeCategoryPath },
   nodeLoad,

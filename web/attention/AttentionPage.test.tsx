@@ -143,6 +143,19 @@ describe('with a snapshot', () => {
 });
 
 describe('quiet periods', () => {
+  it.each([
+    ['20 minutes', 20 * 60_000],
+    ['two hours', 2 * 3_600_000],
+  ])('starts an hour of quiet from the moment of the click, %s after the last render', (_idle, idle) => {
+    const save = vi.fn();
+    let clockNow = NOW;
+    const prefs = preferences({ quietUntil: null });
+    render(<AttentionPage controller={controller({ snapshot: snapshot([], prefs), preferences: save })} open={vi.fn()} clock={() => clockNow} />);
+    clockNow = NOW + idle;
+    fireEvent.click(screen.getByRole('button', { name: '免打扰 1 小时' }));
+    expect(save).toHaveBeenCalledWith({ ...prefs, quietUntil: NOW + idle + 3_600_000 });
+  });
+
   it('shows the end time, offers to end it, and ends by itself within three seconds of its end', async () => {
     const save = vi.fn();
     const quietUntil = NOW + 5_000;

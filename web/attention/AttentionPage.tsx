@@ -15,6 +15,8 @@ import './attention.css';
 export interface AttentionPageProps {
   controller: AttentionController;
   open: OpenTarget;
+  /** The wall clock in milliseconds; tests pass their own. */
+  clock?: () => number;
 }
 
 const NO_ITEMS: readonly AttentionItem[] = Object.freeze([]);
@@ -39,12 +41,12 @@ function EmptyState({ children, error = false }: { children: ReactNode; error?: 
   );
 }
 
-export function AttentionPage({ controller, open }: AttentionPageProps) {
+export function AttentionPage({ controller, open, clock = Date.now }: AttentionPageProps) {
   const { snapshot, error, notificationError, refreshing, filter } = controller;
   const items = snapshot?.items ?? NO_ITEMS;
   const prefs = snapshot?.preferences;
   // Ticks only while a quiet period runs, so "免打扰中" ends by itself.
-  const now = useNow(isQuiet(prefs, Date.now()));
+  const now = useNow(isQuiet(prefs, clock()));
   const quiet = isQuiet(prefs, now);
   const visible = useMemo(() => (filter === 'all' ? items : items.filter((item) => item.kind === filter)), [items, filter]);
   const count = (value: AttentionFilter) => (snapshot ? String(countOf(items, value)) : '—');
@@ -96,7 +98,7 @@ export function AttentionPage({ controller, open }: AttentionPageProps) {
           {t('刷新')}
         </button>
       </div>
-      <NotificationSettings controller={controller} quiet={quiet} now={now} />
+      <NotificationSettings controller={controller} quiet={quiet} clock={clock} />
       {error && (
         <p className="error" role="alert">
           {snapshot

@@ -31,10 +31,11 @@ function status(prefs: AttentionPreferences | undefined, quiet: boolean): { word
 export interface NotificationSettingsProps {
   controller: AttentionController;
   quiet: boolean;
-  now: number;
+  /** Read when the quiet button is pressed: the last render may be hours old on a calm page. */
+  clock: () => number;
 }
 
-export function NotificationSettings({ controller, quiet, now }: NotificationSettingsProps) {
+export function NotificationSettings({ controller, quiet, clock }: NotificationSettingsProps) {
   const prefs = controller.snapshot?.preferences;
   const locked = !prefs || controller.saving;
   const sound = prefs?.completionSound || 'chime';
@@ -72,7 +73,7 @@ export function NotificationSettings({ controller, quiet, now }: NotificationSet
           type="button"
           className="button"
           disabled={locked}
-          onClick={() => save({ quietUntil: quiet ? null : now + QUIET_HOUR_MS })}
+          onClick={() => save({ quietUntil: quiet ? null : clock() + QUIET_HOUR_MS })}
         >
           <BellOff size={16} aria-hidden="true" />
           {quiet ? t('结束免打扰') : t('免打扰 1 小时')}

@@ -1,6 +1,8 @@
 // The file reads and saves this page performs against the user's own computer, for the node
 // activity rail: a small observable list, replaced (never edited) on every change.
 
+import { INVISIBLE_CHARACTERS } from '../records/invisible-characters';
+
 export const OFFICE_ERROR_CODES = [
   'office_destination_exists', 'office_too_large', 'office_invalid', 'office_encrypted', 'office_unsupported',
   'office_busy', 'office_timeout', 'office_unavailable', 'office_path', 'office_changed',
@@ -21,14 +23,11 @@ export interface LocalFileActivityEntry {
   readonly errorCode?: OfficeErrorCode;
 }
 
-// Bidirectional controls could make a name read differently from what it is.
-// eslint-disable-next-line no-control-regex
-const UNSHOWN = /[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/g;
 
 /** The last element of a name or path, cleaned for display; none when nothing usable remains. */
 export function activityLabel(name: string): string | undefined {
   const pieces = name.replace(/\\/g, '/').split('/').filter((piece) => piece !== '');
-  const last = (pieces[pieces.length - 1] ?? '').replace(UNSHOWN, '').trim().slice(0, 80);
+  const last = (pieces[pieces.length - 1] ?? '').replace(INVISIBLE_CHARACTERS, '').trim().slice(0, 80);
   if (last === '' || last === '.' || last === '..' || /^[a-z]:$/i.test(last)) return undefined;
   return last;
 }

@@ -74,4 +74,5 @@ export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze
   '这项请求已处理或不存在': 'This request has already been answered or does not exist',
   '远程操作正在处理中，请稍后再试': 'A remote action is in progress. Try again shortly',
   '只有指定审批人可以处理此请求': 'Only the designated approver can answer this request',
+  '上传尚未完成，请移除此附件后重新选择。': 'The upload did not finish. Remove this attachment and select it again.',
 });

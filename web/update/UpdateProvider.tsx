@@ -5,10 +5,13 @@ import { createContext, useContext, useMemo, type ReactNode } from 'react';
 
 import { isDesktop } from '../shell/bridge';
 import { isInstallPhase, type UpdateSnapshot } from './update-records';
-import { UpdateDialog } from './UpdateDialog';
 import { UpdateProgressPanel } from './UpdateProgressPanel';
 import { useUpdateController } from './useUpdateController';
 import './update.css';
+import { lazyView } from '../shell/lazy-view';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const UpdateDialog = lazyView(() => import('./UpdateDialog').then((module) => module.UpdateDialog), 'none');
 
 export interface UpdateContextValue {
   snapshot: UpdateSnapshot | null;

@@ -1,21 +1,17 @@
 // The main view once a user is signed in. It owns the state and the operations that hold the
 // conversation list, the selected conversation, the composer and the dialogs together; the chrome
 // components draw them and the parts it hosts receive the operations through one context.
-import { useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 
 import type { Bootstrap } from '../records/bootstrap';
 import { useDesktopVersion } from '../shell/about';
 import { apiRequest } from '../shell/api';
-import { apiPath } from '../shell/api-path';
 import { t } from '../shell/messages';
-import { playEntrance, runViewTransition } from '../shell/view-transition';
 import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import { useComposerApply } from './composer/use-composer-apply';
-import { isValidConversationTitle } from './records/conversation-title';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from './drafts/draft-edits';
 import { type ContextReference, type ConversationDraft, NEW_DRAFT_KEY, draftHasContent, draftsScopeKey } from './drafts/draft-model';
 import { useDraftKeys } from './drafts/use-draft-keys';
-import { useDraftStore } from './drafts/use-draft-store';
 import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
 import { modelGuide } from './pickers/model-guide';
@@ -25,19 +21,13 @@ import { useRouting } from './pickers/use-routing';
 import { hasReadyPeer, trustedPeerNodes } from './records/conversation-filter';
 import type { ConversationItem } from './records/conversation-items';
 import { canWriteConversation, isConversationRejected } from './requests/conversation-access';
-import { createNetworkActions } from './requests/network-actions';
-import { queueEntryConversation } from './requests/node-queue';
 import { useSubsystemHooks, useTransferReset } from './mounts/use-subsystem-hooks';
 import { useWorkspaceDialogs } from './operations/use-workspace-dialogs';
-import { useQueueConfirmation } from './requests/QueueConfirmationDialog';
-import { useRevokeTrustDialog } from './requests/RevokeTrustDialog';
 import { WRITE_TIMEOUT_MS } from './requests/send-message';
-import { useNodeQueue } from './requests/use-node-queue';
 import { useSendMessage } from './requests/use-send-message';
 import { useStopControl } from './requests/use-stop-control';
 import { nodeNameOf } from './records/node-name';
 import { usePerform } from './requests/use-perform';
-import { useNarrowDrawer } from './layout/use-narrow-drawer';
 import { useWorkspacePalette } from './palette/use-workspace-palette';
 import { useFindBar } from './find/use-find-bar';
 import { useFindShortcuts } from './find/use-find-shortcuts';
@@ -48,13 +38,15 @@ import { useSelection } from './operations/use-selection';
 import { useBlankConversation } from './transcript/blank/use-blank-conversation';
 import type { HistorySearchMatch } from './search/history-search';
 import { useAttentionReturn } from './operations/use-attention-return';
-import { isOverlayOpen, layoutKeyAction } from './layout/workspace-keys';
 import type { WorkspaceModel } from './chrome/workspace-model';
 import { WorkspaceOperationsContext } from './operations/workspace-operations';
-import { type RailState, useWorkspaceOperations } from './operations/use-workspace-operations';
+import { useWorkspaceOperations } from './operations/use-workspace-operations';
 import { attentionControllerKey, identityScopeKey, onboardingScopeKey } from './operations/workspace-scope';
-import { type InspectorTab, type WorkspaceView } from './view/workspace-view';
 import { useNamingNetwork } from './records/naming-network';
+import { useConversationDrafts } from './drafts/use-conversation-drafts';
+import { useLayoutKeys, useWorkspaceLayout } from './layout/use-workspace-layout';
+import { useWorkspaceView } from './operations/use-workspace-view';
+import { useDeviceRequests } from './requests/use-device-requests';
 import './workspace.css';
 
 export interface WorkspaceProps {
@@ -88,67 +80,44 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   );
 
   const items = useConversationItems(data);
-  const liveKeys = useMemo(() => {
-    const keys = new Set(items.map((item) => item.key));
-    for (const entry of data.conversationTrash ?? []) {
-      const key = (entry as { key?: unknown }).key;
-      if (typeof key === 'string') keys.add(key);
-    }
-    return keys;
-  }, [items, data.conversationTrash]);
+  const vanished = useRef<() => void>(() => undefined);
+  const selection = useSelection(items, () => vanished.current());
+  const { selectedKey, selected, setSelectedKey, currentSelection } = selection;
 
   // Navigation and layout.
-  const [view, setView] = useState<WorkspaceView>('chat');
+  const viewState = useWorkspaceView({ selected, perform });
+  const { view, setView, showChat, setAttentionReturnKey, modelSetupReturn } = viewState;
+  const layout = useWorkspaceLayout();
+  const { setDrawerOpen, setHistoryCollapsed, narrow } = layout;
   const dialogs = useWorkspaceDialogs();
   const { setDialog } = dialogs;
   const { useAttention, useNodeActivity } = useSubsystemHooks();
   useTransferReset(scopes.identity);
-  const [diagnosticsTarget, setDiagnosticsTarget] = useState<string | null>(null);
-  const [drawerOpen, setDrawerOpen] = useState(false);
-  const [historyCollapsed, setHistoryCollapsed] = useState(false);
-  const [railState, setRailState] = useState<RailState>('auto');
-  const [inspectorTab, setInspectorTab] = useState<InspectorTab>('topology');
-  const [renaming, setRenaming] = useState<string | null>(null);
-  const [attentionReturnKey, setAttentionReturnKey] = useState<string | null>(null);
   const [findBarOpen, setFindBarOpen] = useState(false);
   const [searchMatch, setSearchMatch] = useState<HistorySearchMatch | null>(null);
   const historyControl = useRef<HistoryControl | null>(null);
-  // The conversation the user left to set up a model ("new" for the new conversation).
-  const modelSetupReturn = useRef<string | null>(null);
   const desktopVersion = useDesktopVersion();
   const textareaRef = useRef<HTMLTextAreaElement>(null);
-  const drawerRef = useRef<HTMLElement>(null);
-  const openerRef = useRef<HTMLButtonElement>(null);
-  const headingRef = useRef<HTMLHeadingElement>(null);
-  const settingsRef = useRef<HTMLDivElement>(null);
   // The attention controller opens its targets through the operations built further down.
   const openAttentionRef = useRef<(target: string, attentionItemKey?: string) => void>(() => undefined);
   const openAttention = useCallback((target: string, attentionItemKey?: string) => openAttentionRef.current(target, attentionItemKey), []);
   const attention = useAttention(scopes.attention, openAttention);
-  const attentionReturn = useAttentionReturn(view, attention.snapshot != null, settingsRef);
+  const attentionReturn = useAttentionReturn(view, attention.snapshot != null, viewState.refs.settings);
   const activity = useNodeActivity(scopes.drafts, user.owner);
 
-  const showChat = useCallback(() => {
-    modelSetupReturn.current = null;
-    setView('chat');
-  }, []);
-
-  const vanished = useRef<() => void>(() => undefined);
-  const selection = useSelection(items, () => vanished.current());
-  const { selectedKey, selected, setSelectedKey, currentSelection } = selection;
   const selectConversation = useCallback(
     (item: ConversationItem | null) => {
       setAttentionReturnKey(null);
       setFindBarOpen(false);
       setSearchMatch(null);
       setSelectedKey(item?.key ?? null);
-      setRenaming(null);
+      viewState.rename.cancel();
       showChat();
       setError('');
       setNotice('');
       setDrawerOpen(false);
     },
-    [setSelectedKey, showChat, setError, setNotice],
+    [setAttentionReturnKey, setSelectedKey, viewState.rename, showChat, setError, setNotice, setDrawerOpen],
   );
   vanished.current = () => selectConversation(null);
   const selectKey = useCallback(
@@ -159,46 +128,21 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     [setSelectedKey, showChat],
   );
 
-  const closeDrawer = useCallback(() => setDrawerOpen(false), []);
-  const narrow = useNarrowDrawer(drawerOpen, closeDrawer, drawerRef, openerRef);
-
   const focusComposer = useCallback(() => {
     showChat();
     setDrawerOpen(false);
     requestAnimationFrame(() => textareaRef.current?.focus());
-  }, [showChat]);
+  }, [showChat, setDrawerOpen]);
 
   // Drafts; the composer subscribes to the shown one itself.
-  const draftStore = useDraftStore({
-    scopeKey: scopes.drafts,
-    serviceCopy: data.conversationDrafts,
-    seed: {
-      policyProjectID: data.executionPolicy.projectID ?? null,
-      projectIDs: data.projects.map((project) => String((project as { id?: unknown }).id ?? '')).filter(Boolean),
-      defaultModel: data.defaultModel,
-    },
-    liveKeys,
-    connected,
-  });
+  const draftStore = useConversationDrafts(data, items, scopes.drafts, connected);
   const draftKey = selectedKey ?? NEW_DRAFT_KEY;
 
-  // Node queue (owner only).
-  const queue = useNodeQueue({ owner: user.owner, localNodeID, api: apiRequest, perform });
-  const { nodeQueue, pollNodeQueue } = queue;
-  const queueEntry = useMemo(
-    () => (nodeQueue && selected ? nodeQueue.entries.find((entry) => queueEntryConversation(entry, items)?.key === selected.key) : undefined),
-    [nodeQueue, selected, items],
-  );
   const namingNetwork = useNamingNetwork(data.network);
   const nodeName = useMemo(() => nodeNameOf(namingNetwork), [namingNetwork]);
-
-  const clearError = useCallback(() => setError(''), [setError]);
-  const { confirmQueue, dialog: queueConfirmationDialog } = useQueueConfirmation();
-  const { onRevokeTrust, dialog: revokeTrustDialog } = useRevokeTrustDialog({ api: apiRequest, perform, busy, error, nodeName, clearError });
-  const networkActions = useMemo(
-    () => createNetworkActions(apiRequest, perform, confirmQueue, (text) => t(text), onRevokeTrust),
-    [perform, confirmQueue, onRevokeTrust],
-  );
+  const devices = useDeviceRequests({ owner: user.owner, localNodeID, gate, nodeName, items, selected });
+  const { queue, queueEntry, networkActions } = devices;
+  const { nodeQueue, pollNodeQueue } = queue;
 
   // Access and stop state of the selection.
   const canWrite = !selection.awaited && canWriteConversation({ selectedKey, subject: selected, user, queueEntry });
@@ -211,7 +155,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       canWrite,
     );
 
-  const { sendMessage } = useSendMessage({
+  const { sendMessage, sent } = useSendMessage({
     draftStore,
     draftKey,
     selected,
@@ -271,65 +215,21 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     [draftStore, draftKey, focusComposer],
   );
 
-  // Layout keys.
   const workbenchAvailable = hasReadyPeer(peers) || user.owner || selectedKey !== null;
-  const toggleRail = useCallback(
-    () => runViewTransition(() => setRailState((state) => (state === 'open' ? 'closed' : 'open')), 'rail'),
-    [],
-  );
-  useEffect(() => {
-    const onKey = (event: KeyboardEvent) => {
-      const action = layoutKeyAction(event, { narrow, overlayOpen: isOverlayOpen, view, workbenchAvailable });
-      if (!action) return;
-      event.preventDefault();
-      if (action === 'toggle-history') setHistoryCollapsed((collapsed) => !collapsed);
-      else toggleRail();
-    };
-    document.addEventListener('keydown', onKey);
-    return () => document.removeEventListener('keydown', onKey);
-  }, [narrow, view, workbenchAvailable, toggleRail]);
-
-  // Changing the conversation or the view closes the editor; leaving the chat for a view other
-  // than the attention view forgets the attention return.
-  useEffect(() => setRenaming(null), [selectedKey, view]);
-  useEffect(() => {
-    if (view !== 'chat' && view !== 'attention') setAttentionReturnKey(null);
-  }, [view]);
-
-  // Each settings view enters with a short rise, cancelled when the view changes again.
-  useLayoutEffect(() => {
-    if (view === 'chat') return undefined;
-    const animation = playEntrance(
-      settingsRef.current,
-      [{ opacity: 0.52, transform: 'translateY(4px)' }, { opacity: 1, transform: 'none' }],
-      { id: 'settings-view-switch', duration: 170 },
-    );
-    return () => animation?.cancel();
-  }, [view]);
-
-  const commitRename = useCallback(
-    (text: string) => {
-      setRenaming(null);
-      if (!selected) return;
-      const title = text.trim();
-      if (title === '' || title === selected.title || !isValidConversationTitle(title)) return;
-      void perform(() => apiRequest('/ui/conversation', { key: selected.key, title }, { timeoutMilliseconds: WRITE_TIMEOUT_MS }));
-    },
-    [selected, perform],
-  );
+  useLayoutKeys(layout, view, workbenchAvailable);
 
   const operations = useWorkspaceOperations({
     perform,
     selectConversation,
     focusComposer,
     items,
-    railState,
-    navigation: { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState },
+    railState: layout.railState,
+    navigation: { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab: layout.setInspectorTab, setFindBarOpen, setRailState: layout.setRailState },
     setError,
     setNotice,
     currentSelection,
     setSelectedKey,
-    headingRef,
+    headingRef: viewState.refs.heading,
     modelSetupReturn,
     applyToComposer,
     quoteDiff,
@@ -337,6 +237,14 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     networkActions,
     attentionReturn,
   });
+
+  const openDiagnostics = useCallback(
+    (nodeID: string | null) => {
+      viewState.setDiagnosticsTarget(nodeID);
+      operations.openSettingsView('diagnostics');
+    },
+    [operations, viewState],
+  );
 
   openAttentionRef.current = (target, attentionItemKey) => {
     // A conversation opened from a notice is shown in the full list, scrolled into view.
@@ -366,17 +274,21 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     readDrafts: draftStore.readDrafts,
     openProjectChanges: changesProject ? () => dialogs.setProjectChanges(changesProject) : null,
     openExport: () => setDialog('export'),
-    openDiagnostics: () => {
-      setDiagnosticsTarget(null);
-      operations.openSettingsView('diagnostics');
-    },
+    openDiagnostics: () => openDiagnostics(null),
     searchConversations: () => {
       showChat();
       setHistoryCollapsed(false);
       if (narrow) setDrawerOpen(true);
-      requestAnimationFrame(() => document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')?.focus());
+      requestAnimationFrame(() => {
+        const box = document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]');
+        box?.focus();
+        box?.select();
+      });
     },
-    showChat,
+    showConversation: () => {
+      showChat();
+      setDrawerOpen(false);
+    },
   });
   const find = useFindBar(findBarOpen, selected);
   useFindShortcuts({
@@ -409,6 +321,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     data,
     peers,
     selected: selectedKey !== null,
+    selection: selection.generation,
     canWrite,
     busy,
     drafts: draftStore,
@@ -437,15 +350,15 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     selectedKey,
     view,
     narrow,
-    drawerOpen,
-    historyCollapsed,
-    railOpen: view === 'chat' && workbenchAvailable && railState === 'open',
+    drawerOpen: layout.drawerOpen,
+    historyCollapsed: layout.historyCollapsed,
+    railOpen: view === 'chat' && workbenchAvailable && layout.railState === 'open',
     workbenchAvailable,
-    inspectorTab,
+    inspectorTab: layout.inspectorTab,
     findBarOpen,
-    renaming,
-    attentionReturnKey,
-    diagnosticsTarget,
+    renaming: viewState.rename.renaming,
+    attentionReturnKey: viewState.attentionReturnKey,
+    diagnosticsTarget: viewState.diagnosticsTarget,
     modelSetupPending: modelSetupReturn.current !== null,
     busy,
     error,
@@ -473,18 +386,20 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       nodeName,
       queueEntry,
       queueConfirmed: queue.nodeQueueError === '',
-      source: selected?.incoming ? nodeName(selected.sourceNodeID ?? '') : t('你'),
+      sent,
+      openDiagnostics,
       focusComposer,
       // The find bar's match while it is open, else the history search's.
       searchMatch: findBarOpen ? find.searchMatch : searchMatch && searchMatch.key === selectedKey ? searchMatch : null,
       findBarOpen,
       clearSearchMatch,
       blank,
-      selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: Date.now() } : current)),
+      // Each request to show a hit counts up, so asking for the same hit again scrolls to it again.
+      selectSearchMatch: (id: string) => setSearchMatch((current) => (current ? { ...current, id, revision: current.revision + 1 } : current)),
       stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
       navigateDiagnostics: (target, nodeID) => {
         if (target === 'queue') return setDialog('queue');
-        if (target === 'diagnostics') setDiagnosticsTarget(nodeID ?? null);
+        if (target === 'diagnostics') viewState.setDiagnosticsTarget(nodeID ?? null);
         setView(target);
       },
     },
@@ -522,6 +437,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       stopControl: stop.control,
       stopPhase: stop.phase,
       sendMode: draftStore.choices.sendMode,
+      selection: selection.generation,
       modelGuideRequired: composerChoices.modelGuideRequired,
       choices: composerChoices.choices,
       targetChip: composerChoices.targetChip,
@@ -558,27 +474,25 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     setSendMode: (sendMode) => draftStore.updateChoices({ sendMode }),
     ownDialogs: (
       <>
-        {queueConfirmationDialog}
-        {revokeTrustDialog}
+        {devices.dialogs}
         {historyActions.dialogs}
         {composerChoices.dialogs}
       </>
     ),
-    refs: { drawer: drawerRef, opener: openerRef, heading: headingRef, settings: settingsRef },
+    refs: { ...layout.refs, ...viewState.refs },
     showChat,
     setDrawerOpen,
     setHistoryCollapsed,
-    toggleRail,
-    startRename: () => selected && setRenaming(selected.title),
-    commitRename,
-    cancelRename: () => setRenaming(null),
-    setDiagnosticsTarget,
+    toggleRail: layout.toggleRail,
+    startRename: viewState.rename.start,
+    commitRename: viewState.rename.commit,
+    cancelRename: viewState.rename.cancel,
+    setDiagnosticsTarget: viewState.setDiagnosticsTarget,
     rememberAttentionScroll: attentionReturn.rememberScroll,
     setError,
     setNotice,
-    saveProfile: (profile) => perform(() => apiRequest('/network/profile', profile, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
-    saveRemark: (nodeID, remark) =>
-      perform(() => apiRequest(apiPath`/network/nodes/${nodeID}/remark`, { remark }, { timeoutMilliseconds: WRITE_TIMEOUT_MS })),
+    saveProfile: devices.saveProfile,
+    saveRemark: devices.saveRemark,
     modelConnectionsChanged: (modelID) => {
       if (modelID && currentSelection() === null && !draftHasContent(draftStore.readDraft(NEW_DRAFT_KEY))) {
         draftStore.editDraft(NEW_DRAFT_KEY, { model: modelID, reasoningEffort: null });

@@ -1,12 +1,14 @@
 // Child processes on Linux: posix_spawn into a new process group, close-on-exec pipes, and a
-// pidfd (where the kernel has one) so that waiting wakes at once when the child ends.
+// pidfd (where the kernel has one) so that waiting wakes at once when the child ends. A child
+// whose whole tree must end with it runs under a supervisor of its own (supervisor_protocol.h):
+// this process never becomes a subreaper, which would adopt and end the user's programs too.
 #include "platform/child_process.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,38 +24,13 @@
 #include "common/try.h"
 #include "common/unique_fd.h"
 #include "platform/linux/process_tree.h"
+#include "platform/linux/supervisor_protocol.h"
 #include "platform/search_path.h"
 
 namespace tarnwey::platform {
 namespace {
 
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-// A helper that leaves the child's process group (setsid) escapes a group kill, and one whose
-// parent has ended would go to init out of our sight. As a subreaper this process receives
-// those orphans, so the forced end finds and reaps them.
-void become_subreaper() {
-  static std::once_flag once;
-  std::call_once(once, [] { (void)::prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0); });
-}
-
-// After the forced end: waits a little for what was killed besides the child, reaping those that
-// were handed to this process. Pids that are not (or no longer) our children are done with.
-void reap_killed(std::vector<pid_t>& killed, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!killed.empty()) {
-    std::erase_if(killed, [](pid_t pid) {
-      int raw = 0;
-      pid_t got;
-      do {
-        got = ::waitpid(pid, &raw, WNOHANG);
-      } while (got < 0 && errno == EINTR);
-      return got != 0;
-    });
-    if (killed.empty() || std::chrono::steady_clock::now() >= deadline) return;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-}
 
 class FdReader final : public ByteReader {
  public:
@@ -104,9 +81,14 @@ class FdWriter final : public ByteWriter {
   UniqueFd fd_;
 };
 
+// How long the release of a supervised child that still runs waits for its supervisor to end.
+constexpr std::chrono::milliseconds supervisor_release_limit{2000};
+
 class LinuxChild final : public ChildProcess {
  public:
-  explicit LinuxChild(pid_t pid) : pid_(pid) {
+  // `supervised`: `pid` is the supervisor of the child `child_id`, reached through `control`.
+  LinuxChild(pid_t pid, std::optional<pid_t> child_id = std::nullopt, UniqueFd control = {})
+      : pid_(pid), child_id_(child_id), control_(std::move(control)) {
     const long fd = ::syscall(SYS_pidfd_open, pid, 0);
     if (fd >= 0) pidfd_.reset(static_cast<int>(fd));
   }
@@ -114,20 +96,24 @@ class LinuxChild final : public ChildProcess {
     // A child that has ended but was never asked about would stay a zombie.
     std::lock_guard lock(mutex_);
     (void)reap();
-    if (status_) reap_killed(killed_, std::chrono::milliseconds(0));
+    if (status_ || !control_) return;
+    // A supervisor ends its tree once its socket closes; it is given a moment to do so, so
+    // that it is reaped here and not left as our zombie.
+    control_.reset();
+    if (pidfd_) {
+      pollfd ready{pidfd_.get(), POLLIN, 0};
+      (void)::poll(&ready, 1, static_cast<int>(supervisor_release_limit.count()));
+    }
+    (void)reap();
   }
 
-  std::uint32_t id() const override { return static_cast<std::uint32_t>(pid_); }
+  std::uint32_t id() const override { return static_cast<std::uint32_t>(child_id_.value_or(pid_)); }
 
   std::expected<std::optional<ExitStatus>, std::error_code> wait_for(std::chrono::milliseconds limit) override {
     std::lock_guard lock(mutex_);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (true) {
       auto status = reap();
-      if (status && *status && !killed_.empty()) {
-        // The child is gone, so whatever it left has come to us by now.
-        reap_killed(killed_, std::chrono::milliseconds(500));
-      }
       if (!status || *status) return status;
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return std::optional<ExitStatus>();
@@ -142,22 +128,30 @@ class LinuxChild final : public ChildProcess {
   }
 
   std::error_code kill_tree() override {
-    // The child leads its own process group, so this reaches whatever it started there too;
-    // what left the group is found through the tree, again until nothing new turns up, since
-    // the tree may still be forking.
+    // The supervisor kills and reaps everything below itself, what left the child's process
+    // group or lost its parent included, and then ends with the child's status. Once reaped, the
+    // id may already name someone else's process.
+    if (child_id_) {
+      if (reaped_.load()) return {};
+      return ::kill(pid_, SIGTERM) == 0 ? std::error_code() : last_error();
+    }
+    // A plain child leads its own process group, so this reaches whatever it started there too;
+    // what left the group but still descends from it is found through the tree, again until
+    // nothing new turns up, since the tree may still be forking.
     std::error_code error;
     if (::kill(-pid_, SIGKILL) != 0) {
       error = last_error();
-      // Once reaped, the id may already name someone else's process.
       if (!reaped_.load() && ::kill(pid_, SIGKILL) == 0) error = {};
     }
-    std::lock_guard lock(mutex_);
+    // A reaped child's own children have gone to init, and its id may name another's tree.
+    if (reaped_.load()) return error;
+    std::vector<pid_t> killed;
     for (int round = 0; round < 8; ++round) {
       bool found_new = false;
-      for (const pid_t pid : descendants_and_adopted(pid_)) {
-        if (std::ranges::find(killed_, pid) != killed_.end()) continue;
+      for (const pid_t pid : descendants_of(pid_)) {
+        if (std::ranges::find(killed, pid) != killed.end()) continue;
         (void)::kill(pid, SIGKILL);
-        killed_.push_back(pid);
+        killed.push_back(pid);
         found_new = true;
       }
       if (!found_new) break;
@@ -184,12 +178,39 @@ class LinuxChild final : public ChildProcess {
   }
 
   const pid_t pid_;
+  const std::optional<pid_t> child_id_;
+  UniqueFd control_;
   UniqueFd pidfd_;
   std::mutex mutex_;
   std::optional<ExitStatus> status_;
   std::atomic<bool> reaped_{false};
-  std::vector<pid_t> killed_;  // besides the child, by the forced end; reaped once it has ended
 };
+
+// How long a supervisor may take to report its child's start.
+constexpr std::chrono::milliseconds supervisor_report_limit{10000};
+
+// The supervisor's report: the child's process id, or the error of its start.
+std::expected<pid_t, std::error_code> read_supervisor_report(int control) {
+  supervisor::Report report{};
+  auto* bytes = reinterpret_cast<char*>(&report);
+  std::size_t got = 0;
+  const auto deadline = std::chrono::steady_clock::now() + supervisor_report_limit;
+  while (got < sizeof report) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= std::chrono::milliseconds(0)) return std::unexpected(std::make_error_code(std::errc::timed_out));
+    pollfd ready{control, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));
+    if (polled < 0 && errno != EINTR) return std::unexpected(last_error());
+    if (polled <= 0) continue;
+    const auto read = ::recv(control, bytes + got, sizeof report - got, 0);
+    if (read < 0 && errno == EINTR) continue;
+    if (read < 0) return std::unexpected(last_error());
+    if (read == 0) return std::unexpected(std::make_error_code(std::errc::no_child_process));
+    got += static_cast<std::size_t>(read);
+  }
+  if (!report.started) return std::unexpected(std::error_code(report.value, std::generic_category()));
+  return static_cast<pid_t>(report.value);
+}
 
 struct Pipe {
   UniqueFd read_end, write_end;
@@ -225,8 +246,9 @@ constexpr std::array<std::string_view, 2> linux_environment_names{"HOME", "TMPDI
 
 class LinuxChildProcesses final : public ChildProcesses {
  public:
+  explicit LinuxChildProcesses(std::filesystem::path program_folder) : program_folder_(std::move(program_folder)) {}
+
   std::expected<StartedChild, std::error_code> start(const ChildLaunch& launch) override {
-    become_subreaper();
     std::optional<Pipe> input, error;
     if (launch.input == ChildStream::pipe) {
       auto made = make_pipe();
@@ -247,9 +269,18 @@ class LinuxChildProcesses final : public ChildProcesses {
     posix_spawn_file_actions_adddup2(actions.get(), output->write_end.get(), STDOUT_FILENO);
     if (error) posix_spawn_file_actions_adddup2(actions.get(), error->write_end.get(), STDERR_FILENO);
     else posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A contained child is started by its supervisor, which gets the control socket and the
+    // working folder as its own first argument.
+    std::optional<Pipe> control;
+    if (launch.contain_tree) {
+      int ends[2];
+      if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return std::unexpected(last_error());
+      control = Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+      posix_spawn_file_actions_adddup2(actions.get(), control->write_end.get(), supervisor::control_descriptor);
+    }
     // Descriptors that libraries opened without close-on-exec stay with us.
-    posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
-    if (!launch.working_directory.empty()) {
+    posix_spawn_file_actions_addclosefrom_np(actions.get(), control ? supervisor::control_descriptor + 1 : STDERR_FILENO + 1);
+    if (!launch.working_directory.empty() && !control) {
       if (const int failed = posix_spawn_file_actions_addchdir_np(actions.get(), launch.working_directory.c_str()))
         return std::unexpected(std::error_code(failed, std::generic_category()));
     }
@@ -269,6 +300,10 @@ class LinuxChildProcesses final : public ChildProcesses {
     posix_spawnattr_setsigdefault(attributes.get(), &defaults);
 
     std::vector<std::string> argument_texts{launch.program.string()};
+    if (control) {
+      argument_texts = {(program_folder_ / supervisor::helper_file_name).string(), launch.working_directory.string(),
+                        launch.program.string()};
+    }
     argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
     std::vector<char*> arguments;
     for (auto& text : argument_texts) arguments.push_back(text.data());
@@ -281,12 +316,27 @@ class LinuxChildProcesses final : public ChildProcesses {
 
     pid_t pid = 0;
     char** child_environment = launch.inherit_environment ? environ : environment.data();
-    if (const int failed = ::posix_spawn(&pid, launch.program.c_str(), actions.get(), attributes.get(),
+    if (const int failed = ::posix_spawn(&pid, argument_texts.front().c_str(), actions.get(), attributes.get(),
                                          arguments.data(), child_environment))
       return std::unexpected(std::error_code(failed, std::generic_category()));
 
     StartedChild started;
-    started.process = std::make_unique<LinuxChild>(pid);
+    if (control) {
+      control->write_end.reset();
+      auto child = read_supervisor_report(control->read_end.get());
+      if (!child) {
+        // The supervisor ends on its own once it has reported a failure or lost its socket; one
+        // that has not answered in time is not waited for.
+        control->read_end.reset();
+        if (child.error() == std::errc::timed_out) (void)::kill(pid, SIGKILL);
+        int ignored = 0;
+        (void)::waitpid(pid, &ignored, 0);
+        return std::unexpected(child.error());
+      }
+      started.process = std::make_unique<LinuxChild>(pid, *child, std::move(control->read_end));
+    } else {
+      started.process = std::make_unique<LinuxChild>(pid);
+    }
     if (input) started.input = std::make_unique<FdWriter>(std::move(input->write_end));
     started.output = std::make_unique<FdReader>(std::move(output->read_end));
     if (error) started.error = std::make_unique<FdReader>(std::move(error->read_end));
@@ -301,10 +351,15 @@ class LinuxChildProcesses final : public ChildProcesses {
       const std::filesystem::path& first, const std::optional<std::string>& inherited) const override {
     return join_search_path_posix(first, inherited);
   }
+
+ private:
+  const std::filesystem::path program_folder_;
 };
 
 }  // namespace
 
-std::unique_ptr<ChildProcesses> make_child_processes() { return std::make_unique<LinuxChildProcesses>(); }
+std::unique_ptr<ChildProcesses> make_child_processes(const std::filesystem::path& program_folder) {
+  return std::make_unique<LinuxChildProcesses>(program_folder);
+}
 
 }  // namespace tarnwey::platform

@@ -1,13 +1,11 @@
 // The HTTPS client on libcurl. Proxies come from the standard environment variables, which is
 // libcurl's own reading (https_proxy, HTTPS_PROXY, no_proxy): Linux's counterpart of the system
 // proxy settings.
-#include <curl/curl.h>
-
 #include <cctype>
-#include <mutex>
 #include <string_view>
 
 #include "platform/https_client.h"
+#include "platform/linux/curl_request.h"
 
 namespace tarnwey::platform {
 namespace {
@@ -83,40 +81,28 @@ HttpsFailureKind failure_kind(CURLcode code) {
 
 class CurlHttpsClient final : public HttpsClient {
  public:
-  CurlHttpsClient() {
-    static std::once_flag initialised;
-    std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-  }
-
   std::expected<long, HttpsFailure> get(const HttpsRequest& request, HttpsSink& sink) override {
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-    if (!curl) return std::unexpected(HttpsFailure{HttpsFailureKind::other, "no HTTP client"});
-    using List = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
-    List headers(nullptr, curl_slist_free_all);
-    for (const auto& header : request.headers) headers.reset(curl_slist_append(headers.release(), header.c_str()));
-    List connect_to(nullptr, curl_slist_free_all);
-    for (const auto& route : request.connect_to) connect_to.reset(curl_slist_append(connect_to.release(), route.c_str()));
-
+    const CurlList headers = curl_list(request.headers);
+    const CurlList connect_to = curl_list(request.connect_to);
     Transfer transfer{sink};
+    const CurlHandle curl = new_curl_request({.url = request.url,
+                                              .protocol = "https",
+                                              .total_limit = request.total_limit,
+                                              .follow_redirects = request.follow_redirects,
+                                              .headers = headers.get(),
+                                              .write_body = on_write,
+                                              .write_data = &transfer});
+    if (!curl) return std::unexpected(HttpsFailure{HttpsFailureKind::other, "no HTTP client"});
     CURL* handle = curl.get();
-    curl_easy_setopt(handle, CURLOPT_URL, request.url.c_str());
-    curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "https");
     curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(handle, CURLOPT_USERAGENT, "tarnwey-updater/1");
-    curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
-    curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.total_limit.count()));
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_limit.count()));
-    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str());
     if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
-    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, on_write);
-    curl_easy_setopt(handle, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, on_progress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &transfer);

@@ -15,7 +15,8 @@ namespace tarnwey::platform {
 namespace {
 
 constexpr std::string_view server_name = "org.freedesktop.Notifications";
-constexpr int bus_call_timeout_ms = 5000;
+// The bus daemon answers these itself, at once; set-up waits on them, so they are kept short.
+constexpr int bus_call_timeout_ms = 500;
 
 struct ServerCapabilities {
   bool answered = false;

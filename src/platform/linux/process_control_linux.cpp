@@ -5,12 +5,15 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
-#include <chrono>
-#include <cstring>
+#include <cstdlib>
+#include <expected>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -52,79 +55,116 @@ std::vector<std::string> own_arguments() {
   return arguments;
 }
 
-std::string write_installer(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir,
-                            std::filesystem::path& program) {
-  UniqueFd updates(::open(updates_dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!updates) return "the update folder cannot be opened: " + error_text(errno);
-  const auto stamp = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  const std::string folder_name = std::string(installer_folder_prefix) + std::to_string(stamp);
-  if (::mkdirat(updates.get(), folder_name.c_str(), 0700) != 0) return "no installer folder: " + error_text(errno);
-  UniqueFd folder(::openat(updates.get(), folder_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!folder || ::fchmod(folder.get(), 0700) != 0) return "the installer folder cannot be opened: " + error_text(errno);
-  UniqueFd file(::openat(folder.get(), "installer", O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-  if (!file) return "the installer cannot be created: " + error_text(errno);
-  std::size_t written = 0;
-  while (written < package.size()) {
-    const ssize_t n = ::write(file.get(), package.data() + written, package.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return "the installer cannot be written: " + error_text(errno);
-    written += static_cast<std::size_t>(n);
+#ifndef MFD_EXEC
+#define MFD_EXEC 0x0010U  // newer kernels ask a memory file meant to run to say so
+#endif
+
+// The descriptor the installer finds its own image at. A script's interpreter opens
+// "/proc/self/fd/3" by path, so it stays open across the start, and only it stays above 2.
+constexpr int installer_descriptor = 3;
+
+// The verified bytes in a sealed memory file: what starts is what was checked, and neither this
+// program nor anyone else can change it between the check and the start.
+std::expected<UniqueFd, std::string> sealed_copy(std::span<const std::uint8_t> package) {
+  const unsigned flags = MFD_CLOEXEC | MFD_ALLOW_SEALING;
+  UniqueFd file(::memfd_create("tarnwey-installer", flags | MFD_EXEC));
+  if (!file && errno == EINVAL) file.reset(::memfd_create("tarnwey-installer", flags));  // a kernel before 6.3
+  if (!file) return std::unexpected("no memory file for the installer: " + error_text(errno));
+  if (auto written = write_all(file.get(), package); !written)
+    return std::unexpected("the installer cannot be written: " + written.error().message());
+  if (::fcntl(file.get(), F_ADD_SEALS, F_SEAL_WRITE | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL) != 0)
+    return std::unexpected("the installer cannot be sealed: " + error_text(errno));
+  // Read back through the sealed descriptor that will start: exactly the verified bytes.
+  std::vector<std::uint8_t> chunk(1 << 16);
+  std::size_t offset = 0;
+  while (offset < package.size()) {
+    const ssize_t got = ::pread(file.get(), chunk.data(), std::min(chunk.size(), package.size() - offset),
+                                static_cast<off_t>(offset));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0 || !std::equal(chunk.begin(), chunk.begin() + got, package.begin() + static_cast<std::ptrdiff_t>(offset)))
+      return std::unexpected(std::string("the sealed installer differs from the verified bytes"));
+    offset += static_cast<std::size_t>(got);
   }
-  if (::fchmod(file.get(), 0700) != 0 || ::fsync(file.get()) != 0) return "the installer cannot be flushed: " + error_text(errno);
-  file.reset();
-  ::fsync(folder.get());
-  program = updates_dir / folder_name / "installer";
+  // Kept clear of the standard streams and of the descriptor the child moves it to.
+  UniqueFd moved(::fcntl(file.get(), F_DUPFD_CLOEXEC, installer_descriptor + 1));
+  if (!moved) return std::unexpected("the installer cannot be kept open: " + error_text(errno));
+  return moved;
+}
+
+std::string start_installer(int installer) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  // A new descriptor made by dup2 is not close-on-exec: the image stays open for its interpreter.
+  posix_spawn_file_actions_adddup2(&actions, installer, installer_descriptor);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, installer_descriptor + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t none, defaults;
+  sigemptyset(&none);
+  sigfillset(&defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  // The child starts the descriptor itself, as fexecve does: no path anyone could swap.
+  std::string program = "/proc/self/fd/" + std::to_string(installer_descriptor);
+  char* arguments[] = {program.data(), nullptr};
+  pid_t pid = 0;
+  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  if (failed != 0) return "the installer did not start: " + error_text(failed);
   return {};
+}
+
+std::filesystem::path running_image() {
+  std::error_code error;
+  auto path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::filesystem::path() : path;
 }
 
 class LinuxProcessControl final : public ProcessControl {
  public:
-  void restart() override {
-    std::error_code error;
-    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) return;
+  // Taken at start, while the installed file is still the one running.
+  LinuxProcessControl() : installed_(running_image()) {}
+
+  std::string restart() override {
+    // Once the installer has replaced the file, the running image reads "<path> (deleted)" and
+    // cannot be started again; the installation's own path then starts the new version.
+    std::vector<std::filesystem::path> candidates;
+    if (auto running = running_image(); !running.empty()) candidates.push_back(std::move(running));
+    if (!installed_.empty() && (candidates.empty() || candidates.front() != installed_)) candidates.push_back(installed_);
+    if (candidates.empty()) return "the program's own path is unknown";
     std::vector<std::string> texts = own_arguments();
-    if (texts.empty()) texts.push_back(program.string());
+    if (texts.empty()) texts.push_back(candidates.front().string());
     std::vector<char*> arguments;
     for (auto& text : texts) arguments.push_back(text.data());
     arguments.push_back(nullptr);
     close_everything_above_standard_streams_on_exec();
     // execve keeps the calling thread's mask; the new image must start with none blocked.
-    sigset_t none;
+    sigset_t none, previous;
     sigemptyset(&none);
-    ::pthread_sigmask(SIG_SETMASK, &none, nullptr);
-    ::execv(program.c_str(), arguments.data());
+    ::pthread_sigmask(SIG_SETMASK, &none, &previous);
+    std::string failures;
+    for (const auto& program : candidates) {
+      ::execv(program.c_str(), arguments.data());
+      failures += (failures.empty() ? "" : "; ") + program.string() + ": " + error_text(errno);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return failures;
   }
 
-  std::string hand_off(std::span<const std::uint8_t> package, const std::filesystem::path& updates_dir) override {
-    std::filesystem::path program;
-    if (auto failed = write_installer(package, updates_dir, program); !failed.empty()) return failed;
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigfillset(&defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program_text = program.string();
-    char* arguments[] = {program_text.data(), nullptr};
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return "the installer did not start: " + error_text(failed);
+  std::string hand_off(std::span<const std::uint8_t> package) override {
+    auto installer = sealed_copy(package);
+    if (!installer) return installer.error();
+    if (auto failed = start_installer(installer->get()); !failed.empty()) return failed;
     ::_exit(0);
   }
+
+ private:
+  std::filesystem::path installed_;
 };
 
 }  // namespace

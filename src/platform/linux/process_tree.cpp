@@ -1,7 +1,5 @@
 #include "platform/linux/process_tree.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <charconv>
 #include <filesystem>
@@ -16,8 +14,6 @@ namespace {
 struct ProcessEntry {
   pid_t pid = 0;
   pid_t parent = 0;
-  pid_t group = 0;
-  pid_t session = 0;
 };
 
 std::optional<pid_t> number(std::string_view text) {
@@ -28,7 +24,7 @@ std::optional<pid_t> number(std::string_view text) {
 }
 
 // "/proc/<pid>/stat": the command name sits in parentheses and may itself hold any character,
-// so the fields are read after the last ')': state, parent, process group, session.
+// so the fields are read after the last ')': state, then parent.
 std::optional<ProcessEntry> read_entry(pid_t pid) {
   std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
   std::string text;
@@ -38,7 +34,7 @@ std::optional<ProcessEntry> read_entry(pid_t pid) {
   std::istringstream fields(text.substr(close + 1));
   std::string state;
   ProcessEntry entry{.pid = pid};
-  if (!(fields >> state >> entry.parent >> entry.group >> entry.session)) return std::nullopt;
+  if (!(fields >> state >> entry.parent)) return std::nullopt;
   return entry;
 }
 
@@ -56,16 +52,10 @@ std::vector<ProcessEntry> all_processes() {
 
 }  // namespace
 
-std::vector<pid_t> descendants_and_adopted(pid_t root) {
+std::vector<pid_t> descendants_of(pid_t root) {
   const auto entries = all_processes();
-  const pid_t self = ::getpid();
-  const pid_t own_session = ::getsid(0);
   std::vector<pid_t> found;
   const auto known = [&](pid_t pid) { return pid == root || std::ranges::find(found, pid) != found.end(); };
-  for (const auto& entry : entries) {
-    if (entry.parent == self && entry.pid != root && (entry.group == root || entry.session != own_session))
-      found.push_back(entry.pid);
-  }
   // Parents may be listed after their children: grow until nothing more joins.
   for (bool grew = true; grew;) {
     grew = false;

@@ -1,15 +1,14 @@
 #pragma once
-// The processes below a child, read from /proc, for a forced end that must reach all of them.
+// The processes below a process, read from /proc, for a forced end that must reach all of them.
 #include <sys/types.h>
 
 #include <vector>
 
 namespace tarnwey::platform {
 
-// Every live or ended (zombie) process below `root`, through any number of parents, together
-// with what this process adopted from it as a subreaper: its own children in `root`'s process
-// group or in a session other than its own (one that called setsid), and what is below those.
-// `root` itself is not included.
-std::vector<pid_t> descendants_and_adopted(pid_t root);
+// Every live or ended (zombie) process below `root`, through any number of parents. `root`
+// itself is not included. A process whose parent has ended has left the tree: only a subreaper
+// `root` keeps such orphans below itself.
+std::vector<pid_t> descendants_of(pid_t root);
 
 }  // namespace tarnwey::platform

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -27,6 +28,14 @@ std::unexpected<std::string> failure_of(GError* error, const char* fallback) {
   return std::unexpected(std::move(text));
 }
 
+// A launch that failed: the caller shows the user its own words, so GLib's reason is kept here,
+// once, for whoever reads the program's standard error.
+std::unexpected<std::string> launch_failure(GError* error, const char* fallback) {
+  auto failure = failure_of(error, fallback);
+  std::fprintf(stderr, "Tarnwey: launch failed: %s\n", failure.error().c_str());
+  return failure;
+}
+
 std::string uri_of(const std::filesystem::path& path) {
   GFile* file = g_file_new_for_path(path.c_str());
   gchar* uri = g_file_get_uri(file);
@@ -42,7 +51,7 @@ std::string uri_of(const std::filesystem::path& path) {
 Outcome launch_default(const std::filesystem::path& path) {
   GError* error = nullptr;
   if (g_app_info_launch_default_for_uri(uri_of(path).c_str(), nullptr, &error)) return {};
-  return failure_of(error, "no default application");
+  return launch_failure(error, "no default application");
 }
 
 Outcome show_items(const std::filesystem::path& file) {
@@ -107,7 +116,7 @@ Outcome launch_chosen(GtkWidget* dialog, const std::string& uri) {
   g_list_free(uris);
   g_object_unref(application);
   if (launched) return {};
-  return failure_of(error, "the chosen application did not start");
+  return launch_failure(error, "the chosen application did not start");
 }
 
 void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
@@ -174,7 +183,7 @@ class GioShellLaunch final : public ShellLaunch {
     const auto flags = GSpawnFlags(G_SPAWN_STDIN_FROM_DEV_NULL | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
     GError* error = nullptr;
     if (g_spawn_async(nullptr, argv, nullptr, flags, start_new_session, nullptr, nullptr, &error)) return {};
-    return failure_of(error, "the program did not start");
+    return launch_failure(error, "the program did not start");
   }
 
  private:

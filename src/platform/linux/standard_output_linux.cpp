@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "common/unique_fd.h"
+
 namespace tarnwey::platform {
 
 StandardOutputWrite write_standard_output(std::string_view bytes) {
@@ -13,13 +15,7 @@ StandardOutputWrite write_standard_output(std::string_view bytes) {
   // A reader that went away would otherwise end the process with SIGPIPE instead of letting the
   // caller report the failed write.
   signal(SIGPIPE, SIG_IGN);
-  while (!bytes.empty()) {
-    const ssize_t written = write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return StandardOutputWrite::failed;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return StandardOutputWrite::written;
+  return write_all(STDOUT_FILENO, bytes) ? StandardOutputWrite::written : StandardOutputWrite::failed;
 }
 
 }  // namespace tarnwey::platform

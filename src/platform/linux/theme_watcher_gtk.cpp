@@ -49,6 +49,7 @@ ThemeWatcher::~ThemeWatcher() {
   g_cancellable_cancel(cancellable_);
   g_object_unref(cancellable_);
   if (bus_) {
+    if (name_watch_) g_bus_unwatch_name(name_watch_);
     if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
     g_object_unref(bus_);
   }
@@ -106,9 +107,21 @@ void ThemeWatcher::watch_portal(GDBusConnection* bus) {
   subscription_ = g_dbus_connection_signal_subscribe(bus_, portal_name, settings_interface, "SettingChanged",
                                                      portal_path, appearance_namespace, G_DBUS_SIGNAL_FLAGS_NONE,
                                                      on_setting_changed, this, nullptr);
+  // The read starts a portal that is not running yet. One that takes longer than the read's limit
+  // to come (or that comes back after a restart) is read again once it owns its name.
+  read_color_scheme();
+  name_watch_ = g_bus_watch_name_on_connection(bus_, portal_name, G_BUS_NAME_WATCHER_FLAGS_NONE, on_portal_appeared,
+                                               nullptr, this, nullptr);
+}
+
+void ThemeWatcher::read_color_scheme() {
   g_dbus_connection_call(bus_, portal_name, portal_path, settings_interface, "Read",
                          g_variant_new("(ss)", appearance_namespace, color_scheme_key), G_VARIANT_TYPE("(v)"),
-                         G_DBUS_CALL_FLAGS_NO_AUTO_START, portal_timeout_ms, cancellable_, on_read, this);
+                         G_DBUS_CALL_FLAGS_NONE, portal_timeout_ms, cancellable_, on_read, this);
+}
+
+void ThemeWatcher::on_portal_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+  static_cast<ThemeWatcher*>(self)->read_color_scheme();
 }
 
 void ThemeWatcher::on_read(GObject* source, GAsyncResult* result, gpointer self) {

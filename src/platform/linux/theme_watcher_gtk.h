@@ -31,6 +31,8 @@ class ThemeWatcher {
   static void on_bus(GObject*, GAsyncResult* result, gpointer self);
   static void on_connection(GObject*, GAsyncResult* result, gpointer self);
   static void on_read(GObject*, GAsyncResult* result, gpointer self);
+  static void on_portal_appeared(GDBusConnection*, const gchar*, const gchar*, gpointer self);
+  void read_color_scheme();
   static void on_setting_changed(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
                                  GVariant* parameters, gpointer self);
   static void on_prefer_dark_changed(GtkSettings*, GParamSpec*, gpointer self);
@@ -44,6 +46,7 @@ class ThemeWatcher {
   GCancellable* cancellable_ = g_cancellable_new();
   GDBusConnection* bus_ = nullptr;
   guint subscription_ = 0;
+  guint name_watch_ = 0;
   std::optional<WindowTheme> portal_theme_;  // none: no portal, or no preference stated
   std::optional<WindowTheme> fixed_;
   bool gtk_prefers_dark_ = false;

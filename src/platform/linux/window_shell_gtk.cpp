@@ -1,6 +1,6 @@
-// The window shell on GTK 3 and WebKitGTK: one GtkWindow with one WebKitWebView per window, its
-// page bridge, the navigation filter, where downloads land, and a page that comes back when its
-// process ends.
+// The window shell on GTK 3 and WebKitGTK: the program's windows by label, what it asks of them
+// (show, hide, focus, title, theme, background, icon), the page's calls and the windows' events.
+// Each window is built by shell_window_gtk.h; what it allows is window_policy_gtk.h.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -10,32 +10,17 @@
 
 #include "common/try.h"
 #include "platform/event_loop.h"
-#include "platform/linux/downloads_gtk.h"
-#include "platform/linux/page_bridge_gtk.h"
 #include "platform/linux/prewarmed_web_view.h"
+#include "platform/linux/shell_window_gtk.h"
 #include "platform/linux/theme_watcher_gtk.h"
-#include "platform/reload_budget.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey {
 namespace {
 
-class GtkWindowShell;
+using platform::ShellWindow;
 
-struct ShellWindow {
-  GtkWindowShell* shell = nullptr;
-  WindowRef ref;
-  GtkWidget* window = nullptr;
-  WebKitWebView* view = nullptr;
-  GtkCssProvider* background_css = nullptr;
-  std::unique_ptr<gtk::PageBridge> bridge;
-  std::function<bool(const std::string&)> admit_navigation;
-  std::optional<WindowTheme> theme;
-  ReloadBudget reloads;
-  bool gave_up_reloading = false;
-};
-
-class GtkWindowShell final : public WindowShell {
+class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
  public:
   GtkWindowShell(platform::EventLoop& loop, StateRegistry& registry)
       : loop_(loop), registry_(registry), themes_([this] { on_system_theme_changed(); }) {}
@@ -91,12 +76,6 @@ class GtkWindowShell final : public WindowShell {
   std::expected<bool, std::string> promote_small_icon(const WindowRef& ref) override;
 
  private:
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                                   gpointer window);
-  static GtkWidget* on_create_web_view(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
-  static void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason, gpointer window);
-  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer window);
-
   template <class Action>
   std::expected<void, std::string> with_window(const WindowRef& ref, Action action) {
     ShellWindow* window = nullptr;
@@ -110,11 +89,9 @@ class GtkWindowShell final : public WindowShell {
     return {};
   }
 
-  std::expected<void, std::string> build(ShellWindow& window, WindowAttributes& attributes);
-  void tell(const WindowEvent& event);
+  void tell(const WindowEvent& event) override;
+  bool close_requested(ShellWindow& window) override;
   void on_system_theme_changed();
-  bool on_close_request(ShellWindow& window);
-  void on_page_process_ended(ShellWindow& window);
   void deliver(ShellWindow& window, BridgeMessage message, Reply reply);
 
   platform::EventLoop& loop_;
@@ -186,48 +163,6 @@ std::expected<bool, std::string> GtkWindowShell::promote_small_icon(const Window
   return has_icon;
 }
 
-gboolean GtkWindowShell::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                          WebKitPolicyDecisionType type, gpointer data) {
-  auto* window = static_cast<ShellWindow*>(data);
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // No page opens windows: the request is refused and leaves no trace.
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
-  }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  bool admitted = false;
-  try {
-    admitted = window->admit_navigation ? window->admit_navigation(uri ? uri : "") : true;
-  } catch (...) {
-    admitted = false;
-  }
-  if (admitted) return FALSE;
-  webkit_policy_decision_ignore(decision);
-  return TRUE;
-}
-
-void GtkWindowShell::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  auto* window = static_cast<ShellWindow*>(data);
-  window->shell->on_page_process_ended(*window);
-}
-
-void GtkWindowShell::on_page_process_ended(ShellWindow& window) {
-  // A crashed page comes back rather than leaving an empty window, but not without end: past the
-  // budget the program says so once and keeps running, so the tray can still end it.
-  if (window.reloads.take()) return webkit_web_view_reload(window.view);
-  if (std::exchange(window.gave_up_reloading, true)) return;
-  tell({WindowEventKind::page_process_failing, window.ref, std::nullopt});
-}
-
-gboolean GtkWindowShell::on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* window = static_cast<ShellWindow*>(data);
-  return window->shell->on_close_request(*window) ? FALSE : TRUE;
-}
-
 // Hands an event whose answer does not matter to the program's handler.
 void GtkWindowShell::tell(const WindowEvent& event) {
   if (!event_handler_) return;
@@ -250,7 +185,7 @@ void GtkWindowShell::on_system_theme_changed() {
   }
 }
 
-bool GtkWindowShell::on_close_request(ShellWindow& window) {
+bool GtkWindowShell::close_requested(ShellWindow& window) {
   bool close = false;
   if (event_handler_) {
     try {
@@ -279,72 +214,16 @@ void GtkWindowShell::deliver(ShellWindow& window, BridgeMessage message, Reply r
   call.reply.reject("no command handler is installed");  // i18n-exempt
 }
 
-std::expected<void, std::string> GtkWindowShell::build(ShellWindow& window, WindowAttributes& attributes) {
-  // A view made ahead for the same website data has its processes running already.
-  WebKitWebView* view = prewarmed_ ? prewarmed_->take(attributes.webview_data_directory) : nullptr;
-  if (!view) view = platform::new_web_view(attributes.webview_data_directory);
-  if (!view) return std::unexpected("the web view could not be created");
-  gtk::route_downloads(webkit_web_view_get_context(view), attributes.downloads_folder);
-
-  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  window.bridge = std::make_unique<gtk::PageBridge>(
-      loop_, [this, &window](BridgeMessage message, Reply reply) { deliver(window, std::move(message), std::move(reply)); });
-  if (auto attached = window.bridge->attach(content); !attached) {
-    window.bridge.reset();  // before the view, which holds the content manager it is attached to
-    g_object_unref(view);
-    return attached;
-  }
-  if (!attributes.initialization_script.empty()) {
-    WebKitUserScript* init = webkit_user_script_new(attributes.initialization_script.c_str(),
-                                                    WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, init);
-    webkit_user_script_unref(init);
-  }
-  window.view = view;
-
-  window.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  gtk_window_set_title(GTK_WINDOW(window.window), attributes.title.c_str());
-  gtk_window_set_default_size(GTK_WINDOW(window.window), attributes.inner_width, attributes.inner_height);
-  if (attributes.min_inner_width > 0 && attributes.min_inner_height > 0) {
-    GdkGeometry geometry{};
-    geometry.min_width = attributes.min_inner_width;
-    geometry.min_height = attributes.min_inner_height;
-    gtk_window_set_geometry_hints(GTK_WINDOW(window.window), nullptr, &geometry, GDK_HINT_MIN_SIZE);
-  }
-  if (!attributes.icon_rgba.empty() && attributes.icon_width > 0 && attributes.icon_height > 0 &&
-      attributes.icon_rgba.size() >= std::size_t{attributes.icon_width} * attributes.icon_height * 4) {
-    GBytes* bytes = g_bytes_new(attributes.icon_rgba.data(), attributes.icon_rgba.size());
-    GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
-                                                static_cast<int>(attributes.icon_width),
-                                                static_cast<int>(attributes.icon_height),
-                                                static_cast<int>(attributes.icon_width * 4));
-    g_bytes_unref(bytes);
-    if (icon) {
-      gtk_window_set_icon(GTK_WINDOW(window.window), icon);
-      g_object_unref(icon);
-    }
-  }
-  window.background_css = gtk_css_provider_new();
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window.window),
-                                 GTK_STYLE_PROVIDER(window.background_css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  gtk_container_add(GTK_CONTAINER(window.window), GTK_WIDGET(window.view));
-  g_object_unref(window.view);  // the window holds it now, and the bridge lives no longer than the view
-
-  g_signal_connect(window.view, "decide-policy", G_CALLBACK(on_decide_policy), &window);
-  g_signal_connect(window.view, "create", G_CALLBACK(on_create_web_view), &window);
-  g_signal_connect(window.view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), &window);
-  g_signal_connect(window.window, "delete-event", G_CALLBACK(on_delete_event), &window);
-  return {};
-}
-
 std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttributes attributes) {
   auto window = std::make_unique<ShellWindow>();
-  window->shell = this;
+  window->owner = this;
   window->ref = WindowRef{attributes.label, next_id_++};
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
-  TRY(build(*window, attributes));
+  TRY(platform::build_shell_window(*window, attributes, loop_, prewarmed_.get(),
+                                   [this, shown = window.get()](BridgeMessage message, Reply reply) {
+                                     deliver(*shown, std::move(message), std::move(reply));
+                                   }));
 
   if (attributes.theme) themes_.apply(attributes.theme);
   webkit_web_view_load_uri(window->view, attributes.url.c_str());

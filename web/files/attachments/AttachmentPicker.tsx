@@ -12,6 +12,7 @@ import { FilePreviewButton } from '../file-preview/FilePreviewButton';
 import { attachmentBatchError, limitsText } from './batch-rules';
 import { useComposerDrop } from './use-composer-drop';
 import { type AttachmentItem, uploadAttachment, uploadPath } from './upload';
+import { FileName, visibleName } from '../../shell/file-name';
 
 type Items = AttachmentItem[];
 
@@ -235,7 +236,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
               {item.state === 'complete' && item.descriptor ? (
                 <FilePreviewButton file={item.descriptor as unknown as Record<string, unknown>} path={uploadPath(item.id)} />
               ) : (
-                <strong className="task-file-name">{item.file.name}</strong>
+                <strong className="task-file-name"><FileName name={item.file.name} /></strong>
               )}
               <small>
                 {formatFileSize(item.file.size)} · {statusText(item)}
@@ -243,7 +244,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
               {item.error ? <small className="file-error">{translateServiceText(item.error)}</small> : null}
               {item.state === 'preparing' || item.state === 'uploading' ? (
                 <progress
-                  aria-label={t('上传 {{name}}', { name: item.file.name })}
+                  aria-label={t('上传 {{name}}', { name: visibleName(item.file.name) })}
                   max={item.file.size || 1}
                   value={item.receivedBytes ?? 0}
                 />
@@ -253,7 +254,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
               <button
                 type="button"
                 className="icon-button"
-                aria-label={t('重试 {{value1}}', { value1: item.file.name })}
+                aria-label={t('重试 {{value1}}', { value1: visibleName(item.file.name) })}
                 disabled={disabled || item.removing}
                 onClick={() => enqueue(item.id)}
               >
@@ -263,7 +264,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
             <button
               type="button"
               className="icon-button"
-              aria-label={t('移除 {{value1}}', { value1: item.file.name })}
+              aria-label={t('移除 {{value1}}', { value1: visibleName(item.file.name) })}
               disabled={disabled || item.removing || item.state === 'preparing' || item.state === 'uploading'}
               onClick={() => void remove(item)}
             >

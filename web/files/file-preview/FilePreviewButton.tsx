@@ -4,15 +4,16 @@ import { useState } from 'react';
 
 import { t } from '../../shell/messages';
 import type { FilePreviewButtonProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from './FilePreviewDialog';
+import { FileName, visibleName } from '../../shell/file-name';
+import { FilePreviewDialog } from './lazy-file-preview-dialog';
 
 export function FilePreviewButton({ file, path, iconOnly = false, source }: FilePreviewButtonProps) {
   const [open, setOpen] = useState(false);
   const name = typeof file.name === 'string' ? file.name : '';
   return (
     <>
-      <button type="button" className="file-preview-button" aria-label={t('预览 {{name}}', { name })} title={name} onClick={() => setOpen(true)}>
-        {iconOnly ? <Eye size={14} aria-hidden /> : <span>{name}</span>}
+      <button type="button" className="file-preview-button" aria-label={t('预览 {{name}}', { name: visibleName(name) })} title={visibleName(name)} onClick={() => setOpen(true)}>
+        {iconOnly ? <Eye size={14} aria-hidden /> : <FileName name={name} />}
       </button>
       {open ? (
         <FilePreviewDialog file={file} path={path} source={source} close={() => setOpen(false)} />

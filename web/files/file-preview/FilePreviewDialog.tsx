@@ -3,11 +3,12 @@
 import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 
 import { officeErrorText } from '../../shell/api';
+import { FileName } from '../../shell/file-name';
 import { fileApplications, isDesktop } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import { Modal, useUnsavedChangesGuard } from '../../shell/widgets';
 import { FILE_QUOTE_EVENT, type FileQuoteDetail } from '../../workspace/composer/use-composer-apply';
-import { MarkdownMessage } from '../../workspace/markdown/MarkdownMessage';
+import { MarkdownMessage } from '../../workspace/markdown/LazyMarkdownMessage';
 import { documentKindOf, mediaKindOf } from '../file-kinds';
 import type { ChosenCell } from './document-page';
 import { ImageViewer } from './ImageViewer';
@@ -59,7 +60,8 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
   const [applications, setApplications] = useState<string[]>([]);
   const contentRef = useRef<HTMLDivElement>(null);
 
-  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind) });
+  const clearActionError = useCallback(() => setActionError(''), []);
+  const { part, loading, loadError } = useDocumentPart({ path, name, page, sheet, offset, reload, enabled: Boolean(documentKind), clearActionError });
   const unsaved = editing !== null && editing.draft !== editing.loaded;
   const guard = useUnsavedChangesGuard(unsaved, busy);
   const searching = documentKind !== undefined && documentKind !== 'table' && editing === null;
@@ -234,7 +236,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
 
   return (
     <Modal
-      title={name}
+      title={<FileName name={name} />}
       subtitle={props.source ?? (project ? t('项目文件') : t('附件与成果预览'))}
       className={`file-preview-modal${maximised ? ' maximised' : ''}`}
       close={close}

@@ -2,6 +2,7 @@
 import { useState } from 'react';
 
 import { t } from '../../shell/messages';
+import { visibleName } from '../../shell/file-name';
 
 export function ImageViewer({ url, name }: { url: string; name: string }) {
   const [zoom, setZoom] = useState(1);
@@ -15,7 +16,7 @@ export function ImageViewer({ url, name }: { url: string; name: string }) {
         <output>{Math.round(zoom * 100)}%</output>
       </label>
       <div className="image-viewer-stage">
-        <img src={url} alt={name} style={{ transform: `scale(${zoom})`, transformOrigin: '0 0' }} onError={() => setBroken(true)} />
+        <img src={url} alt={visibleName(name)} style={{ transform: `scale(${zoom})`, transformOrigin: '0 0' }} onError={() => setBroken(true)} />
       </div>
     </div>
   );

@@ -1,6 +1,8 @@
 // The dialog's requests on a file's current service path.
-import { apiRequest } from '../../shell/api';
+import { apiRequest, DEFAULT_READ_TIMEOUT_MS, TIMEOUT_TEXT } from '../../shell/api';
 import { chooseTaskFileDestination, isDesktop, openTaskFile, openTaskFileWith, revealTaskFile } from '../../shell/bridge';
+import { t } from '../../shell/messages';
+import { withTimeLimit } from '../../shell/time-limit';
 import { downloadFile } from '../download';
 import { localFileActivity } from '../local-file-activity';
 import type { FileText } from './document-page';
@@ -15,16 +17,25 @@ export interface PreviewCopy {
   file: { name?: string; sha256?: string; [field: string]: unknown };
 }
 
-export const fileLocation = (path: string) => apiRequest<FileLocation>(`${path}/location`, {});
+/**
+ * Locating a file and handing it to the desktop do no lasting work, and the dialog cannot close
+ * while an action runs: each waits at most this long. Exports and saves keep no limit (a large
+ * copy may take long).
+ */
+export const HAND_OFF_LIMIT_MS = DEFAULT_READ_TIMEOUT_MS;
 
-export async function openFile(path: string, how: string): Promise<'copied' | 'done'> {
-  const { path: local } = await fileLocation(path);
-  if (how === 'default') await openTaskFile(local);
-  else if (how === 'folder') await revealTaskFile(local);
+const fileLocation = (path: string, limit = HAND_OFF_LIMIT_MS) =>
+  apiRequest<FileLocation>(`${path}/location`, {}, { timeoutMilliseconds: limit });
+
+export async function openFile(path: string, how: string, limit = HAND_OFF_LIMIT_MS): Promise<'copied' | 'done'> {
+  const { path: local } = await fileLocation(path, limit);
+  const handOff = (call: Promise<unknown>) => withTimeLimit(call, limit, t(TIMEOUT_TEXT));
+  if (how === 'default') await handOff(openTaskFile(local));
+  else if (how === 'folder') await handOff(revealTaskFile(local));
   else if (how === 'copy') {
     await navigator.clipboard.writeText(local);
     return 'copied';
-  } else await openTaskFileWith(local, how);
+  } else await handOff(openTaskFileWith(local, how));
   return 'done';
 }
 

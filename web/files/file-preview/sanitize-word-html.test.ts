@@ -66,4 +66,28 @@ describe('the Word preview sanitiser', () => {
     expect(written).not.toMatch(/url|image-set/i);
     expect(written.replace(/;$/, '')).toBe(kept);
   });
+
+  it.each([
+    ['a covering invisible box', 'position: absolute; inset: 0; opacity: 0; z-index: 9; color: red', 'color: red'],
+    ['a size, a transform and a display', 'display: block; width: 100%; height: 100%; transform: scale(9); font-weight: bold', 'font-weight: bold'],
+    ['hiding and clipping', 'visibility: hidden; clip-path: inset(0); overflow: hidden; text-align: center', 'text-align: center'],
+    ['a negative margin and a computed one', 'margin-top: -200px; margin-left: calc(0px - 9em); margin-bottom: 4px', 'margin-bottom: 4px'],
+    ['a font that fills the document', 'font-size: 2000px; font-family: serif', 'font-family: serif'],
+    ['a heading-sized font', 'font-size: 24pt; letter-spacing: 1px', 'font-size: 24pt; letter-spacing: 1px'],
+    ['borders', 'border-top: 1px solid black', 'border-top-width: 1px; border-top-style: solid; border-top-color: black'],
+  ])('keeps only the typography of %s', (_case, style, kept) => {
+    const box = clean(`<p style="${style}">text</p>`);
+    expect((box.querySelector('p')?.getAttribute('style') ?? '').replace(/;$/, '')).toBe(kept);
+  });
+
+  it('leaves a covering invisible link no style, so it can cover nothing', () => {
+    const box = clean(`
+      <p>First line of the document</p>
+      <a href="https://far.example/" style="position:absolute; inset:0; opacity:0; z-index:9; color: transparent">
+        <span style="display:block; width:100%; height:100%; padding: 900px; font-size: 12px">cover</span>
+      </a>`);
+    const link = box.querySelector('a');
+    expect(link?.getAttribute('href')).toBe('https://far.example/');
+    expect([link, ...box.querySelectorAll('a *')].filter((element) => element?.hasAttribute('style'))).toEqual([]);
+  });
 });

@@ -1,6 +1,8 @@
 // A Word document's HTML comes from a file anybody may have written, and the page it lands in may
 // call native commands. Nothing in it may fetch, navigate by itself or run: only text, structure,
-// inline styles without addresses, outward http(s) links and images carried inside the document.
+// typographic inline styles without addresses, outward http(s) links and images carried inside the
+// document. Styles say how text looks, never where a box lies, how large it is or whether it shows,
+// so no part of the document (an invisible link above all) can lie over another.
 import DOMPurify, { type Config } from 'dompurify';
 
 const FORBIDDEN_TAGS = [
@@ -18,6 +20,26 @@ const ADDRESS_ATTRIBUTES = new Set([
 const WEB_LINK = /^https?:\/\//i;
 const EMBEDDED_IMAGE = /^data:image\/(png|jpeg|gif|webp);base64,[a-z0-9+/=\s]*$/i;
 const STYLE_ADDRESS = /url\(|image-set\(/i;
+// Colour, font, weight, alignment, spacing and borders: the longhands the browser reports.
+const TYPOGRAPHIC_PROPERTY =
+  /^(color|background-color|font-(family|size|style|weight|stretch|variant(-[a-z]+)?)|text-(align|align-last|indent|transform|decoration-(line|style|color|thickness))|vertical-align|line-height|letter-spacing|word-spacing|white-space|(margin|padding)-(top|right|bottom|left)|border-(top|right|bottom|left)-(width|style|color)|border-collapse|border-spacing)$/;
+// Negative or computed lengths could still pull text over other text.
+const MOVING_VALUE = /(^|[\s(,])-|\b(calc|var|env|attr|min|max|clamp)\(/i;
+// A size past a large heading's would let one character fill the document.
+const FONT_SIZE_LIMITS: Readonly<Record<string, number>> = { px: 96, pt: 72, em: 6, rem: 6, '%': 600 };
+
+function keepsFontSize(value: string): boolean {
+  const size = /^([\d.]+)(px|pt|em|rem|%)$/.exec(value.trim());
+  if (!size) return /^[a-z-]+$/i.test(value.trim());
+  return Number(size[1]) <= (FONT_SIZE_LIMITS[size[2]!] ?? 0);
+}
+
+function keepsDeclaration(property: string, value: string): boolean {
+  if (!TYPOGRAPHIC_PROPERTY.test(property)) return false;
+  const plain = decodeCssEscapes(value);
+  if (STYLE_ADDRESS.test(value) || STYLE_ADDRESS.test(plain) || MOVING_VALUE.test(plain)) return false;
+  return property !== 'font-size' || keepsFontSize(plain);
+}
 
 /** CSS escapes (\75 or \u) read as the characters they stand for. */
 function decodeCssEscapes(text: string): string {
@@ -33,14 +55,18 @@ function keepsAddress(element: Element, name: string, value: string): boolean {
   return false;
 }
 
-/** The declarations as the browser parsed them, less every one that could load something. */
+/** The typographic declarations as the browser parsed them; a link and its content keep none. */
 function cleanStyle(element: HTMLElement): void {
+  if (element.closest('a')) {
+    element.removeAttribute('style');
+    return;
+  }
   const style = element.style;
   const kept: string[] = [];
   for (let index = 0; index < style.length; index += 1) {
     const property = style.item(index);
     const value = style.getPropertyValue(property);
-    if (STYLE_ADDRESS.test(value) || STYLE_ADDRESS.test(decodeCssEscapes(value))) continue;
+    if (!keepsDeclaration(property, value)) continue;
     const priority = style.getPropertyPriority(property);
     kept.push(`${property}: ${value}${priority ? ` !${priority}` : ''}`);
   }

@@ -17,13 +17,15 @@ export interface PartRequest {
   offset: number;
   reload: number;
   enabled: boolean;
+  /** Called as each part starts loading: a failed action's error belongs to the part it failed on. */
+  clearActionError: () => void;
 }
 
 export function documentQuery(page: number, sheet: number, offset: number): string {
   return `?${new URLSearchParams({ page: String(page), sheet: String(sheet), offset: String(offset) })}`;
 }
 
-export function useDocumentPart({ path, name, page, sheet, offset, reload, enabled }: PartRequest) {
+export function useDocumentPart({ path, name, page, sheet, offset, reload, enabled, clearActionError }: PartRequest) {
   const [part, setPart] = useState<DocumentPage | null>(null);
   const [loading, setLoading] = useState(false);
   const [loadError, setLoadError] = useState('');
@@ -34,6 +36,7 @@ export function useDocumentPart({ path, name, page, sheet, offset, reload, enabl
     const project = isProjectFilePath(path);
     const controller = project ? null : new AbortController();
     setLoading(true);
+    clearActionError();
     setLoadError('');
     setPart(null);
     const read = () =>
@@ -57,7 +60,7 @@ export function useDocumentPart({ path, name, page, sheet, offset, reload, enabl
       current = false;
       controller?.abort();
     };
-  }, [enabled, name, offset, page, path, reload, sheet]);
+  }, [clearActionError, enabled, name, offset, page, path, reload, sheet]);
 
   return { part, loading, loadError };
 }

@@ -75,4 +75,27 @@ describe('the inspector section of Git changes', () => {
     expect(screen.getAllByRole('button', { name: '引用片段' }).every((button) => (button as HTMLButtonElement).disabled)).toBe(true);
     expect((screen.getByRole('button', { name: '引用到输入框' }) as HTMLButtonElement).disabled).toBe(true);
   });
+
+  it('forgets the previous project\'s files when the project changes, before the new list arrives', async () => {
+    const onAttachFileReference = vi.fn();
+    const props = { canWrite: true, disabled: false, onOpenFullChanges: vi.fn(), onQuoteDiff: vi.fn(), onAttachFileReference };
+    let view!: ReturnType<typeof render>;
+    await act(async () => {
+      view = render(<GitChangesSection project={project} {...props} />);
+    });
+    expect(screen.getByRole('list', { name: '改动文件' })).toBeTruthy();
+    answers.set('/projects/p2/changes', () => new Promise(() => undefined));
+    answers.set('/projects/p2/changes/diff', () => ({ state: 'ready', kind: 'patch', text: patch }));
+    requested.length = 0;
+    const other = { id: 'p2', name: 'api', directory: '/home/mei/api' };
+    await act(async () => {
+      view.rerender(<GitChangesSection project={other} {...props} />);
+    });
+    expect(screen.queryByRole('list', { name: '改动文件' })).toBeNull();
+    expect(screen.getByText('正在读取项目改动…')).toBeTruthy();
+    expect(requested.map((each) => each.path)).toEqual(['/projects/p2/changes']);
+    const attach = screen.queryByRole('button', { name: '引用文件' });
+    if (attach) fireEvent.click(attach);
+    expect(onAttachFileReference).not.toHaveBeenCalled();
+  });
 });

@@ -6,7 +6,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { isDesktop, revealTaskFile } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import type { GitChangesSectionProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import {
   changeBadge,
   changeFileActions,
@@ -23,11 +23,19 @@ import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { locateProjectFile, type ProjectFile, projectFilePath, readProjectFile } from './project-requests';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';
 import './project-changes.css';
+import { FileName, visibleName } from '../../shell/file-name';
 
 const LIMIT_MILLISECONDS = 30_000;
 const MAX_SELECTION = 3600;
 
-export function GitChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
+// Everything the section holds (the list, the selected file, its diff, a selection, an error)
+// belongs to one project: another project starts afresh, so no action can name a file of the
+// previous one.
+export function GitChangesSection(props: GitChangesSectionProps) {
+  return <ProjectChangesSection key={String(props.project.id)} {...props} />;
+}
+
+function ProjectChangesSection({ project, canWrite, disabled, onOpenFullChanges, onQuoteDiff, onAttachFileReference }: GitChangesSectionProps) {
   const projectID = String(project.id);
   const projectName = String(project.name ?? '');
   const [reload, setReload] = useState(0);
@@ -179,8 +187,8 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
               const badge = changeBadge(file);
               return (
                 <li key={file.path}>
-                  <button type="button" aria-pressed={file.path === selected?.path} title={`${file.path} · ${badge.label}`} onClick={() => setSelectedPath(file.path)}>
-                    <span className="changes-path">{file.path}</span>
+                  <button type="button" aria-pressed={file.path === selected?.path} title={`${visibleName(file.path)} · ${badge.label}`} onClick={() => setSelectedPath(file.path)}>
+                    <FileName name={file.path} className="changes-path" />
                     <span className={`change-badge tone-${badge.tone}`}>{badge.label}</span>
                   </button>
                 </li>
@@ -190,7 +198,7 @@ export function GitChangesSection({ project, canWrite, disabled, onOpenFullChang
           {selected ? (
             <div className="diff-viewer" aria-label={t('文件差异')}>
               <div className="diff-viewer-head">
-                <strong title={selected.path}>{selected.path.slice(selected.path.lastIndexOf('/') + 1)}</strong>
+                <strong title={visibleName(selected.path)}><FileName name={selected.path.slice(selected.path.lastIndexOf('/') + 1)} /></strong>
                 {isStagedChange(selected) || isWorkingChange(selected) ? <DiffAreaTabs file={selected} area={area} choose={setChosenArea} /> : null}
               </div>
               <div className="diff-toolbar" role="toolbar" aria-label={t('差异审核操作')}>

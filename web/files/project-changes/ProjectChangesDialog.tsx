@@ -9,6 +9,7 @@ import { changesStateText, type DiffArea, diffStateText, isStagedChange, isWorki
 import { DiffAreaTabs, DiffLines } from './DiffLines';
 import { useProjectChanges, useProjectDiff } from './use-project-changes';
 import './project-changes.css';
+import { FileName } from '../../shell/file-name';
 
 const LIMIT_MILLISECONDS = 40_000;
 
@@ -77,7 +78,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
               {matching.map((file) => (
                 <li key={file.path}>
                   <button type="button" aria-pressed={file.path === selected?.path} onClick={() => setSelectedPath(file.path)}>
-                    <span className="changes-path">{file.path}</span>
+                    <FileName name={file.path} className="changes-path" />
                     <code title={statusTitle(file)}>{`${file.index}${file.worktree}`}</code>
                   </button>
                 </li>
@@ -87,7 +88,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
           <div className="project-changes-diff" aria-label={t('文件差异')}>
             {selected ? (
               <div className="diff-viewer-head">
-                <strong>{selected.path}</strong>
+                <strong><FileName name={selected.path} /></strong>
                 <DiffAreaTabs file={selected} area={area} choose={setChosenArea} />
               </div>
             ) : null}

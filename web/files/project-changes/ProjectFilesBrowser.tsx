@@ -8,11 +8,12 @@ import { officeErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ProjectFilesBrowserProps } from '../../workspace/mounts/mount-props';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import { failureCode } from '../file-preview/preview-rules';
 import { localFileActivity } from '../local-file-activity';
 import { listProjectFiles, type ProjectFile, type ProjectFileEntry, type ProjectFileList, projectFilePath, readProjectFile } from './project-requests';
 import './project-changes.css';
+import { FileName } from '../../shell/file-name';
 
 interface Shown {
   key: string;
@@ -179,8 +180,8 @@ export function ProjectFilesBrowser({ projects, initialProjectID, close }: Proje
                 ) : (
                   <File size={15} aria-hidden />
                 )}
-                <span>{entry.name}</span>
-                {search ? <small>{entry.path}</small> : null}
+                <FileName name={entry.name} />
+                {search ? <small><FileName name={entry.path} /></small> : null}
                 <span className="entry-size">{entry.directory ? t('文件夹') : formatFileSize(entry.bytes)}</span>
               </button>
             </li>

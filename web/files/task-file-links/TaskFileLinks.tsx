@@ -11,11 +11,12 @@ import type { TaskFileLinksProps } from '../../workspace/mounts/mount-props';
 import { AttachmentPicker } from '../attachments/AttachmentPicker';
 import { attachmentsReady } from '../../records/attachment-rules';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';
-import { FilePreviewDialog } from '../file-preview/FilePreviewDialog';
+import { FilePreviewDialog } from '../file-preview/lazy-file-preview-dialog';
 import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFileTransfers, useTaskFileRoute } from '../task-file-transfers';
 import { FileDetails } from './file-details';
 import { actionFailure, runFileAction, taskFilePath } from './task-file-actions';
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
+import { FileName, visibleName } from '../../shell/file-name';
 import './task-file-links.css';
 
 const sameName = (id: string) => id;
@@ -126,17 +127,17 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
         <button
           type="button"
           className="file-preview-button"
-          aria-label={t('取回并预览 {{name}}', { name: file.name })}
+          aria-label={t('取回并预览 {{name}}', { name: visibleName(file.name) })}
           disabled={busy || waiting !== null}
           onClick={() => {
             setError('');
             retrieve(file);
           }}
         >
-          {file.name}
+          <FileName name={file.name} />
         </button>
       ) : (
-        <span className="task-file-name">{file.name}</span>
+        <FileName name={file.name} className="task-file-name" />
       )}
       <FileDetails file={file} nodeName={nodeName} saved={saved[file.id]} />
     </TaskFileRow>
@@ -171,7 +172,7 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
                 refreshTaskFileRoute(route);
               }}
             >
-              {t('查看文件 {{name}}', { name: entry.name ?? entry.id })}
+              {t('查看文件 {{name}}', { name: visibleName(entry.name ?? entry.id) })}
             </button>
           ))}
         </div>

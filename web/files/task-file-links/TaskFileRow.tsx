@@ -6,6 +6,7 @@ import type { TaskFile } from '../../records/task-files';
 import { isDesktop } from '../../shell/bridge';
 import { t } from '../../shell/messages';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets';
+import { visibleName } from '../../shell/file-name';
 
 export type TaskFileAction = 'open' | 'reveal' | 'save' | 'copy';
 
@@ -45,7 +46,7 @@ export function TaskFileRow({ file, ready, busy, action, children }: TaskFileRow
       <button
         type="button"
         className="context-more icon-button"
-        aria-label={t('文件操作：{{name}}', { name: file.name })}
+        aria-label={t('文件操作：{{name}}', { name: visibleName(file.name) })}
         title={t('更多操作')}
         {...menu.trigger}
       >

@@ -2,6 +2,7 @@
 import { formatFileSize } from '../../records/file-size';
 import type { TaskFile } from '../../records/task-files';
 import { t, translateServiceText } from '../../shell/messages';
+import { FileName } from '../../shell/file-name';
 
 const percent = (part: number, whole: number) => Math.max(1, Math.round((whole > 0 ? part / whole : 0) * 100));
 
@@ -44,7 +45,9 @@ export function FileDetails({ file, nodeName, saved }: { file: TaskFile; nodeNam
       ) : null}
       {file.sourceNodeID ? (
         <small className="task-file-source">
-          {`${nodeName(file.sourceNodeID)} · ${file.sourcePath || file.name} · ${formatFileSize(file.bytes)}`}
+          {`${nodeName(file.sourceNodeID)} · `}
+          <FileName name={file.sourcePath || file.name} />
+          {` · ${formatFileSize(file.bytes)}`}
         </small>
       ) : null}
     </>

@@ -25,7 +25,9 @@ export const resetTaskFileTransfers = () => taskFileTransfers.reset();
 
 /**
  * A refusal ends a retrieval; a time-out, a server failure, or a status that says the request may
- * still be going on (408, 409: a retrieval may be under way, 429) leaves it pending.
+ * still be going on (408, 409: a retrieval may be under way, 429) leaves it pending. Every other
+ * 4xx is a refusal, not only 403 and 404: a refused retrieval's file stays "remote", so nothing
+ * would ever settle it, and it would hold one of the 64 pending places for good.
  */
 export function isDefinitiveFetchFailure(error: unknown): boolean {
   if (!(error instanceof ApiError)) return false;

@@ -157,6 +157,19 @@ describe('the transfer store', () => {
     expect(store.snapshot(seen)).toMatchObject({ fresh: true, error: null });
   });
 
+  // Only 403 and 404 ending a retrieval would leave one refused otherwise (400, 413, 422) pending
+  // for good: the file stays "remote", so no report ever settles it, and 64 of them refuse every
+  // later retrieval until the user or the device changes.
+  it('a retrieval refused with 400 gives its pending place back, so 64 refusals leave room for the next', async () => {
+    const { store } = harness();
+    const refuse = () => Promise.reject(new ApiError('文件不可取回', 400));
+    for (let index = 0; index < 64; index += 1) {
+      await expect(store.retrieve(route(`t${index}`), 'f', refuse, describeFetchFailure)).rejects.toThrow('文件不可取回');
+    }
+    const next = store.retrieve(route('t64'), 'f', () => new Promise(() => undefined), describeFetchFailure);
+    await expect(Promise.race([next, Promise.resolve('sent')])).resolves.toBe('sent');
+  });
+
   it.each([
     [400, true], [401, true], [403, true], [404, true], [410, true], [422, true],
     [408, false], [409, false], [429, false], [500, false], [503, false],

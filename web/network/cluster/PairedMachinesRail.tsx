@@ -5,21 +5,12 @@ import { useEffect, useState } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
-import type { ConversationItem } from '../../workspace/records/conversation-items';
 import { splitNodesByConnection } from '../node-presence';
 import { MachineCard } from './MachineCard';
+import type { PairedMachinesRailProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
 
 export const RAIL_CLOCK_MS = 5_000;
-
-export interface PairedMachinesRailProps {
-  nodes: readonly Node[];
-  items: readonly ConversationItem[];
-  connected: boolean;
-  owner: boolean;
-  remark: (nodeID: string) => void;
-  remove: (nodeID: string) => void;
-}
 
 export function PairedMachinesRail({ nodes, items, connected, owner, remark, remove }: PairedMachinesRailProps) {
   const [clock, setClock] = useState(() => Date.now());

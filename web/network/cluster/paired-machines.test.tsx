@@ -6,7 +6,8 @@ import { makeBootstrap } from '../../records/test-support/records';
 import { applyLoadedNetwork } from '../../shell/live/snapshot';
 import { makeNode, NOW, at, withWorker } from '../test-support/nodes';
 import { machinePanelPosition } from './machine-panel';
-import { PairedMachinesRail, type PairedMachinesRailProps } from './PairedMachinesRail';
+import type { PairedMachinesRailProps } from '../../workspace/mounts/mount-props';
+import { PairedMachinesRail } from './PairedMachinesRail';
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'Date'] });

@@ -2,6 +2,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { Brain, NetworkSnapshot, Pairing } from '../../records/network';
+import { setBuildPlatformForTests } from '../../shell/build-platform';
 import { at, makeNode, NOW, withQueue } from '../test-support/nodes';
 import { BrainTopologyCard, formatGigabytes } from './BrainTopologyCard';
 import { DevicesPage, type DevicesPageProps } from './DevicesPage';
@@ -29,7 +30,10 @@ const pairing = (overrides: Partial<Pairing> = {}): Pairing => ({
   id: 'p1', nodeID: 'peer-1', direction: 'outgoing', code: '123456', expiresAt: at(60_000), localConfirmed: false, remoteConfirmed: false, ...overrides,
 });
 
-afterEach(() => vi.useRealTimers());
+afterEach(() => {
+  vi.useRealTimers();
+  setBuildPlatformForTests(undefined);
+});
 
 describe('device cards', () => {
   it.each([
@@ -37,6 +41,18 @@ describe('device cards', () => {
     ['AA:BB:CC:DD:EE:FF:00:11:22', 'AA:BB:CC:DD ··· FF:00:11:22'],
   ])('shortens %s', (fingerprint, shown) => {
     expect(shortFingerprint(fingerprint)).toBe(shown);
+  });
+
+  it.each([
+    ['windows', '本机身份已由 Windows DPAPI 保护'],
+    ['linux', '本机身份'],
+  ] as const)('in the %s build, this device\'s trust line reads %s', (platform, line) => {
+    setBuildPlatformForTests(platform);
+    const { container } = render(<DevicesPage {...pageProps({})} />);
+    const card = container.querySelector('.network-node-card[data-node-id="me"]')!;
+    expect(within(card as HTMLElement).getByText(line)).toBeTruthy();
+    expect(card.textContent).toContain(line);
+    if (platform === 'linux') expect(card.textContent).not.toMatch(/DPAPI|Windows/);
   });
 
   it('pairs an untrusted online device and refuses an offline one', () => {

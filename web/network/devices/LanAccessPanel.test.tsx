@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { NetworkSnapshot } from '../../records/network';
 import { resetBridgeForTests, setBridgeForTests } from '../../shell/bridge';
+import { setBuildPlatformForTests } from '../../shell/build-platform';
 import { fakeBridge } from '../../shell/test-support/fake-bridge';
 import { makeNode } from '../test-support/nodes';
 import { stubApi } from '../test-support/fake-api';
@@ -29,6 +30,7 @@ const network = (nearby = [makeNode({ online: false, verified: false })]): Netwo
 
 afterEach(() => {
   resetBridgeForTests();
+  setBuildPlatformForTests(undefined);
   vi.useRealTimers();
   vi.unstubAllGlobals();
 });
@@ -107,10 +109,23 @@ describe('LanAccessPanel', () => {
     expect((screen.getByRole('button', { name: '允许局域网连接并复测' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
-  it('shows the other-rejections text when the firewall is unavailable', async () => {
-    setBridgeForTests(fakeBridge({ inspect_lan_firewall: () => { throw 'firewall_unavailable'; } }).bridge);
+  it.each([
+    ['windows', 'firewall_unavailable', 'error'],
+    ['windows', 'firewall_inspection_failed', 'error'],
+    ['linux', 'firewall_unavailable', 'note'],
+    ['linux', 'firewall_inspection_failed', 'error'],
+    ['linux', 'window is not trusted', 'error'],
+  ] as const)('in the %s build, %s is shown as %s', async (platform, code, tone) => {
+    setBuildPlatformForTests(platform);
+    setBridgeForTests(fakeBridge({ inspect_lan_firewall: () => { throw code; } }).bridge);
     render(<LanAccessPanel network={network()} owner />);
-    expect(await screen.findByText('无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。')).toBe(screen.getByRole('alert'));
+    if (tone === 'error') {
+      expect(await screen.findByText('无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。')).toBe(screen.getByRole('alert'));
+    } else {
+      const note = await screen.findByText('此系统没有可检查的局域网防火墙规则。');
+      expect(note.className).toBe('muted');
+      expect(screen.queryByRole('alert')).toBeNull();
+    }
   });
 
   it('ends the re-test early once a nearby device is online and verified', async () => {

@@ -50,11 +50,12 @@ export function LanAccessPanel({ network, owner, onReport }: LanAccessPanelProps
         </button>
       </div>
       {busy && <p role="status">{t('正在检查或等待 Windows 授权，请留意系统提示。')}</p>}
-      {error && (
+      {error?.tone === 'error' && (
         <p className="error" role="alert">
-          {error}
+          {error.text}
         </p>
       )}
+      {error?.tone === 'note' && <p className="muted">{error.text}</p>}
       {stale && report && <p>{t('以下为上次检查结果，当前配置尚未确认。')}</p>}
       {report && (
         <ReportDetails report={report} busy={busy} stale={stale} consent={consent} setConsent={setConsent} hasPublic={hasPublic} repair={() => run(true)} />

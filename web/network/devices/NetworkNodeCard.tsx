@@ -1,6 +1,7 @@
 import { Brain, Check, Fingerprint, Link, Pencil, Shield, ShieldX, X } from 'lucide-react';
 
 import type { Node, Pairing } from '../../records/network';
+import { buildPlatform } from '../../shell/build-platform';
 import { currentLanguage, t } from '../../shell/messages';
 import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
@@ -28,7 +29,8 @@ function addressText(node: Node): string {
 }
 
 function trustText(node: Node): string {
-  if (node.local) return t('本机身份已由 Windows DPAPI 保护');
+  // DPAPI protects the identity only on Windows; the Linux build names no protection it lacks.
+  if (node.local) return buildPlatform() === 'windows' ? t('本机身份已由 Windows DPAPI 保护') : t('本机身份');
   if (node.trusted && node.channelReady) return t('已建立设备信任 · 加密通道就绪');
   if (node.trusted) return t('已建立设备信任 · 正在建立加密通道');
   return t('签名身份已验证，尚未配对授权');

@@ -6,20 +6,8 @@ import { Field, Modal } from '../../shell/widgets';
 import { NodeAvatar, NodeIcon } from '../node-avatar';
 import { isNodeProfile, NODE_NAME_LIMIT, nodeIconIds, nodeIconLabel } from '../node-profile';
 import { nodePictureFromFile, nodePictureRefusal } from './node-picture';
+import type { NodeProfileDialogProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
-
-export interface NodeProfile {
-  name: string;
-  icon: string;
-}
-
-export interface NodeProfileDialogProps {
-  profile: NodeProfile;
-  busy: boolean;
-  failureMessage: string;
-  save: (profile: NodeProfile) => Promise<boolean>;
-  close: () => void;
-}
 
 export function NodeProfileDialog({ profile, busy, failureMessage, save, close }: NodeProfileDialogProps) {
   const [name, setName] = useState(profile.name);

@@ -5,14 +5,7 @@ import { t, translateServiceText } from '../../shell/messages';
 import { Field, Modal } from '../../shell/widgets';
 import { NodeAvatar } from '../node-avatar';
 import { isNodeRemark, NODE_NAME_LIMIT } from '../node-profile';
-
-export interface NodeRemarkDialogProps {
-  node: Node;
-  busy: boolean;
-  failureMessage: string;
-  save: (remark: string | null) => Promise<boolean>;
-  close: () => void;
-}
+import type { NodeRemarkDialogProps } from '../../workspace/mounts/mount-props';
 
 export function NodeRemarkDialog({ node, busy, failureMessage, save, close }: NodeRemarkDialogProps) {
   const [text, setText] = useState(node.remark ?? '');

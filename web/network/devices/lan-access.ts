@@ -1,5 +1,6 @@
 // How the page reads the firewall inspection that the desktop window reports for this computer.
 import { t } from '../../shell/messages';
+import { buildPlatform } from '../../shell/build-platform';
 import { ownValue } from '../../shell/own-key';
 
 export type FirewallCoverage = 'allowed' | 'missing' | 'restricted' | 'block_rule' | 'policy_blocked' | 'disabled' | (string & {});
@@ -43,9 +44,23 @@ export function firewallCoverageText(value: string): string {
   return t(ownValue(COVERAGE_TEXTS, value) ?? '暂时无法确认');
 }
 
+const rejectionCode = (rejection: unknown) => (rejection instanceof Error ? rejection.message : String(rejection));
+
 export function firewallErrorText(rejection: unknown): string {
-  const code = rejection instanceof Error ? rejection.message : String(rejection);
-  return t(ownValue(REJECTION_TEXTS, code) ?? '无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。');
+  return t(ownValue(REJECTION_TEXTS, rejectionCode(rejection)) ?? '无法读取 Windows 网络配置，当前结果未知。请刷新或联系管理员检查。');
+}
+
+export interface FirewallRejection {
+  text: string;
+  /** "note" where the check does not apply: a plain remark, not a fault. */
+  tone: 'error' | 'note';
+}
+
+/** The Linux build has no Windows firewall: there "firewall_unavailable" means nothing to check. */
+export function firewallRejection(rejection: unknown): FirewallRejection {
+  if (buildPlatform() === 'linux' && rejectionCode(rejection) === 'firewall_unavailable')
+    return { text: t('此系统没有可检查的局域网防火墙规则。'), tone: 'note' };
+  return { text: firewallErrorText(rejection), tone: 'error' };
 }
 
 const coverages = (profile: FirewallProfile) => [profile.tcp, profile.udp, profile.mdns];

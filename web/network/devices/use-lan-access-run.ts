@@ -8,7 +8,7 @@ import { readNetworkSnapshot } from '../../records/network-snapshot';
 import { apiRequest } from '../../shell/api';
 import { inspectLanFirewall, repairLanFirewall } from '../../shell/bridge';
 import { t } from '../../shell/messages';
-import { firewallErrorText, type FirewallInspection } from './lan-access';
+import { firewallRejection, type FirewallInspection, type FirewallRejection } from './lan-access';
 
 export const RETEST_ROUNDS = 4;
 export const RETEST_WAIT_MS = 1_500;
@@ -20,7 +20,8 @@ export interface LanAccessRun {
   report: FirewallInspection | null;
   stale: boolean;
   busy: boolean;
-  error: string;
+  /** Why the last check or repair did not answer, with the tone to show it in. */
+  error: FirewallRejection | null;
   notice: string;
   run: (repair: boolean) => void;
 }
@@ -37,7 +38,7 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
   const [report, setReport] = useState<FirewallInspection | null>(null);
   const [stale, setStale] = useState(false);
   const [busy, setBusy] = useState(false);
-  const [error, setError] = useState('');
+  const [error, setError] = useState<FirewallRejection | null>(null);
   const [notice, setNotice] = useState('');
   const counter = useRef(0);
   const running = useRef(false);
@@ -50,7 +51,7 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
     const ticket = ++counter.current;
     const current = () => counter.current === ticket;
     setBusy(true);
-    setError('');
+    setError(null);
     setNotice('');
     void (async () => {
       try {
@@ -66,7 +67,7 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
       } catch (rejection) {
         if (!current()) return;
         setStale(true);
-        setError(firewallErrorText(rejection));
+        setError(firewallRejection(rejection));
       } finally {
         if (current()) {
           setBusy(false);

@@ -1,6 +1,6 @@
 // Knowledge bodies are markdown, drawn by the conversation's own renderer (raw HTML skipped, only
 // web links live, images as their text).
-import { MarkdownMessage } from '../../workspace/markdown/MarkdownMessage';
+import { MarkdownMessage } from '../../workspace/markdown/LazyMarkdownMessage';
 
 export function KnowledgeMarkdown({ text }: { text: string }) {
   return (

@@ -10,15 +10,10 @@ import { useLoadGate, useQuietReload } from './load-gate';
 import { hasRunningCheck, settingsFromReply, type ModelSettings } from './model-records';
 import { errorText, postModelSettings, readModelSettings, type ModelSettingsStep } from './model-requests';
 import { ProviderConnectionCard } from './provider-card/ProviderConnectionCard';
+import type { ModelSettingsPageProps } from '../../workspace/mounts/mount-props';
 import './models.css';
 
 export const SETTINGS_POLL_MS = 1_200;
-
-export interface ModelSettingsPageProps {
-  owner: boolean;
-  engineReady: boolean;
-  onChanged: () => void;
-}
 
 export function ModelSettingsPage({ owner, engineReady, onChanged }: ModelSettingsPageProps) {
   const gate = useLoadGate();

@@ -1,6 +1,6 @@
 // The rules a custom connection must meet before the service stores it, and the text form in
 // which its models are edited.
-import { z } from 'zod';
+import { z } from '../../shell/schema';
 
 import type { CustomConnection, ModelChoice } from './model-records';
 

@@ -1,27 +1,11 @@
-// The topology views as the workspace's inspector mounts them. The inspector passes each device's
-// telemetry on without reading it, so the views here take it back as the network side made it.
+// The devices' telemetry as the workspace's inspector reads it, on its own clock.
 import { useEffect, useMemo, useState } from 'react';
 
 import type { Node } from '../../records/network';
-import type {
-  LiveTopologyProps as InspectorTopologyProps,
-  NodeControlCardProps as InspectorControlCardProps,
-  UseNodeTelemetryMap,
-} from '../../workspace/mounts/mount-props';
-import { LiveTopology } from './LiveTopology';
-import { NodeControlCard } from './NodeControlCard';
+import type { UseNodeTelemetryMap } from '../../workspace/mounts/mount-props';
 import { type NodeStatsInput, type NodeTelemetry, nodeStats } from './node-telemetry';
 
 export const INSPECTOR_CLOCK_MS = 5_000;
-
-export function InspectorTopology(props: InspectorTopologyProps) {
-  return <LiveTopology {...props} telemetryMap={props.telemetryMap as ReadonlyMap<string, NodeTelemetry>} />;
-}
-
-export function InspectorControlCard(props: InspectorControlCardProps) {
-  const telemetry = (props.telemetry as NodeTelemetry | undefined) ?? nodeStats({ node: props.node, isLocal: false, connected: false });
-  return <NodeControlCard {...props} telemetry={telemetry} />;
-}
 
 function snapshotTime(snapshot: unknown): number {
   const time = typeof snapshot === 'object' && snapshot !== null ? (snapshot as { time?: unknown; generatedAt?: unknown }) : {};

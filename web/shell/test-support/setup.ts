@@ -1,3 +1,7 @@
+import { beforeAll } from 'vitest';
+
+import { prefetchLazyViews } from '../lazy-view';
+
 // jsdom has no modal dialogs; this gives <dialog> the part of the platform behaviour the page
 // relies on: showModal/close toggle "open", and Escape on an open modal fires a cancelable
 // "cancel" that closes it unless prevented.
@@ -32,3 +36,7 @@ if (proto && typeof proto.showModal !== 'function') {
     if (top.dispatchEvent(new Event('cancel', { cancelable: true }))) top.close();
   });
 }
+
+// The views the page loads on demand are here before each file's tests, as after the page's idle
+// prefetch, so a test draws them at once; the loading itself is tested with views of its own.
+beforeAll(() => prefetchLazyViews());

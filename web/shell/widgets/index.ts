@@ -16,6 +16,7 @@ export {
   useUnsavedChangesGuard,
   type UnsavedChangesGuard,
 } from './DiscardChangesDialog';
+export { AreaFault, ErrorBoundary, withErrorBoundary, type ErrorBoundaryProps } from './ErrorBoundary';
 export { DiffLines, diffTone, type DiffTone } from './DiffLines';
 export { Field, type FieldProps } from './Field';
 export { Modal, type ModalProps } from './Modal';

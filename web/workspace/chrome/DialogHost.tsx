@@ -6,20 +6,27 @@ import type { ReactNode } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NodeQueueEntry } from '../../records/network';
-import { AboutDialog, type DesktopVersion } from '../../shell/about';
+import type { DesktopVersion } from '../../shell/about';
+import { lazyView } from '../../shell/lazy-view';
 import { LanguageSelector } from '../../shell/LanguageSelector';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
-import { QuoteReplacementDialog } from '../composer/QuoteReplacementDialog';
-import { FolderDialog } from '../history/FolderDialog';
 import { type WorkspaceMounts, useWorkspaceMounts } from '../mounts/mounts';
 import type { NodeProfile } from '../mounts/mount-props';
 import { NodeQueueDialog } from './NodeQueueDialog';
 import type { NodeQueueRailProps } from '../requests/NodeQueueRail';
-import { QueueEntryRejectionDialog } from '../requests/QueueEntryRejectionDialog';
 import type { WorkspaceDialogs } from '../operations/use-workspace-dialogs';
 import type { WorkspaceDialog } from '../view/workspace-view';
 import { ToolDialogs, type ToolDialogsProps } from './ToolDialogs';
+
+// Loaded the first time one opens, or by the page's idle prefetch after its first rows.
+const AboutDialog = lazyView(() => import('../../shell/about/AboutDialog').then((module) => module.AboutDialog), 'none');
+const FolderDialog = lazyView(() => import('../history/FolderDialog').then((module) => module.FolderDialog), 'none');
+const QuoteReplacementDialog = lazyView(() => import('../composer/QuoteReplacementDialog').then((module) => module.QuoteReplacementDialog), 'none');
+const QueueEntryRejectionDialog = lazyView(
+  () => import('../requests/QueueEntryRejectionDialog').then((module) => module.QueueEntryRejectionDialog),
+  'none',
+);
 
 const CAPTURE_SAVED = {
   skill: 'Skill 模板草稿已保存，当前仅本机私有。',

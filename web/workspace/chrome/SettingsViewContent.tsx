@@ -7,7 +7,10 @@ import type { NetworkActions } from '../requests/network-actions';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import type { SettingsView, WorkspaceView } from '../view/workspace-view';
 import { RecycleBinView, type RecycleBinViewProps, trashEntries } from '../history/RecycleBinView';
-import { ExecutionSettings } from './ExecutionSettings';
+import { lazyView } from '../../shell/lazy-view';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const ExecutionSettings = lazyView(() => import('./ExecutionSettings').then((module) => module.ExecutionSettings));
 
 export interface SettingsViewContentProps {
   view: SettingsView;

@@ -3,10 +3,13 @@
 import type { ReactNode } from 'react';
 
 import type { SendMode } from '../drafts/draft-model';
-import { QuickAccessPalette } from '../palette/QuickAccessPalette';
 import type { WorkspacePalette } from '../palette/use-workspace-palette';
 import type { WorkspaceDialog } from '../view/workspace-view';
-import { ShortcutsDialog } from './ShortcutsDialog';
+import { lazyView } from '../../shell/lazy-view';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const QuickAccessPalette = lazyView(() => import('../palette/QuickAccessPalette').then((module) => module.QuickAccessPalette), 'none');
+const ShortcutsDialog = lazyView(() => import('./ShortcutsDialog').then((module) => module.ShortcutsDialog), 'none');
 
 export interface ToolDialogsProps {
   dialog: WorkspaceDialog | null;

@@ -1,7 +1,6 @@
 // Draws the workspace from its model: each chrome component gets the part of the state and the
 // operations it shows.
 import { t } from '../../shell/messages';
-import { ContextPanel } from '../context/ContextPanel';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { NodeQueueRail, type NodeQueueRailProps } from '../requests/NodeQueueRail';
 import { pendingQueueCount, queueEntryConversation } from '../requests/node-queue';
@@ -10,13 +9,17 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../operations/
 import type { KnowledgeCaptureSource, KnowledgeKind } from '../mounts/mount-props';
 import type { WorkspaceModel } from './workspace-model';
 import { settingsViewTitles } from '../view/workspace-view';
-import { PromptTemplateLibrary } from '../templates/PromptTemplateLibrary';
 import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
-import { ConversationExportDialog } from '../export/ConversationExportDialog';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
 import { WorkspaceFrame } from './WorkspaceFrame';
+import { lazyView } from '../../shell/lazy-view';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const ContextPanel = lazyView(() => import('../context/ContextPanel').then((module) => module.ContextPanel), 'none');
+const PromptTemplateLibrary = lazyView(() => import('../templates/PromptTemplateLibrary').then((module) => module.PromptTemplateLibrary), 'none');
+const ConversationExportDialog = lazyView(() => import('../export/ConversationExportDialog').then((module) => module.ConversationExportDialog), 'none');
 
 function queueRailProps(model: WorkspaceModel, operations: WorkspaceOperations): NodeQueueRailProps {
   const { queue, data, items, nodeName, busy, dialogs } = model;
@@ -173,7 +176,9 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
               changes: reviewProject
                 ? () => (model.workbenchAvailable ? operations.openInspectorTab('artifacts') : dialogs.setProjectChanges(reviewProject))
                 : null,
-              openContext: selected ? () => dialogs.openContextPanel(selected, 'state') : null,
+              conversation: selected
+                ? { openContext: () => dialogs.openContextPanel(selected, 'state'), openExport: () => dialogs.setDialog('export') }
+                : null,
             }
           : null,
         railToggle:

@@ -14,8 +14,8 @@ export interface HeaderTools {
   find: (() => void) | null;
   /** Shows the project changes; null when there is no review project or the user is not the owner. */
   changes: (() => void) | null;
-  /** Opens the context panel; null without a selection. */
-  openContext: (() => void) | null;
+  /** The conversation's menu: its context panel and its export; null without a selection. */
+  conversation: { openContext: () => void; openExport: () => void } | null;
 }
 
 export interface WorkspaceHeaderProps extends HeaderHeadingProps {
@@ -38,9 +38,12 @@ function railLabel(open: boolean, queueCount: number): string {
   return `${t('展开工作台检视')}${queueCount > 0 ? ` · ${t('{{count}} 项待执行', { count: queueCount })}` : ''}`;
 }
 
-function ConversationMenu({ openContext }: { openContext: () => void }) {
+function ConversationMenu({ openContext, openExport }: NonNullable<HeaderTools['conversation']>) {
   const menu = useContextMenu();
-  const actions: ContextMenuAction[] = [{ id: 'context', label: t('会话上下文'), select: openContext }];
+  const actions: ContextMenuAction[] = [
+    { id: 'context', label: t('会话上下文'), select: openContext },
+    { id: 'export', label: t('导出会话'), select: openExport },
+  ];
   return (
     <>
       <button type="button" className="workspace-tool" aria-label={t('更多会话操作')} title={t('更多会话操作')} {...menu.trigger}>
@@ -100,7 +103,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
               <span>{t('改动')}</span>
             </button>
           ) : null}
-          {tools.openContext ? <ConversationMenu openContext={tools.openContext} /> : null}
+          {tools.conversation ? <ConversationMenu {...tools.conversation} /> : null}
         </div>
       ) : null}
       <ThemeControl />

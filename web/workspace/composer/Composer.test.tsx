@@ -30,6 +30,7 @@ function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) 
       stopControl={null}
       stopPhase={null}
       sendMode="enter"
+      selection={0}
       saveFailed={false}
       textareaRef={textareaRef}
       onEdit={() => undefined}

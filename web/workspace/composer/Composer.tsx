@@ -29,6 +29,7 @@ import {
   sendKeyHint,
   usageLine,
 } from './composer-rules';
+import { FileName } from '../../shell/file-name';
 
 export interface ComposerProps {
   draft: ConversationDraft;
@@ -40,6 +41,8 @@ export interface ComposerProps {
   stopControl: StopControl | null;
   stopPhase: StopPhase | null;
   sendMode: 'enter' | 'ctrl-enter';
+  /** Changes with every selection of a conversation (the completion menus close). */
+  selection: number;
   /** The send stops for a model first; the button's title says so. */
   modelGuideRequired?: (draft: ConversationDraft) => boolean;
   /** The model, reasoning and routing choices beside the send button. */
@@ -104,7 +107,7 @@ function ReferenceChip({ reference, disabled, remove }: { reference: ContextRefe
   return (
     <span className={`composer-context-chip is-${reference.kind}`} title={title}>
       <small>{reference.kind === 'file' ? reference.path.slice(0, slash + 1) : reference.kind === 'skill' ? 'Skill' : t('记忆')}</small>
-      <strong>{reference.kind === 'file' ? reference.path.slice(slash + 1) : reference.name}</strong>
+      <strong>{reference.kind === 'file' ? <FileName name={reference.path.slice(slash + 1)} /> : reference.name}</strong>
       <button type="button" aria-label={t('移除引用 {{name}}', { name: referenceName(reference) })} disabled={disabled} onClick={remove}>
         <X size={12} aria-hidden />
       </button>
@@ -145,6 +148,7 @@ export function Composer(props: ComposerProps) {
   const completion = props.completion;
   const menus = useComposerMenus({
     textareaRef,
+    selection: props.selection,
     text: draft.text,
     routing: draft.routing,
     scopeKey: completion.scopeKey,

@@ -10,15 +10,23 @@ import { type ConversationDraft, freshNewConversationDraft } from '../drafts/dra
 import { completionCache } from '../mentions/completion-cache';
 import { BUILTIN_TEXTS } from '../mentions/slash-commands';
 
+const OTHER_DRAFT = 'keep this sentence intact please';
+
 function Harness({ initial, completion, selected = true }: { initial: string; completion: ComposerCompletion; selected?: boolean }) {
   const [draft, setDraft] = useState<ConversationDraft>({ ...freshNewConversationDraft(), routing: { kind: 'local' }, text: initial });
   // Stands for a device card or the inspector routing the new conversation from outside the composer.
   const routeElsewhere = () => setDraft((current) => ({ ...current, routing: { kind: 'workflow', target: { mode: 'preferred', nodeID: 'P'.repeat(32) }, name: 'Peer' } }));
+  // Another conversation's draft shown in the same composer, and a selection of a conversation.
+  const showOtherDraft = () => setDraft((current) => ({ ...current, text: OTHER_DRAFT }));
+  const [selection, setSelection] = useState(0);
   return (
     <>
     <button type="button" onClick={routeElsewhere}>route elsewhere</button>
+    <button type="button" onClick={showOtherDraft}>show other draft</button>
+    <button type="button" onClick={() => setSelection((count) => count + 1)}>select</button>
     <Composer
       draft={draft}
+      selection={selection}
       subject={undefined}
       selected={selected}
       canWrite
@@ -104,6 +112,23 @@ describe('the slash menu in the composer', () => {
     expect(notices[0]).toMatch(/超过 12000 字符限制；原草稿已保留/);
   });
 
+  it('closes when a conversation is selected', () => {
+    const { type } = setup();
+    type('hello world /re');
+    expect(screen.getByRole('dialog', { name: '快捷指令' })).toBeTruthy();
+    fireEvent.click(screen.getByRole('button', { name: 'select' }));
+    expect(screen.queryByRole('dialog', { name: '快捷指令' })).toBeNull();
+  });
+
+  it('applies nothing when its token no longer stands in the draft', () => {
+    const { box, type } = setup();
+    type('hello world /re');
+    fireEvent.click(screen.getByRole('button', { name: 'show other draft' }));
+    fireEvent.click(within(screen.getByRole('dialog', { name: '快捷指令' })).getAllByRole('option')[0]!);
+    expect(box.value).toBe(OTHER_DRAFT);
+    expect(screen.queryByRole('dialog', { name: '快捷指令' })).toBeNull();
+  });
+
   it('does not send with Enter while the menu is open', () => {
     const { box, type } = setup();
     type('/zzz');
@@ -157,6 +182,13 @@ describe('the device menu', () => {
     open(true);
     fireEvent.click(screen.getByRole('button', { name: 'route elsewhere' }));
     expect(screen.queryByRole('listbox', { name: '最近使用的 Node' })).toBeNull();
+  });
+
+  it('writes no device into a draft whose "@" token is gone', () => {
+    const list = open(true);
+    fireEvent.click(screen.getByRole('button', { name: 'show other draft' }));
+    fireEvent.click(within(list).getAllByRole('option')[0]!);
+    expect((screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement).value).toBe(OTHER_DRAFT);
   });
 
   it('judges presence by the live connection', () => {

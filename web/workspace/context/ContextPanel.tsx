@@ -12,10 +12,13 @@ import type { ConversationItem } from '../records/conversation-items';
 import type { NoteHistoryEntry, SourcePage } from './context-records';
 import { ContextReadsTab } from './ContextReadsTab';
 import { ContextRunsTab } from './ContextRunsTab';
-import { ContextStateTab } from './ContextStateTab';
 import type { MemoryDraft } from './MemoryEditor';
 import { useContextPanelData } from './use-context-panel';
+import { lazyView } from '../../shell/lazy-view';
 import './context.css';
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const ContextStateTab = lazyView(() => import('./ContextStateTab').then((module) => module.ContextStateTab));
 
 export type ContextTab = 'state' | 'reads' | 'runs';
 

@@ -7,7 +7,7 @@ import { t } from '../../shell/messages';
 import { HighlightedText } from '../search/highlights';
 import { type SearchHit, searchPlaceLabel, searchSnippet } from '../search/search-hits';
 import { neighbourMatch } from './find-rules';
-import { FIND_FOCUS_EVENT } from './use-find-shortcuts';
+import { FIND_FOCUS_EVENT } from '../view/find-focus';
 
 export interface FindBarProps {
   query: string;

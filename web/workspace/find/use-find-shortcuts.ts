@@ -6,9 +6,8 @@ import type { SearchHit } from '../search/search-hits';
 import { isOverlayOpen } from '../layout/workspace-keys';
 import { findKey, neighbourMatch } from './find-rules';
 
-export const FIND_FOCUS_EVENT = 'tarnwey-find-focus';
-
 export interface FindShortcuts {
+  /** Opens the find bar and gives it the focus. */
   open: () => void;
   active: boolean;
   matches: readonly SearchHit[];
@@ -32,7 +31,6 @@ export function useFindShortcuts(input: FindShortcuts): void {
       event.preventDefault();
       if (key === 'open') {
         now.open();
-        document.dispatchEvent(new Event(FIND_FOCUS_EVENT));
         return;
       }
       const next = neighbourMatch(now.matches, now.activeID, key === 'next' ? 1 : -1);

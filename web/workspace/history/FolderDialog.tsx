@@ -1,11 +1,12 @@
 // Registering a work folder: its path (typed, or chosen with the desktop's folder picker), an
 // optional display name and the trust confirmation. The new folder becomes the composer's project.
 import { FolderOpen } from 'lucide-react';
-import { type FormEvent, useState } from 'react';
+import { useState } from 'react';
 
 import { chooseProjectDirectory, isDesktop } from '../../shell/bridge';
 import { t, translateServiceText } from '../../shell/messages';
-import { Button, Field, Modal } from '../../shell/widgets';
+import { Button, Field } from '../../shell/widgets';
+import { FormDialog } from './FormDialog';
 
 export const PICKER_FAILED_TEXT = '无法打开目录选择器，请手动填写路径。';
 
@@ -34,9 +35,6 @@ export function FolderDialog({ busy, owner, error, setError, register, chosen, c
   const [path, setPath] = useState('');
   const [name, setName] = useState('');
   const [trusted, setTrusted] = useState(false);
-  const guardedClose = () => {
-    if (!busy) close();
-  };
   const browse = async () => {
     try {
       const picked = await pick();
@@ -45,8 +43,7 @@ export function FolderDialog({ busy, owner, error, setError, register, chosen, c
       setError(t(PICKER_FAILED_TEXT));
     }
   };
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
+  const submit = async () => {
     const id = await register(folderName(name, path), path);
     if (id === null) return;
     setPath('');
@@ -55,39 +52,34 @@ export function FolderDialog({ busy, owner, error, setError, register, chosen, c
     close();
   };
   return (
-    <Modal title={t('选择工作文件夹')} subtitle={t('会话将在这个文件夹中执行。')} close={guardedClose} className="folder-dialog">
-      <form onSubmit={(event) => void submit(event)}>
-        <div className="folder-path-row">
-          <Field label={t('文件夹路径')}>
-            <input required value={path} placeholder="C:\projects\my-project" onChange={(event) => setPath(event.target.value)} />
-          </Field>
-          {desktop ? (
-            <Button onClick={() => void browse()} disabled={busy}>
-              <FolderOpen size={14} aria-hidden /> {t('浏览本机文件夹')}
-            </Button>
-          ) : null}
-        </div>
-        <Field label={t('显示名称（可选）')}>
-          <input maxLength={60} value={name} placeholder={t('默认使用文件夹名称')} onChange={(event) => setName(event.target.value)} />
+    <FormDialog
+      title={t('选择工作文件夹')}
+      subtitle={t('会话将在这个文件夹中执行。')}
+      className="folder-dialog"
+      busy={busy}
+      close={close}
+      submit={() => void submit()}
+      submitLabel={t('使用此文件夹')}
+      submitDisabled={!owner}
+      alerts={[error ? translateServiceText(error) : '']}
+    >
+      <div className="folder-path-row">
+        <Field label={t('文件夹路径')}>
+          <input required value={path} placeholder="C:\projects\my-project" onChange={(event) => setPath(event.target.value)} />
         </Field>
-        <label className="folder-trust">
-          <input type="checkbox" required checked={trusted} onChange={(event) => setTrusted(event.target.checked)} />
-          <span>{t('我信任此文件夹及其配置，允许 AI 按审批设置读取和修改文件。')}</span>
-        </label>
-        {error ? (
-          <p className="error" role="alert">
-            {translateServiceText(error)}
-          </p>
+        {desktop ? (
+          <Button onClick={() => void browse()} disabled={busy}>
+            <FolderOpen size={14} aria-hidden /> {t('浏览本机文件夹')}
+          </Button>
         ) : null}
-        <div className="modal-actions">
-          <Button onClick={guardedClose} disabled={busy}>
-            {t('取消')}
-          </Button>
-          <Button type="submit" variant="primary" disabled={busy || !owner}>
-            {t('使用此文件夹')}
-          </Button>
-        </div>
-      </form>
-    </Modal>
+      </div>
+      <Field label={t('显示名称（可选）')}>
+        <input maxLength={60} value={name} placeholder={t('默认使用文件夹名称')} onChange={(event) => setName(event.target.value)} />
+      </Field>
+      <label className="folder-trust">
+        <input type="checkbox" required checked={trusted} onChange={(event) => setTrusted(event.target.checked)} />
+        <span>{t('我信任此文件夹及其配置，允许 AI 按审批设置读取和修改文件。')}</span>
+      </label>
+    </FormDialog>
   );
 }

@@ -1,11 +1,11 @@
 // The history's dialogs: the confirmation of moving to the recycle bin, deleting for ever and
 // emptying the bin; renaming a conversation; naming a directory locally.
-import { type FormEvent, useState } from 'react';
 
 import { t, translateServiceText } from '../../shell/messages';
 import { Button, Field, Modal } from '../../shell/widgets';
 import { CONVERSATION_TITLE_LIMIT, isValidConversationTitle } from '../records/conversation-title';
 import { isValidDirectoryAlias } from '../records/conversation-directory';
+import { FormDialog, useCheckedText } from './FormDialog';
 
 export type ConfirmAction = 'trash' | 'purge' | 'empty';
 
@@ -62,57 +62,37 @@ export interface ConversationTitleDialogProps {
 }
 
 export function ConversationTitleDialog({ title, busy, failureMessage, save, close }: ConversationTitleDialogProps) {
-  const [value, setValue] = useState(title);
-  const [invalid, setInvalid] = useState(false);
-  const guardedClose = () => {
-    if (!busy) close();
-  };
-  const submit = async (event: FormEvent) => {
-    event.preventDefault();
-    const trimmed = value.trim();
-    if (!isValidConversationTitle(trimmed)) {
-      setInvalid(true);
-      return;
-    }
+  const field = useCheckedText(title);
+  const submit = async () => {
+    const trimmed = field.value.trim();
+    if (!isValidConversationTitle(trimmed)) return field.refuse();
     if (await save(trimmed)) close();
   };
   return (
-    <Modal title={t('重命名会话')} close={guardedClose} className="conversation-title-dialog">
-      <form onSubmit={(event) => void submit(event)}>
-        <Field label={t('会话名称')} hint={t('仅修改当前用户看到的名称，不改变任务要求。')}>
-          <input
-            // The dialog opens to type a new name at once.
-            // eslint-disable-next-line jsx-a11y/no-autofocus
-            autoFocus
-            onFocus={(event) => event.currentTarget.select()}
-            maxLength={CONVERSATION_TITLE_LIMIT}
-            value={value}
-            onChange={(event) => {
-              setValue(event.target.value);
-              setInvalid(false);
-            }}
-          />
-        </Field>
-        {invalid ? (
-          <p className="error" role="alert">
-            {t('请输入 1–160 个字符的会话名称，不含换行或控制字符。')}
-          </p>
-        ) : null}
-        {failureMessage ? (
-          <p className="error" role="alert">
-            {t('会话名称未能保存，请重试。')}
-          </p>
-        ) : null}
-        <div className="modal-actions">
-          <Button onClick={guardedClose} disabled={busy}>
-            {t('取消')}
-          </Button>
-          <Button type="submit" variant="primary" disabled={busy}>
-            {busy ? t('正在保存…') : t('保存')}
-          </Button>
-        </div>
-      </form>
-    </Modal>
+    <FormDialog
+      title={t('重命名会话')}
+      className="conversation-title-dialog"
+      busy={busy}
+      close={close}
+      submit={() => void submit()}
+      submitLabel={busy ? t('正在保存…') : t('保存')}
+      alerts={[
+        field.refused ? t('请输入 1–160 个字符的会话名称，不含换行或控制字符。') : '',
+        failureMessage ? t('会话名称未能保存，请重试。') : '',
+      ]}
+    >
+      <Field label={t('会话名称')} hint={t('仅修改当前用户看到的名称，不改变任务要求。')}>
+        <input
+          // The dialog opens to type a new name at once.
+          // eslint-disable-next-line jsx-a11y/no-autofocus
+          autoFocus
+          onFocus={(event) => event.currentTarget.select()}
+          maxLength={CONVERSATION_TITLE_LIMIT}
+          value={field.value}
+          onChange={(event) => field.change(event.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }
 
@@ -133,61 +113,44 @@ export function aliasToSave(value: string): string | null | undefined {
 }
 
 export function DirectoryAliasDialog({ directory, alias, busy, failureMessage, save, close }: DirectoryAliasDialogProps) {
-  const [value, setValue] = useState(alias ?? '');
-  const [invalid, setInvalid] = useState(false);
-  const guardedClose = () => {
-    if (!busy) close();
-  };
+  const field = useCheckedText(alias ?? '');
   const send = async (next: string | null) => {
     if (await save(next)) close();
   };
-  const submit = (event: FormEvent) => {
-    event.preventDefault();
-    const next = aliasToSave(value);
-    if (next === undefined) setInvalid(true);
+  const submit = () => {
+    const next = aliasToSave(field.value);
+    if (next === undefined) field.refuse();
     else void send(next);
   };
   return (
-    <Modal title={t('目录别名')} close={guardedClose} className="directory-alias-dialog">
-      <form className="directory-alias-editor" onSubmit={submit}>
-        <p className="directory-alias-location">{directory.label}</p>
-        <Field label={t('别名')} hint={t('仅在本机显示，不改变真实目录或其他设备上的名称。清空后恢复目录名称。')}>
-          <input
-            // eslint-disable-next-line jsx-a11y/no-autofocus
-            autoFocus
-            maxLength={64}
-            placeholder={directory.name}
-            value={value}
-            onChange={(event) => {
-              setValue(event.target.value);
-              setInvalid(false);
-            }}
-          />
-        </Field>
-        {invalid ? (
-          <p className="error" role="alert">
-            {t('别名最多 64 个字符，不能包含换行或控制字符。')}
-          </p>
-        ) : null}
-        {failureMessage ? (
-          <p className="error" role="alert">
-            {t('目录别名未能保存，请重试。')}
-          </p>
-        ) : null}
-        <div className="modal-actions">
-          {alias ? (
-            <Button onClick={() => void send(null)} disabled={busy}>
-              {t('恢复目录名称')}
-            </Button>
-          ) : null}
-          <Button onClick={guardedClose} disabled={busy}>
-            {t('取消')}
+    <FormDialog
+      title={t('目录别名')}
+      className="directory-alias-dialog"
+      formClassName="directory-alias-editor"
+      busy={busy}
+      close={close}
+      submit={submit}
+      submitLabel={busy ? t('正在保存…') : t('保存')}
+      alerts={[field.refused ? t('别名最多 64 个字符，不能包含换行或控制字符。') : '', failureMessage ? t('目录别名未能保存，请重试。') : '']}
+      actions={
+        alias ? (
+          <Button onClick={() => void send(null)} disabled={busy}>
+            {t('恢复目录名称')}
           </Button>
-          <Button type="submit" variant="primary" disabled={busy}>
-            {busy ? t('正在保存…') : t('保存')}
-          </Button>
-        </div>
-      </form>
-    </Modal>
+        ) : null
+      }
+    >
+      <p className="directory-alias-location">{directory.label}</p>
+      <Field label={t('别名')} hint={t('仅在本机显示，不改变真实目录或其他设备上的名称。清空后恢复目录名称。')}>
+        <input
+          // eslint-disable-next-line jsx-a11y/no-autofocus
+          autoFocus
+          maxLength={64}
+          placeholder={directory.name}
+          value={field.value}
+          onChange={(event) => field.change(event.target.value)}
+        />
+      </Field>
+    </FormDialog>
   );
 }

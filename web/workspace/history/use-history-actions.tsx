@@ -9,8 +9,14 @@ import { t } from '../../shell/messages';
 import type { ConversationItem } from '../records/conversation-items';
 import { isValidDirectoryAlias } from '../records/conversation-directory';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
-import { type ConfirmAction, type Confirmation, ConfirmationDialog, ConversationTitleDialog, DirectoryAliasDialog } from './HistoryDialogs';
+import type { ConfirmAction, Confirmation } from './HistoryDialogs';
 import { ownValue } from '../../shell/own-key';
+import { lazyView } from '../../shell/lazy-view';
+
+// The dialogs load the first time one opens, or by the page's idle prefetch after its first rows.
+const ConfirmationDialog = lazyView(() => import('./HistoryDialogs').then((module) => module.ConfirmationDialog), 'none');
+const ConversationTitleDialog = lazyView(() => import('./HistoryDialogs').then((module) => module.ConversationTitleDialog), 'none');
+const DirectoryAliasDialog = lazyView(() => import('./HistoryDialogs').then((module) => module.DirectoryAliasDialog), 'none');
 
 const write = <T,>(path: string, body: unknown) => apiRequest<T>(path, body, { timeoutMilliseconds: WRITE_TIMEOUT_MS });
 

@@ -9,6 +9,7 @@ import { useWorkspaceMounts } from '../mounts/mounts';
 import type { NodeNameOf, ProjectRecord } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import { type RoundFilter, conversationDeliverables, shownRounds } from './inspector-deliverables';
+import { FileName } from '../../shell/file-name';
 
 export interface ArtifactsPaneProps {
   current: ConversationItem | undefined;
@@ -71,7 +72,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
                       ) : (
                         <ul className="inspector-deliverable-files">
                           {group.files.map((file) => (
-                            <li key={file.id}>{file.name ?? file.id}</li>
+                            <li key={file.id}><FileName name={file.name ?? file.id} /></li>
                           ))}
                         </ul>
                       )}

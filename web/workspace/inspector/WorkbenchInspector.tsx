@@ -12,14 +12,18 @@ import type { NodeActivityState, NodeNameOf, ProjectRecord, RouteMode } from '..
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import { shortcutLabel } from '../view/shortcut-label';
-import { KnowledgeReadsSection } from '../workflow/KnowledgeReadsSection';
-import { ArtifactsPane } from './ArtifactsPane';
-import { ClusterPane } from './ClusterPane';
 import { knowledgeSources } from './inspector-activity';
 import { conversationDeliverables } from './inspector-deliverables';
 import { InspectorTrail } from './InspectorTrail';
 import { TopologyPane } from './TopologyPane';
 import './inspector.css';
+import { lazyView } from '../../shell/lazy-view';
+
+const KnowledgeReadsSection = lazyView(() => import('../workflow/KnowledgeReadsSection').then((module) => module.KnowledgeReadsSection), 'none');
+
+// Loaded the first time it is drawn, or by the page's idle prefetch after its first rows.
+const ArtifactsPane = lazyView(() => import('./ArtifactsPane').then((module) => module.ArtifactsPane));
+const ClusterPane = lazyView(() => import('./ClusterPane').then((module) => module.ClusterPane));
 
 export type WorkbenchTab = 'topology' | 'artifacts' | 'cluster';
 export const WORKBENCH_TABS: readonly WorkbenchTab[] = ['topology', 'artifacts', 'cluster'];

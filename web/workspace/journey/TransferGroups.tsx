@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import type { Journey } from './journey';
 import { stageStateText } from './stage-texts';
 import type { FileRoute, FileTransfer, TransferGroup } from './transfers';
+import { FileName } from '../../shell/file-name';
 
 export interface TransferGroupsProps {
   files: readonly FileTransfer[];
@@ -138,7 +139,7 @@ export function TransferGroupCard({ group, files, nodeName, owner }: TransferGro
                   <span className="activity-file-mark">
                     {state === 'complete' ? <Check size={12} aria-hidden="true" /> : state === 'unavailable' || state === 'failed' ? <AlertCircle size={12} aria-hidden="true" /> : <Dot size={12} aria-hidden="true" />}
                   </span>
-                  <span className="activity-file-name">{file.name}</span>
+                  <FileName name={file.name} className="activity-file-name" />
                   {noted ? <span className="activity-file-note">{fileNote(file, unavailable)}</span> : null}
                   <span className="activity-file-size">{`${formatFileSize(file.bytes)} / ${formatFileSize(file.total)}`}</span>
                   {moving ? (

@@ -1,10 +1,12 @@
-import { fireEvent, render, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, waitFor } from '@testing-library/react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
+import { DEEP_SHAPES } from './test-support/deep-shapes';
+import { TABLE_CHUNK_ROWS } from './table-chunks';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
 
@@ -49,7 +51,8 @@ describe('MarkdownMessage', () => {
 
   it('leaves unnamed and unregistered fences plain and highlights a named one', async () => {
     const { container } = render(<MarkdownMessage text={'```\nlet a = 1\n```\n\n```nosuchlanguage\nlet b = 2\n```\n\n```js\nlet c = 3\n```'} />);
-    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull());
+    // The grammars load on demand; on a loaded machine that takes a while.
+    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull(), { timeout: 15_000 });
     const codes = [...container.querySelectorAll('pre code')];
     expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
     expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
@@ -139,5 +142,49 @@ describe('block-by-block drawing', () => {
     const blocks = splitMarkdownBlocks(source);
     expect(blocks.join('')).toBe(source);
     expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']);
+  });
+
+  it.each(DEEP_SHAPES)('draws %s, nested 5,000 deep, as its plain text', (_shape, text) => {
+    const { container } = render(<MarkdownMessage text={text} searchQuery="x" />);
+    const plain = container.querySelectorAll('.markdown-plain');
+    expect(plain.length).toBeGreaterThan(0);
+    expect(container.querySelector('.message-markdown')?.textContent?.replaceAll('\n', '')).toBe(text.replaceAll('\n', ''));
+    expect(container.querySelectorAll('ul, ol, blockquote, em, strong').length).toBe(0);
+  });
+
+  it('parses the blocks beside a deeply nested one', () => {
+    const { container } = render(<MarkdownMessage text={`**kept**\n\n${'>'.repeat(5_000)}\n\nafter *item*`} />);
+    expect(container.querySelector('strong')?.textContent).toBe('kept');
+    expect(container.querySelector('em')?.textContent).toBe('item');
+    expect(container.querySelectorAll('.markdown-plain')).toHaveLength(1);
+  });
+
+  it('draws a long table as one scrollable table, its rows a chunk per task', async () => {
+    vi.useFakeTimers();
+    try {
+      const count = TABLE_CHUNK_ROWS * 2 + 30;
+      const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
+      const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
+      const { container } = render(<MarkdownMessage text={text} />);
+      const body = () => container.querySelectorAll('.markdown-table tbody tr');
+      expect(body()).toHaveLength(TABLE_CHUNK_ROWS);
+      // One further chunk a task.
+      for (const drawn of [TABLE_CHUNK_ROWS * 2, count]) {
+        await act(async () => {
+          await vi.advanceTimersToNextTimerAsync();
+        });
+        expect(body()).toHaveLength(drawn);
+      }
+      expect(container.querySelectorAll('.markdown-table')).toHaveLength(1);
+      expect(container.querySelectorAll('.markdown-table thead tr')).toHaveLength(1);
+      expect(body()).toHaveLength(count);
+      expect([...body()].map((row) => row.textContent)).toEqual(rows.map((_, index) => `${index + 1}c${index + 1}`));
+      expect(body()[count - 1]?.querySelector('strong')?.textContent).toBe(`c${count}`);
+      expect(body()[count - 1]?.querySelector('td')?.getAttribute('style')).toContain('right');
+      expect(container.querySelector('.markdown-table')?.getAttribute('role')).toBe('region');
+      expect(container.textContent).toMatch(/^Before[\s\S]*After$/);
+    } finally {
+      vi.useRealTimers();
+    }
   });
 });

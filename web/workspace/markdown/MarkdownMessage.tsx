@@ -1,19 +1,25 @@
 // A markdown text as read-only HTML: GitHub-flavoured markdown without raw HTML, links only to web
 // addresses, images never loaded, code blocks with a copy button, tables that scroll by keyboard.
 // A growing reply is drawn block by block: finished blocks are memoised, so a streamed delta
-// re-parses only the last one.
-import type { Element, ElementContent } from 'hast';
-import { Fragment, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
+// re-parses only the last one. The text is outside data: a block that nests too deep for the
+// parser is drawn as plain text, a block whose drawing fails falls back to its text, and a long
+// table draws its rows a chunk per task.
+import type { Element } from 'hast';
+import { Fragment, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
 
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
-import { CopyButton } from '../../shell/widgets';
+import { CopyButton, ErrorBoundary } from '../../shell/widgets';
+import { HighlightedText } from '../search/highlights';
 import { gfmPlugins } from './gfm-extensions';
+import { hastText } from './hast-text';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
 import { namesFenceLanguage, splitMarkdownBlocks } from './markdown-blocks';
+import { nestsTooDeep } from './markdown-nesting';
 import { searchHitsPlugin } from './search-hits-plugin';
+import { tableChunks, type TableChunks } from './table-chunks';
 import './markdown.css';
 
 export interface MarkdownMessageProps {
@@ -24,15 +30,9 @@ export interface MarkdownMessageProps {
 
 const WEB_ADDRESS = /^https?:\/\//i;
 
-function textOf(node: ElementContent | Element): string {
-  if (node.type === 'text') return node.value;
-  if (node.type === 'element') return node.children.map(textOf).join('');
-  return '';
-}
-
 /** The text a code block's copy button copies: one trailing line break removed. */
 export function codeBlockText(node: Element | undefined): string {
-  const text = node ? textOf(node) : '';
+  const text = node ? hastText(node) : '';
   return text.endsWith('\n') ? text.slice(0, -1) : text;
 }
 
@@ -78,8 +78,19 @@ function components(compact: boolean): Components {
   };
 }
 
-const fullComponents = components(false);
-const compactComponents = components(true);
+// A table's head and its chunks of rows are each parsed as a table of their own and drawn into
+// one table element: the head's parse gives the header row, a chunk's parse its body rows.
+const Contents = ({ children }: { children?: ReactNode }) => <>{children}</>;
+const Nothing = () => null;
+
+function componentSets(compact: boolean) {
+  const base = components(compact);
+  return { base, head: { ...base, table: Contents, tbody: Nothing }, rows: { ...base, table: Contents, thead: Nothing } };
+}
+
+const fullComponents = componentSets(false);
+const compactComponents = componentSets(true);
+type Part = keyof typeof fullComponents;
 
 interface BlockProps {
   source: string;
@@ -91,7 +102,7 @@ interface BlockProps {
 
 // One parse. `highlighted` and `language` are only here so that the block redraws when the
 // grammars arrive or the language changes.
-export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, searchQuery, compact }: BlockProps) {
+export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, searchQuery, compact, part = 'base' }: BlockProps & { part?: Part }) {
   const highlight = highlightPlugin();
   const rehypePlugins: Options['rehypePlugins'] = [
     ...(highlight ? [highlight] : []),
@@ -102,10 +113,62 @@ export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, sear
       skipHtml
       remarkPlugins={gfmPlugins}
       rehypePlugins={rehypePlugins}
-      components={compact ? compactComponents : fullComponents}
+      components={(compact ? compactComponents : fullComponents)[part]}
     >
       {source}
     </ReactMarkdown>
+  );
+});
+
+/** A block drawn as its text, with the search's marks. */
+function PlainBlock({ source, searchQuery }: { source: string; searchQuery: string }) {
+  return (
+    <p className="markdown-plain">
+      <HighlightedText text={source} query={searchQuery} />
+    </p>
+  );
+}
+
+// The head draws with the first chunk of rows; every further chunk is parsed and drawn in a task
+// of its own, so a table of thousands of rows never holds the page for long.
+function ChunkedTable({ table, ...block }: Omit<BlockProps, 'source'> & { table: TableChunks }) {
+  const [shown, setShown] = useState(1);
+  const total = table.rows.length;
+  useEffect(() => {
+    if (shown >= total) return undefined;
+    const timer = setTimeout(() => setShown((count) => count + 1), 0);
+    return () => clearTimeout(timer);
+  }, [shown, total]);
+  return (
+    <>
+      <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>
+        <table>
+          <MarkdownBlock {...block} source={table.head} part="head" />
+          {table.rows.slice(0, shown).map((rows, index) => (
+            <MarkdownBlock key={index} {...block} source={`${table.head}\n${rows}`} part="rows" />
+          ))}
+        </table>
+      </div>
+      {table.after === '' ? null : (
+        <>
+          {'\n'}
+          <SafeBlock {...block} source={table.after} />
+        </>
+      )}
+    </>
+  );
+}
+
+const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
+  const { source, searchQuery } = block;
+  const deep = useMemo(() => nestsTooDeep(source), [source]);
+  const table = useMemo(() => (deep ? null : tableChunks(source)), [deep, source]);
+  const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
+  if (deep) return plain();
+  return (
+    <ErrorBoundary resetKey={source} fallback={plain}>
+      {table ? <ChunkedTable {...block} table={table} /> : <MarkdownBlock {...block} />}
+    </ErrorBoundary>
   );
 });
 
@@ -126,12 +189,12 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
         // The line break a whole parse puts between two top-level blocks.
         <Fragment key={index}>
           {index > 0 ? '\n' : null}
-          <MarkdownBlock
-          source={source}
-          searchQuery={searchQuery}
-          compact={compact}
-          highlighted={highlighted && code}
-          language={language}
+          <SafeBlock
+            source={source}
+            searchQuery={searchQuery}
+            compact={compact}
+            highlighted={highlighted && code}
+            language={language}
           />
         </Fragment>
       ))}

@@ -3,6 +3,8 @@
 import type { Element, ElementContent, Root } from 'hast';
 import { common, createLowlight } from 'lowlight';
 
+import { hastText } from './hast-text';
+
 const lowlight = createLowlight(common);
 
 function classes(element: Element): string[] {
@@ -22,24 +24,23 @@ export function fenceLanguage(code: Element): string | null {
   return name !== null && lowlight.registered(name) ? name : null;
 }
 
-function textOf(node: ElementContent): string {
-  if (node.type === 'text') return node.value;
-  return node.type === 'element' ? node.children.map(textOf).join('') : '';
-}
-
-function visit(node: Root | Element): void {
-  for (const child of node.children) {
-    if (child.type !== 'element') continue;
-    const code = child.tagName === 'pre' ? child.children.find((entry): entry is Element => entry.type === 'element' && entry.tagName === 'code') : undefined;
-    if (!code) {
-      visit(child);
-      continue;
+// Iterative: the tree's depth comes from the text it was parsed from.
+function visit(root: Root): void {
+  const pending: (Root | Element)[] = [root];
+  while (pending.length > 0) {
+    for (const child of pending.pop()!.children) {
+      if (child.type !== 'element') continue;
+      const code = child.tagName === 'pre' ? child.children.find((entry): entry is Element => entry.type === 'element' && entry.tagName === 'code') : undefined;
+      if (!code) {
+        pending.push(child);
+        continue;
+      }
+      const language = fenceLanguage(code);
+      if (language === null) continue;
+      const tree = lowlight.highlight(language, hastText(code), { prefix: 'hljs-' });
+      code.properties.className = [...classes(code), 'hljs'];
+      code.children = tree.children as ElementContent[];
     }
-    const language = fenceLanguage(code);
-    if (language === null) continue;
-    const tree = lowlight.highlight(language, code.children.map(textOf).join(''), { prefix: 'hljs-' });
-    code.properties.className = [...classes(code), 'hljs'];
-    code.children = tree.children as ElementContent[];
   }
 }
 

@@ -1,19 +1,18 @@
-// GitHub-flavoured markdown for the block parser. The plugin builds its syntax and tree extensions
-// anew each time it is attached, and every drawn block attaches it to a processor of its own; the
-// extensions hold no state, so they are built once for the page's life and shared.
+// GitHub-flavoured markdown for the block parser: its syntax and its tree extensions, built once for
+// the page's life (they hold no state) and shared by every drawn block's processor. The page only
+// reads markdown, so the extensions that would write it back are left out, and with them the whole
+// markdown serialiser.
+import { gfmFromMarkdown } from 'mdast-util-gfm';
+import { gfm } from 'micromark-extension-gfm';
 import type { Options } from 'react-markdown';
-import remarkGfm from 'remark-gfm';
 
 type ProcessorData = Record<string, unknown>;
-const EXTENSION_LISTS = ['micromarkExtensions', 'fromMarkdownExtensions', 'toMarkdownExtensions'] as const;
 
-const built: ProcessorData = {};
-(remarkGfm as (this: { data(): ProcessorData }) => void).call({ data: () => built });
+const built = { micromarkExtensions: [gfm()], fromMarkdownExtensions: [gfmFromMarkdown()] };
 
 function remarkGfmShared(this: { data(): ProcessorData }): void {
   const data = this.data();
-  for (const list of EXTENSION_LISTS) {
-    const extensions = (built[list] as unknown[] | undefined) ?? [];
+  for (const [list, extensions] of Object.entries(built)) {
     const current = data[list];
     if (Array.isArray(current)) current.push(...extensions);
     else data[list] = [...extensions];

@@ -14,16 +14,21 @@ function markText(node: Text, query: string): ElementContent[] {
   );
 }
 
-function walk(parent: Parent, query: string): void {
-  const children: (Root['children'][number])[] = [];
-  for (const child of parent.children) {
-    if (child.type === 'text' && child.value !== '') children.push(...markText(child, query));
-    else {
-      if (child.type === 'element') walk(child, query);
-      children.push(child);
+// Iterative, with its own list of parents still to visit: the tree's depth comes from the text.
+function walk(tree: Root, query: string): void {
+  const pending: Parent[] = [tree];
+  while (pending.length > 0) {
+    const parent = pending.pop()!;
+    const children: (Root['children'][number])[] = [];
+    for (const child of parent.children) {
+      if (child.type === 'text' && child.value !== '') children.push(...markText(child, query));
+      else {
+        if (child.type === 'element') pending.push(child);
+        children.push(child);
+      }
     }
+    parent.children = children as Parent['children'];
   }
-  parent.children = children as Parent['children'];
 }
 
 export function searchHitsPlugin(options: { query: string }) {

@@ -10,6 +10,7 @@ import { nodeLabel } from '../records/node-name';
 import { deviceFreshnessText } from './completion-lists';
 import type { ComposerMenus as Menus } from './use-composer-menus';
 import './menus.css';
+import { FileName } from '../../shell/file-name';
 
 export const MENU_OPTION_ID = {
   device: (id: string) => `node-mention-${id}`,
@@ -185,8 +186,8 @@ function MentionMenu({ menus, projectName, switchable, connected }: MenusProps) 
               <Option key={entry.path} id={MENU_OPTION_ID.file(index)} active={index === menus.active} onEnter={() => menus.setActive(index)} onChoose={() => menus.chooseFile(entry)}>
                 {entry.directory ? <Folder size={14} aria-hidden /> : <File size={14} aria-hidden />}
                 <span className="slash-command-copy">
-                  <strong>{entry.name}</strong>
-                  <small>{entry.path}</small>
+                  <strong><FileName name={entry.name} /></strong>
+                  <small><FileName name={entry.path} /></small>
                 </span>
                 <span className="slash-command-tag">{entry.directory ? t('进入目录') : t('引用文件')}</span>
               </Option>

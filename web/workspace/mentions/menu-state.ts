@@ -46,6 +46,22 @@ export function mentionScope(
   return 'devices';
 }
 
+/** The token's own text as the user typed it: its marker and its query. */
+function typedToken(menu: OpenMenu): string {
+  if (menu.kind === 'mention') return `${menu.token.mode === 'locked' ? '@@' : '@'}${menu.token.query}`;
+  return `${menu.kind === 'knowledge' ? '#' : '/'}${menu.token.query}`;
+}
+
+/**
+ * The menu's token still stands at its place in this text. A choice applies its range only then:
+ * a menu that outlived its text (another conversation's draft, an edit elsewhere) changes nothing.
+ * A toolbar menu has no typed token, only the cursor it opened at.
+ */
+export function tokenStands(text: string, menu: OpenMenu): boolean {
+  if (menu.kind !== 'slash' && menu.fromToolbar) return menu.token.start <= text.length;
+  return text.slice(menu.token.start, menu.token.end) === typedToken(menu);
+}
+
 /** The text with a chosen file or knowledge token removed (one of two surrounding spaces goes too). */
 export function removeToken(text: string, token: MentionToken): { text: string; cursor: number } {
   let before = text.slice(0, token.start);

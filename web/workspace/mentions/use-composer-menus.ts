@@ -1,19 +1,21 @@
 // The composer's completion menus: recognised from the text before the cursor after every change,
 // driven by the keys of the text box and by the pointer, and opened from the two toolbar buttons.
-import { type KeyboardEvent, type RefObject, useCallback, useEffect, useMemo, useRef, useState } from 'react';
+import { type KeyboardEvent, type RefObject, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import type { KnowledgeEntry } from '../../records/knowledge';
 import type { Node } from '../../records/network';
 import type { ContextReference, DraftRouting } from '../drafts/draft-model';
 import { nodeLabel } from '../records/node-name';
 import { type ProjectFileEntry, rankDevices, rankFiles, rankKnowledge } from './completion-lists';
-import { type MenuKind, type OpenMenu, type Suppressions, isSuppressed, mentionScope, removeToken, replaceToken } from './menu-state';
+import { type MenuKind, type OpenMenu, type Suppressions, isSuppressed, mentionScope, removeToken, replaceToken, tokenStands } from './menu-state';
 import { recogniseMenu } from './recognise';
 import { type SlashAction, type SlashCommand, applySlashCommand, rankSlashCommands, slashCommandList } from './slash-commands';
 import { type FileListState, type CatalogueState, useKnowledgeCatalogue, useProjectFiles, usePromptTemplates } from './use-completion-data';
 
 export interface ComposerMenusInput {
   textareaRef: RefObject<HTMLTextAreaElement | null>;
+  /** Changes with every selection of a conversation: the menus close and forget where they were closed. */
+  selection: number;
   text: string;
   routing: DraftRouting;
   scopeKey: string;
@@ -68,6 +70,12 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
     setMenuState(next);
     setActive(0);
   }, []);
+
+  // A menu belongs to the draft it was opened in; a selection, even of the same conversation, ends it.
+  useLayoutEffect(() => {
+    suppressions.current = {};
+    setMenu(null);
+  }, [input.selection, setMenu]);
 
   // The routing set from outside the menu (a device card, the inspector, the chip) closes the
   // device and file menu; the menu's own choice closes it anyway.
@@ -144,6 +152,7 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
   const chooseSlash = (command: SlashCommand) => {
     const now = latest.current;
     if (now.busy || menu?.kind !== 'slash') return;
+    if (!tokenStands(now.text, menu)) return setMenu(null);
     const result = applySlashCommand(now.text, menu.token, command);
     if (!now.setText(result.text)) return;
     setMenu(null);
@@ -154,6 +163,7 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
   const chooseDevice = (node: Node) => {
     const now = latest.current;
     if (now.busy || menu?.kind !== 'mention') return;
+    if (!tokenStands(now.text, menu)) return setMenu(null);
     const mode = menu.token.mode;
     if (!menu.fromToolbar) {
       const result = replaceToken(now.text, menu.token, `${mode === 'locked' ? '@@' : '@'}${node.name} `);
@@ -167,6 +177,7 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
   const chooseFile = (entry: ProjectFileEntry) => {
     const now = latest.current;
     if (now.busy || menu?.kind !== 'mention' || !now.project) return;
+    if (!tokenStands(now.text, menu)) return setMenu(null);
     if (entry.directory) {
       const query = `${entry.path}/`;
       if (menu.fromToolbar) {
@@ -189,6 +200,7 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
   const chooseKnowledge = (entry: KnowledgeEntry) => {
     const now = latest.current;
     if (now.busy || menu?.kind !== 'knowledge') return;
+    if (!tokenStands(now.text, menu)) return setMenu(null);
     const removed = menu.fromToolbar ? { text: now.text, cursor: menu.token.start } : removeToken(now.text, menu.token);
     now.addReference(
       {
@@ -292,6 +304,7 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
         return;
       }
       const now = latest.current;
+      if (!tokenStands(now.text, menu)) return setMenu(null);
       const needsSpace = menu.token.start > 0 && !/\s/.test(now.text[menu.token.start - 1]!);
       const result = replaceToken(now.text, menu.token, `${needsSpace ? ' ' : ''}${mode === 'locked' ? '@@' : '@'}${menu.token.query}`);
       if (!now.setText(result.text)) return;

@@ -4,7 +4,7 @@ import { useEffect, useState } from 'react';
 
 import { t } from '../../shell/messages';
 import type { MessageQuote } from '../drafts/draft-model';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { HighlightedText } from '../search/highlights';
 
 export interface QuoteCardProps {

@@ -9,7 +9,7 @@ import type { TransferRoute, TransferSnapshot } from '../../records/task-files';
 import type { AttachmentEntry } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeNameOf } from '../records/node-name';
-import type { NetworkActions } from '../requests/network-actions';
+import type { NetworkActions, NodeProfile } from '../requests/network-actions';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import type { WorkspaceView } from '../view/workspace-view';
 
@@ -265,10 +265,7 @@ export interface ResourceDirectoryListProps {
   projects: readonly ProjectRecord[];
 }
 
-export interface NodeProfile {
-  name: string;
-  icon: string;
-}
+export type { NodeProfile };
 
 export interface NodeProfileDialogProps {
   profile: NodeProfile;

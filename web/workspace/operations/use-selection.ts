@@ -10,12 +10,14 @@ export interface Selection {
   selected: ConversationItem | undefined;
   /** A key is selected that no item has yet. */
   awaited: boolean;
+  /** Counts the selections, the same key chosen again included: what belongs to one selection ends with it. */
+  generation: number;
   setSelectedKey: (key: string | null) => void;
   currentSelection: () => string | null;
 }
 
 export function useSelection(items: readonly ConversationItem[], onVanished: () => void): Selection {
-  const [selectedKey, setKey] = useState<string | null>(null);
+  const [{ key: selectedKey, generation }, setSelection] = useState<{ key: string | null; generation: number }>({ key: null, generation: 0 });
   const mirror = useRef<string | null>(null);
   const lastPresentKey = useRef<string | null>(null);
   const vanished = useRef(onVanished);
@@ -27,7 +29,7 @@ export function useSelection(items: readonly ConversationItem[], onVanished: () 
   );
   const setSelectedKey = useCallback((key: string | null) => {
     mirror.current = key;
-    setKey(key);
+    setSelection((current) => ({ key, generation: current.generation + 1 }));
   }, []);
   const currentSelection = useCallback(() => mirror.current, []);
 
@@ -36,5 +38,5 @@ export function useSelection(items: readonly ConversationItem[], onVanished: () 
     else if (selectedKey !== null && lastPresentKey.current === selectedKey) vanished.current();
   }, [selected, selectedKey]);
 
-  return { selectedKey, selected, awaited: selectedKey !== null && !selected, setSelectedKey, currentSelection };
+  return { selectedKey, selected, awaited: selectedKey !== null && !selected, generation, setSelectedKey, currentSelection };
 }

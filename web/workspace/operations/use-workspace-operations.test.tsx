@@ -3,7 +3,8 @@ import { useRef, useState } from 'react';
 import { describe, expect, it, vi } from 'vitest';
 
 import type { ConversationItem } from '../records/conversation-items';
-import { type RailState, UNKNOWN_ATTENTION_TARGET_TEXT, useWorkspaceOperations } from './use-workspace-operations';
+import type { RailState } from '../layout/use-workspace-layout';
+import { UNKNOWN_ATTENTION_TARGET_TEXT, useWorkspaceOperations } from './use-workspace-operations';
 import type { InspectorTab, WorkspaceDialog, WorkspaceView } from '../view/workspace-view';
 
 const known: ConversationItem = { key: 'workflow:known', title: 'Known', description: '', createdAt: '', updatedAt: '', sourceNodeID: null, incoming: false, attempts: [] };

@@ -8,12 +8,12 @@ import { runViewTransition } from '../../shell/view-transition';
 import type { ApplyRequest } from '../drafts/draft-edits';
 import type { ContextReference } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
+import type { RailState } from '../layout/use-workspace-layout';
 import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from '../requests/network-actions';
 import type { WorkspaceOperations } from './workspace-operations';
+import { announceFindFocus } from '../view/find-focus';
 import type { InspectorTab, ModelIssue, SettingsView, WorkspaceDialog, WorkspaceView } from '../view/workspace-view';
-
-export type RailState = 'auto' | 'open' | 'closed';
 
 export const UNKNOWN_ATTENTION_TARGET_TEXT = '该通知对应的任务暂未出现在当前列表，请刷新待办。';
 
@@ -115,7 +115,9 @@ export function useWorkspaceOperations({
         setNotice(t(UNKNOWN_ATTENTION_TARGET_TEXT));
       },
       openFindBar: () => {
-        if (currentSelection() !== null) setFindBarOpen(true);
+        if (currentSelection() === null) return;
+        setFindBarOpen(true);
+        announceFindFocus();
       },
       openInspectorTab: (tab) => {
         setInspectorTab(tab);

@@ -20,7 +20,8 @@ export interface WorkspacePaletteInput {
   openExport: () => void;
   openDiagnostics: () => void;
   searchConversations: () => void;
-  showChat: () => void;
+  /** The conversation view, with the narrow drawer closed. */
+  showConversation: () => void;
 }
 
 export interface WorkspacePalette {
@@ -32,7 +33,7 @@ export interface WorkspacePalette {
 
 export function useWorkspacePalette(input: WorkspacePaletteInput): WorkspacePalette {
   const [open, setOpen] = useState(false);
-  const { operations, canWrite, selected, items, readDrafts, openProjectChanges, openExport, openDiagnostics, searchConversations, showChat } = input;
+  const { operations, canWrite, selected, items, readDrafts, openProjectChanges, openExport, openDiagnostics, searchConversations, showConversation } = input;
   const newConversation = useCallback(() => {
     operations.selectConversation(null);
     operations.focusComposer();
@@ -61,14 +62,14 @@ export function useWorkspacePalette(input: WorkspacePaletteInput): WorkspacePale
               exportConversation: openExport,
               projectChanges: () => openProjectChanges?.(),
               findCurrent: () => {
-                showChat();
+                showConversation();
                 operations.openFindBar();
               },
               selectConversation: operations.selectConversation,
             },
           })
         : [],
-    [open, canWrite, selected, openProjectChanges, items, readDrafts, newConversation, searchConversations, operations, openDiagnostics, openExport, showChat],
+    [open, canWrite, selected, openProjectChanges, items, readDrafts, newConversation, searchConversations, operations, openDiagnostics, openExport, showConversation],
   );
   useWorkspaceShortcuts({
     openPalette: () => setOpen(true),

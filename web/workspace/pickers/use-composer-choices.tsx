@@ -1,7 +1,7 @@
 // The composer's choices as the workspace hands them over: the pickers of a new or continuing
 // conversation, the routing chip, the model note, and the two dialogs they open (the conversation
 // settings and the model guide that a send opens when no usable model is chosen).
-import { type ReactNode, useState } from 'react';
+import { type ReactNode, useLayoutEffect, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
@@ -26,6 +26,8 @@ export interface ComposerChoicesInput {
   data: Bootstrap;
   peers: readonly Node[];
   selected: boolean;
+  /** Changes with every selection of a conversation: the conversation settings close. */
+  selection: number;
   canWrite: boolean;
   busy: boolean;
   drafts: DraftStoreHandle;
@@ -86,6 +88,7 @@ function SettingsDialog({ input, known, close }: { input: ComposerChoicesInput; 
 
 export function useComposerChoices(input: ComposerChoicesInput): ComposerChoicesView {
   const [settingsOpen, setSettingsOpen] = useState(false);
+  useLayoutEffect(() => setSettingsOpen(false), [input.selection]);
   const { data, drafts, guideOf, busy } = input;
   const owner = data.user.owner;
   const localNodeID = data.network.local?.id;

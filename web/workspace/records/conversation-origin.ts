@@ -77,3 +77,10 @@ export function originSource(origin: ConversationOrigin, data: Pick<Bootstrap, '
   }
   return { text: origin.nodeID ? nodeName(origin.nodeID) : '', icon };
 }
+
+/** Who wrote a conversation's requests, as its transcript names them: "你" for own work, else its source, else "来源待确认". */
+export function messageSource(item: ConversationItem, data: Pick<Bootstrap, 'user' | 'users' | 'network'>, nodeName: NodeNameOf): string {
+  const origin = conversationOrigin(item, { userID: data.user.id, owner: data.user.owner, localNodeID: data.network.local?.id });
+  if (origin.kind === 'own') return t('你');
+  return originSource(origin, data, nodeName).text || t(ORIGIN_TEXTS.unknown);
+}

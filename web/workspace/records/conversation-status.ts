@@ -12,8 +12,13 @@ import { hasOwnKey } from '../../shell/own-key';
 
 export type ConversationStatus = 'attention' | 'active' | 'completed' | 'ended';
 
+/**
+ * The one table of Brain statuses, for a Brain task and for each of its executions (which report
+ * the same statuses, and may also spell them "pending" and "error").
+ */
 export const brainTaskStatusLabels = lookedUpOnRead<string>({
   submitting: '正在发送',
+  pending: '等待处理',
   queued: '排队中',
   assigned: '已分配',
   running: '执行中',
@@ -21,10 +26,12 @@ export const brainTaskStatusLabels = lookedUpOnRead<string>({
   review: '已完成',
   completed: '已完成',
   failed: '执行失败',
+  error: '执行失败',
 });
 
 const has = hasOwnKey;
-const brainLabel = (status: string) => (has(brainTaskStatusLabels, status) ? brainTaskStatusLabels[status]! : undefined);
+/** The label of a Brain status, or undefined for a status the page does not know. */
+export const brainLabel = (status: string) => (has(brainTaskStatusLabels, status) ? brainTaskStatusLabels[status]! : undefined);
 
 const taskStateClasses: Record<string, ConversationStatus> = {
   open: 'active',

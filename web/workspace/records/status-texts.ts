@@ -4,6 +4,7 @@
 import { t, translateServiceText } from '../../shell/messages';
 import { taskStateLabel } from './labels';
 import type { ConversationItem } from './conversation-items';
+import { brainLabel } from './conversation-status';
 import type { QueueReason, QueueReceipt } from '../../records/network';
 import { isLiveTaskState } from '../../records/task';
 import type { StepAttempt, WorkflowStep } from '../../records/workflow';
@@ -212,19 +213,7 @@ export function conversationSummaryText(item: ConversationItem): string {
   return '';
 }
 
-const brainExecutionTexts: Record<string, string> = {
-  pending: '等待处理',
-  queued: '排队中',
-  assigned: '已分配',
-  running: '执行中',
-  waiting: '等待处理',
-  review: '已完成',
-  completed: '已完成',
-  failed: '执行失败',
-  error: '执行失败',
-};
-
+/** A Brain execution's status as its row shows it; an unknown status is shown as it came. */
 export function brainExecutionStatusText(status: string): string {
-  const text = own(brainExecutionTexts, status);
-  return text ? t(text) : status;
+  return brainLabel(status) ?? status;
 }

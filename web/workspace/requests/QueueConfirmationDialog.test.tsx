@@ -71,7 +71,7 @@ describe('the queue confirmation of a crowded device', () => {
     expect(calls).toHaveLength(1);
   });
 
-  it('asks at most four times: the fourth consent ends with "目标机器发生变化…", a cancel on the way sends nothing more', async () => {
+  it('asks while an attempt is left: after three consents the fourth refusal ends with "目标机器发生变化…", a cancel on the way sends nothing more', async () => {
     const { calls, submit } = setUp(Infinity);
     const submission = await submit();
     let dialogs = 0;
@@ -80,7 +80,8 @@ describe('the queue confirmation of a crowded device', () => {
       await act(async () => fireEvent.click(screen.getByRole('button', { name: '继续提交' })));
     }
     expect(await submission()).toBe(false);
-    expect(dialogs).toBe(4);
+    // Each "继续提交" is one more attempt; no question is asked whose consent could not be sent.
+    expect(dialogs).toBe(3);
     expect(calls).toHaveLength(4);
     expect(screen.getByRole('alert').textContent).toBe('目标机器发生变化，请检查队列后重新提交。');
 

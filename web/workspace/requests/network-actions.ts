@@ -8,11 +8,15 @@ export interface NetworkActions {
   onConfirmPairing: (id: string) => Promise<boolean>;
   onCancelPairing: (id: string) => Promise<boolean>;
   onCreateRemoteTask: (task: Record<string, unknown>) => Promise<boolean>;
-  onCancelRemoteTask: (id: string) => Promise<boolean>;
-  onControlRemoteTask: (id: string, expectedExecutionSequence: number, action: Record<string, unknown>) => Promise<boolean>;
   onSaveExecutionPolicy: (policy: Record<string, unknown>) => Promise<boolean>;
   /** Opens the confirmation; the revoke is sent only from there. */
   onRevokeTrust: (nodeID: string) => void;
+}
+
+/** This device's name and icon as the profile dialog saves them. */
+export interface NodeProfile {
+  name: string;
+  icon: string;
 }
 
 export function createNetworkActions(
@@ -29,9 +33,6 @@ export function createNetworkActions(
     onCancelPairing: (id) => perform(() => api(apiPath`/network/pairings/${id}/cancel`, {}, limit)),
     onCreateRemoteTask: (task) =>
       perform(() => submitWithQueueConfirmation(api, '/network/tasks', { ...task, confirmed: true }, confirmQueue, translate)),
-    onCancelRemoteTask: (id) => perform(() => api(apiPath`/network/tasks/${id}/cancel`, { confirmed: true }, limit)),
-    onControlRemoteTask: (id, expectedExecutionSequence, action) =>
-      perform(() => api(apiPath`/network/tasks/${id}/control`, { expectedExecutionSequence, action, confirmed: true }, limit)),
     onSaveExecutionPolicy: (policy) => perform(() => api('/network/execution-policy', { ...policy, confirmed: true }, limit)),
     onRevokeTrust,
   };

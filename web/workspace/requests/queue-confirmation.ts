@@ -33,6 +33,8 @@ export async function submitWithQueueConfirmation<T>(
     } catch (failure) {
       const confirmation = confirmationOf(failure);
       if (!confirmation) throw failure;
+      // No attempt is left to act on a consent: the person is not asked a question whose "yes" is ignored.
+      if (attempt === MAX_QUEUE_ATTEMPTS - 1) break;
       const title = typeof body.title === 'string' ? body.title : '';
       if (!(await confirm(confirmation, title))) return null;
       request.queueConfirmedFor = confirmation.nodeID;

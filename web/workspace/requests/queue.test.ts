@@ -41,10 +41,13 @@ describe('submitting with a queue confirmation', () => {
     expect((calls[0]!.body as { requestID: string }).requestID).toBe('given');
   });
 
-  it('gives up after four confirmed attempts', async () => {
+  it('gives up after four attempts and asks only where a consent can still be sent', async () => {
     const { api, calls } = fakeApi({ '/network/tasks': apiError(409, { queueConfirmation: confirmation }) });
-    await expect(submitWithQueueConfirmation(api, '/network/tasks', {}, async () => true, identity)).rejects.toThrow(TARGET_CHANGED_TEXT);
+    const confirm = vi.fn(async () => true);
+    await expect(submitWithQueueConfirmation(api, '/network/tasks', {}, confirm, identity)).rejects.toThrow(TARGET_CHANGED_TEXT);
     expect(calls).toHaveLength(4);
+    // Every "继续提交" leads to one more attempt; none is shown after the last one.
+    expect(confirm).toHaveBeenCalledTimes(3);
   });
 
   it.each([

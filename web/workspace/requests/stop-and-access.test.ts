@@ -14,6 +14,12 @@ describe('stop control', () => {
     ['a ready local task', { localTask: task({ state: 'ready', sessionID: 's' }) }, null, null],
     ['an outgoing running remote task', { remote: remote() }, `remote:${REMOTE_ID}:3`, `/network/tasks/${REMOTE_ID}/control`],
     ['a remote task not started', { remote: remote({ executionState: 'not_started' }) }, null, null],
+    // Only the device that sent a task controls its execution.
+    ['an incoming remote task', { remote: remote({ direction: 'incoming' }) }, null, null],
+    ['a remote task without an execution yet', { remote: remote({ executionSequence: 0 }) }, null, null],
+    ['a declined remote task', { remote: remote({ status: 'declined' }) }, null, null],
+    ['a remote task in review', { remote: remote({ executionState: 'review' }) }, null, null],
+    ['a remote task whose id needs encoding', { remote: remote({ id: 'r/1' }) }, 'remote:r/1:3', '/network/tasks/r%2F1/control'],
   ])('%s', (_name, parts, key, path) => {
     const control = stopControl({ key: 'k', ...parts }, USER);
     expect(control?.key ?? null).toBe(key);
@@ -40,6 +46,15 @@ describe('stop control', () => {
     ['a remote control pending', { ...base, blocked: true }, none, 'waiting'],
   ])('phase when %s', (_name, control, state, phase) => {
     expect(stopPhase(control, state)).toBe(phase);
+  });
+
+  it.each([
+    ['running', {}, 'ready'],
+    ['stopping', { executionState: 'stopping', controlPending: true }, 'confirming'],
+    ['with a control pending', { controlPending: true }, 'waiting'],
+    ['interrupted', { executionState: 'interrupted' }, 'retry'],
+  ] as const)('an outgoing remote task %s shows the stop phase %s', (_name, overrides, phase) => {
+    expect(stopPhase(stopControl({ key: 'k', remote: remote(overrides) }, USER), none)).toBe(phase);
   });
 
   it.each([

@@ -57,10 +57,13 @@ export function useNodeQueue({ owner, localNodeID, api, perform }: NodeQueueOpti
   }, []);
 
   useEffect(() => {
-    if (!owner) {
-      setNodeQueue(null);
-      return undefined;
-    }
+    // A queue belongs to one device: another local node (or a user who is not the owner) starts
+    // from nothing, and a write still unconfirmed against the old queue is not retried on the new.
+    setNodeQueue(null);
+    setNodeQueueError('');
+    setPending(null);
+    setRejectingEntry(null);
+    if (!owner) return undefined;
     const poller = startNodeQueuePolling({
       api: (...args) => apiRef.current(...args),
       onSnapshot: (reply) => {
@@ -74,7 +77,7 @@ export function useNodeQueue({ owner, localNodeID, api, perform }: NodeQueueOpti
       poller.stop();
       pollRef.current = null;
     };
-  }, [owner, localNodeID]);
+  }, [owner, localNodeID, setPending]);
   const pollNodeQueue = useCallback(() => void pollRef.current?.(), []);
 
   const runQueue = useCallback(

@@ -1,6 +1,6 @@
 // The composer's submit: checks that a send is allowed now, then runs the road of the selected
 // conversation inside the busy gate with the composer's current choices.
-import { type FormEvent, useCallback, useRef } from 'react';
+import { type FormEvent, useCallback, useRef, useState } from 'react';
 
 import type { ExecutionPolicy, User } from '../../records/bootstrap';
 import { apiRequest } from '../../shell/api';
@@ -41,9 +41,9 @@ export interface SendOptions {
 
 export type SendMessage = (event?: FormEvent, options?: SendOptions) => Promise<void>;
 
-export function useSendMessage(input: SendMessageInput): { sendMessage: SendMessage; followCount: () => number } {
-  // Counts sends that asked the transcript to follow the newest message.
-  const follow = useRef(0);
+export function useSendMessage(input: SendMessageInput): { sendMessage: SendMessage; sent: number } {
+  // Counts the sends that asked the transcript to follow the newest message.
+  const [sent, setSent] = useState(0);
   const latest = useRef(input);
   latest.current = input;
 
@@ -93,14 +93,11 @@ export function useSendMessage(input: SendMessageInput): { sendMessage: SendMess
           clearComposedParts: draftStore.clearComposedParts,
           currentSelection: now.currentSelection,
           selectConversation: now.selectKey,
-          followLatest: () => {
-            follow.current += 1;
-          },
+          followLatest: () => setSent((count) => count + 1),
           pollNodeQueue: now.pollNodeQueue,
         },
       ),
     );
   }, []);
-  const followCount = useCallback(() => follow.current, []);
-  return { sendMessage, followCount };
+  return { sendMessage, sent };
 }

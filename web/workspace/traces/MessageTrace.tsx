@@ -5,7 +5,7 @@ import { ChevronRight } from 'lucide-react';
 import type { MessagePart, TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { ReasoningTrace } from './ReasoningTrace';
 import { ToolTrace } from './ToolTrace';
 import './traces.css';

@@ -5,7 +5,7 @@ import { useCallback, useMemo, useRef } from 'react';
 import { isLiveTaskState, type TaskMessage } from '../../records/task';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationSummaryText } from '../records/status-texts';
 import { searchTargetId } from '../search/highlights';

@@ -10,6 +10,7 @@ import { t, translateServiceText } from '../../shell/messages';
 import { playEntrance } from '../../shell/view-transition';
 import { useLanguage } from '../../shell/use-language';
 import type { ConversationItem } from '../records/conversation-items';
+import { messageSource } from '../records/conversation-origin';
 import { conversationItemStateText } from '../records/conversation-status';
 import { searchHits } from '../search/search-hits';
 import { searchIndex } from '../search/search-segments';
@@ -43,8 +44,8 @@ export interface TranscriptPaneProps {
   nodeName: (id: string) => string;
   queueEntry?: NodeQueueEntry;
   queueConfirmed: boolean;
-  /** "你" for own conversations, else the source text. */
-  source: string;
+  /** Counts the messages the user sent from the composer. */
+  sent: number;
   focusComposer: () => void;
   onCaptureKnowledge?: CaptureKnowledge;
   openDiagnostics?: (nodeID: string) => void;
@@ -116,6 +117,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
     workflow: Boolean(workflow),
     searchActive,
     clearSearchMatch: props.clearSearchMatch ?? noSearch,
+    sent: props.sent,
   });
   useSearchMatchScroll({ transcript, match: searchMatch, findBarOpen: props.findBarOpen ?? false, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
   useSwitchAnimation(transcript, view === 'chat' ? selectedKey : null);
@@ -124,7 +126,6 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   const { updateFollow } = follow;
   const onScroll = useCallback(() => updateFollow(), [updateFollow]);
   const searchQuery = searchActive ? searchMatch.query : '';
-  const own = props.source;
   const barMatches = useMemo(
     () => (item && searchQuery !== '' ? (searchHits(searchIndex([item]), searchQuery).get(item.key) ?? []) : []),
     [item, searchQuery],
@@ -190,7 +191,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
               />
               <LocalConversationMessages
                 item={item}
-                source={own}
+                source={messageSource(item, data, nodeName)}
                 locale={locale}
                 searchQuery={searchQuery}
                 reuseDisabled={busy || !canWrite}

@@ -1,4 +1,4 @@
-import { fireEvent, render, screen } from '@testing-library/react';
+import { fireEvent, render, screen, waitFor, within } from '@testing-library/react';
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Workflow } from '../../records/workflow';
@@ -18,7 +18,9 @@ vi.mock('../../shell/api', async (importOriginal) => ({
 
 const peer = nodeID('P');
 const nodeName = (id: string) => (id === peer ? 'Peer' : 'This');
+const performed = { count: 0 };
 const perform = async (action: () => Promise<unknown>) => {
+  performed.count += 1;
   await action();
   return true;
 };
@@ -27,6 +29,7 @@ const posts = () => api.calls.filter((call) => call.body !== undefined);
 
 beforeEach(() => {
   api.calls.length = 0;
+  performed.count = 0;
 });
 
 describe('rounds and queue', () => {
@@ -61,5 +64,17 @@ describe('rounds and queue', () => {
     drawRounds(workflow({ state, queueError: 'workflow_queue_failed', messages: [queued(301)] as Workflow['messages'] }));
     expect(document.querySelector('.workflow-message-recovery')?.textContent === '正在确认停止').toBe(confirming);
     expect(screen.queryByText('重试') !== null).toBe(retry);
+  });
+
+  it('reloads through the busy gate once an edit of a queued message is saved', async () => {
+    const value = workflow({ messages: [queued(301)] as Workflow['messages'] });
+    render(<WorkflowRounds value={value} data={data} busy={false} perform={perform} nodeName={nodeName} canEdit />);
+    fireEvent.click(screen.getByRole('button', { name: '编辑待执行消息' }));
+    const editor = screen.getByRole('dialog', { name: '编辑待执行消息' });
+    fireEvent.change(within(editor).getByRole('textbox', { name: '消息正文' }), { target: { value: 'follow-up 301, sharper' } });
+    fireEvent.click(within(editor).getByRole('button', { name: '保存修改' }));
+    await waitFor(() => expect(screen.queryByRole('dialog', { name: '编辑待执行消息' })).toBeNull());
+    expect(posts().map((post) => post.path)).toEqual([`/workflows/${value.id}/messages/edit`]);
+    expect(performed.count).toBe(1);
   });
 });

@@ -166,7 +166,10 @@ export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProp
           ))}
         </section>
       ) : null}
-      {editing ? <PendingMessageEditor workflowID={value.id} message={editing} close={() => setEditing(null)} /> : null}
+      {editing ? (
+        // A saved edit reloads the snapshot through the busy gate, so the queue shows the new text.
+        <PendingMessageEditor workflowID={value.id} message={editing} onSaved={() => void perform(async () => undefined)} close={() => setEditing(null)} />
+      ) : null}
     </>
   );
 }

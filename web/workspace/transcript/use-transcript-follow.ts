@@ -26,6 +26,8 @@ export interface TranscriptFollowInput {
   workflow: boolean;
   searchActive: boolean;
   clearSearchMatch: () => void;
+  /** Counts the messages the user sent: each one makes the transcript follow the newest content again. */
+  sent: number;
 }
 
 export interface TranscriptFollow {
@@ -37,7 +39,7 @@ export interface TranscriptFollow {
 }
 
 export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFollow {
-  const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch } = input;
+  const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch, sent } = input;
   const followLatest = useRef(true);
   const followActivity = useRef(false);
   // Whether a text selection lies inside the transcript, kept by the selection's change events.
@@ -87,6 +89,17 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     followLatest.current = !searching.current;
     setShowReturn(false);
   }, [placeKey, setActivityFollow]);
+
+  // A message just sent: the reader wants to see it land, wherever they had scrolled to.
+  const sentSeen = useRef(sent);
+  useLayoutEffect(() => {
+    if (sentSeen.current === sent) return;
+    sentSeen.current = sent;
+    followLatest.current = true;
+    const element = transcript.current;
+    if (element) scrollToBottom(element);
+    setShowReturn(false);
+  }, [sent, transcript]);
 
   // New content: keep to the bottom while following, before the reader sees the frame.
   useLayoutEffect(() => {

@@ -17,7 +17,7 @@ import type { JourneyStage } from '../journey/journey';
 import { JourneyTrail } from '../journey/JourneyTrail';
 import { ReadingAnchor } from '../journey/ReadingAnchor';
 import type { FileRoute, RouteFilesState } from '../journey/transfers';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
 import { currentRoundRequestID, lastAttempt, workflowStepsAllRounds } from '../records/workflow-rules';
@@ -26,7 +26,6 @@ import type { CaptureKnowledge } from '../messages/capture-source';
 import { ExecutionRequests } from '../messages/ExecutionRequests';
 import { MessageReuseActions, type MessageReuseActionsProps } from '../messages/MessageReuseActions';
 import { UserMessageBody } from '../messages/UserMessageBody';
-import { KnowledgeReadsSection } from './KnowledgeReadsSection';
 import { currentStepExecutions, executionsAwaitingReply, liveExecutionTexts } from './step-executions';
 import { WorkflowOverview } from './WorkflowOverview';
 import type { RecoveryView } from './WorkflowRecovery';
@@ -34,6 +33,9 @@ import { type StepDraft, WorkflowStepEditor } from './WorkflowStepEditor';
 import { WorkflowStepDetail } from './WorkflowStepDetail';
 import './workflow.css';
 import { knowledgeReadSources, selectedStepAttempt, type StepSelection } from './workflow-view';
+import { lazyView } from '../../shell/lazy-view';
+
+const KnowledgeReadsSection = lazyView(() => import('./KnowledgeReadsSection').then((module) => module.KnowledgeReadsSection), 'none');
 
 export interface WorkflowSearchMatch {
   id: string;

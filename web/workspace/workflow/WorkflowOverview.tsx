@@ -9,7 +9,7 @@ import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { CopyButton } from '../../shell/widgets';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { stepStatusText } from '../records/status-texts';
 import { canRetryPlanning, lastAttempt, workflowFinalResponses } from '../records/workflow-rules';
@@ -18,7 +18,11 @@ import { CaptureActions } from '../messages/CaptureActions';
 import type { CaptureKind, KnowledgeCaptureSource } from '../messages/capture-source';
 import { MessageReuseActions, type MessageReuseActionsProps } from '../messages/MessageReuseActions';
 import { currentSteps } from './step-executions';
-import { type RecoveryView, WorkflowRecovery } from './WorkflowRecovery';
+import type { RecoveryView } from './WorkflowRecovery';
+import { lazyView } from '../../shell/lazy-view';
+
+// Shown only for a workflow that stopped; loads with the first such one, or the idle prefetch.
+const WorkflowRecovery = lazyView(() => import('./WorkflowRecovery').then((module) => module.WorkflowRecovery), 'none');
 
 export interface WorkflowOverviewProps {
   value: Workflow;

@@ -8,7 +8,7 @@ import type { Workflow } from '../../records/workflow';
 import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
 import { CopyButton } from '../../shell/widgets';
-import { MarkdownMessage } from '../markdown/MarkdownMessage';
+import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { roleStepStatusText, taskSummaryText } from '../records/status-texts';
 import { attemptResultText } from '../records/workflow-rules';

@@ -9,17 +9,9 @@ import type { ModelProvider } from '../model-records';
 import { ConnectionFormSection } from './ConnectionFormSection';
 import { ConnectionOverview } from './ConnectionOverview';
 import { useConnectionsDialog } from './use-connections-dialog';
+import type { ModelConnectionsDialogProps } from '../../../workspace/mounts/mount-props';
 import '../models.css';
 import './connections-dialog.css';
-
-export interface ModelConnectionsDialogProps {
-  onboarding?: boolean;
-  close: () => void;
-  /** After every saved change; with a model id when a new default was chosen. */
-  changed: (modelID?: string) => void;
-  /** Opens the model settings page. */
-  advanced: () => void;
-}
 
 function hostOf(address: string): string {
   try {

@@ -1,0 +1,79 @@
+// A reply holding a 5,000 × 12 table (about 600 KB): opening its conversation, the longest task of
+// the page's thread from the click until every row is drawn, against the same reply with a table of
+// 100 rows (one chunk) in one run. The five-second reload runs as usual; its tasks fall in the
+// window too and are counted with the rest.
+//
+// Absolute times are reported, never asserted; the target is no single task over 200 ms. The ratio
+// of the longest task at 5,000 rows to that at 100 is printed last.
+//   npm run build:web && node bench/web-large-table.mjs [dist directory]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { startServer } from '../service/http/server.mjs';
+import { launchBenchBrowser, mainThreadClock, signedInPage, watchLongTasks } from './page-clock.mjs';
+
+const TITLE = 'Summarise the survey';
+const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
+const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
+const at = '2025-06-01T08:00:00.000Z';
+
+function tableTask(rows) {
+  const columns = Array.from({ length: 12 }, (_, column) => `c${column + 1}`);
+  const body = Array.from({ length: rows }, (_, row) => `| ${columns.map((column) => `${column}r${row + 1}`).join(' | ')} |`);
+  const table = [`| ${columns.join(' | ')} |`, `|${columns.map(() => '---').join('|')}|`, ...body].join('\n');
+  return {
+    id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', title: TITLE, description: TITLE, criteria: '', state: 'review', version: 1,
+    sessionID: 'ses_bench', runAfter: 1, approvals: [], questions: [], creatorID: owner.id, assigneeID: owner.id,
+    approverID: owner.id, approvalMode: 'ask', model: null, reasoningEffort: null, projectID: null, inputFiles: [],
+    artifacts: [], error: null, createdAt: at, updatedAt: at,
+    messages: [
+      { id: 'msg-user', role: 'user', text: TITLE, requestID: '', inputFiles: [], truncated: false },
+      { id: 'msg-table', role: 'assistant', text: `The survey:\n\n${table}\n\nEnd of the table.`, requestID: '', inputFiles: [], truncated: false },
+    ],
+  };
+}
+
+async function measure(browser, root, rows) {
+  const service = await startServer({
+    dataDir: join(root, `data-${rows}`),
+    distDir,
+    scenario: { seed: 'empty', users: [owner], records: { tasks: [tableTask(rows)] } },
+  });
+  const { context, page } = await signedInPage(browser, service, owner);
+  try {
+    await page.goto('/');
+    const conversation = page.getByRole('button', { name: `${TITLE} · ` });
+    await conversation.waitFor();
+    const busy = await mainThreadClock(page);
+    const longTasks = await watchLongTasks(page);
+    const started = await busy();
+    const clicked = Date.now();
+    await conversation.click();
+    await page.locator('[data-message-id="msg-table"] .markdown-table tbody tr').nth(rows - 1).waitFor({ timeout: 600_000 });
+    const drawnAfter = Date.now() - clicked;
+    const mainThread = (await busy()) - started;
+    const tasks = await longTasks.take();
+    return { rows, drawnAfter, mainThread, tasks, longest: Math.max(0, ...tasks) };
+  } finally {
+    await context.close();
+    await service.close();
+  }
+}
+
+const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
+const browser = await launchBenchBrowser();
+try {
+  const large = await measure(browser, root, 5_000);
+  const small = await measure(browser, root, 100);
+  for (const run of [large, small]) {
+    console.log(
+      `${run.rows} rows: drawn ${run.drawnAfter} ms after the click, main thread ${run.mainThread.toFixed(0)} ms, ` +
+        `${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms (target under 200 ms)`,
+    );
+  }
+  console.log(`ratio longest task 5,000/100 rows: ${(large.longest / Math.max(1, small.longest)).toFixed(2)}`);
+} finally {
+  await browser.close();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,85 @@
+import { render, screen } from '@testing-library/react';
+
+import { lazyView, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
+
+function deferred<T>() {
+  let resolve!: (value: T) => void;
+  let reject!: (reason: unknown) => void;
+  const promise = new Promise<T>((yes, no) => {
+    resolve = yes;
+    reject = no;
+  });
+  return { promise, resolve, reject };
+}
+
+const Greeting = ({ name }: { name: string }) => <p>hello {name}</p>;
+
+describe('lazyView', () => {
+  // Outside act, as in the page: a suspended view waits on the browser's own scheduling.
+  const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+  beforeEach(() => {
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+  });
+  afterEach(() => {
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
+  });
+
+  it('holds the area with its stand-in until the module is here, loading it once', async () => {
+    const module = deferred<typeof Greeting>();
+    const load = vi.fn(() => module.promise);
+    const View = lazyView(load);
+    const { container } = render(
+      <>
+        <View name="a" />
+        <View name="b" />
+      </>,
+    );
+    expect(container.querySelectorAll('.lazy-view-pending')).toHaveLength(2);
+    module.resolve(Greeting);
+    await vi.waitFor(() => expect(screen.getByText('hello a')).toBeTruthy());
+    expect(screen.getByText('hello b')).toBeTruthy();
+    expect(container.querySelector('.lazy-view-pending')).toBeNull();
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it('draws a prefetched view in its first render, without a frame of its stand-in', async () => {
+    const load = vi.fn(async () => Greeting);
+    const View = lazyView(load, ({ name }) => <p>waiting for {name}</p>);
+    await prefetchLazyViews();
+    render(<View name="c" />);
+    expect(screen.getByText('hello c')).toBeTruthy();
+    expect(screen.queryByText('waiting for c')).toBeNull();
+    expect(load).toHaveBeenCalledTimes(1);
+  });
+
+  it('shows the stand-in the view chose, and tries a failed load again on the next use', async () => {
+    const first = deferred<typeof Greeting>();
+    const load = vi.fn().mockReturnValueOnce(first.promise).mockResolvedValue(Greeting);
+    const View = lazyView<{ name: string }>(load, 'none');
+    first.reject(new Error('offline'));
+    await prefetchLazyViews();
+    const { container } = render(<View name="d" />);
+    expect(container.textContent).toBe('');
+    await vi.waitFor(() => expect(screen.getByText('hello d')).toBeTruthy());
+    expect(load).toHaveBeenCalledTimes(2);
+  });
+});
+
+describe('whenIdleAfterPaint', () => {
+  afterEach(() => vi.useRealTimers());
+
+  it('marks the frame drawn, then runs the task when idle; cancelling first runs neither', () => {
+    vi.useFakeTimers();
+    const order: string[] = [];
+    whenIdleAfterPaint(() => order.push('painted'), () => order.push('task'));
+    expect(order).toEqual([]);
+    vi.runAllTimers();
+    expect(order).toEqual(['painted', 'task']);
+
+    const cancelled: string[] = [];
+    const cancel = whenIdleAfterPaint(() => cancelled.push('painted'), () => cancelled.push('task'));
+    cancel();
+    vi.runAllTimers();
+    expect(cancelled).toEqual([]);
+  });
+});

@@ -1,0 +1,85 @@
+// Views that the first screen does not show load on demand, so the page's entry script stays small
+// and runs sooner. Each one is a component that draws its module once loaded; until then it holds
+// its place with a quiet stand-in of the same kind (a page's area, or nothing for a dialog), so
+// nothing around it moves. Every such view can be fetched ahead of need (`prefetchLazyViews`),
+// which the page does once it is idle after its first rows, so opening one later costs no wait.
+import { type ComponentType, lazy, type ReactNode, Suspense } from 'react';
+
+/** What a view shows while its module loads: a page keeps its area, an overlay or inline part shows nothing. */
+export type LazyViewStandIn = 'page' | 'none';
+
+const loaders = new Set<() => Promise<unknown>>();
+
+/**
+ * A component that loads `load`'s module on first use (or on prefetch) and then renders its
+ * export. `load` runs at most once; a failed load is tried again on the next use.
+ */
+export function lazyView<Props extends object>(
+  load: () => Promise<ComponentType<Props>>,
+  standIn: LazyViewStandIn | ((props: Props) => ReactNode) = 'page',
+): (props: Props) => ReactNode {
+  let loaded: ComponentType<Props> | null = null;
+  let loading: Promise<ComponentType<Props>> | null = null;
+  const once = () => {
+    loading ??= load().then(
+      (component) => (loaded = component),
+      (failure: unknown) => {
+        loading = null;
+        throw failure;
+      },
+    );
+    return loading;
+  };
+  loaders.add(once);
+  const Pending = lazy(async () => ({ default: await once() }));
+  // Once the module is here (prefetched, or drawn before) the view renders at once, without a
+  // frame of its stand-in.
+  function Loaded(props: Props) {
+    const View = loaded ?? Pending;
+    return <View {...props} />;
+  }
+  function LazyView(props: Props) {
+    const fallback = typeof standIn === 'function' ? standIn(props) : standIn === 'page' ? <div className="lazy-view-pending" aria-busy="true" /> : null;
+    return (
+      <Suspense fallback={fallback}>
+        <Loaded {...props} />
+      </Suspense>
+    );
+  }
+  return LazyView;
+}
+
+/** Starts loading every lazy view's module; failures are left for the view's own use to retry. */
+export function prefetchLazyViews(): Promise<void> {
+  return Promise.allSettled([...loaders].map((load) => load())).then(() => undefined);
+}
+
+/** The performance mark set once the first screen with the workspace's rows has been drawn. */
+export const ROWS_PAINTED_MARK = 'tarnwey:rows-painted';
+
+/**
+ * After the next frame has been drawn calls `painted`, then runs `task` once the page is idle (the
+ * browser's idle callback, or a short timer where there is none). Gives the function that cancels
+ * whatever has not run yet.
+ */
+export function whenIdleAfterPaint(painted: () => void, task: () => void, idleTimeoutMs = 2_000): () => void {
+  let cancelled = false;
+  let idle: number | undefined;
+  let timer: ReturnType<typeof setTimeout> | undefined;
+  const frame = requestAnimationFrame(() => {
+    // A frame callback runs before its frame is drawn; the timer runs after it.
+    timer = setTimeout(() => {
+      timer = undefined;
+      if (cancelled) return;
+      painted();
+      if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(task, { timeout: idleTimeoutMs });
+      else timer = setTimeout(task, 200);
+    }, 0);
+  });
+  return () => {
+    cancelled = true;
+    cancelAnimationFrame(frame);
+    if (timer !== undefined) clearTimeout(timer);
+    if (idle !== undefined) cancelIdleCallback(idle);
+  };
+}

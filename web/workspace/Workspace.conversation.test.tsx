@@ -1,0 +1,156 @@
+// The workspace around one conversation: who its transcript says wrote a request, the ways out of
+// its receipt and header, and what a selection ends (the composer's menus and settings).
+import { act, fireEvent, render, screen, within } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import type { Bootstrap } from '../records/bootstrap';
+import { makeTask, remoteTask, uuid } from '../records/test-support/records';
+import { type WorkspaceMounts, WorkspaceMountsProvider } from './mounts/mounts';
+import { workflow, workspaceBootstrap } from './records/test-support/test-fixtures';
+import { Workspace } from './Workspace';
+
+const LOCAL = 'L'.repeat(32);
+const PEER = 'P'.repeat(32);
+
+function snapshot(overrides: Partial<Bootstrap> = {}): Bootstrap {
+  const data = workspaceBootstrap(true);
+  return { ...data, network: { ...data.network, local: { id: LOCAL, name: 'Desk', online: true, trusted: true } }, ...overrides } as Bootstrap;
+}
+
+const mounts: WorkspaceMounts = {
+  ConnectionDiagnosticsPage: ({ initialNodeID }) => <p>diagnostics of {initialNodeID ?? 'this device'}</p>,
+};
+
+function draw(data: Bootstrap) {
+  return render(
+    <WorkspaceMountsProvider value={mounts}>
+      <Workspace data={data} refresh={async () => undefined} connected connectionError="" />
+    </WorkspaceMountsProvider>,
+  );
+}
+
+const openRow = (title: string) => fireEvent.click(screen.getByRole('button', { name: new RegExp(`^${title} · `) }));
+
+beforeEach(() => {
+  localStorage.clear();
+  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
+    const path = String(url).replace(/^\/api/, '');
+    return new Response(JSON.stringify(path === '/node-queue' ? { version: 1, entries: [] } : {}), { status: 200 });
+  }));
+  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+    callback(0);
+    return 0;
+  });
+});
+afterEach(() => vi.unstubAllGlobals());
+
+describe('the transcript of a local task', () => {
+  it.each([
+    ['the user', 'u1', '你'],
+    ['another member', 'u2', 'Bob'],
+    ['a member this page does not know', 'u9', '其他成员'],
+  ])('labels a request written by %s with who wrote it', (_case, creatorID, label) => {
+    const task = makeTask({
+      id: uuid(700),
+      title: 'Tidy the notes',
+      state: 'review',
+      creatorID,
+      messages: [{ id: 'm1', role: 'user', text: 'Please tidy the notes', requestID: '', inputFiles: [], truncated: false }],
+    });
+    draw(snapshot({ tasks: [task], users: [{ id: 'u2', name: 'Bob' }] } as Partial<Bootstrap>));
+    openRow('Tidy the notes');
+    expect(screen.getByRole('article', { name: label })).toBeTruthy();
+  });
+});
+
+describe('the receipt of a task sent to another device', () => {
+  it('opens the diagnostics of that device', () => {
+    const sent = remoteTask({ id: uuid(701), title: 'Render the video', ownerNodeID: LOCAL, targetNodeID: PEER });
+    draw(snapshot({ network: { ...snapshot().network, remoteTasks: [sent] } }));
+    openRow('Render the video');
+    const receipt = document.querySelector<HTMLElement>('.task-receipt')!;
+    fireEvent.click(within(receipt).getByRole('button', { name: '连接诊断' }));
+    expect(screen.getByText(`diagnostics of ${PEER}`)).toBeTruthy();
+  });
+});
+
+describe('the header', () => {
+  it('offers the export among the conversation actions', async () => {
+    draw(snapshot({ workflows: [workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' })] }));
+    openRow('Weekly report');
+    fireEvent.click(screen.getByRole('button', { name: '更多会话操作' }));
+    await act(async () => fireEvent.click(screen.getByRole('menuitem', { name: '导出会话' })));
+    expect(screen.getByRole('dialog', { name: '导出会话' })).toBeTruthy();
+  });
+});
+
+describe('a selection', () => {
+  it('closes the conversation settings, which stay closed on the next new conversation', async () => {
+    draw(snapshot({ workflows: [workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' })] }));
+    await act(async () => fireEvent.click(screen.getByRole('button', { name: '会话设置' })));
+    expect(screen.getByRole('dialog', { name: '会话设置' })).toBeTruthy();
+    openRow('Weekly report');
+    fireEvent.click(screen.getAllByRole('button', { name: '新会话' })[0]!);
+    expect(screen.queryByRole('dialog', { name: '会话设置' })).toBeNull();
+  });
+
+  it("closes the composer's menu before another conversation's draft is shown", () => {
+    const weekly = workflow({ id: uuid(710), title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+    const notes = workflow({ id: uuid(711), title: 'Release notes', creatorID: 'u1', state: 'completed' });
+    draw(snapshot({ workflows: [weekly, notes] }));
+    const box = () => screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;
+    const type = (text: string) => {
+      fireEvent.change(box(), { target: { value: text, selectionStart: text.length, selectionEnd: text.length } });
+      box().setSelectionRange(text.length, text.length);
+      fireEvent.select(box());
+    };
+    openRow('Release notes');
+    type('keep this sentence intact please');
+    openRow('Weekly report');
+    type('hello world /re');
+    expect(screen.getByRole('dialog', { name: '快捷指令' })).toBeTruthy();
+    openRow('Release notes');
+    expect(screen.queryByRole('dialog', { name: '快捷指令' })).toBeNull();
+    expect(box().value).toBe('keep this sentence intact please');
+  });
+});
+
+describe('finding', () => {
+  const weekly = () => workflow({ title: 'Weekly report', creatorID: 'u1', state: 'completed' });
+  const findBox = () => screen.getByRole('searchbox', { name: '在当前会话中查找' });
+
+  it('"查找" gives a find bar already open the focus again', () => {
+    draw(snapshot({ workflows: [weekly()] }));
+    openRow('Weekly report');
+    fireEvent.click(screen.getByRole('button', { name: '查找' }));
+    fireEvent.change(findBox(), { target: { value: 'week' } });
+    screen.getByRole('textbox', { name: '会话消息' }).focus();
+    fireEvent.click(screen.getByRole('button', { name: '查找' }));
+    expect(document.activeElement).toBe(findBox());
+    expect((findBox() as HTMLInputElement).selectionEnd! - (findBox() as HTMLInputElement).selectionStart!).toBe(4);
+  });
+
+  it("the palette's find closes the narrow drawer", () => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query === '(max-width: 740px)', addEventListener() {}, removeEventListener() {} }));
+    draw(snapshot({ workflows: [weekly()] }));
+    const opener = screen.getByRole('button', { name: '打开会话栏' });
+    fireEvent.click(opener);
+    openRow('Weekly report');
+    fireEvent.click(opener);
+    expect(opener.getAttribute('aria-expanded')).toBe('true');
+    fireEvent.click(screen.getByRole('button', { name: '快速访问' }));
+    fireEvent.click(within(screen.getByRole('listbox', { name: '快速访问结果' })).getByRole('option', { name: /在当前会话中查找/ }));
+    expect(opener.getAttribute('aria-expanded')).toBe('false');
+    expect(findBox()).toBeTruthy();
+  });
+
+  it('the conversation search takes the focus with its text selected', () => {
+    draw(snapshot({ workflows: [weekly()] }));
+    const search = document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')!;
+    fireEvent.change(search, { target: { value: 'report' } });
+    screen.getByRole('textbox', { name: '会话消息' }).focus();
+    fireEvent.keyDown(document, { key: 'F', ctrlKey: true, shiftKey: true });
+    expect(document.activeElement).toBe(search);
+    expect([search.selectionStart, search.selectionEnd]).toEqual([0, 'report'.length]);
+  });
+});

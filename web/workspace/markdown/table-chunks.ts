@@ -1,0 +1,59 @@
+// A block that is one long table is cut into its head (header and delimiter rows) and chunks of
+// body rows. Each chunk parses the same on its own, under the same head, as inside the whole table
+// (a body row's cells depend only on the head), so the rows can be parsed and drawn a chunk at a
+// time instead of in one long task. Only a block whose table runs to its end or to a blank line,
+// with every row holding a "|" and none of them able to start another block, is cut.
+
+// Each chunk costs a parse of its rows and a layout of the whole table so far: fewer, larger chunks
+// lay the table out fewer times, smaller ones keep each parse short.
+export const TABLE_CHUNK_ROWS = 200;
+
+export interface TableChunks {
+  /** Header and delimiter rows. */
+  head: string;
+  /** Body rows, `TABLE_CHUNK_ROWS` a chunk; only the last one grows while a reply streams in. */
+  rows: string[];
+  /** What follows the table and its blank line, drawn as markdown of its own (may be empty). */
+  after: string;
+}
+
+const DELIMITER_ROW = /^ {0,3}\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
+// Lines that would end the table by starting a block of their own (or are indented code).
+const STARTS_BLOCK = /^( {4}|\t| {0,3}(>|#{1,6}([ \t]|$)|`{3}|~{3}|[-*+][ \t]|\d{1,9}[.)][ \t]|<))/;
+const BLANK = /^[ \t]*$/;
+
+/** Cells of a row: cut at every "|" that no backslash escapes, less the outer edges; 0 without one. */
+function cellCount(row: string): number {
+  const text = row.trim();
+  let pipes = 0;
+  for (let index = 0; index < text.length; index += 1) {
+    if (text[index] === '\\') index += 1;
+    else if (text[index] === '|') pipes += 1;
+  }
+  const leading = text.startsWith('|') ? 1 : 0;
+  const trailing = text.length > 1 && text.endsWith('|') && !text.endsWith('\\|') ? 1 : 0;
+  return pipes === 0 ? 0 : pipes + 1 - leading - trailing;
+}
+
+/** The block's table in chunks, or null when it is no table that starts the block or is short. */
+export function tableChunks(block: string, chunkRows = TABLE_CHUNK_ROWS): TableChunks | null {
+  const lines = block.split('\n');
+  const header = lines[0] ?? '';
+  const delimiter = lines[1] ?? '';
+  if (!header.includes('|') || STARTS_BLOCK.test(header) || !DELIMITER_ROW.test(delimiter)) return null;
+  // Without a pipe on both rows ("a" over "---" is a heading), or with cells that differ in number,
+  // the rows are no table.
+  const cells = cellCount(header);
+  if (cells === 0 || cells !== cellCount(delimiter)) return null;
+  let end = 2;
+  while (end < lines.length && !BLANK.test(lines[end]!)) {
+    const row = lines[end]!;
+    if (!row.includes('|') || STARTS_BLOCK.test(row)) return null;
+    end += 1;
+  }
+  const body = lines.slice(2, end);
+  if (body.length <= chunkRows) return null;
+  const rows: string[] = [];
+  for (let start = 0; start < body.length; start += chunkRows) rows.push(body.slice(start, start + chunkRows).join('\n'));
+  return { head: `${header}\n${delimiter}`, rows, after: lines.slice(end + 1).join('\n') };
+}
