@@ -7,6 +7,9 @@ import { isAway } from './transcript-follow';
 
 export const HIT_OFFSET_PX = 24;
 const RETRIES = 4;
+// A reply still drawn as plain text takes its formatting, and the hit its mark, once the markdown
+// renderer has loaded; placed before that, the hit would end up off by what the formatting moved.
+const RENDERER_FRAMES = 120;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
 
 function targetKind(id: string): string {
@@ -41,10 +44,14 @@ export function useSearchMatchScroll(input: {
     followLatest.current = false;
     let frame = 0;
     let marked: HTMLElement | null = null;
-    const show = (triesLeft: number) => {
+    const show = (triesLeft: number, rendererFramesLeft = RENDERER_FRAMES) => {
       const target = findTarget(element, id);
       if (!target && triesLeft > 0 && !ELEMENTLESS_KINDS.has(targetKind(id))) {
-        frame = requestAnimationFrame(() => show(triesLeft - 1));
+        frame = requestAnimationFrame(() => show(triesLeft - 1, rendererFramesLeft));
+        return;
+      }
+      if (target?.querySelector('.message-markdown-pending') && rendererFramesLeft > 0) {
+        frame = requestAnimationFrame(() => show(triesLeft, rendererFramesLeft - 1));
         return;
       }
       if (target) {
