@@ -1,5 +1,4 @@
 // The task-file views and stores that the application root hands to the workspace's slots.
-import './files.css';
 export { AttachmentPicker } from './attachments/AttachmentPicker';
 export { FilePreviewButton } from './file-preview/FilePreviewButton';
 export { localFileActivity } from './local-file-activity';

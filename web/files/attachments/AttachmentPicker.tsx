@@ -13,6 +13,7 @@ import { attachmentBatchError, limitsText } from './batch-rules';
 import { useComposerDrop } from './use-composer-drop';
 import { type AttachmentItem, uploadAttachment, uploadPath } from './upload';
 import { FileName, visibleName } from '../../shell/file-name';
+import '../files.css';
 
 type Items = AttachmentItem[];
 

@@ -6,6 +6,7 @@ import { t } from '../../shell/messages';
 import type { FilePreviewButtonProps } from '../../workspace/mounts/mount-props';
 import { FileName, visibleName } from '../../shell/file-name';
 import { FilePreviewDialog } from './lazy-file-preview-dialog';
+import '../files.css';
 
 export function FilePreviewButton({ file, path, iconOnly = false, source }: FilePreviewButtonProps) {
   const [open, setOpen] = useState(false);

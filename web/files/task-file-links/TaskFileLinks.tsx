@@ -18,6 +18,7 @@ import { actionFailure, runFileAction, taskFilePath } from './task-file-actions'
 import { type TaskFileAction, TaskFileRow } from './TaskFileRow';
 import { FileName, visibleName } from '../../shell/file-name';
 import './task-file-links.css';
+import '../files.css';
 
 const sameName = (id: string) => id;
 

@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import type { TaskFileRecoveryProps } from '../../workspace/mounts/mount-props';
 import { refreshTaskFileRoute, requestTaskFileFetch, taskFileRoutePath, taskFileTransfers } from '../task-file-transfers';
 import { actionFailure } from './task-file-actions';
+import '../files.css';
 
 export interface RecoveryPlan {
   stale: boolean;
