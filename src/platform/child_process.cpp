@@ -9,7 +9,8 @@ std::expected<std::optional<ExitStatus>, std::error_code> wait_until(ChildProces
                                                                      const SteadyClock& now,
                                                                      std::chrono::milliseconds recheck) {
   while (true) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
+    // Rounded up: a part of a millisecond left is still time left, not a passed deadline.
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
     // At the deadline the child is still asked once, without waiting.
     auto ended = child.wait_for(std::clamp(left, std::chrono::milliseconds(0), recheck));
     if (!ended || *ended || left <= std::chrono::milliseconds(0)) return ended;
