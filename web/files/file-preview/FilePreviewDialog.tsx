@@ -10,6 +10,7 @@ import { Modal, useUnsavedChangesGuard } from '../../shell/widgets';
 import { FILE_QUOTE_EVENT, type FileQuoteDetail } from '../../workspace/composer/use-composer-apply';
 import { MarkdownMessage } from '../../workspace/markdown/LazyMarkdownMessage';
 import { documentKindOf, mediaKindOf } from '../file-kinds';
+import { BlurredSurroundings } from './BlurredSurroundings';
 import type { ChosenCell } from './document-page';
 import { ImageViewer } from './ImageViewer';
 import { openFile, readFileText, saveFileAs, saveText } from './preview-actions';
@@ -241,6 +242,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
       className={`file-preview-modal${maximised ? ' maximised' : ''}`}
       close={close}
     >
+      <BlurredSurroundings />
       <PreviewToolbar
         name={name}
         maximised={maximised}
