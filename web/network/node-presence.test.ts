@@ -1,12 +1,16 @@
 import { describe, expect, it } from 'vitest';
 
+import type { Node } from '../records/network';
+
 import {
   formatBinarySize,
   isConcurrencyReport,
   isFreshSample,
+  nodeExecuting,
   nodeLoad,
   nodePresence,
   nodeQueueCount,
+  sampleFreshness,
 } from './node-presence';
 import { at, makeNode, NOW, withQueue, withWorker } from './test-support/nodes';
 
@@ -134,5 +138,40 @@ describe('formatBinarySize', () => {
     [Number.NaN, '未知'],
   ])('%d bytes → %s', (bytes, text) => {
     expect(formatBinarySize(bytes)).toBe(text);
+  });
+});
+
+describe('what of a view depends on the time', () => {
+  const workload = { occupiedSlots: 2, totalSlots: 4, executingCount: 1 };
+  // Each case: the node, the time, whether it is connected.
+  const cases: [string, Node, number, boolean][] = [
+    ['a fresh concurrency report', withQueue(makeNode(), { concurrency }), NOW, true],
+    ['a fresh workload report', withQueue(makeNode(), { workload }), NOW, true],
+    ['a stale workload report', withQueue(makeNode(), { workload }), NOW + 30_000, true],
+    ['a report while disconnected', withQueue(makeNode(), { workload }), NOW, false],
+    ['a report of a machine offline', withQueue(makeNode({ online: false }), { concurrency }), NOW, true],
+    ['a report without a channel', withQueue(makeNode({ channelReady: false }), { concurrency }), NOW, true],
+    ['a queue without counts', withQueue(makeNode()), NOW, true],
+    ['no queue at all', withWorker(makeNode()), NOW, true],
+  ];
+
+  it.each(cases)('nodeExecuting agrees with nodeLoad for %s', (_name, node, now, connected) => {
+    expect(nodeExecuting(node, now, connected)).toBe(nodeLoad(node, now, connected).executing);
+  });
+
+  it('a view drawn at one time is the view at another while the samples\' freshness is the same', () => {
+    // The queue's sample turns stale 20 s from now, the load's 30 s from now.
+    const node = withQueue(withWorker(makeNode(), { sampledAt: at(0) }), { concurrency, sampledAt: at(-10_000) });
+    const view = (now: number) => JSON.stringify(nodeLoad(node, now, true), (key, value) => (key === 'detail' ? undefined : value));
+    for (const [earlier, later, same] of [
+      [NOW, NOW + 19_999, true],
+      [NOW, NOW + 20_000, false],
+      [NOW + 20_000, NOW + 29_999, true],
+      [NOW + 29_999, NOW + 30_000, false],
+    ] as const) {
+      expect(sampleFreshness(node, earlier) === sampleFreshness(node, later)).toBe(same);
+      if (same) expect(view(later)).toBe(view(earlier));
+      else expect(view(later)).not.toBe(view(earlier));
+    }
   });
 });

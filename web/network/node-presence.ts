@@ -118,6 +118,14 @@ function percentAsReported(value: number | null | undefined): string {
   return typeof value === 'number' ? `${value}%` : t('未知');
 }
 
+/**
+ * What of a node's presence and load depends on the time alone: whether its load sample and its
+ * queue sample still count. A view drawn at one time is right at another while this is the same.
+ */
+export function sampleFreshness(node: Node, now: number): number {
+  return (isFreshSample(node.worker?.load?.sampledAt, now) ? 1 : 0) | (isFreshSample(node.nodeQueue?.sampledAt, now) ? 2 : 0);
+}
+
 export function nodePresence(node: Node, now: number = Date.now(), connected = true): NodePresence {
   const reachable = connected && node.online && node.channelReady;
   const worker = node.worker;
@@ -199,6 +207,18 @@ export interface NodeLoad extends NodePresence {
   label: string;
 }
 
+function executingOf(concurrency: ConcurrencyReport | null, workload: WorkloadReport | null): number | null {
+  if (concurrency) return concurrency.localExecuting + concurrency.remoteExecuting;
+  return workload ? workload.executingCount : null;
+}
+
+/** `nodeLoad(node, now, connected).executing` without working out the rest of the view. */
+export function nodeExecuting(node: Node, now: number = Date.now(), connected = true): number | null {
+  const queue = node.nodeQueue;
+  if (!connected || !node.online || !node.channelReady || !queue || !isFreshSample(queue.sampledAt, now)) return null;
+  return executingOf(isConcurrencyReport(queue.concurrency) ? queue.concurrency : null, isWorkloadReport(queue.workload) ? queue.workload : null);
+}
+
 export function nodeLoad(node: Node, now: number = Date.now(), connected = true): NodeLoad {
   const presence = nodePresence(node, now, connected);
   const load = presence.loadFresh ? node.worker!.load! : null;
@@ -217,9 +237,7 @@ export function nodeLoad(node: Node, now: number = Date.now(), connected = true)
   else if (workload) total = workload.totalSlots;
   else if (load && accepting) total = load.runningTasks + load.availableSlots;
 
-  let executing: number | null = null;
-  if (concurrency) executing = concurrency.localExecuting + concurrency.remoteExecuting;
-  else if (workload) executing = workload.executingCount;
+  const executing = executingOf(concurrency, workload);
 
   const paused = Boolean(queue?.paused) || (load !== null && !accepting);
   const fill = total !== null && total > 0 && occupied !== null ? Math.min(100, (occupied / total) * 100) : null;

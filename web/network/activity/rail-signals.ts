@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import type { Node } from '../../records/network';
 import { hasNewAttentionItems } from '../model-activity';
-import { nodeLoad } from '../node-presence';
+import { nodeExecuting } from '../node-presence';
 
 export const SIGNAL_MS = 650;
 
@@ -21,7 +21,7 @@ function nodesOf(network: SignalNodes): Node[] {
 export function deviceSignature(network: SignalNodes, now: number, connected: boolean): string {
   return nodesOf(network)
     .map((node) => {
-      const executing = nodeLoad(node, now, connected).executing;
+      const executing = nodeExecuting(node, now, connected);
       return [node.id, node.online, node.channelReady, executing ?? ''].join(':');
     })
     .sort()
@@ -29,7 +29,7 @@ export function deviceSignature(network: SignalNodes, now: number, connected: bo
 }
 
 export function anyDeviceExecuting(network: SignalNodes, now: number, connected: boolean): boolean {
-  return nodesOf(network).some((node) => (nodeLoad(node, now, connected).executing ?? 0) > 0);
+  return nodesOf(network).some((node) => (nodeExecuting(node, now, connected) ?? 0) > 0);
 }
 
 /** True for SIGNAL_MS after each `trigger()`; `stop()` ends it early. */

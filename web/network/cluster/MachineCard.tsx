@@ -1,7 +1,7 @@
 // One paired machine as a compact row, with a floating details panel that opens on hover, focus or
 // click of its info button and closes a moment after the pointer or focus leaves both.
 import { Info, Pencil, Trash2, X } from 'lucide-react';
-import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 
 import type { Node } from '../../records/network';
@@ -9,7 +9,7 @@ import { t } from '../../shell/messages';
 import type { ConversationItem } from '../../workspace/records/conversation-items';
 import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
-import { formatPercent, nodeLoad, QUEUE_REMINDER_THRESHOLD, type NodeLoad } from '../node-presence';
+import { formatPercent, nodeLoad, QUEUE_REMINDER_THRESHOLD, sampleFreshness, type NodeLoad } from '../node-presence';
 import { machinePanelPosition, machinePanelWidth, PANEL_CLOSE_DELAY_MS } from './machine-panel';
 import { MachineInfo } from './MachineInfo';
 
@@ -22,7 +22,8 @@ export interface MachineCardProps {
   remark: (nodeID: string) => void;
   remove: (nodeID: string) => void;
   open: boolean;
-  setOpen: (open: boolean) => void;
+  /** Opens or closes the details panel of the machine `nodeID`; one function for every card. */
+  openChange: (nodeID: string, open: boolean) => void;
 }
 
 export const HARDWARE_ALERT_PERCENT = 85;
@@ -71,7 +72,19 @@ function QueueBar({ view, queueText }: { view: NodeLoad; queueText: string }) {
   );
 }
 
-export function MachineCard({ node, items, now, connected, owner, remark, remove, open, setOpen }: MachineCardProps) {
+/**
+ * Drawn again when a prop changes, or when the time has moved far enough that a sample of the
+ * machine's stops counting: the clock's tick redraws no card whose view stays the same.
+ */
+export const MachineCard = memo(MachineCardView, (previous, next) => {
+  for (const key of Object.keys(next) as (keyof MachineCardProps)[]) {
+    if (key !== 'now' && !Object.is(previous[key], next[key])) return false;
+  }
+  return previous.now === next.now || sampleFreshness(next.node, previous.now) === sampleFreshness(next.node, next.now);
+});
+
+function MachineCardView({ node, items, now, connected, owner, remark, remove, open, openChange }: MachineCardProps) {
+  const setOpen = useCallback((shown: boolean) => openChange(node.id, shown), [node.id, openChange]);
   const view = nodeLoad(node, now, connected);
   const label = nodeLabel(node);
   const queueText = `${view.queueCount ?? '—'}/${QUEUE_REMINDER_THRESHOLD}`;

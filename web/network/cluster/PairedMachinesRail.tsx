@@ -1,7 +1,7 @@
 // The inspector's paired machines: connected ones always shown, offline ones behind a disclosure,
 // and at most one details panel open across the rail.
 import { ChevronRight, Radio } from 'lucide-react';
-import { useEffect, useState } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
@@ -32,6 +32,8 @@ export function PairedMachinesRail({ nodes, items, connected, owner, remark, rem
     if (openID !== null && !openStillShown) setOpenID(null);
   }, [openID, openStillShown]);
 
+  const openChange = useCallback((nodeID: string, open: boolean) => setOpenID((current) => (open ? nodeID : current === nodeID ? null : current)), []);
+
   const card = (node: Node) => (
     <MachineCard
       key={node.id}
@@ -43,7 +45,7 @@ export function PairedMachinesRail({ nodes, items, connected, owner, remark, rem
       remark={remark}
       remove={remove}
       open={openID === node.id && openStillShown}
-      setOpen={(open) => setOpenID((current) => (open ? node.id : current === node.id ? null : current))}
+      openChange={openChange}
     />
   );
 

@@ -88,6 +88,21 @@ describe('PairedMachinesRail', () => {
     expect(screen.getByRole('img', { name: `硬件负载 ${Math.round(cpu)}%` }).classList.contains('alert')).toBe(alert);
   });
 
+  it("a card whose load sample outlives the clock's tick shows it as unknown at the next tick, the others as they were", () => {
+    // Alpha's sample turns 30 s old between the ticks at 25 s and 30 s; Beta's stays fresh.
+    render(
+      rail([
+        withWorker(makeNode({ id: 'a', name: 'Alpha' }), { cpuPercent: 50, sampledAt: at(0) }),
+        withWorker(makeNode({ id: 'b', name: 'Beta' }), { cpuPercent: 60, sampledAt: at(20_000) }),
+      ]),
+    );
+    act(() => vi.advanceTimersByTime(25_000));
+    expect(screen.getByRole('img', { name: '硬件负载 50%' })).toBeTruthy();
+    act(() => vi.advanceTimersByTime(5_000));
+    expect(screen.getByRole('img', { name: '硬件负载 未知' })).toBeTruthy();
+    expect(screen.getByRole('img', { name: '硬件负载 60%' })).toBeTruthy();
+  });
+
   it('shows an unknown queue as a dash with the status, and no owner buttons for others', () => {
     render(rail([withWorker(makeNode({ name: 'Alpha' }), { sampledAt: at(-40_000) })], { owner: false }));
     expect(screen.getByText('—/10')).toBeTruthy();

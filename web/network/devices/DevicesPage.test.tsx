@@ -66,6 +66,18 @@ describe('device cards', () => {
     expect(screen.getByText('1 个在线，1 个离线')).toBeTruthy();
   });
 
+  it('a card drawn before the handlers changed calls the new ones, and shows a changed device', () => {
+    const nearby = [makeNode({ trusted: false }), makeNode({ id: 'peer-2', name: 'Second', trusted: false })];
+    const first = pageProps({ nearby });
+    const { rerender } = render(<DevicesPage {...first} />);
+    const next = pageProps({ nearby: [nearby[0]!, { ...nearby[1]!, name: 'Renamed' }] });
+    rerender(<DevicesPage {...next} />);
+    fireEvent.click(screen.getAllByRole('button', { name: '与此设备配对' })[0]!);
+    expect(next.onRequestPairing).toHaveBeenCalledWith('peer-1');
+    expect(first.onRequestPairing).not.toHaveBeenCalled();
+    expect(screen.getByText('Renamed')).toBeTruthy();
+  });
+
   it('shows the code and confirmation of a pending pairing; offline it can only be cancelled', () => {
     const props = pageProps({ nearby: [makeNode({ trusted: false, online: false })], pairings: [pairing({ remoteConfirmed: true })] });
     render(<DevicesPage {...props} />);

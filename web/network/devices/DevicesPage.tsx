@@ -1,6 +1,7 @@
 // The workspace's view "network": discovery, this device's identity, the Brains and the nearby
 // devices with their pairing state. Every request goes through the workspace's action runner.
 import { Brain as BrainIcon, ChevronDown, Monitor, Pencil, Radio, ShieldCheck, WifiOff } from 'lucide-react';
+import { useMemo, useRef } from 'react';
 
 import type { ExecutionPolicy } from '../../records/bootstrap';
 import type { NetworkSnapshot, Node } from '../../records/network';
@@ -68,15 +69,23 @@ function nearbyNote(nearby: readonly Node[]): string {
 export function DevicesPage(props: DevicesPageProps) {
   const { network, owner, busy } = props;
   const now = useNow(needsClock(network));
-  const actions: DeviceActions = {
-    owner,
-    busy,
-    requestPairing: props.onRequestPairing,
-    confirmPairing: props.onConfirmPairing,
-    cancelPairing: props.onCancelPairing,
-    revokeTrust: props.onRevokeTrust,
-    editNodeRemark: props.onEditNodeRemark,
-  };
+  // The callers' handlers may be new functions at every draw; the cards get one set that calls the
+  // latest, so the clock's tick and a reload that changes one device draw only the cards whose
+  // device changed.
+  const latest = useRef(props);
+  latest.current = props;
+  const actions = useMemo<DeviceActions>(
+    () => ({
+      owner,
+      busy,
+      requestPairing: (nodeID) => latest.current.onRequestPairing(nodeID),
+      confirmPairing: (pairingID) => latest.current.onConfirmPairing(pairingID),
+      cancelPairing: (pairingID) => latest.current.onCancelPairing(pairingID),
+      revokeTrust: (nodeID) => latest.current.onRevokeTrust(nodeID),
+      editNodeRemark: (nodeID) => latest.current.onEditNodeRemark(nodeID),
+    }),
+    [owner, busy],
+  );
   const nodes = knownNodes(network);
   const local = network.local ?? null;
   const onlineNearby = network.nearby.filter((node) => node.online);

@@ -1,4 +1,5 @@
 import { Brain, Check, Fingerprint, Link, Pencil, Shield, ShieldX, X } from 'lucide-react';
+import { memo } from 'react';
 
 import type { Node, Pairing } from '../../records/network';
 import { buildPlatform } from '../../shell/build-platform';
@@ -36,7 +37,14 @@ function trustText(node: Node): string {
   return t('签名身份已验证，尚未配对授权');
 }
 
-export function NetworkNodeCard({ node, pairing, actions }: { node: Node; pairing?: Pairing | undefined; actions: DeviceActions }) {
+export interface NetworkNodeCardProps {
+  node: Node;
+  pairing?: Pairing | undefined;
+  actions: DeviceActions;
+}
+
+/** Drawn again only when its device, pairing or actions change: reloads keep unchanged records. */
+export const NetworkNodeCard = memo(function NetworkNodeCard({ node, pairing, actions }: NetworkNodeCardProps) {
   const label = nodeLabel(node);
   return (
     <article className="network-node-card" data-node-id={node.id}>
@@ -81,7 +89,7 @@ export function NetworkNodeCard({ node, pairing, actions }: { node: Node; pairin
       {!node.local && <PairingArea node={node} pairing={pairing} actions={actions} />}
     </article>
   );
-}
+});
 
 function PairingArea({ node, pairing, actions }: { node: Node; pairing: Pairing | undefined; actions: DeviceActions }) {
   const { owner, busy } = actions;

@@ -9,12 +9,20 @@ import type { NetworkSnapshot, Node } from '../../records/network';
 
 type NamingSource = Pick<NetworkSnapshot, 'local' | 'paired' | 'nearby'>;
 
+// Snapshots are never changed in place: one text per snapshot, however often the views that read
+// it draw between two reloads.
+const signatures = new WeakMap<NamingSource, string>();
+
 /** What of the network names devices and their projects, as one comparable text. */
 export function namingSignature(network: NamingSource): string {
+  const known = signatures.get(network);
+  if (known !== undefined) return known;
   const nodes = [network.local, ...(network.paired ?? []), ...(network.nearby ?? [])].filter((node): node is Node => Boolean(node));
-  return JSON.stringify(
+  const signature = JSON.stringify(
     nodes.map((node) => [node.id, node.name, node.remark ?? null, (node.worker?.projects ?? []).map((project) => [project.id, project.name])]),
   );
+  signatures.set(network, signature);
+  return signature;
 }
 
 /** The network this view was last drawn with, while the names it reads are unchanged. */
