@@ -1,10 +1,11 @@
 // One paired machine as a compact row, with a floating details panel that opens on hover, focus or
 // click of its info button and closes a moment after the pointer or focus leaves both.
 import { Info, Pencil, Trash2, X } from 'lucide-react';
-import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
+import { useCallback, useEffect, useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 
 import type { Node } from '../../records/network';
+import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
 import type { ConversationItem } from '../../workspace/records/conversation-items';
 import { nodeLabel } from '../../workspace/records/node-name';
@@ -76,7 +77,7 @@ function QueueBar({ view, queueText }: { view: NodeLoad; queueText: string }) {
  * Drawn again when a prop changes, or when the time has moved far enough that a sample of the
  * machine's stops counting: the clock's tick redraws no card whose view stays the same.
  */
-export const MachineCard = memo(MachineCardView, (previous, next) => {
+export const MachineCard = memoLocalised(MachineCardView, (previous, next) => {
   for (const key of Object.keys(next) as (keyof MachineCardProps)[]) {
     if (key !== 'now' && !Object.is(previous[key], next[key])) return false;
   }

@@ -1,8 +1,8 @@
 import { Brain, Check, Fingerprint, Link, Pencil, Shield, ShieldX, X } from 'lucide-react';
-import { memo } from 'react';
 
 import type { Node, Pairing } from '../../records/network';
 import { buildPlatform } from '../../shell/build-platform';
+import { memoLocalised } from '../../shell/localised-memo';
 import { currentLanguage, t } from '../../shell/messages';
 import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
@@ -44,7 +44,7 @@ export interface NetworkNodeCardProps {
 }
 
 /** Drawn again only when its device, pairing or actions change: reloads keep unchanged records. */
-export const NetworkNodeCard = memo(function NetworkNodeCard({ node, pairing, actions }: NetworkNodeCardProps) {
+export const NetworkNodeCard = memoLocalised(function NetworkNodeCard({ node, pairing, actions }: NetworkNodeCardProps) {
   const label = nodeLabel(node);
   return (
     <article className="network-node-card" data-node-id={node.id}>
