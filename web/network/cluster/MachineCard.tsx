@@ -74,12 +74,15 @@ function QueueBar({ view, queueText }: { view: NodeLoad; queueText: string }) {
 }
 
 /**
- * Drawn again when a prop changes, or when the time has moved far enough that a sample of the
- * machine's stops counting: the clock's tick redraws no card whose view stays the same.
+ * Drawn again when a prop changes (the conversations only while the panel is open), or when the
+ * time has moved far enough that a sample of the machine's stops counting: the clock's tick and a
+ * reload redraw no card whose view stays the same.
  */
 export const MachineCard = memoLocalised(MachineCardView, (previous, next) => {
   for (const key of Object.keys(next) as (keyof MachineCardProps)[]) {
-    if (key !== 'now' && !Object.is(previous[key], next[key])) return false;
+    // The conversations are read by the open panel alone; a reload makes a new list of them.
+    if (key === 'now' || (key === 'items' && !previous.open && !next.open)) continue;
+    if (!Object.is(previous[key], next[key])) return false;
   }
   return previous.now === next.now || sampleFreshness(next.node, previous.now) === sampleFreshness(next.node, next.now);
 });
