@@ -7,23 +7,14 @@ import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
-import type { NodeQueueSnapshot } from '../../workspace/requests/node-queue';
 import { LanAccessPanel } from '../devices/LanAccessPanel';
 import { firewallReportText, type FirewallInspection } from '../devices/lan-access';
 import { diagnosisSummary, localDiagnosis, peerDiagnosis, type CheckAction, type Diagnosis, type DiagnosisCheck } from './diagnoses';
 import { QueueWaitReasons } from './QueueWaitReasons';
+import type { ConnectionDiagnosticsPageProps, DiagnosticsDestination } from '../../workspace/mounts/mount-props';
 import '../network.css';
 
-export type DiagnosticsDestination = 'network' | 'models' | 'execution' | 'queue';
-
-export interface ConnectionDiagnosticsPageProps {
-  data: Pick<Bootstrap, 'network' | 'engine' | 'executionPolicy' | 'projects' | 'defaultModel' | 'user'>;
-  connected: boolean;
-  queue: NodeQueueSnapshot | null;
-  initialNodeID?: string | null;
-  refresh: () => Promise<unknown>;
-  navigate: (destination: DiagnosticsDestination) => void;
-}
+export type { ConnectionDiagnosticsPageProps, DiagnosticsDestination };
 
 const RETRY_LIMIT_MS = 15_000;
 const ACTION_LABELS: Readonly<Record<CheckAction, string>> = {
