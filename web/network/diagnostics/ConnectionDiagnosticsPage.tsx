@@ -6,6 +6,7 @@ import { useState } from 'react';
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
 import { apiRequest } from '../../shell/api';
+import { useClock } from '../../shell/clock';
 import { t, translateServiceText } from '../../shell/messages';
 import { LanAccessPanel } from '../devices/LanAccessPanel';
 import { firewallReportText, type FirewallInspection } from '../devices/lan-access';
@@ -55,7 +56,7 @@ export function ConnectionDiagnosticsPage({ data, connected, queue, initialNodeI
 
   const devices = otherDevices(data.network);
   const targetNode = devices.find((node) => node.id === target);
-  const now = Date.now();
+  const now = useClock().now();
   const diagnosis: Diagnosis | null =
     target === 'local' ? localDiagnosis(data, connected, now) : targetNode ? peerDiagnosis(targetNode, now) : null;
   const checkedAt = new Date(now).toISOString();
