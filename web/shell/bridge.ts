@@ -10,6 +10,13 @@ export { invoke, isDesktopShell };
 // Decided once at load: inside the desktop window the native commands exist, in a browser none do.
 export let isDesktop: boolean = isDesktopShell();
 
+// The version of the last answer of `desktop_info` (null: it carried none that can be shown;
+// undefined: none yet). The desktop signs in with that answer before its first snapshot, so the
+// first drawn workspace shows the version without asking again.
+let versionRead: string | null | undefined;
+
+export const lastDesktopInfoVersion = (): string | null | undefined => versionRead;
+
 export function setBridgeForTests(bridge: NativeBridge | undefined): void {
   overrideBridgeForTests(bridge);
   isDesktop = isDesktopShell();
@@ -28,13 +35,6 @@ export interface DesktopInfo {
   locale: string;
   theme: NativeThemeWord | string;
 }
-
-// The version of the last answer of `desktop_info` (null: it carried none that can be shown;
-// undefined: none yet). The desktop signs in with that answer before its first snapshot, so the
-// first drawn workspace shows the version without asking again.
-let versionRead: string | null | undefined;
-
-export const lastDesktopInfoVersion = (): string | null | undefined => versionRead;
 
 // The results of the firewall and update commands are described by their own views; here they
 // pass through untouched.
