@@ -32,23 +32,23 @@ TEST(SecondStart, HandsOverToTheRunningInstanceAndAKilledOneIsReplaced) {
   ASSERT_EQ(services.size(), 1u);
 
   // The later start ends as soon as the running instance has taken it over; the limit only
-  // keeps a hang from stalling the suite.
+  // keeps a hang from stalling the suite (loading the program alone can take 20 s).
   InstalledProgram second(installation, installation.root() / "data-second");
   ASSERT_GT(second.pid(), 0);
-  EXPECT_EQ(second.wait(20s), 0);
+  EXPECT_EQ(second.wait(testing::program_hang_limit), 0);
   EXPECT_FALSE(fs::exists(installation.root() / "data-second")) << "the second start ran the set-up";
   EXPECT_EQ(installation.service_processes(), services);
   EXPECT_FALSE(first.wait(0ms)) << "the running instance ended";
 
   ::kill(first.pid(), SIGKILL);
-  first.wait(10s);
+  first.wait(testing::program_hang_limit);
 
   InstalledProgram third(installation, installation.root() / "data-third");
   ASSERT_GT(third.pid(), 0);
   EXPECT_EQ(wait_for_running_pid(third, installation.root() / "data-third"), third.pid())
       << "the start after a killed instance did not become the running instance";
   ::kill(third.pid(), SIGTERM);
-  EXPECT_EQ(third.wait(30s), 0);
+  EXPECT_EQ(third.wait(testing::program_hang_limit), 0);
 }
 
 }  // namespace
