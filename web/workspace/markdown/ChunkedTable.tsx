@@ -1,11 +1,11 @@
 // A long table, drawn as one scrollable table without holding the page: its chunks of rows are
 // parsed off the page's thread (table-rows-client.ts), and each parsed chunk is drawn in a task of
-// its own as a row group of its own, its elements built in slices that yield to the page. Once the head and the first chunk are drawn, the column widths
+// its own as a row group of its own. Once the head and the first chunk are drawn, the column widths
 // they took are kept and the table is laid out fixed, so a further chunk lays out only its own rows
 // instead of measuring every row again for the widths.
 import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
-import { startTransition, useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import type { Components } from 'react-markdown';
 
@@ -81,9 +81,9 @@ export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTa
   const drawn = Math.min(shown, ready);
   useEffect(() => {
     if (shown >= ready) return undefined;
-    // As a transition, the chunk's elements are built in slices that yield to the page; only
-    // adding them to the table is one step.
-    const timer = setTimeout(() => startTransition(() => setShown((count) => count + 1)), 0);
+    // An urgent update, drawn in this task: a transition would yield between slices, but updates
+    // queued meanwhile join it and several chunks would be added in one step.
+    const timer = setTimeout(() => setShown((count) => count + 1), 0);
     return () => clearTimeout(timer);
   }, [shown, ready]);
   // A new query marks thousands of rows: that too is built in slices.
