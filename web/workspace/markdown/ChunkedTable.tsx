@@ -82,8 +82,10 @@ export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTa
   useEffect(() => {
     if (shown >= ready) return undefined;
     // An urgent update, drawn in this task: a transition would yield between slices, but updates
-    // queued meanwhile join it and several chunks would be added in one step.
-    const timer = setTimeout(() => setShown((count) => count + 1), 0);
+    // queued meanwhile join it and several chunks would be added in one step. The count is the one
+    // this effect saw, not one more than the latest: a timer of an earlier run of this effect may
+    // fire before the update it set is drawn, and must not add a second chunk to it.
+    const timer = setTimeout(() => setShown(shown + 1), 0);
     return () => clearTimeout(timer);
   }, [shown, ready]);
   // A new query marks thousands of rows: that too is built in slices.
