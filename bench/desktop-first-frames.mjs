@@ -7,8 +7,10 @@
 // Release build, a display of its own:
 //   cmake --preset release && cmake --build --preset release
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/desktop-first-frames.mjs [build folder] [runs]
+// With FRAMES_DUMP=<folder> every frame is also written there as a PPM picture, named by its ms
+// after exec, to see what the figures were read from.
 import { spawn } from 'node:child_process';
-import { closeSync, fstatSync, mkdtempSync, openSync, readFileSync, readSync, rmSync } from 'node:fs';
+import { closeSync, fstatSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
@@ -200,7 +202,14 @@ async function oneStart(label, options) {
     const report = await waitForReport(desktop, 'startup', 120000);
     if (typeof report.rowsPaintedEpochMs !== 'number') throw new Error(`the rows were not painted: ${JSON.stringify(report)}`);
     await screenSettled(file, background);
-    return { ...momentsOf(await frames.stop(), desktop.startedAtEpochMs), reported: report.rowsPaintedEpochMs - desktop.startedAtEpochMs };
+    const taken = await frames.stop();
+    if (process.env.FRAMES_DUMP) {
+      for (const frame of taken) {
+        const name = `${process.env.FRAMES_DUMP}/${label}-${String(frame.takenAtEpochMs - desktop.startedAtEpochMs).padStart(6, '0')}.ppm`;
+        writeFileSync(name, Buffer.concat([Buffer.from(`P6 ${frame.width} ${frame.height} 255\n`), frame.pixels]));
+      }
+    }
+    return { ...momentsOf(taken, desktop.startedAtEpochMs), reported: report.rowsPaintedEpochMs - desktop.startedAtEpochMs };
   } finally {
     await desktop.stop();
     rmSync(file, { force: true });
