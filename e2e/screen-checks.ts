@@ -1,8 +1,9 @@
 // What a person would see go wrong on a screen, measured over everything visible at once: a
-// control the page left to the browser's (or the desktop toolkit's) own face, a check box
-// stretched like a text field, text cut off or set one character per line, elements that cover
-// each other or leave the window, and text too faint for its background. Each check answers a
-// list of findings (empty when the screen is sound), described so that a failure names the spot.
+// control the page left to the browser's (or the desktop toolkit's) own face, a select without its
+// chevron, a check box stretched like a text field, text cut off or set one character per line,
+// elements that cover each other or leave the window, and text too faint for its background.
+// Each check answers a list of findings (empty when the screen is sound), described so that a
+// failure names the spot.
 import type { Page } from '@playwright/test';
 
 export interface ScreenFindings {
@@ -57,6 +58,13 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
     const defaultFaces: string[] = [];
     for (const element of all) {
       if (element.localName !== 'button' && element.localName !== 'select') continue;
+      if (element.localName === 'select') {
+        // The desktop toolkit draws any select that keeps a native appearance as its own combo box
+        // (whatever its background), and a select without its chevron does not read as one.
+        const style = getComputedStyle(element);
+        if (style.appearance !== 'none') defaultFaces.push(`${describe(element)}: the platform's combo box (appearance ${style.appearance})`);
+        else if (style.backgroundImage === 'none') defaultFaces.push(`${describe(element)}: no chevron`);
+      }
       const own = face(element);
       const browser = bare[element.localName];
       if (own.background === browser.background) defaultFaces.push(`${describe(element)}: the browser's face ${own.background}`);

@@ -1,8 +1,9 @@
 // The page's screens in both languages and both themes: sign-in, set-up, the workspace and About,
 // a conversation with its inspector tabs, history filter, context panel, template library and
-// keyboard dialog, every settings page and dialog, and the composer with attachments and the
-// preview of each kind of file. Each check measures what a person would see go wrong (cut texts,
-// faint marks, touching or escaping elements, controls in the browser's own face, stretched check
+// keyboard dialog, every settings page and dialog, a reply's task list, the execution settings'
+// consent, and the composer with attachments and the preview of each kind of file. Each check
+// measures what a person would see go wrong (cut texts, faint marks, touching or escaping
+// elements, controls in the browser's own face, selects without their chevron, stretched check
 // boxes); the screenshots are kept under build/test-results/screens for a look.
 import { mkdirSync, readFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
@@ -334,6 +335,40 @@ for (const { language, theme } of looks) {
         await look(page, `settings-${index}-${lookName}`);
         if ((await page.locator('dialog[open]').count()) > 0) await closeDialog(page);
       }
+    });
+
+    test("a reply's markdown task list and the execution settings' consent check box", async ({ page }) => {
+      await open(page, language, theme);
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await openConversation(page, '把 CSV 导入改为流式解析');
+      const items = page.locator('.message-markdown li:has(> input[type="checkbox"])');
+      await expect(items).toHaveCount(3);
+      await items.first().scrollIntoViewIfNeeded();
+      await look(page, `task-list-${lookName}`);
+      // Each box sits in its item's first line, beside its text.
+      for (const item of await items.all()) {
+        const box = await boxOf(item.locator('input'));
+        const line = await item.evaluate((element) => {
+          const range = document.createRange();
+          range.selectNodeContents(element.lastChild!);
+          const { top, left } = range.getClientRects()[0]!;
+          return { top, left };
+        });
+        expect(Math.abs(box.y + box.height / 2 - (line.top + 10))).toBeLessThan(10);
+        expect(line.left).toBeGreaterThan(box.x + box.width);
+      }
+
+      await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
+      await page.locator('.settings-nav button', { hasText: say(language, '执行与文件夹') }).click();
+      const consent = page.locator('.execution-policy-confirm');
+      await consent.scrollIntoViewIfNeeded();
+      await look(page, `execution-consent-${lookName}`);
+      // The check box keeps its own size and its text starts beside it, on the box's line.
+      const check = await boxOf(consent.locator('input'));
+      const text = await boxOf(consent.locator('span'));
+      expect(check.width).toBeLessThanOrEqual(20);
+      expect(text.x).toBeGreaterThan(check.x + check.width);
+      expect(Math.abs(text.y - check.y)).toBeLessThan(12);
     });
 
     test('the composer with attachments and the preview of each kind of file', async ({ page }) => {

@@ -9,6 +9,7 @@ import { expect, test } from './fixtures';
 const mark = { 'X-Tarnwey-Request': '1' };
 const historyHandle = (page: Page) => page.getByRole('separator', { name: '调整历史会话栏宽度' });
 const widthSaved = (page: Page) => page.waitForResponse((reply) => reply.url().endsWith('/api/ui/sidebar-widths') && reply.request().method() === 'POST');
+const widthsRead = (page: Page) => page.waitForResponse((reply) => reply.url().endsWith('/api/ui/sidebar-widths') && reply.request().method() === 'GET');
 
 async function dragBy(page: Page, distance: number) {
   const box = (await historyHandle(page).boundingBox())!;
@@ -43,10 +44,9 @@ test('the theme chosen in the header and the language chosen in its dialog survi
   await expect(page.locator('.conversation-header').getByRole('button', { name: 'Appearance' })).toBeVisible();
 });
 
-// Still seen: on a loaded machine (load average above 30 on 8 cores) the second reload's load
-// event does not come within the 30 s budget in about half the runs ("page.reload: Test timeout");
-// the cause (a slow resource or a stuck unload) is not yet found.
-test.fixme('a dragged width survives a reload, and a double click brings back the default', async ({ page }) => {
+// One reload each: the test's time limit also covers starting the service and the browser, which
+// on a busy machine takes much of it.
+test('a dragged width survives a reload', async ({ page }) => {
   await page.goto('/');
   const handle = historyHandle(page);
   await expect(handle).toHaveAttribute('aria-valuenow', '280');
@@ -57,11 +57,22 @@ test.fixme('a dragged width survives a reload, and a double click brings back th
 
   await page.reload();
   await expect(handle).toHaveAttribute('aria-valuenow', '340');
+});
+
+test('a double click brings back the default width, and it survives a reload', async ({ page }) => {
+  expect((await page.request.post('/api/ui/sidebar-widths', { headers: mark, data: { history: 340, network: null } })).ok()).toBe(true);
+  await page.goto('/');
+  const handle = historyHandle(page);
+  await expect(handle).toHaveAttribute('aria-valuenow', '340');
   const reset = widthSaved(page);
   await handle.dblclick();
   expect(JSON.parse((await reset).request().postData()!)).toEqual({ history: null, network: null });
   await expect(handle).toHaveAttribute('aria-valuenow', '280');
+
+  // The default is also what shows before the stored widths are read: wait for the read.
+  const read = widthsRead(page);
   await page.reload();
+  expect(await (await read).json()).toEqual({ history: null, network: null });
   await expect(handle).toHaveAttribute('aria-valuenow', '280');
 });
 

@@ -198,7 +198,6 @@ describe('App live events', () => {
     render(<App />);
     await settle();
     expect(sources.map((source) => source.url)).toEqual(['/api/events']);
-    expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
 
     act(() => sources[0]!.emit('connected'));
     expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
@@ -297,6 +296,28 @@ describe('App in the desktop', () => {
     await settle();
     expect(screen.getByTestId('live-user').textContent).toBe('Ann');
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
+  });
+
+  it('draws the first workspace as the first snapshot left it: connected, this device online, the version shown', async () => {
+    // The sign-in reads the desktop's information; a later read would not answer before the
+    // stream opens, as in a busy window.
+    let reads = 0;
+    desktop(() => (reads++ === 0 ? desktopInfoAnswer() : new Promise(() => undefined)));
+    serve({ 'GET /api/bootstrap': [ok(makeBootstrap())], 'POST /api/auth/desktop': [ok({ ok: true })] });
+    startEarlySnapshot();
+    render(<App />);
+    await settle();
+    // The stream has not answered yet.
+    expect(sources[0]!.closed).toBe(false);
+    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
+    expect(document.querySelector('.sidebar-version')?.textContent).toBe('0.1.35');
+    const thisDevice = document.querySelector(`.mission-node-pill[data-node-id="${makeBootstrap().network.local!.id}"]`);
+    expect(thisDevice?.textContent).not.toContain('离线');
+    expect(thisDevice?.classList.contains('is-offline')).toBe(false);
+
+    // A stream that fails is shown as such.
+    act(() => sources[0]!.fail());
+    expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
   });
 
   it.each([

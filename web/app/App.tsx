@@ -8,7 +8,7 @@ import { WorkspaceMountsProvider } from '../workspace/mounts/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
 import { subsystemMounts } from './subsystem-mounts';
-import { useApplicationSnapshot } from './useApplicationSnapshot';
+import { showsConnected, useApplicationSnapshot } from './useApplicationSnapshot';
 import { workspaceKey } from './workspace-key';
 
 // Only a browser without a session draws the sign-in screen; the desktop never does.
@@ -16,11 +16,11 @@ const SignInScreen = lazyView(() => import('./SignInScreen').then((module) => mo
 
 export function App() {
   useLanguage();
-  const { data, loading, error, connected, signedOut, refresh } = useApplicationSnapshot();
+  const { data, loading, error, link, signedOut, refresh } = useApplicationSnapshot();
   // Set once a sign-in succeeded: a snapshot that then fails to load is retried by a reload alone.
   const [signedIn, setSignedIn] = useState(false);
   // An updated program counts as started well once its workspace is usable.
-  useStartupConfirmation(Boolean(data && !signedOut && data.engine?.ready && connected && !error));
+  useStartupConfirmation(Boolean(data && !signedOut && data.engine?.ready && link === 'open' && !error));
   // Once the first rows are on screen and the page is idle, the views it loads on demand are
   // fetched, so opening one later costs no visible wait.
   const showsWorkspace = Boolean(data) && !loading;
@@ -47,7 +47,7 @@ export function App() {
           key={workspaceKey(data)}
           data={data}
           refresh={refresh}
-          connected={connected}
+          connected={showsConnected(link)}
           connectionError={error}
         />
       </WorkspaceMountsProvider>

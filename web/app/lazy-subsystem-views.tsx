@@ -4,7 +4,7 @@
 // imported as they are by the application root.
 import type { ComponentType } from 'react';
 
-import type { AttentionPageProps } from '../workspace/mounts/mount-props';
+import type { AttentionPageProps, TaskFileRecoveryProps } from '../workspace/mounts/mount-props';
 import { lazyView } from '../shell/lazy-view';
 
 export const AttentionPage = lazyView<AttentionPageProps>(() =>
@@ -41,5 +41,10 @@ export const ProjectChangesDialog = lazyView(
 export const ProjectFilesBrowser = lazyView(() => import('../files/project-changes/ProjectFilesBrowser').then((module) => module.ProjectFilesBrowser));
 export const ResourceDirectorySection = lazyView(() =>
   import('../network/resources/ResourceDirectorySection').then((module) => module.ResourceDirectorySection),
+);
+// Drawn only beside transfers that failed or went stale, never on the first screen.
+export const TaskFileRecovery = lazyView<TaskFileRecoveryProps>(
+  () => import('../files/task-file-links/TaskFileRecovery').then((module) => module.TaskFileRecovery),
+  'none',
 );
 export const UpdateSettings = lazyView(() => import('../update/UpdateSettings').then((module) => module.UpdateSettings));

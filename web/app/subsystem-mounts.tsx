@@ -11,7 +11,6 @@ import { FilePreviewButton } from '../files/file-preview/FilePreviewButton';
 import { localFileActivity } from '../files/local-file-activity';
 import { diffQuoteText } from '../files/project-changes/change-rules';
 import { TaskFileLinks } from '../files/task-file-links/TaskFileLinks';
-import { TaskFileRecovery } from '../files/task-file-links/TaskFileRecovery';
 import { resetTaskFileTransfers, useRequestedTransfers, useTaskFileTransfers } from '../files/task-file-transfers';
 import { NodeActivityPanel, useNodeActivity } from '../network/activity';
 import { defaultKnowledgeCategory, isKnowledgeCategoryPath } from '../network/knowledge/category-paths';
@@ -41,6 +40,7 @@ import {
   ProjectChangesDialog,
   ProjectFilesBrowser,
   ResourceDirectorySection,
+  TaskFileRecovery,
   UpdateSettings,
 } from './lazy-subsystem-views';
 

@@ -16,11 +16,25 @@ import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoade
 import type { NetworkSnapshot } from '../records/network';
 import type { Bootstrap } from '../records/bootstrap';
 
+/**
+ * The live event stream as the page knows it: not yet answered since the first snapshot
+ * ("opening"), open, or lost and being reopened.
+ */
+export type LiveLink = 'opening' | 'open' | 'lost';
+
+/**
+ * Whether the workspace shows the service as connected. The stream opens only after the first
+ * snapshot, and that snapshot has just come from the service: until the stream says otherwise
+ * the workspace shows it connected, never "reconnecting" and this device offline in its first
+ * frames.
+ */
+export const showsConnected = (link: LiveLink) => link !== 'lost';
+
 export interface ApplicationSnapshot {
   data: Bootstrap | null;
   loading: boolean;
   error: string;
-  connected: boolean;
+  link: LiveLink;
   /** The service refused the session (a browser without a valid sign-in). */
   signedOut: boolean;
   /** Reloads; rejects, after recording the failure in `error`, when the load failed. */
@@ -37,7 +51,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
   const [data, setData] = useState<Bootstrap | null>(null);
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState('');
-  const [connected, setConnected] = useState(false);
+  const [link, setLink] = useState<LiveLink>('opening');
   const [signedOut, setSignedOut] = useState(false);
   // Raised after a silent desktop re-sign-in: the event stream of the expired session may have
   // been refused, so it is opened again for the new one.
@@ -142,7 +156,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
         refresh: (mode) => {
           refresh(mode).catch(() => {});
         },
-        setConnected,
+        setConnected: (open) => setLink(open ? 'open' : 'lost'),
         taskStream: (event) => deltas.push(event),
       },
       liveOptions,
@@ -154,5 +168,5 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
     // The options are fixed for the life of the root.
   }, [userID, session, refresh]);
 
-  return { data, loading, error, connected, signedOut, refresh };
+  return { data, loading, error, link, signedOut, refresh };
 }

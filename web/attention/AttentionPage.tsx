@@ -9,15 +9,16 @@ import { AttentionCard } from './AttentionCard';
 import { attentionFilters } from './attention-labels';
 import { isQuiet, type AttentionFilter, type AttentionItem } from './attention-records';
 import { NotificationSettings } from './NotificationSettings';
-import type { AttentionController, OpenTarget } from './useAttention';
+import type { AttentionPageProps as AttentionPageSlotProps } from '../workspace/mounts/mount-props';
+import type { AttentionController } from './useAttention';
 import './attention.css';
 
-export interface AttentionPageProps {
+/** The slot's props with the whole controller, of which the slot names only what the workspace reads. */
+export type AttentionPageProps = Omit<AttentionPageSlotProps, 'controller'> & {
   controller: AttentionController;
-  open: OpenTarget;
   /** The wall clock in milliseconds; tests pass their own. */
   clock?: () => number;
-}
+};
 
 const NO_ITEMS: readonly AttentionItem[] = Object.freeze([]);
 

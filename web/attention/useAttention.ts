@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { apiReadIfChanged, apiRequest } from '../shell/api';
+import { type Clock, useClock } from '../shell/clock';
 import { ReaderUnavailable, type SnapshotReader, unchangedRead } from '../shell/live/snapshot-reader';
 import { useSnapshotReader } from '../shell/live/use-snapshot-reader';
 import { isDesktop, notifyAttention, takeNotificationTarget } from '../shell/bridge';
@@ -36,7 +37,8 @@ export interface AttentionController extends AttentionState {
 }
 
 export interface AttentionOptions {
-  now?: () => number;
+  /** The pause between checks and the time the quiet hours are read at; the page clock by default. */
+  clock?: Pick<Clock, 'now' | 'setTimeout' | 'clearTimeout'>;
   checkLimitMilliseconds?: number;
   pauseMilliseconds?: number;
 }
@@ -80,14 +82,15 @@ async function readCheckReply(reader: SnapshotReader | null, shown: { text: stri
 }
 
 export function useAttention(key: string, openTarget: OpenTarget, options: AttentionOptions = {}): AttentionController {
-  const { now = Date.now, checkLimitMilliseconds = CHECK_LIMIT_MS, pauseMilliseconds = CHECK_PAUSE_MS } = options;
+  const pageClock = useClock();
+  const { clock = pageClock, checkLimitMilliseconds = CHECK_LIMIT_MS, pauseMilliseconds = CHECK_PAUSE_MS } = options;
   const [state, dispatch] = useReducer(attentionReducer, initialAttentionState);
   // A restart of polling: a refresh or a successful save.
   const [generation, setGeneration] = useState(0);
   const openTargetRef = useRef(openTarget);
   openTargetRef.current = openTarget;
-  const nowRef = useRef(now);
-  nowRef.current = now;
+  const clockRef = useRef(clock);
+  clockRef.current = clock;
   const audience = useRef(key);
   const saving = useRef(false);
   // The last reply taken in, while the state still shows exactly that reply (no failure, save or
@@ -110,7 +113,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
       audience.current = key;
       dispatch({ type: 'audience-changed' });
     }
-    const run = { cancelled: false, timer: undefined as ReturnType<typeof setTimeout> | undefined, collecting: null as Promise<void> | null };
+    const run = { cancelled: false, timer: undefined as unknown, collecting: null as Promise<void> | null };
 
     const collect = (): Promise<void> => {
       if (!isDesktop) return Promise.resolve();
@@ -126,7 +129,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
     };
 
     const relay = async (answer: AttentionCheck) => {
-      const sound = completionSoundFor(answer, nowRef.current());
+      const sound = completionSoundFor(answer, clockRef.current.now());
       if (sound) {
         try {
           await native(() => playCompletionSound(sound));
@@ -165,7 +168,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
       if (run.cancelled) return;
       dispatch({ type: 'check-ended' });
       await collect();
-      if (!run.cancelled) run.timer = setTimeout(() => void check(), pauseMilliseconds);
+      if (!run.cancelled) run.timer = clockRef.current.setTimeout(() => void check(), pauseMilliseconds);
     };
 
     const onFocus = () => void collect();
@@ -174,7 +177,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
     void check();
     return () => {
       run.cancelled = true;
-      clearTimeout(run.timer);
+      if (run.timer !== undefined) clockRef.current.clearTimeout(run.timer);
       window.removeEventListener('focus', onFocus);
     };
   }, [key, generation, checkLimitMilliseconds, pauseMilliseconds]);
@@ -190,7 +193,7 @@ export function useAttention(key: string, openTarget: OpenTarget, options: Atten
         const answer = await apiRequest<AttentionPreferences>('/attention/preferences', next);
         if (!mounted.current || audience.current !== forAudience) return;
         dispatch({ type: 'saved', preferences: answer });
-        if (silencesSound(answer, nowRef.current())) {
+        if (silencesSound(answer, clockRef.current.now())) {
           playCompletionSound('off').catch(() => undefined);
           dispatch({ type: 'sound-played', failed: false });
         }

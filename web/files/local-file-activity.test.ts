@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { activityErrorCode, activityLabel, createLocalFileActivity } from './local-file-activity';
+import { manualClock } from '../shell/test-support/manual-clock';
 
 describe('activity labels and codes', () => {
   it.each([
@@ -45,7 +46,8 @@ describe('the local file activity list', () => {
   });
 
   it('publishes a new frozen list per change, removes completed entries after the delay and keeps failed ones', () => {
-    const activity = createLocalFileActivity({ completedMilliseconds: 2000 });
+    const clock = manualClock();
+    const activity = createLocalFileActivity({ completedMilliseconds: 2000, clock });
     const seen: number[] = [];
     activity.subscribe(() => seen.push(activity.getSnapshot().length));
     const done = activity.begin('file-read', 'a.txt');
@@ -55,11 +57,11 @@ describe('the local file activity list', () => {
     activity.fail(failed, { code: 'office_changed' });
     expect(Object.isFrozen(activity.getSnapshot())).toBe(true);
     expect(activity.getSnapshot()).not.toBe(before);
-    vi.advanceTimersByTime(1999);
+    clock.advance(1999);
     expect(activity.getSnapshot()).toHaveLength(2);
-    vi.advanceTimersByTime(1);
+    clock.advance(1);
     expect(activity.getSnapshot()).toEqual([
-      expect.objectContaining({ id: failed, state: 'failed', errorCode: 'office_changed', label: 'b.txt' }),
+      expect.objectContaining({ id: failed, state: 'failed', errorCode: 'office_changed', label: 'b.txt', startedAt: clock.now() - 2000 }),
     ]);
     expect(seen).toEqual([1, 2, 2, 2, 1]);
   });

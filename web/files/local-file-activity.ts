@@ -2,6 +2,7 @@
 // activity rail: a small observable list, replaced (never edited) on every change.
 
 import { INVISIBLE_CHARACTERS } from '../records/invisible-characters';
+import { browserClock, type Clock } from '../shell/clock';
 
 export const OFFICE_ERROR_CODES = [
   'office_destination_exists', 'office_too_large', 'office_invalid', 'office_encrypted', 'office_unsupported',
@@ -51,7 +52,8 @@ export function activityErrorCode(error: unknown): OfficeErrorCode {
 export interface LocalFileActivityOptions {
   limit?: number;
   completedMilliseconds?: number;
-  now?: () => number;
+  /** The wall time of the entries and the timer that takes a completed one away. */
+  clock?: Pick<Clock, 'now' | 'setTimeout' | 'clearTimeout'>;
 }
 
 export interface LocalFileActivity {
@@ -68,10 +70,11 @@ export interface LocalFileActivity {
 export function createLocalFileActivity(options: LocalFileActivityOptions = {}): LocalFileActivity {
   const limit = Math.min(128, Math.max(1, Math.floor(options.limit ?? 32)));
   const completedMilliseconds = Math.max(0, options.completedMilliseconds ?? 2000);
-  const now = options.now ?? Date.now;
+  const clock = options.clock ?? browserClock;
+  const now = () => clock.now();
   let entries: readonly LocalFileActivityEntry[] = Object.freeze([]);
   const listeners = new Set<() => void>();
-  const timers = new Map<string, ReturnType<typeof setTimeout>>();
+  const timers = new Map<string, unknown>();
   let counter = 0;
 
   const publish = (next: LocalFileActivityEntry[]) => {
@@ -80,7 +83,7 @@ export function createLocalFileActivity(options: LocalFileActivityOptions = {}):
   };
   const cancelTimer = (id: string) => {
     const timer = timers.get(id);
-    if (timer !== undefined) clearTimeout(timer);
+    if (timer !== undefined) clock.clearTimeout(timer);
     timers.delete(id);
   };
   const replace = (id: string, change: (entry: LocalFileActivityEntry) => LocalFileActivityEntry) => {
@@ -119,7 +122,7 @@ export function createLocalFileActivity(options: LocalFileActivityOptions = {}):
 
   const finish = (id: string) => {
     if (!replace(id, (entry) => ({ ...entry, state: 'completed', finishedAt: now() }))) return;
-    timers.set(id, setTimeout(() => {
+    timers.set(id, clock.setTimeout(() => {
       timers.delete(id);
       dismiss(id);
     }, completedMilliseconds));

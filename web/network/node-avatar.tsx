@@ -1,6 +1,7 @@
 import { Bot, Laptop, Monitor, Rocket, Sparkles, Terminal, type LucideIcon } from 'lucide-react';
 
 import { t } from '../shell/messages';
+import type { NodeAvatarProps } from '../workspace/mounts/mount-props';
 import { ownValue } from '../shell/own-key';
 import { isNodeProfile, type NodeIconId } from './node-profile';
 import './network.css';
@@ -21,11 +22,7 @@ export function NodeIcon({ id, size }: { id: string | undefined; size: number })
   return <Icon size={size} aria-hidden="true" />;
 }
 
-export interface NodeAvatarProps {
-  icon?: string;
-  name?: string;
-  small?: boolean;
-}
+export type { NodeAvatarProps };
 
 export function NodeAvatar({ icon = 'monitor', name = '', small = false }: NodeAvatarProps) {
   const picture = icon.startsWith('data:image/') && isNodeProfile({ name: name || 'Node', icon });

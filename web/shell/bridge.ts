@@ -10,6 +10,13 @@ export { invoke, isDesktopShell };
 // Decided once at load: inside the desktop window the native commands exist, in a browser none do.
 export let isDesktop: boolean = isDesktopShell();
 
+// The version of the last answer of `desktop_info` (null: it carried none that can be shown;
+// undefined: none yet). The desktop signs in with that answer before its first snapshot, so the
+// first drawn workspace shows the version without asking again.
+let versionRead: string | null | undefined;
+
+export const lastDesktopInfoVersion = (): string | null | undefined => versionRead;
+
 export function setBridgeForTests(bridge: NativeBridge | undefined): void {
   overrideBridgeForTests(bridge);
   isDesktop = isDesktopShell();
@@ -18,6 +25,7 @@ export function setBridgeForTests(bridge: NativeBridge | undefined): void {
 export function resetBridgeForTests(): void {
   overrideBridgeForTests();
   isDesktop = isDesktopShell();
+  versionRead = undefined;
 }
 
 export interface DesktopInfo {
@@ -30,7 +38,11 @@ export interface DesktopInfo {
 
 // The results of the firewall and update commands are described by their own views; here they
 // pass through untouched.
-export const desktopInfo = () => invoke<DesktopInfo>('desktop_info');
+export const desktopInfo = () =>
+  invoke<DesktopInfo>('desktop_info').then((info) => {
+    versionRead = desktopInfoVersion(info);
+    return info;
+  });
 export const inspectLanFirewall = (port: number) => invoke<unknown>('inspect_lan_firewall', { port });
 export const repairLanFirewall = (allowPublic: boolean) => invoke<null>('repair_lan_firewall', { allowPublic });
 export const chooseProjectDirectory = () => invoke<string | null>('choose_project_directory');

@@ -78,6 +78,23 @@ describe('translateServiceText', () => {
     expect(translator.translate(atLimit, 'en')).toBe(`Engine state: ${atLimit.slice('引擎状态：'.length)}`);
   });
 
+  it('reads its tables on the first text translated, not when it is made', () => {
+    // The page makes its translator while its script runs, before the loading screen is drawn.
+    const read: string[] = [];
+    const watched = (name: string, table: Record<string, string>) =>
+      new Proxy(table, {
+        ownKeys: (target) => {
+          read.push(name);
+          return Reflect.ownKeys(target);
+        },
+      });
+    const lazy = createServiceTextTranslator(watched('ui', ui), watched('service', service));
+    expect(read).toEqual([]);
+    expect(lazy.translate('任务 同步 已完成', 'en')).toBe('Task 同步 finished');
+    expect(lazy.translate('进度 1/2', 'en')).toBe('Progress 1 of 2');
+    expect(read).toEqual(['ui', 'service']);
+  });
+
   it('still translates a whole entry longer than the limit', () => {
     const longKey = '长'.repeat(TEMPLATE_TEXT_LIMIT + 10);
     const withLong = createServiceTextTranslator({}, { [longKey]: 'Long' });

@@ -1,5 +1,5 @@
 // Turns a text the local service sent, in Chinese or already in English, into either language.
-// Everything is compiled once from the tables; a lookup is two hash probes and, only for texts
+// Everything is compiled once from the tables, on first use; a lookup is two hash probes and, only for texts
 // that are no whole entry, a walk over the whole-text templates, each matched in linear time.
 
 export type MessageTable = Readonly<Record<string, string>>;
@@ -118,7 +118,13 @@ export interface ServiceTextTranslator {
   translate(text: string | null | undefined, language: TranslationLanguage): string;
 }
 
-export function createServiceTextTranslator(uiEnglish: MessageTable, serviceEnglish: MessageTable): ServiceTextTranslator {
+interface CompiledTables {
+  combined: Map<string, string>;
+  reverse: Map<string, string>;
+  templates: Template[];
+}
+
+function compileTables(uiEnglish: MessageTable, serviceEnglish: MessageTable): CompiledTables {
   // A key present in both tables keeps its place and takes the service table's English.
   const combined = new Map<string, string>(Object.entries(uiEnglish));
   for (const [key, english] of Object.entries(serviceEnglish)) combined.set(key, english);
@@ -140,10 +146,17 @@ export function createServiceTextTranslator(uiEnglish: MessageTable, serviceEngl
   const literalLength = (template: Template) => template.chinese.replace(SLOT, '').length;
   // Longest literal first, so the most specific template wins; the sort is stable for ties.
   templates.sort((a, b) => literalLength(b) - literalLength(a));
+  return { combined, reverse, templates };
+}
 
+export function createServiceTextTranslator(uiEnglish: MessageTable, serviceEnglish: MessageTable): ServiceTextTranslator {
+  // Built on the first text translated, not when the page's script runs: the tables are large and
+  // the loading screen, drawn before any service text, needs none of it.
+  let compiled: CompiledTables | undefined;
   return {
     translate(text, language) {
       if (!text) return '';
+      const { combined, reverse, templates } = (compiled ??= compileTables(uiEnglish, serviceEnglish));
       const english = combined.get(text);
       if (english !== undefined) return language === 'en' ? english : text;
       const chinese = reverse.get(text);

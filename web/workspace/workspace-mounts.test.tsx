@@ -95,12 +95,12 @@ describe('the workspace draws the subsystem slots', () => {
     expect(entries).toEqual(['返回会话', '模型1', '执行与文件夹', '设备连接1', '连接诊断', '待办中心2', '技能与记忆', '回收站', '模型连接', '键盘与输入', '界面语言', '关于 Tarnwey']);
 
     fireEvent.click(within(nav()).getByRole('button', { name: /执行与文件夹/ }));
-    expect(received.ExecutionPolicySettings).toMatchObject({ policy: data.executionPolicy, actions: { owner: true, busy: false } });
+    expect(received.ExecutionPolicySettings).toMatchObject({ policy: data.executionPolicy, actions: { busy: false } });
     expect(received.ConcurrencySettings).toMatchObject({ policy: data.executionPolicy });
     expect(received.ResourceDirectoryList).toMatchObject({ nodes: [], projects: [] });
 
     fireEvent.click(within(nav()).getByRole('button', { name: /设备连接/ }));
-    expect(received.DevicesPage).toMatchObject({ conversationsInSidebar: true, hideExecutionPolicy: true, owner: true, busy: false });
+    expect(received.DevicesPage).toMatchObject({ owner: true, busy: false });
     const devices = received.DevicesPage as { onEditNodeRemark: (id: string) => void; onEditConcurrency: () => void };
     act(() => devices.onEditNodeRemark(PEER.id));
     expect(received.NodeRemarkDialog).toMatchObject({ node: PEER, busy: false, failureMessage: '' });

@@ -15,7 +15,6 @@ interface Call {
 function harness(options: { maxInactive?: number } = {}) {
   const calls: Call[] = [];
   const store = createTransferStore({
-    now: () => Date.now(),
     ...options,
     load: (route, signal) =>
       new Promise<TransferRouteState>((resolve, reject) => {

@@ -1,6 +1,7 @@
 // Where each task's files stand, one shared report per route: loaded when a view watches the route,
 // polled only while something moves or a retrieval is pending, never while the page is hidden.
 import { structuralMerge } from '../../shell/live/structural-merge';
+import { browserClock, type Clock } from '../../shell/clock';
 import {
   emptyTransferSnapshot,
   type TaskFile,
@@ -26,7 +27,8 @@ export interface RetrievalFailure {
 
 export interface TransferStoreOptions {
   load: (route: TransferRoute, signal: AbortSignal) => Promise<TransferRouteState>;
-  now?: () => number;
+  /** The wall time and the timers of the polling and its back-off. */
+  clock?: Clock;
   pollMilliseconds?: number;
   maxInactive?: number;
 }
@@ -79,7 +81,8 @@ function errorText(error: unknown): string {
 }
 
 export function createTransferStore(options: TransferStoreOptions): TransferStore {
-  const now = options.now ?? Date.now;
+  const clock = options.clock ?? browserClock;
+  const now = () => clock.now();
   const poll = options.pollMilliseconds ?? POLL_MILLISECONDS;
   const maxInactive = options.maxInactive ?? 64;
   const routes = new Map<string, RouteEntry>();
@@ -89,7 +92,7 @@ export function createTransferStore(options: TransferStoreOptions): TransferStor
   let resets = 0;
   let touches = 0;
   let visible = true;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  let timer: unknown;
 
   const entryOf = (route: TransferRoute): RouteEntry => {
     const key = transferRouteKey(route);
@@ -150,11 +153,11 @@ export function createTransferStore(options: TransferStoreOptions): TransferStor
       routes.delete(key);
       if (entry.requested.size > 0) forgotRequested = true;
     }
-    if (forgotRequested) setTimeout(publishRequested, 0);
+    if (forgotRequested) clock.setTimeout(publishRequested, 0);
   };
 
   const schedule = () => {
-    if (timer !== undefined) clearTimeout(timer);
+    if (timer !== undefined) clock.clearTimeout(timer);
     timer = undefined;
     if (!visible) return;
     const at = now();
@@ -167,7 +170,7 @@ export function createTransferStore(options: TransferStoreOptions): TransferStor
     for (const entry of routes.values()) {
       if (isActive(entry) && !entry.load) earliest = Math.min(earliest, entry.nextAt);
     }
-    if (earliest !== NEVER) timer = setTimeout(schedule, Math.max(1, earliest - now()));
+    if (earliest !== NEVER) timer = clock.setTimeout(schedule, Math.max(1, earliest - now()));
   };
 
   const settleRetrievals = (entry: RouteEntry, value: TransferRouteState, sameVersion: boolean) => {

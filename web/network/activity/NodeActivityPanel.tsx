@@ -3,17 +3,17 @@
 import { FolderOpen, LibraryBig, ListChecks, MonitorCog, Plug, TriangleAlert } from 'lucide-react';
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 
-import type { NetworkSnapshot } from '../../records/network';
 import { t } from '../../shell/messages';
 import { formatTokenRate, modelActivityRates, modelActivityState } from '../model-activity';
 import { ActivityPopover } from './ActivityPopover';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
 import { ModelActivityDetails, modelStateTexts } from './ModelActivityDetails';
-import { asActivitySnapshot, type LocalFileActivityEntry, type LocalFileActivitySource, type NodeActivityInput } from './node-activity-records';
+import { asActivitySnapshot, type LocalFileActivityEntry, type LocalFileActivitySource } from './node-activity-records';
 import { OperationBadge, OperationList, type OperationBadgeProps } from './OperationBadge';
 import { fileOperations, knowledgeOperations } from './operations';
 import { useRailSignals } from './rail-signals';
 import { useNodeActivity } from './use-node-activity';
+import type { NodeActivityPanelProps as NodeActivityPanelSlotProps } from '../../workspace/mounts/mount-props';
 import './activity.css';
 
 type PopoverKind = 'models' | 'knowledge' | 'files';
@@ -24,24 +24,7 @@ interface OpenPopover {
   identity: string;
 }
 
-export interface NodeActivityPanelProps {
-  layout?: 'rail';
-  identity: string;
-  owner: boolean;
-  connected: boolean;
-  network: Pick<NetworkSnapshot, 'local' | 'paired'>;
-  /** The attention controller's items; only their `key` is read. */
-  attentionItems: readonly Readonly<Record<string, unknown>>[];
-  view: string;
-  openConnections: () => void;
-  openProjectFiles: () => void;
-  openKnowledge: () => void;
-  openAttention: () => void;
-  openDevices: () => void;
-  topSlot?: ReactNode;
-  bottomSlot?: ReactNode;
-  /** A `useNodeActivity` result; when given the panel polls nothing itself. */
-  activity?: NodeActivityInput;
+export interface NodeActivityPanelProps extends NodeActivityPanelSlotProps {
   /** The page's file reads and saves; without it the project files entry carries no badge. */
   fileActivity?: LocalFileActivitySource;
 }

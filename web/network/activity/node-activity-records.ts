@@ -65,14 +65,6 @@ export interface NodeActivityResult {
   loading: boolean;
 }
 
-/** A result as the workspace hands it on, its snapshot untyped. */
-export interface NodeActivityInput {
-  snapshot: unknown;
-  now: number;
-  visible: boolean;
-  loading: boolean;
-}
-
 /** The snapshot when it has the report's shape, else none. */
 export function asActivitySnapshot(value: unknown): NodeActivitySnapshot | null {
   if (typeof value !== 'object' || value === null) return null;

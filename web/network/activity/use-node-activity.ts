@@ -5,6 +5,7 @@ import { useEffect, useReducer } from 'react';
 import { apiRequest } from '../../shell/api';
 import { isActivityFresh } from '../model-activity';
 import type { NodeActivityResult, NodeActivitySnapshot } from './node-activity-records';
+import { type Clock, useClock } from '../../shell/clock';
 import { usePageVisible } from '../../shell/page-visibility';
 
 export const ACTIVITY_REQUEST_LIMIT_MS = 4_000;
@@ -12,7 +13,8 @@ export const ACTIVITY_POLL_GAP_MS = 1_000;
 export const ACTIVITY_TICK_MS = 1_000;
 
 export interface NodeActivityOptions {
-  now?: () => number;
+  /** The poll's pause, the ticks that age the report, and the wall time; the page clock by default. */
+  clock?: Clock;
   request?: (signal: AbortSignal) => Promise<NodeActivitySnapshot>;
 }
 
@@ -53,7 +55,8 @@ export function pollReducer(state: PollState, event: PollEvent): PollState {
 }
 
 export function useNodeActivity(identity: string, enabled: boolean, options: NodeActivityOptions = {}): NodeActivityResult {
-  const clock = options.now ?? Date.now;
+  const pageClock = useClock();
+  const clock = options.clock ?? pageClock;
   const request = options.request ?? requestNodeActivity;
   const visible = usePageVisible();
   const loop = `${enabled}:${visible}:${identity}`;
@@ -62,7 +65,7 @@ export function useNodeActivity(identity: string, enabled: boolean, options: Nod
     loop,
     snapshot: null,
     at: 0,
-    now: clock(),
+    now: clock.now(),
   }));
 
   useEffect(() => {
@@ -70,30 +73,30 @@ export function useNodeActivity(identity: string, enabled: boolean, options: Nod
     if (!enabled || !visible) return;
     let stopped = false;
     let controller: AbortController | undefined;
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    let timer: unknown;
     const poll = async () => {
       controller = new AbortController();
       try {
         const snapshot = await request(controller.signal);
-        if (!stopped) dispatch({ type: 'reply', loop, snapshot, at: clock() });
+        if (!stopped) dispatch({ type: 'reply', loop, snapshot, at: clock.now() });
       } catch {
         if (!stopped) dispatch({ type: 'failure', loop });
       }
-      if (!stopped) timer = setTimeout(() => void poll(), ACTIVITY_POLL_GAP_MS);
+      if (!stopped) timer = clock.setTimeout(() => void poll(), ACTIVITY_POLL_GAP_MS);
     };
     void poll();
     return () => {
       stopped = true;
       controller?.abort();
-      if (timer !== undefined) clearTimeout(timer);
+      if (timer !== undefined) clock.clearTimeout(timer);
     };
     // The loop key holds identity, enabled and visibility; the request and clock are fixed per use.
   }, [loop]);
 
   useEffect(() => {
     if (!visible) return;
-    const timer = setInterval(() => dispatch({ type: 'tick', at: clock() }), ACTIVITY_TICK_MS);
-    return () => clearInterval(timer);
+    const timer = clock.setInterval(() => dispatch({ type: 'tick', at: clock.now() }), ACTIVITY_TICK_MS);
+    return () => clock.clearInterval(timer);
   }, [visible]);
 
   const current = state.loop === loop;

@@ -5,6 +5,7 @@ import { useCallback, useEffect, useState } from 'react';
 
 import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
+import { useNow } from '../../shell/widgets';
 import { splitNodesByConnection } from '../node-presence';
 import { MachineCard } from './MachineCard';
 import type { PairedMachinesRailProps } from '../../workspace/mounts/mount-props';
@@ -13,16 +14,10 @@ import '../network.css';
 export const RAIL_CLOCK_MS = 5_000;
 
 export function PairedMachinesRail({ nodes, items, connected, owner, remark, remove }: PairedMachinesRailProps) {
-  const [clock, setClock] = useState(() => Date.now());
+  const now = useNow(true, RAIL_CLOCK_MS);
   const [openID, setOpenID] = useState<string | null>(null);
   const [offlineOpen, setOfflineOpen] = useState(false);
 
-  useEffect(() => {
-    const timer = setInterval(() => setClock(Date.now()), RAIL_CLOCK_MS);
-    return () => clearInterval(timer);
-  }, []);
-
-  const now = Math.max(clock, Date.now());
   const groups = splitNodesByConnection(nodes);
 
   // A panel whose machine left the list, or went offline behind a closed group, has no row left.

@@ -3,7 +3,9 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../../records/network';
 import { makeBootstrap } from '../../records/test-support/records';
+import { ClockContext } from '../../shell/clock';
 import { applyLoadedNetwork } from '../../shell/live/snapshot';
+import { manualClock } from '../../shell/test-support/manual-clock';
 import { makeNode, NOW, at, withWorker } from '../test-support/nodes';
 import { machinePanelPosition } from './machine-panel';
 import type { PairedMachinesRailProps } from '../../workspace/mounts/mount-props';
@@ -109,5 +111,15 @@ describe('PairedMachinesRail', () => {
     expect(screen.getByText('队列 · 在线 · 负载未知')).toBeTruthy();
     expect(screen.getByRole('progressbar', { name: '任务容量' }).getAttribute('aria-valuenow')).toBeNull();
     expect(screen.queryByRole('button', { name: /删除配对机器/ })).toBeNull();
+  });
+
+  it('lets a load report age on the page clock: thirty seconds later the machine reads as load unknown', () => {
+    const clock = manualClock(NOW);
+    render(<ClockContext.Provider value={clock}>{rail([withWorker(makeNode({ name: 'Alpha' }))])}</ClockContext.Provider>);
+    expect(screen.queryByText('队列 · 在线 · 负载未知')).toBeNull();
+    act(() => clock.advance(29_999));
+    expect(screen.queryByText('队列 · 在线 · 负载未知')).toBeNull();
+    act(() => clock.advance(5_000));
+    expect(screen.getByText('队列 · 在线 · 负载未知')).toBeTruthy();
   });
 });

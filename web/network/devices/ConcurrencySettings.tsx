@@ -3,16 +3,13 @@
 import { Check, LoaderCircle } from 'lucide-react';
 import { useEffect, useRef, useState, type FormEvent } from 'react';
 
-import type { ExecutionPolicy } from '../../records/bootstrap';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
+import type { ConcurrencySettingsProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
 
-export interface ConcurrencySettingsProps {
-  policy: Pick<ExecutionPolicy, 'maxConcurrent'>;
-  onChanged: () => void;
-}
+export type { ConcurrencySettingsProps };
 
 const CHOICES = Array.from({ length: 10 }, (_, index) => index + 1);
 

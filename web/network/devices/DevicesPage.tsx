@@ -3,7 +3,6 @@
 import { Brain as BrainIcon, ChevronDown, Monitor, Pencil, Radio, ShieldCheck, WifiOff } from 'lucide-react';
 import { useMemo, useRef } from 'react';
 
-import type { ExecutionPolicy } from '../../records/bootstrap';
 import type { NetworkSnapshot, Node } from '../../records/network';
 import { t, translateServiceText } from '../../shell/messages';
 import { useNow } from '../../shell/widgets';
@@ -11,20 +10,10 @@ import { QUEUE_REMINDER_THRESHOLD } from '../node-presence';
 import { BrainTopologyCard } from './BrainTopologyCard';
 import { LanAccessPanel } from './LanAccessPanel';
 import { NetworkNodeCard, type DeviceActions } from './NetworkNodeCard';
+import type { DevicesPageProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
 
-export interface DevicesPageProps {
-  network: NetworkSnapshot;
-  owner: boolean;
-  executionPolicy: Pick<ExecutionPolicy, 'maxConcurrent'>;
-  busy: boolean;
-  onEditConcurrency: () => void;
-  onRequestPairing: (nodeID: string) => void;
-  onConfirmPairing: (pairingID: string) => void;
-  onCancelPairing: (pairingID: string) => void;
-  onRevokeTrust: (nodeID: string) => void;
-  onEditNodeRemark: (nodeID: string) => void;
-}
+export type { DevicesPageProps };
 
 /** Every device the snapshot knows: this one, the paired ones, then the nearby ones. */
 export function knownNodes(network: NetworkSnapshot): Node[] {

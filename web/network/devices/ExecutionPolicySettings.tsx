@@ -3,11 +3,12 @@
 import { FolderOpen } from 'lucide-react';
 import { useEffect, useState, type FormEvent } from 'react';
 
-import type { EngineModel, ExecutionPolicy } from '../../records/bootstrap';
+import type { ExecutionPolicy } from '../../records/bootstrap';
 import { t } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
 import { approvalModeLabels } from '../../workspace/records/labels';
 import { ReasoningChoice } from './ReasoningChoice';
+import type { ExecutionPolicySettingsProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
 import { ownValue } from '../../shell/own-key';
 
@@ -31,12 +32,7 @@ function projectChoices(projects: readonly ProjectEntry[]): { id: string; name: 
   );
 }
 
-export interface ExecutionPolicySettingsProps {
-  policy: ExecutionPolicy;
-  projects: readonly ProjectEntry[];
-  models: readonly Pick<EngineModel, 'id' | 'name' | 'reasoningEfforts'>[];
-  actions: { busy: boolean; saveExecutionPolicy: (fields: ExecutionPolicyFields) => unknown };
-}
+export type { ExecutionPolicySettingsProps };
 
 const MODES: readonly ApprovalMode[] = ['ask', 'auto', 'full'];
 const MODE_OPTIONS: Readonly<Record<ApprovalMode, string>> = { ask: '请求批准（默认）', auto: '帮我批准', full: '允许任何操作' };

@@ -6,24 +6,16 @@ import { useState } from 'react';
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
 import { apiRequest } from '../../shell/api';
+import { useClock } from '../../shell/clock';
 import { t, translateServiceText } from '../../shell/messages';
-import type { NodeQueueSnapshot } from '../../workspace/requests/node-queue';
 import { LanAccessPanel } from '../devices/LanAccessPanel';
 import { firewallReportText, type FirewallInspection } from '../devices/lan-access';
 import { diagnosisSummary, localDiagnosis, peerDiagnosis, type CheckAction, type Diagnosis, type DiagnosisCheck } from './diagnoses';
 import { QueueWaitReasons } from './QueueWaitReasons';
+import type { ConnectionDiagnosticsPageProps, DiagnosticsDestination } from '../../workspace/mounts/mount-props';
 import '../network.css';
 
-export type DiagnosticsDestination = 'network' | 'models' | 'execution' | 'queue';
-
-export interface ConnectionDiagnosticsPageProps {
-  data: Pick<Bootstrap, 'network' | 'engine' | 'executionPolicy' | 'projects' | 'defaultModel' | 'user'>;
-  connected: boolean;
-  queue: NodeQueueSnapshot | null;
-  initialNodeID?: string | null;
-  refresh: () => Promise<unknown>;
-  navigate: (destination: DiagnosticsDestination) => void;
-}
+export type { ConnectionDiagnosticsPageProps, DiagnosticsDestination };
 
 const RETRY_LIMIT_MS = 15_000;
 const ACTION_LABELS: Readonly<Record<CheckAction, string>> = {
@@ -64,7 +56,7 @@ export function ConnectionDiagnosticsPage({ data, connected, queue, initialNodeI
 
   const devices = otherDevices(data.network);
   const targetNode = devices.find((node) => node.id === target);
-  const now = Date.now();
+  const now = useClock().now();
   const diagnosis: Diagnosis | null =
     target === 'local' ? localDiagnosis(data, connected, now) : targetNode ? peerDiagnosis(targetNode, now) : null;
   const checkedAt = new Date(now).toISOString();

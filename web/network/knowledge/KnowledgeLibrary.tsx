@@ -4,8 +4,9 @@ import { Layers, LibraryBig, RefreshCw, ScrollText } from 'lucide-react';
 
 import { useMemo, useRef } from 'react';
 
-import { projectSummaries, type SnapshotProject } from '../../records/knowledge';
+import { projectSummaries } from '../../records/knowledge';
 import { t } from '../../shell/messages';
+import type { KnowledgeLibraryProps } from '../../workspace/mounts/mount-props';
 import { CatalogToolbar, OverviewStrip } from './CatalogToolbar';
 import { CategoryOutline } from './CategoryOutline';
 import type { EntryCardActions } from './EntryCard';
@@ -17,9 +18,7 @@ import { useLibraryDialogs } from './use-library-dialogs';
 import type { LibraryNotice } from './use-operation-runner';
 import './knowledge.css';
 
-export interface KnowledgeLibraryProps {
-  projects: readonly SnapshotProject[];
-}
+export type { KnowledgeLibraryProps };
 
 const NOTICES: Readonly<Record<LibraryNotice, string>> = {
   refreshed: '本机目录已更新。',

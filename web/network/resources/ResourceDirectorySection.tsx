@@ -3,23 +3,16 @@
 import { FolderOpen, RefreshCw } from 'lucide-react';
 import { useEffect, useMemo, useRef, useState } from 'react';
 
-import { projectSummaries, resourceDirectoryNodes, type SnapshotProject } from '../../records/knowledge';
+import { projectSummaries, resourceDirectoryNodes } from '../../records/knowledge';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
 import { localTime } from '../knowledge/local-time';
+import type { ResourceDirectoryListProps } from '../../workspace/mounts/mount-props';
 import '../knowledge/knowledge.css';
 import { capabilityText, resourceDirectoryStatusText, workDirectoryText } from './resource-directory-status';
 
-export interface ResourceDirectorySectionProps {
-  /** The snapshot's `resourceDirectory`, read here. */
-  nodes: unknown;
-  refresh: () => void | Promise<unknown>;
-  nodeName: (nodeID: string) => string;
-  localNodeID: string | undefined;
-  projects: readonly SnapshotProject[];
-}
 
-export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID, projects }: ResourceDirectorySectionProps) {
+export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID, projects }: ResourceDirectoryListProps) {
   const [refreshing, setRefreshing] = useState(false);
   const [error, setError] = useState('');
   const mounted = useRef(false);

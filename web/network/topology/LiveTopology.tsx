@@ -2,9 +2,9 @@
 // wires that show the open conversation's transfers and executions, or where new work is routed.
 import { useId, type KeyboardEvent } from 'react';
 
-import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
 import { nodeLabel } from '../../workspace/records/node-name';
+import type { LiveTopologyProps as LiveTopologySlotProps } from '../../workspace/mounts/mount-props';
 import type { NodeTelemetry } from './node-telemetry';
 import {
   drawnPeerIDs,
@@ -17,25 +17,12 @@ import {
   TOPOLOGY_WIDTH,
   topologyWirePath,
   truncateLabel,
-  type ActivityJourney,
   type Wire,
 } from './topology-layout';
 import '../network.css';
 
-export interface LiveTopologyProps {
-  local: Node | null;
-  peers: readonly Node[];
-  journey: ActivityJourney | null;
-  connected: boolean;
-  hasConversation: boolean;
-  targetNodeID: string | null;
-  targetMode: 'preferred' | 'locked';
-  filterNodeID: string | null;
-  selectedNodeID: string | null;
-  telemetryMap: ReadonlyMap<string, NodeTelemetry>;
-  nodeName: (nodeID: string) => string;
-  onSelectNode: (nodeID: string) => void;
-}
+/** The slot's props, with the telemetry the workspace hands on unread typed as this side computes it. */
+export type LiveTopologyProps = Omit<LiveTopologySlotProps, 'telemetryMap'> & { telemetryMap: ReadonlyMap<string, NodeTelemetry> };
 
 const LOCAL_Y = 78;
 const METER_ALERT = 85;

@@ -1,7 +1,8 @@
 // The devices' telemetry as the workspace's inspector reads it, on its own clock.
-import { useEffect, useMemo, useState } from 'react';
+import { useMemo } from 'react';
 
 import type { Node } from '../../records/network';
+import { useNow } from '../../shell/widgets';
 import type { UseNodeTelemetryMap } from '../../workspace/mounts/mount-props';
 import { type NodeStatsInput, type NodeTelemetry, nodeStats } from './node-telemetry';
 
@@ -15,11 +16,7 @@ function snapshotTime(snapshot: unknown): number {
 
 /** This device (with its activity and queue) and every peer, on a five-second clock. */
 export const useInspectorTelemetry: UseNodeTelemetryMap = ({ local, peers, connected, activity, queueSnapshot }) => {
-  const [clock, setClock] = useState(() => Date.now());
-  useEffect(() => {
-    const timer = setInterval(() => setClock(Date.now()), INSPECTOR_CLOCK_MS);
-    return () => clearInterval(timer);
-  }, []);
+  const clock = useNow(true, INSPECTOR_CLOCK_MS);
   const now = Math.max(clock, activity.now || 0, snapshotTime(activity.snapshot));
   return useMemo(() => {
     const map = new Map<string, NodeTelemetry>();

@@ -1,5 +1,6 @@
 // The geometry of the live topology: which devices are drawn, where, and what each wire shows.
 import type { Node } from '../../records/network';
+import type { TopologyJourney } from '../../workspace/mounts/mount-props';
 
 export const TOPOLOGY_WIDTH = 268;
 export const TOPOLOGY_HEIGHT = 156;
@@ -9,12 +10,6 @@ export const WIRE_BEND = 14;
 const MAX_PEERS = 3;
 const PEER_ROWS: Readonly<Record<number, readonly number[]>> = { 1: [78], 2: [44, 112], 3: [28, 78, 128] };
 
-export interface ActivityJourney {
-  devices: { id: string; executing?: boolean }[];
-  connections: { fromNodeID: string; toNodeID: string; state: string; fresh: boolean; counts?: { active?: number } }[];
-  stages: { kind: string; state: string; nodeID?: string | null; fromNodeID?: string | null; toNodeID?: string | null }[];
-  historical?: boolean;
-}
 
 export type WireState = 'failed' | 'active' | 'complete' | 'waiting' | 'target' | 'idle';
 
@@ -39,7 +34,7 @@ export function topologyWirePath(x1: number, y1: number, x2: number, y2: number,
 const ready = (node: Node) => node.online && node.channelReady;
 
 /** Journey devices first, then the routing target, then ready peers, then the rest; three at most. */
-export function drawnPeerIDs(localID: string, peers: readonly Node[], journey: ActivityJourney | null, hasConversation: boolean, targetNodeID: string | null): string[] {
+export function drawnPeerIDs(localID: string, peers: readonly Node[], journey: TopologyJourney | null, hasConversation: boolean, targetNodeID: string | null): string[] {
   const ids: string[] = [];
   const add = (id: string | null | undefined) => {
     if (id && id !== localID && !ids.includes(id) && ids.length < MAX_PEERS) ids.push(id);
@@ -61,7 +56,7 @@ export function localX(peerCount: number): number {
 
 interface WireContext {
   localID: string;
-  journey: ActivityJourney | null;
+  journey: TopologyJourney | null;
   connected: boolean;
   hasConversation: boolean;
   targetNodeID: string | null;
@@ -69,7 +64,7 @@ interface WireContext {
   peerReady: boolean;
 }
 
-function connectionState(connection: ActivityJourney['connections'][number], connected: boolean): { state: WireState; pulsing: boolean } {
+function connectionState(connection: TopologyJourney['connections'][number], connected: boolean): { state: WireState; pulsing: boolean } {
   if (connection.state === 'failed') return { state: 'failed', pulsing: false };
   if (connection.fresh && (connection.counts?.active ?? 0) > 0 && connected) return { state: 'active', pulsing: true };
   if (connection.state === 'complete') return { state: 'complete', pulsing: false };

@@ -5,9 +5,10 @@ import { makeNode, NOW, withQueue, withWorker } from '../test-support/nodes';
 import { LiveTopology, type LiveTopologyProps } from './LiveTopology';
 import { NodeControlCard, type NodeControlCardProps } from './NodeControlCard';
 import { nodeStats } from './node-telemetry';
-import { drawnPeerIDs, peerWires, topologyWirePath, truncateLabel, type ActivityJourney } from './topology-layout';
+import type { TopologyJourney } from '../../workspace/mounts/mount-props';
+import { drawnPeerIDs, peerWires, topologyWirePath, truncateLabel } from './topology-layout';
 
-const journey = (overrides: Partial<ActivityJourney> = {}): ActivityJourney => ({ devices: [], connections: [], stages: [], ...overrides });
+const journey = (overrides: Partial<TopologyJourney> = {}): TopologyJourney => ({ devices: [], connections: [], stages: [], ...overrides });
 
 describe('telemetry', () => {
   it('keeps the 14-character metric of 45 % CPU at 1,234 t/s whole', () => {

@@ -4,7 +4,8 @@ import { afterEach, describe, expect, it } from 'vitest';
 import { resetBridgeForTests, setBridgeForTests } from '../bridge';
 import { i18n } from '../messages';
 import { desktopInfoAnswer, fakeBridge } from '../test-support/fake-bridge';
-import { AboutDialog, desktopVersionText, engineVersionText, SidebarVersion, useDesktopVersion, versionReport } from '.';
+import { desktopVersionText, SidebarVersion, useDesktopVersion } from '.';
+import { AboutDialog, engineVersionText, versionReport } from './AboutDialog';
 
 afterEach(async () => {
   cleanup();

@@ -1,15 +1,6 @@
-// The clock the live pieces run on; tests pass their own.
+// The timers the live pieces run on: the page's clock without its wall time; tests pass their own.
+import { browserClock, type Clock } from '../clock';
 
-export interface Timers {
-  setTimeout(callback: () => void, ms: number): unknown;
-  clearTimeout(handle: unknown): void;
-  setInterval(callback: () => void, ms: number): unknown;
-  clearInterval(handle: unknown): void;
-}
+export type Timers = Omit<Clock, 'now'>;
 
-export const browserTimers: Timers = {
-  setTimeout: (callback, ms) => globalThis.setTimeout(callback, ms),
-  clearTimeout: (handle) => globalThis.clearTimeout(handle as ReturnType<typeof setTimeout>),
-  setInterval: (callback, ms) => globalThis.setInterval(callback, ms),
-  clearInterval: (handle) => globalThis.clearInterval(handle as ReturnType<typeof setInterval>),
-};
+export const browserTimers: Timers = browserClock;

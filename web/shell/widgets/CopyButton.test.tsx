@@ -1,6 +1,8 @@
 import { act, render, screen } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
+import { ClockContext } from '../clock';
+import { manualClock } from '../test-support/manual-clock';
 import { CopyButton } from './CopyButton';
 
 function stubClipboard(writeText?: (text: string) => Promise<void>) {
@@ -25,18 +27,23 @@ describe('CopyButton', () => {
     expect(screen.getByRole('button', { name: 'Copy reply' })).toHaveProperty('disabled', true);
   });
 
-  it('copies, announces it, and returns to idle after two seconds', async () => {
-    vi.useFakeTimers();
+  it('copies, announces it, and returns to idle after two seconds on the page clock', async () => {
+    const clock = manualClock();
     const clipboard = stubClipboard(async () => undefined);
-    render(<CopyButton text="hello" label="Copy reply" />);
+    render(
+      <ClockContext.Provider value={clock}>
+        <CopyButton text="hello" label="Copy reply" />
+      </ClockContext.Provider>,
+    );
     await click();
     expect(clipboard?.writeText).toHaveBeenCalledWith('hello');
     expect(control().getAttribute('data-state')).toBe('copied');
     expect(screen.getByRole('status').textContent).toBe('已复制到剪贴板');
-    await act(async () => vi.advanceTimersByTime(1999));
+    act(() => clock.advance(1999));
     expect(control().getAttribute('data-state')).toBe('copied');
-    await act(async () => vi.advanceTimersByTime(1));
+    act(() => clock.advance(1));
     expect(control().getAttribute('data-state')).toBe('idle');
+    expect(clock.pending()).toBe(0);
   });
 
   it.each([

@@ -1,12 +1,31 @@
 import { Check, Copy, LoaderCircle } from 'lucide-react';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useReducer, useRef } from 'react';
 
+import { useClock } from '../clock';
 import { t } from '../messages';
 import { useKeepInWindow } from './useKeepInWindow';
 
 export type CopyState = 'idle' | 'copying' | 'copied' | 'failed';
 
 export const COPIED_DISPLAY_MS = 2000;
+
+export type CopyEvent = { type: 'reset' } | { type: 'started' } | { type: 'written' } | { type: 'refused' } | { type: 'shown' };
+
+/** "copied" shows for a while and then gives way to "idle"; a copy runs from any state but "copying". */
+export function copyReducer(state: CopyState, event: CopyEvent): CopyState {
+  switch (event.type) {
+    case 'reset':
+      return 'idle';
+    case 'started':
+      return state === 'copying' ? state : 'copying';
+    case 'written':
+      return state === 'copying' ? 'copied' : state;
+    case 'refused':
+      return state === 'copying' ? 'failed' : state;
+    case 'shown':
+      return state === 'copied' ? 'idle' : state;
+  }
+}
 
 export interface CopyButtonProps {
   text: string;
@@ -22,13 +41,14 @@ async function writeClipboard(text: string): Promise<void> {
 }
 
 export function CopyButton({ text, label, className = '', iconOnly = false }: CopyButtonProps) {
-  const [state, setState] = useState<CopyState>('idle');
+  const clock = useClock();
+  const [state, dispatch] = useReducer(copyReducer, 'idle');
   // Raised on every new copy, every change of text and on unmount: a copy that finishes after
   // any of those no longer owns the state.
   const generation = useRef(0);
 
   useEffect(() => {
-    setState('idle');
+    dispatch({ type: 'reset' });
     return () => {
       generation.current += 1;
     };
@@ -36,9 +56,9 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
 
   useEffect(() => {
     if (state !== 'copied') return;
-    const timer = setTimeout(() => setState('idle'), COPIED_DISPLAY_MS);
-    return () => clearTimeout(timer);
-  }, [state]);
+    const timer = clock.setTimeout(() => dispatch({ type: 'shown' }), COPIED_DISPLAY_MS);
+    return () => clock.clearTimeout(timer);
+  }, [state, clock]);
 
   // Only the icon-only control floats its failure note; the other keeps it in the row.
   const feedback = useKeepInWindow<HTMLSpanElement>(iconOnly && state === 'failed');
@@ -49,10 +69,10 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
     if (blank || copying) return;
     generation.current += 1;
     const mine = generation.current;
-    setState('copying');
+    dispatch({ type: 'started' });
     writeClipboard(text).then(
-      () => generation.current === mine && setState('copied'),
-      () => generation.current === mine && setState('failed'),
+      () => generation.current === mine && dispatch({ type: 'written' }),
+      () => generation.current === mine && dispatch({ type: 'refused' }),
     );
   };
 

@@ -35,7 +35,7 @@ export function ExecutionSettings({ data, busy, refresh, nodeName, saveExecution
             policy={policy}
             projects={data.projects}
             models={data.engine.models}
-            actions={{ owner: data.user.owner, busy, saveExecutionPolicy }}
+            actions={{ busy, saveExecutionPolicy }}
           />
         ) : null}
       </section>

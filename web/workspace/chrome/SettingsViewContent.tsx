@@ -84,12 +84,8 @@ export function SettingsViewContent(props: SettingsViewContentProps) {
           {...props.networkActions}
           onEditConcurrency={props.editConcurrency}
           onEditNodeRemark={props.editNodeRemark}
-          conversationsInSidebar
-          hideExecutionPolicy
           network={data.network}
           owner={owner}
-          projects={data.projects}
-          models={data.engine.models}
           executionPolicy={data.executionPolicy}
           busy={busy}
         />

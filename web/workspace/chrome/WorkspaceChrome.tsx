@@ -214,8 +214,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
               transcript: captureKnowledge
                 ? {
                     ...model.transcript,
-                    onCaptureKnowledge: (kind, source) =>
-                      captureKnowledge(kind, { ...source, projectName: source.projectName ?? '', originLabel: source.originLabel ?? '' }),
+                    onCaptureKnowledge: captureKnowledge,
                   }
                 : model.transcript,
               composer: model.composer,

@@ -19,14 +19,8 @@ import type { HistoryActions } from '../history/use-history-actions';
 import type { HistorySearchMatch } from '../search/history-search';
 import type { TranscriptPaneProps } from '../transcript/TranscriptPane';
 import type { WorkspaceDialogs } from '../operations/use-workspace-dialogs';
+import type { WorkspaceScopes } from '../operations/workspace-scope';
 import type { InspectorTab, WorkspaceView } from '../view/workspace-view';
-
-export interface WorkspaceScopes {
-  identity: string;
-  drafts: string;
-  onboarding: string;
-  attention: string;
-}
 
 export interface WorkspaceModel {
   data: Bootstrap;

@@ -3,6 +3,7 @@
 // text selection) so that nothing folds away under the reader.
 import { type RefObject, useEffect, useReducer, useRef, useState } from 'react';
 
+import { type Clock, useClock } from '../../shell/clock';
 import { usePageVisible } from '../../shell/page-visibility';
 import { prefersReducedMotion } from '../../shell/view-transition';
 import type { ActivitySummaryRecord } from './activity-summary';
@@ -33,17 +34,7 @@ export function activityPhaseReducer(state: ActivityPhaseState, action: Activity
   return next.phase === state.phase && next.folding === state.folding && next.archivedNow === state.archivedNow ? state : next;
 }
 
-export interface PhaseClock {
-  now: () => number;
-  setTimeout: (work: () => void, delay: number) => unknown;
-  clearTimeout: (timer: unknown) => void;
-}
-
-export const browserClock: PhaseClock = {
-  now: () => Date.now(),
-  setTimeout: (work, delay) => window.setTimeout(work, delay),
-  clearTimeout: (timer) => window.clearTimeout(timer as number),
-};
+export type PhaseClock = Pick<Clock, 'now' | 'setTimeout' | 'clearTimeout'>;
 
 interface Confirmation {
   key: string;
@@ -72,8 +63,10 @@ export function useActivityPhase(
   expanded: boolean,
   processID: string,
   sectionRef: RefObject<HTMLElement | null>,
-  clock: PhaseClock = browserClock,
+  ownClock?: PhaseClock,
 ): ActivityPhaseState {
+  const pageClock = useClock();
+  const clock = ownClock ?? pageClock;
   const visible = usePageVisible();
   const maySettle = summary.tone === 'settled' && journey.canSettle;
   const forced = journey.historical || !live;

@@ -4,7 +4,8 @@ import { useEffect, useRef, useState } from 'react';
 
 import { usePageVisible } from '../../shell/page-visibility';
 import { prefersReducedMotion } from '../../shell/view-transition';
-import { browserClock, type PhaseClock } from './activity-phase';
+import { useClock } from '../../shell/clock';
+import type { PhaseClock } from './activity-phase';
 import type { Journey } from './journey';
 import { type FileTransfer, growingTransfers } from './transfers';
 
@@ -18,7 +19,9 @@ function transfersSignature(transfers: readonly FileTransfer[]): string {
   return transfers.map((each) => `${each.key}|${each.bytes}|${each.state}|${each.fresh}`).join('\n');
 }
 
-export function useTransferPulses(journey: Journey, transfers: readonly FileTransfer[], live: boolean, clock: PhaseClock = browserClock): Pulses {
+export function useTransferPulses(journey: Journey, transfers: readonly FileTransfer[], live: boolean, ownClock?: PhaseClock): Pulses {
+  const pageClock = useClock();
+  const clock = ownClock ?? pageClock;
   const visible = usePageVisible();
   const reduced = prefersReducedMotion();
   const ready = live && !journey.historical && visible && !reduced;

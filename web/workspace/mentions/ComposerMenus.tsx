@@ -4,6 +4,7 @@ import { BookOpen, File, Folder, LayoutTemplate, Slash, Sparkles, X } from 'luci
 import type { ReactNode } from 'react';
 
 import type { Node } from '../../records/network';
+import { useClock } from '../../shell/clock';
 import { t } from '../../shell/messages';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { nodeLabel } from '../records/node-name';
@@ -132,7 +133,8 @@ function KnowledgeMenu({ menus }: { menus: Menus }) {
 
 function DeviceOption({ node, index, menus, connected }: { node: Node; index: number; menus: Menus; connected: boolean }) {
   const { NodeAvatar, nodePresence } = useWorkspaceMounts();
-  const presence = nodePresence?.(node, Date.now(), connected);
+  const now = useClock().now();
+  const presence = nodePresence?.(node, now, connected);
   const freshness = presence ? deviceFreshnessText(presence) : '';
   const label = presence ? `${nodeLabel(node)}，${presence.summary}` : nodeLabel(node);
   return (

@@ -1,16 +1,10 @@
 // What a knowledge capture is given: the conversation it comes from and the text to keep.
+import type { KnowledgeCaptureSource, KnowledgeKind } from '../../records/knowledge';
 import type { ConversationItem } from '../records/conversation-items';
 
-export type CaptureKind = 'memory' | 'skill';
-
-export interface KnowledgeCaptureSource {
-  conversationTitle: string;
-  conversationID: string;
-  projectID: string | null;
-  projectName: string | null;
-  originLabel?: string;
-  excerpt: string;
-}
+/** What is kept: a project Wiki memory or a Skill draft. */
+export type CaptureKind = KnowledgeKind;
+export type { KnowledgeCaptureSource };
 
 export type CaptureKnowledge = (kind: CaptureKind, source: KnowledgeCaptureSource) => void;
 
@@ -26,7 +20,7 @@ export function captureSource(item: ConversationItem, projects: readonly object[
     conversationTitle: item.title,
     conversationID: item.localTask?.id ?? item.remote?.id ?? item.brainTask?.id ?? '',
     projectID,
-    projectName: typeof project?.name === 'string' ? project.name : null,
+    projectName: typeof project?.name === 'string' ? project.name : '',
     ...(originLabel ? { originLabel } : {}),
     excerpt,
   };

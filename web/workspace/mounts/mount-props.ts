@@ -4,12 +4,13 @@
 import type { ReactNode } from 'react';
 
 import type { Bootstrap, EngineModel, ExecutionPolicy } from '../../records/bootstrap';
+import type { KnowledgeCaptureSource, KnowledgeKind } from '../../records/knowledge';
 import type { NetworkSnapshot, Node } from '../../records/network';
 import type { TransferRoute, TransferSnapshot } from '../../records/task-files';
 import type { AttachmentEntry } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeNameOf } from '../records/node-name';
-import type { NetworkActions, NodeProfile } from '../requests/network-actions';
+import type { NodeProfile } from '../requests/network-actions';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import type { WorkspaceView } from '../view/workspace-view';
 
@@ -200,12 +201,14 @@ export type UseNodeActivity = (identity: string, enabled: boolean) => NodeActivi
 export type NodeLoadOf = (node: Node, now: number, connected: boolean) => { cpu: number | null; label: string };
 
 export interface NodeActivityPanelProps {
-  layout: 'rail';
+  layout?: 'rail';
   identity: string;
   owner: boolean;
   connected: boolean;
-  activity: NodeActivityState;
-  network: NetworkSnapshot;
+  /** A `useNodeActivity` result; when given the panel polls nothing itself. */
+  activity?: NodeActivityState;
+  network: Pick<NetworkSnapshot, 'local' | 'paired'>;
+  /** The attention controller's items; only their `key` is read. */
   attentionItems: readonly AttentionItem[];
   view: WorkspaceView;
   openConnections: () => void;
@@ -213,53 +216,53 @@ export interface NodeActivityPanelProps {
   openKnowledge: () => void;
   openAttention: () => void;
   openDevices: () => void;
-  topSlot: ReactNode;
-  bottomSlot: ReactNode;
+  topSlot?: ReactNode;
+  bottomSlot?: ReactNode;
 }
 
-export interface DevicesPageProps extends NetworkActions {
-  onEditConcurrency: () => void;
-  onEditNodeRemark: (nodeID: string) => void;
-  conversationsInSidebar: true;
-  hideExecutionPolicy: true;
+export interface DevicesPageProps {
   network: NetworkSnapshot;
   owner: boolean;
-  projects: readonly ProjectRecord[];
-  models: readonly EngineModel[];
-  executionPolicy: ExecutionPolicy;
+  executionPolicy: Pick<ExecutionPolicy, 'maxConcurrent'>;
   busy: boolean;
+  onEditConcurrency: () => void;
+  onRequestPairing: (nodeID: string) => unknown;
+  onConfirmPairing: (pairingID: string) => unknown;
+  onCancelPairing: (pairingID: string) => unknown;
+  /** Opens the confirmation; the revoke is sent only from there. */
+  onRevokeTrust: (nodeID: string) => void;
+  onEditNodeRemark: (nodeID: string) => void;
 }
 
+/** Where a diagnosis leads: "queue" opens the queue dialog, any other value shows that view. */
+export type DiagnosticsDestination = 'network' | 'models' | 'execution' | 'queue';
+
 export interface ConnectionDiagnosticsPageProps {
-  data: Bootstrap;
+  data: Pick<Bootstrap, 'network' | 'engine' | 'executionPolicy' | 'projects' | 'defaultModel' | 'user'>;
   connected: boolean;
   queue: NodeQueueSnapshot | null;
-  /** The device to diagnose first: its id, or "local". */
-  initialNodeID: string;
+  /** The device to diagnose first: its id, or "local" (the default). */
+  initialNodeID?: string | null;
   refresh: () => Promise<unknown>;
-  /** "queue" opens the queue dialog; any other value shows that workspace view. */
-  navigate: (view: WorkspaceView | 'queue') => void;
+  navigate: (destination: DiagnosticsDestination) => void;
 }
 
 export interface ExecutionPolicySettingsProps {
   policy: ExecutionPolicy;
   projects: readonly ProjectRecord[];
-  models: readonly EngineModel[];
-  actions: {
-    owner: boolean;
-    busy: boolean;
-    saveExecutionPolicy: (policy: Record<string, unknown>) => Promise<boolean>;
-  };
+  models: readonly Pick<EngineModel, 'id' | 'name' | 'reasoningEfforts'>[];
+  actions: { busy: boolean; saveExecutionPolicy: (fields: Record<string, unknown>) => unknown };
 }
 
 export interface ConcurrencySettingsProps {
-  policy: ExecutionPolicy;
+  policy: Pick<ExecutionPolicy, 'maxConcurrent'>;
   onChanged: () => void;
 }
 
 export interface ResourceDirectoryListProps {
+  /** The snapshot's `resourceDirectory`, read by the list. */
   nodes: unknown;
-  refresh: () => Promise<unknown>;
+  refresh: () => void | Promise<unknown>;
   nodeName: NodeNameOf;
   localNodeID: string | undefined;
   projects: readonly ProjectRecord[];
@@ -304,20 +307,7 @@ export interface KnowledgeLibraryProps {
   projects: readonly ProjectRecord[];
 }
 
-export type KnowledgeKind = 'memory' | 'skill';
-
-export interface KnowledgeCaptureSource {
-  conversationTitle: string;
-  conversationID: string;
-  projectID: string | null;
-  projectName: string;
-  originLabel: string;
-  excerpt: string;
-  noteKind?: string;
-  noteID?: string;
-  sourceRevision?: string;
-  sourceQuote?: string;
-}
+export type { KnowledgeCaptureSource, KnowledgeKind };
 
 /** The knowledge library's category rules, which the context panel's memory editor follows. */
 export interface KnowledgeCategoryRules {

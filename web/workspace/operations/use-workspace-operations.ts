@@ -1,77 +1,42 @@
 // The operations the workspace hands to its parts: navigation between the conversation and the
 // settings views, the dialog slot, the attention targets, the inspector and the model set-up road.
 // Later pages fill the views and dialogs these open.
-import { type Dispatch, type RefObject, type SetStateAction, useMemo, useRef } from 'react';
+import { useMemo, useRef } from 'react';
 
 import { t } from '../../shell/messages';
 import { runViewTransition } from '../../shell/view-transition';
-import type { ApplyRequest } from '../drafts/draft-edits';
-import type { ContextReference } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
-import type { RailState } from '../layout/use-workspace-layout';
 import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from '../requests/network-actions';
+import type { BusyGate } from '../requests/use-perform';
+import type { WorkspaceNavigation } from './use-workspace-navigation';
 import type { WorkspaceOperations } from './workspace-operations';
 import { announceFindFocus } from '../view/find-focus';
-import type { InspectorTab, ModelIssue, SettingsView, WorkspaceDialog, WorkspaceView } from '../view/workspace-view';
+import type { ModelIssue, SettingsView } from '../view/workspace-view';
 
 export const UNKNOWN_ATTENTION_TARGET_TEXT = '该通知对应的任务暂未出现在当前列表，请刷新待办。';
 
-type Setter<T> = Dispatch<SetStateAction<T>>;
-
-export interface WorkspaceNavigation {
-  setView: Setter<WorkspaceView>;
-  setDialog: Setter<WorkspaceDialog | null>;
-  setDrawerOpen: Setter<boolean>;
-  setAttentionReturnKey: Setter<string | null>;
-  setInspectorTab: Setter<InspectorTab>;
-  setFindBarOpen: Setter<boolean>;
-  setRailState: Setter<RailState>;
-}
-
 export interface WorkspaceOperationsInput {
-  perform: WorkspaceOperations['perform'];
-  selectConversation: (item: ConversationItem | null) => void;
-  focusComposer: () => void;
+  nav: Pick<WorkspaceNavigation, 'selection' | 'view' | 'layout' | 'dialogs' | 'search' | 'selectConversation' | 'focusComposer'>;
+  gate: Pick<BusyGate, 'perform' | 'setError' | 'setNotice'>;
   items: readonly ConversationItem[];
-  railState: RailState;
-  /** State setters of the workspace; stable for its whole life. */
-  navigation: WorkspaceNavigation;
-  setError: (text: string) => void;
-  setNotice: (text: string) => void;
-  currentSelection: () => string | null;
-  setSelectedKey: (key: string | null) => void;
-  headingRef: RefObject<HTMLHeadingElement | null>;
-  /** The conversation the user left to set up a model ("new" for the new conversation). */
-  modelSetupReturn: { current: string | null };
-  applyToComposer: (request: ApplyRequest) => boolean;
-  quoteDiff: (text: string) => void;
-  addReference: (reference: ContextReference, text?: string) => boolean;
+  /** Text the other parts put into the shown draft. */
+  composer: Pick<WorkspaceOperations, 'applyToComposer' | 'quoteDiff' | 'addReference'>;
   networkActions: NetworkActions;
   /** Where the attention view stood, for coming back to it. */
   attentionReturn?: Pick<AttentionReturn, 'markReturn' | 'rememberItem'>;
 }
 
-export function useWorkspaceOperations({
-  perform,
-  selectConversation,
-  focusComposer,
-  items,
-  railState,
-  navigation,
-  setError,
-  setNotice,
-  currentSelection,
-  setSelectedKey,
-  headingRef,
-  modelSetupReturn,
-  applyToComposer,
-  quoteDiff,
-  addReference,
-  networkActions,
-  attentionReturn,
-}: WorkspaceOperationsInput): WorkspaceOperations {
-  const { setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState } = navigation;
+export function useWorkspaceOperations({ nav, gate, items, composer, networkActions, attentionReturn }: WorkspaceOperationsInput): WorkspaceOperations {
+  const { perform, setError, setNotice } = gate;
+  const { selectConversation, focusComposer } = nav;
+  const { currentSelection, setSelectedKey } = nav.selection;
+  const { setView, setAttentionReturnKey, modelSetupReturn } = nav.view;
+  const headingRef = nav.view.refs.heading;
+  const { setDrawerOpen, setInspectorTab, setRailState, railState } = nav.layout;
+  const { setDialog } = nav.dialogs;
+  const { openFind } = nav.search;
+  const { applyToComposer, quoteDiff, addReference } = composer;
   // Read when a target opens: the operations (a context every part reads) stay the same object
   // while the list changes, so a streamed chunk does not reach every consumer.
   const currentItems = useRef(items);
@@ -116,7 +81,7 @@ export function useWorkspaceOperations({
       },
       openFindBar: () => {
         if (currentSelection() === null) return;
-        setFindBarOpen(true);
+        openFind();
         announceFindFocus();
       },
       openInspectorTab: (tab) => {
@@ -141,5 +106,5 @@ export function useWorkspaceOperations({
       addReference,
       networkActions,
     };
-  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, setFindBarOpen, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
+  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, openFind, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
 }

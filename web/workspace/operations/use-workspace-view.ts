@@ -1,7 +1,7 @@
 // Which view the centre column shows and what belongs to it: the way back to the attention view or
 // to the conversation left to set up a model, the diagnostics target, and the header's inline
 // rename of the selected conversation.
-import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { type Dispatch, type RefObject, type SetStateAction, useCallback, useEffect, useLayoutEffect, useMemo, useRef, useState } from 'react';
 
 import { apiRequest } from '../../shell/api';
 import { playEntrance } from '../../shell/view-transition';
@@ -74,6 +74,9 @@ export function useWorkspaceView({ selected, perform }: WorkspaceViewInput): Wor
     [selected, perform],
   );
 
+  const cancel = useCallback(() => setRenaming(null), []);
+  const rename = useMemo(() => ({ renaming, start: () => selected && setRenaming(selected.title), commit, cancel }), [renaming, selected, commit, cancel]);
+
   return {
     view,
     setView,
@@ -83,7 +86,7 @@ export function useWorkspaceView({ selected, perform }: WorkspaceViewInput): Wor
     setAttentionReturnKey,
     diagnosticsTarget,
     setDiagnosticsTarget,
-    rename: { renaming, start: () => selected && setRenaming(selected.title), commit, cancel: () => setRenaming(null) },
+    rename,
     refs: { heading, settings },
   };
 }

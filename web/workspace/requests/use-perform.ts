@@ -1,6 +1,6 @@
 // The busy gate: one write at a time, and the snapshot refreshed after each. The lock is a ref so
 // that a second click in the same tick is refused before any render.
-import { useCallback, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 
 import { t, translateServiceText } from '../../shell/messages';
 import { withTimeLimit } from '../../shell/time-limit';
@@ -25,11 +25,20 @@ export interface BusyGate {
   isLocked: () => boolean;
 }
 
+/** `mounted` tells whether the gate's owner is still shown; by default the gate's own component. */
 export function usePerform(
   refresh: () => Promise<unknown>,
-  mounted: { current: boolean },
+  mountedRef?: { current: boolean },
   refreshWaitLimit = REFRESH_WAIT_LIMIT_MS,
 ): BusyGate {
+  const ownMounted = useRef(true);
+  useEffect(() => {
+    ownMounted.current = true;
+    return () => {
+      ownMounted.current = false;
+    };
+  }, []);
+  const mounted = mountedRef ?? ownMounted;
   const lock = useRef(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');

@@ -12,26 +12,25 @@ import type { DraftStoreHandle } from '../drafts/use-draft-store';
 import type { ConversationItem } from '../records/conversation-items';
 import { deliverMessage, sendAllowed } from './send-message';
 import type { StopPhase } from './stop-control';
+import type { BusyGate } from './use-perform';
 
 export interface SendMessageInput {
-  draftStore: DraftStoreHandle;
+  drafts: DraftStoreHandle;
   draftKey: string;
-  selected: ConversationItem | undefined;
-  selectedKey: string | null;
-  user: User;
-  localNodeID: string | undefined;
-  executionPolicy: Pick<ExecutionPolicy, 'approvalMode'>;
-  stopPhase: StopPhase | null;
-  canWrite: boolean;
-  queueEntryState: string | undefined;
-  isLocked: () => boolean;
-  perform: (action: () => Promise<unknown>) => Promise<boolean>;
-  currentSelection: () => string | null;
-  selectKey: (key: string) => void;
+  /** The conversation written to, and the synchronous mirror read once the answer arrives. */
+  conversation: {
+    selected: ConversationItem | undefined;
+    selectedKey: string | null;
+    currentSelection: () => string | null;
+    /** Shows the conversation a first message created. */
+    selectKey: (key: string) => void;
+  };
+  sender: { user: User; localNodeID: string | undefined; executionPolicy: Pick<ExecutionPolicy, 'approvalMode'> };
+  access: { canWrite: boolean; queueEntryState: string | undefined; stopPhase: StopPhase | null };
+  gate: Pick<BusyGate, 'isLocked' | 'perform'>;
   pollNodeQueue: () => void;
-  /** Whether the draft may go out without a usable model, and whether it may run elsewhere instead. */
-  modelGuide: (draft: ConversationDraft) => { required: boolean; canSchedule: boolean };
-  openModelGuide: () => void;
+  /** Whether the draft may go out without a usable model, whether it may run elsewhere instead, and the dialog that says so. */
+  guide: { of: (draft: ConversationDraft) => { required: boolean; canSchedule: boolean }; open: () => void };
 }
 
 export interface SendOptions {
@@ -49,35 +48,35 @@ export function useSendMessage(input: SendMessageInput): { sendMessage: SendMess
 
   const sendMessage = useCallback<SendMessage>(async (event, options) => {
     event?.preventDefault();
-    const now = latest.current;
-    const { draftStore, draftKey, selected } = now;
+    const { drafts: draftStore, draftKey, conversation, sender, access, gate, guide: modelGuide } = latest.current;
+    const { selected } = conversation;
     const current = draftStore.readDraft(draftKey);
     const allowed = sendAllowed({
       textBlank: current.text.trim() === '',
-      busy: now.isLocked(),
-      stopPhase: now.stopPhase,
-      canWrite: now.canWrite,
-      overLimit: draftLength(current, now.selectedKey !== null).overLimit,
+      busy: gate.isLocked(),
+      stopPhase: access.stopPhase,
+      canWrite: access.canWrite,
+      overLimit: draftLength(current, conversation.selectedKey !== null).overLimit,
       needsReadyAttachments: !selected || Boolean(selected.workflow),
       attachmentsReady: attachmentsReady(current.files),
     });
     if (!allowed) return;
-    const guide = now.modelGuide(current);
+    const guide = modelGuide.of(current);
     if (guide.required && !(options?.schedule && guide.canSchedule)) {
-      now.openModelGuide();
+      modelGuide.open();
       return;
     }
     const { choices } = draftStore;
-    const approvalMode = choices.approvalChoice === 'default' ? String(now.executionPolicy.approvalMode ?? 'ask') : choices.approvalChoice;
+    const approvalMode = choices.approvalChoice === 'default' ? String(sender.executionPolicy.approvalMode ?? 'ask') : choices.approvalChoice;
     const target = current.routing.kind === 'workflow' ? current.routing.target : ({ mode: 'automatic' } as const);
-    await now.perform(() =>
+    await gate.perform(() =>
       deliverMessage(
         { api: apiRequest, translate: (text) => t(text) },
         {
           draftKey,
           subject: selected,
-          user: now.user,
-          localNodeID: now.localNodeID,
+          user: sender.user,
+          localNodeID: sender.localNodeID,
           choices: {
             projectID: choices.projectID,
             model: choices.model,
@@ -86,15 +85,15 @@ export function useSendMessage(input: SendMessageInput): { sendMessage: SendMess
             criteria: choices.criteria,
             target,
           },
-          queueEntryState: now.queueEntryState,
+          queueEntryState: access.queueEntryState,
           readDraft: () => draftStore.readDraft(draftKey),
           storeDraft: (next) => draftStore.storeDraft(draftKey, next),
           resetDraftAfterSend: draftStore.resetAfterSend,
           clearComposedParts: draftStore.clearComposedParts,
-          currentSelection: now.currentSelection,
-          selectConversation: now.selectKey,
+          currentSelection: conversation.currentSelection,
+          selectConversation: conversation.selectKey,
           followLatest: () => setSent((count) => count + 1),
-          pollNodeQueue: now.pollNodeQueue,
+          pollNodeQueue: latest.current.pollNodeQueue,
         },
       ),
     );

@@ -4,6 +4,7 @@
 import { useCallback, useEffect, useReducer } from 'react';
 
 import { apiRequest } from '../../shell/api';
+import { type Clock, useClock } from '../../shell/clock';
 import { t } from '../../shell/messages';
 import type { ConversationSubject, Viewer } from './conversation-access';
 import { WRITE_TIMEOUT_MS } from './send-message';
@@ -37,15 +38,7 @@ export function stopReducer(state: StopState, event: StopEvent): StopState {
   }
 }
 
-export interface StopClock {
-  setTimeout: (run: () => void, milliseconds: number) => unknown;
-  clearTimeout: (handle: unknown) => void;
-}
-
-const realClock: StopClock = {
-  setTimeout: (run, milliseconds) => setTimeout(run, milliseconds),
-  clearTimeout: (handle) => clearTimeout(handle as ReturnType<typeof setTimeout>),
-};
+export type StopClock = Pick<Clock, 'setTimeout' | 'clearTimeout'>;
 
 export interface StopControlInput {
   subject: ConversationSubject | undefined;
@@ -64,7 +57,9 @@ export interface StopControlState {
   stop: () => Promise<void>;
 }
 
-export function useStopControl({ subject, user, busy, isLocked, perform, setError, api = apiRequest, clock = realClock }: StopControlInput): StopControlState {
+export function useStopControl({ subject, user, busy, isLocked, perform, setError, api = apiRequest, clock: ownClock }: StopControlInput): StopControlState {
+  const pageClock = useClock();
+  const clock = ownClock ?? pageClock;
   const control = stopControlOf(subject, user);
   const [state, dispatch] = useReducer(stopReducer, noStop);
   const phase = stopPhaseOf(control, state);

@@ -87,7 +87,7 @@ export const WorkflowOverview = memoLocalised(function WorkflowOverview(props: W
                         conversationTitle: value.title,
                         conversationID: value.id,
                         projectID: value.projectID,
-                        projectName: projectName(data, value.projectID),
+                        projectName: projectName(data, value.projectID) ?? '',
                         ...(several ? { originLabel: step.title } : {}),
                         excerpt: summary,
                       })

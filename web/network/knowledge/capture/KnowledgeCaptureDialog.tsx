@@ -6,13 +6,12 @@ import { useEffect, useId, useMemo, useState, type FormEvent } from 'react';
 import {
   projectSummaries,
   type KnowledgeCaptureSource,
-  type KnowledgeEntry,
   type KnowledgeKind,
   type ProjectSummary,
-  type SnapshotProject,
 } from '../../../records/knowledge';
 import { t } from '../../../shell/messages';
 import { Button, CopyButton, Field, Modal } from '../../../shell/widgets';
+import type { KnowledgeCaptureDialogProps } from '../../../workspace/mounts/mount-props';
 import { CATEGORY_PATH_MAX, defaultKnowledgeCategory, isKnowledgeCategoryPath, knowledgeLimits } from '../category-paths';
 import { knowledgeFailureText, loadKnowledgeCatalog, saveMemory, saveSkillDraft } from '../knowledge-requests';
 import '../knowledge.css';
@@ -20,13 +19,7 @@ import { captureDraft, type CaptureDraft } from './capture-draft';
 import { ScopeSelect } from '../dialogs/ScopeSelect';
 import { skillPreview } from './skill-markdown';
 
-export interface KnowledgeCaptureDialogProps {
-  source: KnowledgeCaptureSource;
-  initialKind: KnowledgeKind;
-  projects: readonly SnapshotProject[];
-  onSaved: (entry: KnowledgeEntry) => void;
-  close: () => void;
-}
+export type { KnowledgeCaptureDialogProps };
 
 /** The source with its project kept only when this workspace knows it. */
 export function captureSourceFor(source: KnowledgeCaptureSource, projects: readonly ProjectSummary[]): KnowledgeCaptureSource {

@@ -5,42 +5,31 @@ import { type ReactNode, useLayoutEffect, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
-import type { ConversationDraft } from '../drafts/draft-model';
-import { NEW_DRAFT_KEY } from '../drafts/draft-model';
-import type { DraftPatch } from '../drafts/draft-edits';
+import { type ConversationDraft, NEW_DRAFT_KEY } from '../drafts/draft-model';
 import { type DraftStoreHandle, useStoredDraft } from '../drafts/use-draft-store';
 import { nodeLabel } from '../records/node-name';
 import type { SendMessage } from '../requests/use-send-message';
-import type { WorkspaceDialog } from '../view/workspace-view';
-import { ComposerSettingsDialog } from './ComposerSettingsDialog';
-import { ModelChoices, NewConversationChoices } from './ComposerChoices';
-import type { ModelGuide } from './model-guide';
-import type { ModelIssue } from './model-issue';
-import { ModelGuideDialog } from './ModelGuideDialog';
-import { ModelNote } from './ModelNote';
-import { RoutingChip } from './RoutingChip';
-import { draftTarget, workStaysHere } from './routing';
-import type { RoutingOperations } from './use-routing';
+import type { WorkspaceNavigation } from '../operations/use-workspace-navigation';
+import type { WorkspaceOperations } from '../operations/workspace-operations';
+import { ComposerSettingsDialog } from '../pickers/ComposerSettingsDialog';
+import { ModelChoices, NewConversationChoices } from '../pickers/ComposerChoices';
+import type { ModelGuide } from '../pickers/model-guide';
+import { ModelGuideDialog } from '../pickers/ModelGuideDialog';
+import { ModelNote } from '../pickers/ModelNote';
+import { RoutingChip } from '../pickers/RoutingChip';
+import { draftTarget, workStaysHere } from '../pickers/routing';
+import type { ComposerWrites } from './use-composer-writes';
 
 export interface ComposerChoicesInput {
   data: Bootstrap;
   peers: readonly Node[];
-  selected: boolean;
-  /** Changes with every selection of a conversation: the conversation settings close. */
-  selection: number;
-  canWrite: boolean;
-  busy: boolean;
   drafts: DraftStoreHandle;
-  routing: RoutingOperations;
+  writes: Pick<ComposerWrites, 'draftKey' | 'routing' | 'editDraft'>;
+  nav: Pick<WorkspaceNavigation, 'selection' | 'dialogs' | 'focusComposer'>;
+  busy: boolean;
+  canWrite: boolean;
   guideOf: (draft: ConversationDraft) => ModelGuide;
-  draftKey: string;
-  editDraft: (patch: DraftPatch) => void;
-  dialog: WorkspaceDialog | null;
-  setDialog: (dialog: WorkspaceDialog | null) => void;
-  openFolder: () => void;
-  openModelSetup: (issue: ModelIssue) => void;
-  manageModels: (() => void) | undefined;
-  focusComposer: () => void;
+  operations: Pick<WorkspaceOperations, 'openModelSetup'>;
   sendMessage: SendMessage;
 }
 
@@ -63,7 +52,8 @@ export function targetLabel(draft: Pick<ConversationDraft, 'routing'>, known: re
 }
 
 function SettingsDialog({ input, known, close }: { input: ComposerChoicesInput; known: readonly Node[]; close: () => void }) {
-  const { drafts, data, routing } = input;
+  const { drafts, data } = input;
+  const { routing } = input.writes;
   const draft = useStoredDraft(drafts, NEW_DRAFT_KEY);
   const target = draftTarget(draft.routing);
   const label = targetLabel(draft, known);
@@ -88,25 +78,28 @@ function SettingsDialog({ input, known, close }: { input: ComposerChoicesInput; 
 
 export function useComposerChoices(input: ComposerChoicesInput): ComposerChoicesView {
   const [settingsOpen, setSettingsOpen] = useState(false);
-  useLayoutEffect(() => setSettingsOpen(false), [input.selection]);
-  const { data, drafts, guideOf, busy } = input;
+  const { data, drafts, guideOf, busy, nav, writes } = input;
+  // Every selection of a conversation closes the conversation settings.
+  useLayoutEffect(() => setSettingsOpen(false), [nav.selection.generation]);
+  const selected = nav.selection.selectedKey !== null;
+  const { dialog, setDialog } = nav.dialogs;
   const owner = data.user.owner;
   const localNodeID = data.network.local?.id;
   const known = data.network.local ? [data.network.local, ...input.peers] : input.peers;
-  const settingsShown = settingsOpen && !input.selected;
+  const settingsShown = settingsOpen && !selected;
   const closeSettings = () => {
     setSettingsOpen(false);
-    input.focusComposer();
+    nav.focusComposer();
   };
   const modelPickers = {
     engine: data.engine,
     owner,
-    setup: input.openModelSetup,
-    manage: input.manageModels,
+    setup: input.operations.openModelSetup,
+    manage: owner ? () => nav.dialogs.setModelConnections({ onboarding: false }) : undefined,
   };
 
   const choices = (draft: ConversationDraft): ReactNode => {
-    if (input.selected) {
+    if (selected) {
       const guide = guideOf(draft);
       if (!guide.continuing) return null;
       return (
@@ -115,8 +108,8 @@ export function useComposerChoices(input: ComposerChoicesInput): ComposerChoices
           model={guide.modelInUse}
           level={draft.reasoningEffort ?? null}
           disabled={busy || !input.canWrite || guide.waitingForTask}
-          chooseModel={(model) => input.editDraft({ model })}
-          chooseLevel={(reasoningEffort) => input.editDraft({ reasoningEffort })}
+          chooseModel={(model) => writes.editDraft({ model })}
+          chooseLevel={(reasoningEffort) => writes.editDraft({ reasoningEffort })}
         />
       );
     }
@@ -127,7 +120,7 @@ export function useComposerChoices(input: ComposerChoicesInput): ComposerChoices
           projects: data.projects.map((project) => ({ id: String(project.id ?? ''), name: String(project.name ?? '') })),
           value: drafts.choices.projectID,
           choose: (projectID) => drafts.updateChoices({ projectID }),
-          addFolder: input.openFolder,
+          addFolder: () => setDialog('folder'),
         }}
         models={{
           ...modelPickers,
@@ -145,7 +138,7 @@ export function useComposerChoices(input: ComposerChoicesInput): ComposerChoices
 
   const targetChip = (draft: ConversationDraft): ReactNode => {
     const target = draftTarget(draft.routing);
-    if (input.selected || !owner || target.mode === 'automatic') return null;
+    if (selected || !owner || target.mode === 'automatic') return null;
     return (
       <RoutingChip
         mode={target.mode}
@@ -154,18 +147,18 @@ export function useComposerChoices(input: ComposerChoicesInput): ComposerChoices
         disabled={busy}
         openSettings={() => setSettingsOpen(true)}
         clear={() => {
-          input.routing.setTargetMode(null);
-          input.focusComposer();
+          writes.routing.setTargetMode(null);
+          nav.focusComposer();
         }}
       />
     );
   };
 
   const closeGuide = () => {
-    input.setDialog(null);
-    input.focusComposer();
+    setDialog(null);
+    nav.focusComposer();
   };
-  const guide = input.dialog === 'model-guide' ? guideOf(drafts.readDraft(input.draftKey)) : null;
+  const guide = dialog === 'model-guide' ? guideOf(drafts.readDraft(writes.draftKey)) : null;
   const dialogs = (
     <>
       {settingsShown ? <SettingsDialog input={input} known={known} close={closeSettings} /> : null}
@@ -177,18 +170,18 @@ export function useComposerChoices(input: ComposerChoicesInput): ComposerChoices
           busy={busy}
           close={closeGuide}
           schedule={() => {
-            input.setDialog(null);
+            setDialog(null);
             void input.sendMessage(undefined, { schedule: true });
           }}
           chooseModel={() => {
-            input.setDialog(null);
+            setDialog(null);
             requestAnimationFrame(() => {
               const trigger = document.querySelector<HTMLButtonElement>('.conversation-composer .model-picker-trigger');
               trigger?.focus();
               trigger?.click();
             });
           }}
-          setup={input.openModelSetup}
+          setup={input.operations.openModelSetup}
         />
       ) : null}
     </>

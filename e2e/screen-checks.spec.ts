@@ -1,0 +1,21 @@
+// The screen checks themselves, on tiny pages of their own: a select is flagged while it keeps the
+// platform's combo box or has lost its chevron, and passes in the page's own face.
+import { expect, test } from '@playwright/test';
+
+import { screenFindings } from './screen-checks';
+
+const chevron = `url("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0 0 10 6'%3E%3Cpath d='M1 1l4 4 4-4' stroke='%23000'/%3E%3C/svg%3E")`;
+
+test('a select is flagged with the platform face or without its chevron, and passes in the page face', async ({ page }) => {
+  const facesOf = async (style: string) => {
+    await page.setContent(`<style>select { ${style} }</style><select aria-label="folder"><option>tarnwey-web</option></select>`);
+    return (await screenFindings(page)).defaultFaces;
+  };
+  const own = `background-color: #fff; border: 1px solid #888; border-radius: 7px; padding: 4px 28px 4px 8px;`;
+  expect(await facesOf('')).toContainEqual(expect.stringContaining("the platform's combo box"));
+  // The page's colours on a select that keeps its native appearance: the desktop toolkit still
+  // draws its own combo box over them.
+  expect(await facesOf(own)).toEqual([expect.stringContaining("the platform's combo box")]);
+  expect(await facesOf(`${own} appearance: none;`)).toEqual([expect.stringContaining('no chevron')]);
+  expect(await facesOf(`${own} appearance: none; background-image: ${chevron}; background-repeat: no-repeat;`)).toEqual([]);
+});

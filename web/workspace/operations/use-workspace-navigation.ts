@@ -1,0 +1,126 @@
+// Where the user is in the workspace: the selected conversation, the centre view, the layout, the
+// dialogs and the search shown in the conversation, with the moves that change several of them at
+// once (a selection closes the rename, the find bar, the drawer and the last write's texts).
+import { type RefObject, useCallback, useRef } from 'react';
+
+import { type WorkspaceLayoutState, useWorkspaceLayout } from '../layout/use-workspace-layout';
+import type { ConversationItem } from '../records/conversation-items';
+import type { BusyGate } from '../requests/use-perform';
+import type { HistorySearchMatch } from '../search/history-search';
+import { type SearchFocus, useSearchFocus } from './search-focus';
+import { type Selection, useSelection } from './use-selection';
+import { type WorkspaceDialogs, useWorkspaceDialogs } from './use-workspace-dialogs';
+import { type WorkspaceViewState, useWorkspaceView } from './use-workspace-view';
+import type { SettingsView } from '../view/workspace-view';
+
+export const CONVERSATION_SEARCH_SELECTOR = '#conversation-history-sidebar input[type="search"]';
+
+export interface WorkspaceNavigation {
+  selection: Selection;
+  view: WorkspaceViewState;
+  layout: WorkspaceLayoutState;
+  dialogs: WorkspaceDialogs;
+  search: SearchFocus;
+  textareaRef: RefObject<HTMLTextAreaElement | null>;
+  selectConversation: (item: ConversationItem | null) => void;
+  /** Selects a key no item may have yet (a conversation just created) and shows the conversation. */
+  selectKey: (key: string) => void;
+  openFromHistory: (item: ConversationItem, match: HistorySearchMatch | null) => void;
+  focusComposer: () => void;
+  /** Shows the conversation and closes the narrow drawer. */
+  showConversation: () => void;
+  /** Shows the history with its search box focused and its text selected. */
+  focusConversationSearch: () => void;
+  /** A diagnosis's link: the queue dialog, or a settings view (the diagnostics of a device). */
+  navigateDiagnostics: (target: 'queue' | SettingsView, nodeID?: string | null) => void;
+}
+
+export function useWorkspaceNavigation(items: readonly ConversationItem[], gate: Pick<BusyGate, 'perform' | 'setError' | 'setNotice'>): WorkspaceNavigation {
+  const { perform, setError, setNotice } = gate;
+  const vanished = useRef<() => void>(() => undefined);
+  const selection = useSelection(items, () => vanished.current());
+  const view = useWorkspaceView({ selected: selection.selected, perform });
+  const layout = useWorkspaceLayout();
+  const dialogs = useWorkspaceDialogs();
+  const search = useSearchFocus();
+  const textareaRef = useRef<HTMLTextAreaElement>(null);
+
+  const { setSelectedKey } = selection;
+  const { showChat, setAttentionReturnKey } = view;
+  const { cancel: cancelRename } = view.rename;
+  const { setDrawerOpen, setHistoryCollapsed, narrow } = layout;
+  const { selected: searchSelected, openedFromHistory } = search;
+  const selectConversation = useCallback(
+    (item: ConversationItem | null) => {
+      setAttentionReturnKey(null);
+      searchSelected();
+      setSelectedKey(item?.key ?? null);
+      cancelRename();
+      showChat();
+      setError('');
+      setNotice('');
+      setDrawerOpen(false);
+    },
+    [setAttentionReturnKey, searchSelected, setSelectedKey, cancelRename, showChat, setError, setNotice, setDrawerOpen],
+  );
+  vanished.current = () => selectConversation(null);
+  const selectKey = useCallback(
+    (key: string) => {
+      setSelectedKey(key);
+      showChat();
+    },
+    [setSelectedKey, showChat],
+  );
+  const openFromHistory = useCallback(
+    (item: ConversationItem, match: HistorySearchMatch | null) => {
+      selectConversation(item);
+      openedFromHistory(match);
+    },
+    [selectConversation, openedFromHistory],
+  );
+  const showConversation = useCallback(() => {
+    showChat();
+    setDrawerOpen(false);
+  }, [showChat, setDrawerOpen]);
+  const focusComposer = useCallback(() => {
+    showConversation();
+    requestAnimationFrame(() => textareaRef.current?.focus());
+  }, [showConversation]);
+  const focusConversationSearch = useCallback(() => {
+    showChat();
+    setHistoryCollapsed(false);
+    if (narrow) setDrawerOpen(true);
+    requestAnimationFrame(() => {
+      const box = document.querySelector<HTMLInputElement>(CONVERSATION_SEARCH_SELECTOR);
+      box?.focus();
+      box?.select();
+    });
+  }, [showChat, setHistoryCollapsed, narrow, setDrawerOpen]);
+
+  const { setDialog } = dialogs;
+  const { setView, setDiagnosticsTarget } = view;
+  const navigateDiagnostics = useCallback<WorkspaceNavigation['navigateDiagnostics']>(
+    (target, nodeID) => {
+      if (target === 'queue') return setDialog('queue');
+      if (target === 'diagnostics') setDiagnosticsTarget(nodeID ?? null);
+      setView(target);
+    },
+    [setDialog, setDiagnosticsTarget, setView],
+  );
+
+  return {
+    selection,
+    view,
+    layout,
+    dialogs,
+    search,
+    textareaRef,
+    selectConversation,
+    selectKey,
+    openFromHistory,
+    focusComposer,
+    showConversation,
+    focusConversationSearch,
+    navigateDiagnostics,
+  };
+}
