@@ -1,6 +1,6 @@
 // A reply holding a 5,000 × 12 table (about 600 KB): opening its conversation, the longest task of
-// the page's thread from the click until every row is drawn, against the same reply with a table of
-// 100 rows (one chunk) in one run. The five-second reload runs as usual; its tasks fall in the
+// the page's thread from the click until every row is drawn, beside the same at 1,000 rows and
+// against the same reply with a table of 100 rows (drawn whole, in one parse on the page) in one run. The five-second reload runs as usual; its tasks fall in the
 // window too and are counted with the rest.
 //
 // Absolute times are reported, never asserted; the target is no single task over 200 ms. The ratio
@@ -65,8 +65,9 @@ const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
 try {
   const large = await measure(browser, root, 5_000);
+  const middle = await measure(browser, root, 1_000);
   const small = await measure(browser, root, 100);
-  for (const run of [large, small]) {
+  for (const run of [large, middle, small]) {
     console.log(
       `${run.rows} rows: drawn ${run.drawnAfter} ms after the click, main thread ${run.mainThread.toFixed(0)} ms, ` +
         `${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms (target under 200 ms)`,

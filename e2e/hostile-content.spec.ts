@@ -47,7 +47,7 @@ async function openConversation(page: Page) {
 const streamReply = (page: Page, text: string) =>
   page.request.post('/api/test/task-message', { headers: mark, data: { taskID: task.id, message: { id: 'msg-reply', text } } });
 
-test('a plain load makes the content security policy report nothing', async ({ page }) => {
+test('a plain load, and opening the model views, make the content security policy report nothing', async ({ page }) => {
   await page.addInitScript(() => {
     const seen: string[] = [];
     (window as unknown as { violations: string[] }).violations = seen;
@@ -57,6 +57,10 @@ test('a plain load makes the content security policy report nothing', async ({ p
   expect(reply?.headers()['content-security-policy']).toMatch(/script-src 'self'/);
   await expect(page.getByRole('button', { name: `${task.title} · ` })).toBeVisible();
   await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+  expect(await page.evaluate(() => (window as unknown as { violations: string[] }).violations)).toEqual([]);
+  // The schema library loads with the model views: opening one makes no report either.
+  await page.getByRole('button', { name: '模型连接' }).click();
+  await expect(page.getByRole('dialog', { name: '模型连接' })).toBeVisible();
   expect(await page.evaluate(() => (window as unknown as { violations: string[] }).violations)).toEqual([]);
 
   // The listener does see a violation: an inline script the policy refuses is reported.
@@ -83,7 +87,9 @@ test('a deeply nested reply streamed into the open conversation is drawn as text
 // The reply is in the records when the page loads (a test message body is kept small): opening the
 // conversation draws it.
 const columns = Array.from({ length: 12 }, (_, column) => `c${column + 1}`);
-const ROWS = 1_200;
+const ROWS = 5_000;
+// The rows one task may draw (the page's chunk of a long table).
+const ROWS_A_TASK = 100;
 const tableRows = Array.from({ length: ROWS }, (_, row) => `| ${columns.map((column) => `${column}r${row + 1}`).join(' | ')} |`);
 const tableReply = {
   id: 'msg-table',
@@ -94,18 +100,42 @@ const tableReply = {
   truncated: false,
 };
 
+// Runs in the page before its scripts: the body rows of the table reply each task adds (a mutation
+// observer's callback runs once after each task that changed the page), and the long tasks.
+function watchTableDrawing() {
+  const drawing = { rowsByTask: [] as number[], longTasks: [] as number[] };
+  (window as unknown as { tableDrawing: typeof drawing }).tableDrawing = drawing;
+  new PerformanceObserver((list) => drawing.longTasks.push(...list.getEntries().map((entry) => Math.round(entry.duration)))).observe({ type: 'longtask' });
+  // A row group added whole, or rows added to one (the element itself counts for `closest`).
+  const inTable = (node: Node): node is Element => node instanceof Element && node.closest('[data-message-id="msg-table"] tbody') !== null;
+  new MutationObserver((records) => {
+    let rows = 0;
+    for (const record of records) {
+      for (const node of record.addedNodes) {
+        if (!inTable(node)) continue;
+        rows += node.tagName === 'TR' ? 1 : node.querySelectorAll('tr').length;
+      }
+    }
+    if (rows > 0) drawing.rowsByTask.push(rows);
+  }).observe(document, { childList: true, subtree: true });
+}
+
 test.describe('a reply with a large table', () => {
+  // Drawing 5,000 rows a chunk a frame takes minutes on a machine loaded several times over.
+  test.describe.configure({ timeout: 360_000 });
   test.use({
     scenario: { seed: 'empty', users: [ann], records: { tasks: [{ ...task, state: 'review', messages: [...task.messages, tableReply] }] } },
   });
 
-  // Drawn a chunk of rows per task. How long those tasks take (at 5,000 rows) is measured by the
-  // benchmark bench/web-large-table.mjs: on a shared machine a time limit here would fail by chance.
-  test('is drawn in full as one scrollable table, the rest of the reply after it', async ({ page }) => {
+  // How long each task takes is measured by the benchmark bench/web-large-table.mjs, which reports
+  // the longest: on a shared machine a time limit here would fail by chance. This test holds what
+  // keeps every task short: the rows are parsed off the page's thread and drawn a chunk a task.
+  test('is parsed off the page and drawn a chunk a task, in full, as one scrollable table', async ({ page }, testInfo) => {
+    await page.addInitScript(watchTableDrawing);
     await page.goto('/');
     await page.getByRole('button', { name: `${task.title} · ` }).click();
     const drawn = page.locator('[data-message-id="msg-table"] .markdown-table');
-    await expect(drawn.locator('tbody tr')).toHaveCount(ROWS, { timeout: 150_000 });
+    await expect(drawn.locator('tbody tr')).toHaveCount(ROWS, { timeout: 330_000 });
     await expect(drawn).toHaveCount(1);
     await expect(drawn).toHaveAttribute('role', 'region');
     await expect(drawn).toHaveAttribute('tabindex', '0');
@@ -114,5 +144,17 @@ test.describe('a reply with a large table', () => {
     await expect(drawn.locator('tbody tr').last()).toHaveText(columns.map((column) => `${column}r${ROWS}`).join(''));
     await expect(page.locator('[data-message-id="msg-table"]')).toContainText('End of the table.');
     await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
+
+    const drawing = await page.evaluate(() => (window as unknown as { tableDrawing: { rowsByTask: number[]; longTasks: number[] } }).tableDrawing);
+    expect(drawing.rowsByTask.reduce((sum, rows) => sum + rows, 0)).toBe(ROWS);
+    expect(Math.max(...drawing.rowsByTask)).toBeLessThanOrEqual(ROWS_A_TASK);
+    expect(drawing.rowsByTask.length).toBeGreaterThanOrEqual(ROWS / ROWS_A_TASK);
+    // The rows were parsed by the table-rows worker, not on the page's thread.
+    const scripts = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
+    expect(scripts.some((name) => /\/table-rows\.worker-[\w-]+\.js$/.test(name))).toBe(true);
+    // The later rows keep the widths the first took.
+    await expect(drawn.locator('table')).toHaveClass(/markdown-table-fixed/);
+    await expect(drawn.locator('col')).toHaveCount(12);
+    testInfo.annotations.push({ type: 'long tasks (ms)', description: drawing.longTasks.join(', ') || 'none' });
   });
 });

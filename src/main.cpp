@@ -17,6 +17,7 @@
 #include "platform/child_process.h"
 #include "platform/firewall_host.h"
 #include "platform/known_folders.h"
+#include "platform/process_control.h"
 #include "platform/single_instance.h"
 #include "platform/standard_output.h"
 
@@ -79,6 +80,7 @@ int start_desktop(std::vector<std::string> arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  platform::reap_children_left_by_restart();
   std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
   const ProgramMode mode = select_program_mode(arguments);
   if (std::holds_alternative<UsageError>(mode)) return exit_usage;

@@ -16,6 +16,15 @@ const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
 // The PDF viewer and the engine's display layer load together, only with the first PDF.
 const pdfPreview = /[\\/](web[\\/]files[\\/]pdf-page-viewer[\\/]|node_modules[\\/]pdfjs-dist[\\/])/;
 
+// The markdown parser's entity decoder has a build for browsers that decodes through the document,
+// which a worker does not have: workers take its plain build.
+const workerEntityDecoder = {
+  name: 'worker-entity-decoder',
+  enforce: 'pre' as const,
+  resolveId: (source: string) =>
+    source === 'decode-named-character-reference' ? inWeb('../node_modules/decode-named-character-reference/index.js') : null,
+};
+
 export default defineConfig(({ command }) => ({
   root: webRoot,
   base: '/',
@@ -23,6 +32,7 @@ export default defineConfig(({ command }) => ({
   // and the development server leave it out and choose per test.
   define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
   plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js')), soundClips()],
+  worker: { plugins: () => [workerEntityDecoder] },
   build: {
     outDir: inWeb('../dist'),
     emptyOutDir: true,

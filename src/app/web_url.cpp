@@ -133,7 +133,7 @@ std::expected<WebUrl, std::string> parse_web_url(std::string_view text) {
 
   take_fragment_and_query(tail);
   url.path = std::string(tail);
-  if (url.special && url.path.empty()) url.path = "/";
+  if (url.special && url.path.empty()) url.path.push_back('/');
   return url;
 }
 

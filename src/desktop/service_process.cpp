@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "common/time_left.h"
 #include "common/try.h"
 
 namespace tarnwey {
@@ -86,7 +87,7 @@ std::expected<platform::ExitStatus, std::error_code> stop_runtime(ServiceProcess
   const auto& timings = service.timings();
   const auto deadline = timings.now() + timings.grace;
   while (true) {
-    const auto left = std::chrono::duration_cast<milliseconds>(deadline - timings.now());
+    const auto left = milliseconds_left(deadline, timings.now());
     if (left <= milliseconds(0)) break;
     ended = process->wait_for(std::min(left, timings.poll));
     if (!ended) return std::unexpected(ended.error());

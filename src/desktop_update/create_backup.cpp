@@ -64,8 +64,7 @@ class ProgressReporter {
     last_ = settings_.now();
   }
   void report_when_due() {
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(settings_.now() - last_);
-    if (elapsed >= settings_.report_interval) report();
+    if (settings_.now() - last_ >= settings_.report_interval) report();
   }
 
  private:

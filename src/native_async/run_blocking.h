@@ -16,7 +16,12 @@ namespace detail {
 template <class Work, class Result = std::invoke_result_t<Work&>>
 asio::awaitable<std::optional<Result>> run_work(Work work) {
   try {
+    // g++ 12 reports the inactive error member of a std::expected result as maybe uninitialised
+    // when the optional is moved into the coroutine's return slot (a known false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     co_return std::optional<Result>(work());
+#pragma GCC diagnostic pop
   } catch (...) {
     co_return std::nullopt;
   }

@@ -43,7 +43,12 @@ bool toast_registration_matches(const std::optional<std::filesystem::path>& exec
                                 const std::optional<std::string>& local_server_command,
                                 const std::optional<std::string>& custom_activator) {
   if (!executable || !local_server_command || !custom_activator) return false;
-  const std::string expected = "\"" + executable->string() + "\" " + std::string(toast_activated_switch);
+  // Appended piece by piece: g++ 12 takes a literal put before a string for an overlapping copy
+  // (-Wrestrict).
+  std::string expected = "\"";
+  expected += executable->string();
+  expected += "\" ";
+  expected += toast_activated_switch;
   const bool server_matches = equal_folding_ascii_case(*local_server_command, expected);
   const bool activator_matches = equal_folding_ascii_case(*custom_activator, toast_activator_class_id);
   return server_matches && activator_matches;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "common/time_left.h"
+
 namespace tarnwey::platform {
 
 std::expected<std::optional<ExitStatus>, std::error_code> wait_until(ChildProcess& child,
@@ -9,8 +11,7 @@ std::expected<std::optional<ExitStatus>, std::error_code> wait_until(ChildProces
                                                                      const SteadyClock& now,
                                                                      std::chrono::milliseconds recheck) {
   while (true) {
-    // Rounded up: a part of a millisecond left is still time left, not a passed deadline.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now());
+    const auto left = milliseconds_left(deadline, now());
     // At the deadline the child is still asked once, without waiting.
     auto ended = child.wait_for(std::clamp(left, std::chrono::milliseconds(0), recheck));
     if (!ended || *ended || left <= std::chrono::milliseconds(0)) return ended;

@@ -23,4 +23,11 @@ class ProcessControl {
 
 std::shared_ptr<ProcessControl> make_process_control();
 
+// A restart keeps the process id, so the children of the image before it (the web engine's
+// helpers, which end once their peer is gone) become children of the new image, which never
+// started them and so never waits for them. Call this first at start, before this program starts
+// any process: after a restart it reaps exactly those children as they end, and never a child
+// of its own that another part waits for. Otherwise it does nothing.
+void reap_children_left_by_restart();
+
 }  // namespace tarnwey::platform

@@ -21,6 +21,24 @@ if (skip || !fixtureInstallation || !existsSync(join(fixtureInstallation, 'Tarnw
   process.exit(77);
 }
 
+// The ended, unreaped children of `pid`, each as "<pid> <name>".
+function zombieChildren(pid) {
+  const zombies = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    let stat;
+    try {
+      stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      continue; // ended and reaped meanwhile
+    }
+    const close = stat.lastIndexOf(')');
+    const [state, parent] = stat.slice(close + 2).split(' ');
+    if (state === 'Z' && Number(parent) === pid) zombies.push(`${entry} ${stat.slice(stat.indexOf('(') + 1, close)}`);
+  }
+  return zombies;
+}
+
 const PHASE_ORDER = ['preparing', 'stopping', 'backing_up', 'installing'];
 const sealedInstaller = '/memfd:tarnwey-installer (deleted)';
 
@@ -318,6 +336,19 @@ describe('a failed install after the service closed restarts the program in plac
     assert.equal(now.desktopPID, first.pid);
     assert.equal(beforeRestart.desktopPID, first.pid);
     assert.notEqual(now.backendPID, beforeRestart.backendPID);
+  });
+
+  test('the restarted image reaps the children the old one left', async () => {
+    assert.ok(restarted, 'no restarted program');
+    // The old image's web engine helpers end once the restart closed their connections; they
+    // are children of the same process id, and none may stay a zombie of the new image.
+    let zombies = zombieChildren(first.pid);
+    const deadline = Date.now() + 60000;
+    while (zombies.length > 0 && Date.now() < deadline) {
+      await wait(100);
+      zombies = zombieChildren(first.pid);
+    }
+    assert.deepEqual(zombies, []);
   });
 
   test('a second start hands over to the restarted program', async () => {

@@ -174,7 +174,7 @@ TEST(StopRuntime, TheGracePeriodIsMeasuredOnTheInjectedClock) {
 class ChildOnASimulatedClock final : public platform::ChildProcess {
  public:
   // How far the clock moves on a wait of `limit`: all of it, or less when a wait wakes early.
-  explicit ChildOnASimulatedClock(std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance,
+  explicit ChildOnASimulatedClock(std::function<std::chrono::steady_clock::duration(std::chrono::milliseconds)> advance,
                                   bool dies_on_kill = true)
       : advance_(std::move(advance)), dies_on_kill_(dies_on_kill) {}
 
@@ -196,7 +196,7 @@ class ChildOnASimulatedClock final : public platform::ChildProcess {
   int kills = 0;
 
  private:
-  std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance_;
+  std::function<std::chrono::steady_clock::duration(std::chrono::milliseconds)> advance_;
   bool dies_on_kill_;
   std::chrono::steady_clock::time_point clock_{std::chrono::hours(1)};
 };
@@ -204,11 +204,16 @@ class ChildOnASimulatedClock final : public platform::ChildProcess {
 TEST(StopRuntime, TheKillComesExactlyWhenTheRealGracePeriodHasPassedOnTheClock) {
   struct Case {
     const char* name;
-    std::function<std::chrono::milliseconds(std::chrono::milliseconds)> advance;
+    std::function<std::chrono::steady_clock::duration(std::chrono::milliseconds)> advance;
   } cases[] = {
       {"every wait runs its full length", [](std::chrono::milliseconds limit) { return limit; }},
       {"waits wake early", [](std::chrono::milliseconds limit) { return std::min(limit, 30ms); }},
       {"waits wake at odd moments", [](std::chrono::milliseconds limit) { return std::min(limit, 70ms); }},
+      // Part of a millisecond is left at the last poll: still time to wait, not a passed limit.
+      {"waits wake half a millisecond early",
+       [](std::chrono::milliseconds limit) {
+         return limit > 0ms ? std::chrono::steady_clock::duration(limit - 500us) : std::chrono::steady_clock::duration(0);
+       }},
   };
   for (auto& c : cases) {
     auto owned = std::make_unique<ChildOnASimulatedClock>(c.advance);

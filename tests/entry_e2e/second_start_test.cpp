@@ -22,7 +22,9 @@ std::optional<pid_t> wait_for_running_pid(InstalledProgram& program, const fs::p
   return (*record)["desktopPID"].get<pid_t>();
 }
 
-TEST(SecondStart, HandsOverToTheRunningInstanceAndAKilledOneIsReplaced) {
+// Two starts per test: a test of three full starts of the sanitised program outlasted ctest's
+// limit on a loaded machine.
+TEST(SecondStart, HandsOverToTheRunningInstance) {
   TestInstallation installation(true);
 
   InstalledProgram first(installation, installation.root() / "data-first");
@@ -32,23 +34,30 @@ TEST(SecondStart, HandsOverToTheRunningInstanceAndAKilledOneIsReplaced) {
   ASSERT_EQ(services.size(), 1u);
 
   // The later start ends as soon as the running instance has taken it over; the limit only
-  // keeps a hang from stalling the suite.
+  // keeps a hang from stalling the suite (loading the program alone can take 20 s).
   InstalledProgram second(installation, installation.root() / "data-second");
   ASSERT_GT(second.pid(), 0);
-  EXPECT_EQ(second.wait(20s), 0);
+  EXPECT_EQ(second.wait(testing::program_hang_limit), 0);
   EXPECT_FALSE(fs::exists(installation.root() / "data-second")) << "the second start ran the set-up";
   EXPECT_EQ(installation.service_processes(), services);
   EXPECT_FALSE(first.wait(0ms)) << "the running instance ended";
+}
 
+TEST(SecondStart, AKilledInstanceIsReplaced) {
+  TestInstallation installation(true);
+
+  InstalledProgram first(installation, installation.root() / "data-first");
+  ASSERT_GT(first.pid(), 0);
+  ASSERT_EQ(wait_for_running_pid(first, installation.root() / "data-first"), first.pid());
   ::kill(first.pid(), SIGKILL);
-  first.wait(10s);
+  first.wait(testing::program_hang_limit);
 
-  InstalledProgram third(installation, installation.root() / "data-third");
-  ASSERT_GT(third.pid(), 0);
-  EXPECT_EQ(wait_for_running_pid(third, installation.root() / "data-third"), third.pid())
+  InstalledProgram replacement(installation, installation.root() / "data-replacement");
+  ASSERT_GT(replacement.pid(), 0);
+  EXPECT_EQ(wait_for_running_pid(replacement, installation.root() / "data-replacement"), replacement.pid())
       << "the start after a killed instance did not become the running instance";
-  ::kill(third.pid(), SIGTERM);
-  EXPECT_EQ(third.wait(30s), 0);
+  ::kill(replacement.pid(), SIGTERM);
+  EXPECT_EQ(replacement.wait(testing::program_hang_limit), 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ TEST(DesktopExecutable, ADataDirectoryThatIsNotAbsoluteEndsWith101WithoutDialogO
     InstalledProgram program(installation, value, {}, errors);
     ASSERT_GT(program.pid(), 0);
     // A dialog would hold the program open; it must end by itself.
-    EXPECT_EQ(program.wait(60s), 101) << '"' << value << '"';
+    EXPECT_EQ(program.wait(testing::program_hang_limit), 101) << '"' << value << '"';
     // No dialog told the user, so standard error does.
     EXPECT_NE(testing::read_file(errors).find("TARNWEY_DATA_DIR 必须是绝对路径\n"), std::string::npos)
         << '"' << value << '"';
@@ -82,13 +82,12 @@ TEST(DesktopExecutable, StartFailuresShowTheDialogWithNoServiceLeft) {
     }
     InstalledProgram program(installation, data_dir.string());
     ASSERT_GT(program.pid(), 0);
-    // The failure is known at once; the limit only keeps a hang from stalling the suite, and is
-    // generous because a loaded machine takes long to start the sanitised program.
-    ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", 90s)) << c.name;
+    // The failure is known at once; the limit only keeps a hang from stalling the suite.
+    ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", testing::program_hang_limit)) << c.name;
     EXPECT_FALSE(program.wait(0ms)) << c.name << ": the dialog holds the program until it is closed";
     EXPECT_TRUE(installation.service_processes().empty()) << c.name;
     press_return_in(windows_titled(program.pid(), "启动失败").front());
-    EXPECT_EQ(program.wait(30s), 101) << c.name;
+    EXPECT_EQ(program.wait(testing::program_hang_limit), 101) << c.name;
   }
 }
 
@@ -106,25 +105,30 @@ TEST(DesktopExecutable, ARunningProgramRecordsThePairAndLeavesNothingBehindAtExi
   EXPECT_EQ(installation.service_processes(), std::vector<pid_t>{(*record)["backendPID"].get<pid_t>()});
 
   ::kill(program.pid(), SIGTERM);  // the system asks the program to end: an ordinary exit
-  EXPECT_EQ(program.wait(30s), 0);
+  EXPECT_EQ(program.wait(testing::program_hang_limit), 0);
   EXPECT_FALSE(std::filesystem::exists(record_path));
   EXPECT_TRUE(installation.service_processes().empty());
 }
 
-TEST(DesktopExecutable, ArgumentsThatAreNoExactSwitchStartTheDesktop) {
-  // Windows starts the program with "-ToastActivated" for a click on a toast; switches in other
-  // letter case are no switches. Each starts the desktop, which writes its runtime record.
-  const std::vector<std::vector<std::string>> starts = {
-      {"-ToastActivated"}, {"--LAN-FIREWALL-INSPECT"}, {"--lan-firewall-Remove", "--silent"}, {"--help", "x"}};
-  for (const auto& arguments : starts) {
-    TestInstallation installation(true);
-    InstalledProgram program(installation, installation.data_dir().string(), arguments);
-    ASSERT_GT(program.pid(), 0);
-    EXPECT_TRUE(testing::wait_for_runtime_record(program, installation.data_dir())) << arguments.front();
-    ::kill(program.pid(), SIGTERM);
-    EXPECT_EQ(program.wait(30s), 0) << arguments.front();
-  }
+// Windows starts the program with "-ToastActivated" for a click on a toast; switches in other
+// letter case are no switches. Each starts the desktop, which writes its runtime record. One
+// start per test: four full starts in a row outlast ctest's limit on a loaded machine.
+class ArgumentsThatAreNoExactSwitch : public ::testing::TestWithParam<std::vector<std::string>> {};
+
+TEST_P(ArgumentsThatAreNoExactSwitch, StartTheDesktop) {
+  TestInstallation installation(true);
+  InstalledProgram program(installation, installation.data_dir().string(), GetParam());
+  ASSERT_GT(program.pid(), 0);
+  EXPECT_TRUE(testing::wait_for_runtime_record(program, installation.data_dir()));
+  ::kill(program.pid(), SIGTERM);
+  EXPECT_EQ(program.wait(testing::program_hang_limit), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(DesktopExecutable, ArgumentsThatAreNoExactSwitch,
+                         ::testing::Values(std::vector<std::string>{"-ToastActivated"},
+                                           std::vector<std::string>{"--LAN-FIREWALL-INSPECT"},
+                                           std::vector<std::string>{"--lan-firewall-Remove", "--silent"},
+                                           std::vector<std::string>{"--help", "x"}));
 
 }  // namespace
 }  // namespace tarnwey

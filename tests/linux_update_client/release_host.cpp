@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "common/base64.h"
+#include "common/time_left.h"
 #include "platform/https_client.h"
 
 extern char** environ;
@@ -49,7 +50,7 @@ ReleaseHost::ReleaseHost() {
   std::string line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (line.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = milliseconds_left(deadline, std::chrono::steady_clock::now());
     pollfd ready{output[0], POLLIN, 0};
     if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) break;
     char buffer[512];

@@ -127,7 +127,7 @@ InstalledProgram::InstalledProgram(const TestInstallation& installation, const s
 InstalledProgram::~InstalledProgram() {
   if (pid_ > 0 && !status_) {
     ::kill(pid_, SIGKILL);
-    wait(10s);
+    wait(program_hang_limit);
   }
 }
 
@@ -148,7 +148,7 @@ std::optional<int> InstalledProgram::wait(std::chrono::milliseconds limit) {
 
 std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program, const std::filesystem::path& data_dir) {
   const auto record_path = data_dir / "desktop-runtime.json";
-  const auto deadline = std::chrono::steady_clock::now() + 60s;
+  const auto deadline = std::chrono::steady_clock::now() + program_hang_limit;
   while (std::chrono::steady_clock::now() < deadline && !program.wait(100ms)) {
     if (!std::filesystem::exists(record_path)) continue;
     if (auto record = parse_strict_json(read_file(record_path))) return *record;

@@ -49,6 +49,12 @@ int zombie_children();
 // Whether `pid` names a process that still runs (a zombie counts as ended).
 bool process_runs(pid_t pid);
 
+// How long a test waits for the installed program to reach a state it must reach (its runtime
+// record, its exit, a dialog): a guard against a hang, never a measure of speed. On a loaded
+// machine the sanitised program takes up to 20 s merely to load and exit, and several times that
+// to start, so a shorter bound fails by chance. Each test still ends within ctest's limit.
+inline constexpr std::chrono::seconds program_hang_limit{120};
+
 // The installation's executable, started in the installation's folder with our environment
 // except for its data directory and the installation's own runtime folder: the private runtime
 // folder gives the installation its own single-instance name, so tests (and a program the
@@ -75,7 +81,7 @@ class InstalledProgram {
 };
 
 // The runtime record the program writes into `data_dir`, once it is there and whole; none when
-// the program ends first or a minute passes.
+// the program ends first or `program_hang_limit` passes.
 std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program, const std::filesystem::path& data_dir);
 
 }  // namespace tarnwey::testing

@@ -36,7 +36,7 @@ std::optional<PerfectHash> try_key(const std::vector<std::string>& paths, std::u
   PerfectHash result;
   result.k1 = k1;
   result.displacements.assign(bucket_count, {0, 0});
-  result.slot_of.assign(n, 0);
+  result.slot_of.resize(n);
   std::vector<bool> taken(n, false);
   std::vector<std::size_t> trial;
   for (const std::size_t bucket : order) {

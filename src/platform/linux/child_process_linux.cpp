@@ -21,6 +21,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/time_left.h"
 #include "common/try.h"
 #include "common/unique_fd.h"
 #include "platform/linux/process_tree.h"
@@ -115,7 +116,7 @@ class LinuxChild final : public ChildProcess {
     while (true) {
       auto status = reap();
       if (!status || *status) return status;
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = milliseconds_left(deadline, std::chrono::steady_clock::now());
       if (left <= std::chrono::milliseconds(0)) return std::optional<ExitStatus>();
       if (pidfd_) {
         pollfd ready{pidfd_.get(), POLLIN, 0};
@@ -196,7 +197,7 @@ std::expected<pid_t, std::error_code> read_supervisor_report(int control) {
   std::size_t got = 0;
   const auto deadline = std::chrono::steady_clock::now() + supervisor_report_limit;
   while (got < sizeof report) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = milliseconds_left(deadline, std::chrono::steady_clock::now());
     if (left <= std::chrono::milliseconds(0)) return std::unexpected(std::make_error_code(std::errc::timed_out));
     pollfd ready{control, POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(left.count()));

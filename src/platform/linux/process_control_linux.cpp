@@ -17,10 +17,14 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
+#include <glib.h>
+
 #include "common/unique_fd.h"
+#include "platform/linux/process_tree.h"
 #include "platform/process_control.h"
 
 extern char** environ;
@@ -119,6 +123,30 @@ std::string start_installer(int installer) {
   return {};
 }
 
+// Set by a restart to the process id it keeps: the new image finds its own id there, where a
+// marker that a user set or that leaked from an earlier start names another process or none.
+constexpr std::string_view restart_marker = "TARNWEY_RESTARTED_PROCESS";
+
+// This process's environment with the marker of a restart added (any earlier one dropped): passed
+// to execve, since setting a variable while other threads may read the environment is unsafe.
+std::vector<std::string> environment_marked_as_restart() {
+  std::vector<std::string> entries;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    const bool earlier_marker = text.starts_with(restart_marker) && text.substr(restart_marker.size()).starts_with('=');
+    if (!earlier_marker) entries.emplace_back(text);
+  }
+  entries.push_back(std::string(restart_marker) + "=" + std::to_string(::getpid()));
+  return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  for (auto& text : texts) pointers.push_back(text.data());
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
 std::filesystem::path running_image() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -139,9 +167,9 @@ class LinuxProcessControl final : public ProcessControl {
     if (candidates.empty()) return "the program's own path is unknown";
     std::vector<std::string> texts = own_arguments();
     if (texts.empty()) texts.push_back(candidates.front().string());
-    std::vector<char*> arguments;
-    for (auto& text : texts) arguments.push_back(text.data());
-    arguments.push_back(nullptr);
+    const std::vector<char*> arguments = pointers_to(texts);
+    std::vector<std::string> environment_texts = environment_marked_as_restart();
+    const std::vector<char*> environment = pointers_to(environment_texts);
     close_everything_above_standard_streams_on_exec();
     // execve keeps the calling thread's mask; the new image must start with none blocked.
     sigset_t none, previous;
@@ -149,7 +177,7 @@ class LinuxProcessControl final : public ProcessControl {
     ::pthread_sigmask(SIG_SETMASK, &none, &previous);
     std::string failures;
     for (const auto& program : candidates) {
-      ::execv(program.c_str(), arguments.data());
+      ::execve(program.c_str(), arguments.data(), environment.data());
       failures += (failures.empty() ? "" : "; ") + program.string() + ": " + error_text(errno);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
@@ -170,5 +198,18 @@ class LinuxProcessControl final : public ProcessControl {
 }  // namespace
 
 std::shared_ptr<ProcessControl> make_process_control() { return std::make_shared<LinuxProcessControl>(); }
+
+void reap_children_left_by_restart() {
+  const char* marker = std::getenv(std::string(restart_marker).c_str());
+  const bool restarted = marker != nullptr && std::string_view(marker) == std::to_string(::getpid());
+  // Still the only thread: the marker goes before anything could pass it on to a child.
+  ::unsetenv(std::string(restart_marker).c_str());
+  if (!restarted) return;
+  // Nothing has been started yet, so every child is one the old image left. GLib's child watch
+  // waits for exactly the id it is given (never any child), in the main loop, and reaps it.
+  for (const pid_t child : children_of(::getpid())) {
+    g_child_watch_add(child, [](GPid, gint, gpointer) {}, nullptr);
+  }
+}
 
 }  // namespace tarnwey::platform

@@ -69,4 +69,12 @@ std::vector<pid_t> descendants_of(pid_t root) {
   return found;
 }
 
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : all_processes()) {
+    if (entry.parent == parent) found.push_back(entry.pid);
+  }
+  return found;
+}
+
 }  // namespace tarnwey::platform

@@ -23,6 +23,7 @@
 #include <optional>
 #include <thread>
 
+#include "common/time_left.h"
 #include "common/unique_fd.h"
 #include "platform/linux/runtime_folder.h"
 #include "platform/second_start_message.h"
@@ -62,7 +63,7 @@ bool peer_is_this_user(int fd) {
 // Waits until `fd` is ready for `events` or `deadline` passes.
 bool wait_ready(int fd, short events, Clock::time_point deadline) {
   while (true) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    const auto left = milliseconds_left(deadline, Clock::now());
     if (left.count() <= 0) return false;
     pollfd entry{fd, events, 0};
     const int ready = poll(&entry, 1, static_cast<int>(left.count()));

@@ -2,6 +2,7 @@
 import { FileJson, FileText } from 'lucide-react';
 import { useState } from 'react';
 
+import { useClock } from '../../shell/clock';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ConversationItem } from '../records/conversation-items';
@@ -32,9 +33,10 @@ export function downloadText(text: string, fileName: string, mime: string): void
 
 export function ConversationExportDialog({ item, close }: ConversationExportDialogProps) {
   // Built once, with the time the dialog opened.
+  const clock = useClock();
   const [opened] = useState(() => {
     try {
-      return buildConversationExport(item, new Date().toISOString());
+      return buildConversationExport(item, new Date(clock.now()).toISOString());
     } catch {
       return null;
     }

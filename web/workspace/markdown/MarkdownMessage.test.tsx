@@ -1,6 +1,6 @@
 import { act, fireEvent, render, waitFor } from '@testing-library/react';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
@@ -159,32 +159,71 @@ describe('block-by-block drawing', () => {
     expect(container.querySelectorAll('.markdown-plain')).toHaveLength(1);
   });
 
-  it('draws a long table as one scrollable table, its rows a chunk per task', async () => {
-    vi.useFakeTimers();
-    try {
-      const count = TABLE_CHUNK_ROWS * 2 + 30;
-      const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
-      const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
-      const { container } = render(<MarkdownMessage text={text} />);
-      const body = () => container.querySelectorAll('.markdown-table tbody tr');
-      expect(body()).toHaveLength(TABLE_CHUNK_ROWS);
-      // One further chunk a task.
-      for (const drawn of [TABLE_CHUNK_ROWS * 2, count]) {
+  describe('a long table', () => {
+    const count = TABLE_CHUNK_ROWS * 2 + 30;
+    const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
+    const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
+    const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
+
+    beforeEach(() => vi.useFakeTimers());
+    afterEach(() => {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    });
+
+    /** Runs the page's tasks one at a time until none is left; the body rows after each. */
+    async function drawnPerTask(container: HTMLElement): Promise<number[]> {
+      const counts: number[] = [];
+      while (vi.getTimerCount() > 0 && counts.length < 100) {
         await act(async () => {
           await vi.advanceTimersToNextTimerAsync();
         });
-        expect(body()).toHaveLength(drawn);
+        counts.push(body(container).length);
       }
+      return counts;
+    }
+
+    it('is drawn as one scrollable table, its rows a chunk per task and at most a chunk a task', async () => {
+      const { container } = render(<MarkdownMessage text={text} />);
+      // The head at once, every row later.
+      expect(container.querySelectorAll('.markdown-table thead th')).toHaveLength(2);
+      expect(body(container)).toHaveLength(0);
+      const counts = await drawnPerTask(container);
+      const added = counts.map((drawn, index) => drawn - (counts[index - 1] ?? 0));
+      expect(Math.min(...added)).toBeGreaterThanOrEqual(0);
+      expect(Math.max(...added)).toBeLessThanOrEqual(TABLE_CHUNK_ROWS);
+      expect(added.filter((rowsAdded) => rowsAdded > 0)).toEqual([TABLE_CHUNK_ROWS, TABLE_CHUNK_ROWS, 30]);
       expect(container.querySelectorAll('.markdown-table')).toHaveLength(1);
       expect(container.querySelectorAll('.markdown-table thead tr')).toHaveLength(1);
-      expect(body()).toHaveLength(count);
-      expect([...body()].map((row) => row.textContent)).toEqual(rows.map((_, index) => `${index + 1}c${index + 1}`));
-      expect(body()[count - 1]?.querySelector('strong')?.textContent).toBe(`c${count}`);
-      expect(body()[count - 1]?.querySelector('td')?.getAttribute('style')).toContain('right');
+      expect([...body(container)].map((row) => row.textContent)).toEqual(rows.map((_, index) => `${index + 1}c${index + 1}`));
+      expect(body(container)[count - 1]?.querySelector('strong')?.textContent).toBe(`c${count}`);
+      expect(body(container)[count - 1]?.querySelector('td')?.getAttribute('style')).toContain('right');
       expect(container.querySelector('.markdown-table')?.getAttribute('role')).toBe('region');
       expect(container.textContent).toMatch(/^Before[\s\S]*After$/);
-    } finally {
-      vi.useRealTimers();
-    }
+    });
+
+    it('marks the search hits in every chunk and drops them with the query', async () => {
+      const { container, rerender } = render(<MarkdownMessage text={text} searchQuery={`c${count}`} />);
+      await drawnPerTask(container);
+      expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([`c${count}`]);
+      rerender(<MarkdownMessage text={text} searchQuery="C1" />);
+      // c1, c10–c19, c100–c199 and the column head "cell" does not hold it.
+      expect(container.querySelectorAll('tbody mark')).toHaveLength(1 + 10 + 100);
+      rerender(<MarkdownMessage text={text} />);
+      expect(container.querySelectorAll('mark')).toHaveLength(0);
+      expect(body(container)).toHaveLength(count);
+    });
+
+    it('keeps the column widths its first rows took, so later rows do not lay the table out again', async () => {
+      vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+        return { width: this instanceof HTMLTableCellElement && this.tagName === 'TH' ? (this.cellIndex + 1) * 50 : 0 } as DOMRect;
+      });
+      const { container } = render(<MarkdownMessage text={text} />);
+      const table = container.querySelector('.markdown-table table')!;
+      expect(table.classList.contains('markdown-table-fixed')).toBe(false);
+      await drawnPerTask(container);
+      expect(table.classList.contains('markdown-table-fixed')).toBe(true);
+      expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
+    });
   });
 });

@@ -3,9 +3,9 @@
 // A growing reply is drawn block by block: finished blocks are memoised, so a streamed delta
 // re-parses only the last one. The text is outside data: a block that nests too deep for the
 // parser is drawn as plain text, a block whose drawing fails falls back to its text, and a long
-// table draws its rows a chunk per task.
+// table is parsed off the page's thread and draws its rows a chunk per task.
 import type { Element } from 'hast';
-import { Fragment, useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
+import { Fragment, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
 
 import { t } from '../../shell/messages';
@@ -13,13 +13,14 @@ import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
 import { HighlightedText } from '../search/highlights';
+import { ChunkedTable } from './ChunkedTable';
 import { gfmPlugins } from './gfm-extensions';
 import { hastText } from './hast-text';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
 import { namesFenceLanguage, splitMarkdownBlocks } from './markdown-blocks';
 import { nestsTooDeep } from './markdown-nesting';
 import { searchHitsPlugin } from './search-hits-plugin';
-import { tableChunks, type TableChunks } from './table-chunks';
+import { tableChunks } from './table-chunks';
 import './markdown.css';
 
 export interface MarkdownMessageProps {
@@ -78,14 +79,14 @@ function components(compact: boolean): Components {
   };
 }
 
-// A table's head and its chunks of rows are each parsed as a table of their own and drawn into
-// one table element: the head's parse gives the header row, a chunk's parse its body rows.
+// A long table's head is parsed as a table of its own, which gives its header row; its chunks of
+// body rows are parsed apart and drawn into the same table element (ChunkedTable).
 const Contents = ({ children }: { children?: ReactNode }) => <>{children}</>;
 const Nothing = () => null;
 
 function componentSets(compact: boolean) {
   const base = components(compact);
-  return { base, head: { ...base, table: Contents, tbody: Nothing }, rows: { ...base, table: Contents, thead: Nothing } };
+  return { base, head: { ...base, table: Contents, tbody: Nothing } };
 }
 
 const fullComponents = componentSets(false);
@@ -129,36 +130,6 @@ function PlainBlock({ source, searchQuery }: { source: string; searchQuery: stri
   );
 }
 
-// The head draws with the first chunk of rows; every further chunk is parsed and drawn in a task
-// of its own, so a table of thousands of rows never holds the page for long.
-function ChunkedTable({ table, ...block }: Omit<BlockProps, 'source'> & { table: TableChunks }) {
-  const [shown, setShown] = useState(1);
-  const total = table.rows.length;
-  useEffect(() => {
-    if (shown >= total) return undefined;
-    const timer = setTimeout(() => setShown((count) => count + 1), 0);
-    return () => clearTimeout(timer);
-  }, [shown, total]);
-  return (
-    <>
-      <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>
-        <table>
-          <MarkdownBlock {...block} source={table.head} part="head" />
-          {table.rows.slice(0, shown).map((rows, index) => (
-            <MarkdownBlock key={index} {...block} source={`${table.head}\n${rows}`} part="rows" />
-          ))}
-        </table>
-      </div>
-      {table.after === '' ? null : (
-        <>
-          {'\n'}
-          <SafeBlock {...block} source={table.after} />
-        </>
-      )}
-    </>
-  );
-}
-
 const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { source, searchQuery } = block;
   const deep = useMemo(() => nestsTooDeep(source), [source]);
@@ -167,7 +138,25 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   if (deep) return plain();
   return (
     <ErrorBoundary resetKey={source} fallback={plain}>
-      {table ? <ChunkedTable {...block} table={table} /> : <MarkdownBlock {...block} />}
+      {table ? (
+        <>
+          <ChunkedTable
+            key={table.head}
+            table={table}
+            head={<MarkdownBlock {...block} source={table.head} part="head" />}
+            searchQuery={searchQuery}
+            components={(block.compact ? compactComponents : fullComponents).base}
+          />
+          {table.after === '' ? null : (
+            <>
+              {'\n'}
+              <SafeBlock {...block} source={table.after} />
+            </>
+          )}
+        </>
+      ) : (
+        <MarkdownBlock {...block} />
+      )}
     </ErrorBoundary>
   );
 });

@@ -8,11 +8,12 @@ import type { Options } from 'react-markdown';
 
 type ProcessorData = Record<string, unknown>;
 
-const built = { micromarkExtensions: [gfm()], fromMarkdownExtensions: [gfmFromMarkdown()] };
+/** The syntax and tree extensions, for a parse of the markdown tree itself. */
+export const gfmSyntax = { micromarkExtensions: [gfm()], fromMarkdownExtensions: [gfmFromMarkdown()] };
 
 function remarkGfmShared(this: { data(): ProcessorData }): void {
   const data = this.data();
-  for (const [list, extensions] of Object.entries(built)) {
+  for (const [list, extensions] of Object.entries(gfmSyntax)) {
     const current = data[list];
     if (Array.isArray(current)) current.push(...extensions);
     else data[list] = [...extensions];

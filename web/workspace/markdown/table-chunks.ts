@@ -4,9 +4,9 @@
 // time instead of in one long task. Only a block whose table runs to its end or to a blank line,
 // with every row holding a "|" and none of them able to start another block, is cut.
 
-// Each chunk costs a parse of its rows and a layout of the whole table so far: fewer, larger chunks
-// lay the table out fewer times, smaller ones keep each parse short.
-export const TABLE_CHUNK_ROWS = 200;
+// Each chunk is parsed off the page's thread and drawn in a task of its own; the drawing of a chunk
+// (its elements and their layout) grows with its rows and must stay short on a busy machine.
+export const TABLE_CHUNK_ROWS = 100;
 
 export interface TableChunks {
   /** Header and delimiter rows. */

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useState } from 'react';
 
 import type { Workflow, WorkflowDiagnostics } from '../../records/workflow';
 import { isWorkflowFinished } from '../../records/workflow';
+import { useClock } from '../../shell/clock';
 import { apiRequest } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { usePageVisible } from '../../shell/page-visibility';
@@ -23,6 +24,7 @@ export function useWorkflowDiagnostics(workflow: Workflow): DiagnosticsState {
   const [kept, setKept] = useState<WorkflowDiagnostics | null>(null);
   const [unavailable, setUnavailable] = useState(false);
   const [counter, setCounter] = useState(0);
+  const clock = useClock();
   const { id, version } = workflow;
   const round = currentRoundRequestID(workflow);
   const finished = isWorkflowFinished(workflow);
@@ -30,7 +32,7 @@ export function useWorkflowDiagnostics(workflow: Workflow): DiagnosticsState {
   useEffect(() => {
     if (!visible) return undefined;
     let controller: AbortController | null = null;
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    let timer: unknown;
     let stopped = false;
     const fetchOnce = () => {
       controller?.abort();
@@ -52,16 +54,16 @@ export function useWorkflowDiagnostics(workflow: Workflow): DiagnosticsState {
         )
         .finally(() => {
           if (stopped || own.signal.aborted || finished) return;
-          timer = setTimeout(fetchOnce, DIAGNOSTICS_POLL_MS);
+          timer = clock.setTimeout(fetchOnce, DIAGNOSTICS_POLL_MS);
         });
     };
     fetchOnce();
     return () => {
       stopped = true;
       controller?.abort();
-      clearTimeout(timer);
+      if (timer !== undefined) clock.clearTimeout(timer);
     };
-  }, [id, round, version, finished, counter, visible]);
+  }, [id, round, version, finished, counter, visible, clock]);
 
   const refresh = useCallback(() => setCounter((count) => count + 1), []);
   const shown = kept && diagnosticsMatch(kept, workflow) ? kept : null;

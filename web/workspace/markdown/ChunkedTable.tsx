@@ -1,0 +1,123 @@
+// A long table, drawn as one scrollable table without holding the page: its chunks of rows are
+// parsed off the page's thread (table-rows-client.ts), and each parsed chunk is drawn in a task of
+// its own as a row group of its own. Once the head and the first chunk are drawn, the column widths
+// they took are kept and the table is laid out fixed, so a further chunk lays out only its own rows
+// instead of measuring every row again for the widths.
+import type { Element, Root } from 'hast';
+import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
+import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
+import type { Components } from 'react-markdown';
+
+import { memoLocalised } from '../../shell/localised-memo';
+import { t } from '../../shell/messages';
+import { searchHitsPlugin } from './search-hits-plugin';
+import type { TableChunks } from './table-chunks';
+import { tableRowsParser, type ParsedRows } from './table-rows-client';
+
+interface RowGroupProps {
+  rows: Element[];
+  searchQuery: string;
+  components: Components;
+}
+
+/** One chunk's rows as a row group, with the search's marks. */
+const RowGroup = memoLocalised(function RowGroup({ rows, searchQuery, components }: RowGroupProps) {
+  const marked = searchQuery.trim() !== '';
+  // The marks are set into a copy: the parsed rows are kept for the next query.
+  const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: marked ? structuredClone(rows) : rows };
+  const tree: Root = { type: 'root', children: [body] };
+  if (marked) searchHitsPlugin({ query: searchQuery })(tree);
+  return toJsxRuntime(tree, { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true, passKeys: true, passNode: true });
+});
+
+/**
+ * The parsed rows of each chunk, in the chunks' order, undefined while a chunk's first parse is
+ * out. While a streamed reply changes a chunk, its previous rows stay until the new parse arrives.
+ */
+function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | undefined)[] {
+  const [parsed, setParsed] = useState<(ParsedRows | undefined)[]>([]);
+  const asked = useRef(new Map<number, { text: string; cancel: () => void }>());
+  useEffect(() => {
+    const parser = tableRowsParser();
+    texts.forEach((text, index) => {
+      const previous = asked.current.get(index);
+      if (previous?.text === text) return;
+      previous?.cancel();
+      const cancel = parser.parse(head, text, (rows) =>
+        setParsed((list) => {
+          const next = list.slice();
+          next[index] = rows;
+          return next;
+        }),
+      );
+      asked.current.set(index, { text, cancel });
+    });
+  }, [head, texts]);
+  useEffect(() => {
+    const requests = asked.current;
+    return () => {
+      for (const request of requests.values()) request.cancel();
+      requests.clear();
+    };
+  }, []);
+  return texts.map((_, index) => parsed[index]);
+}
+
+interface ChunkedTableProps {
+  table: TableChunks;
+  /** The drawn header row group. */
+  head: ReactNode;
+  searchQuery: string;
+  components: Components;
+}
+
+/** Keyed by the table's head: a new head is a new table with widths of its own. */
+export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTableProps) {
+  const parsed = useParsedChunks(table.head, table.rows);
+  let ready = 0;
+  while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
+  const [shown, setShown] = useState(0);
+  const drawn = Math.min(shown, ready);
+  useEffect(() => {
+    if (shown >= ready) return undefined;
+    // An urgent update, drawn in this task: a transition would yield between slices, but updates
+    // queued meanwhile join it and several chunks would be added in one step. The count is the one
+    // this effect saw, not one more than the latest: a timer of an earlier run of this effect may
+    // fire before the update it set is drawn, and must not add a second chunk to it.
+    const timer = setTimeout(() => setShown(shown + 1), 0);
+    return () => clearTimeout(timer);
+  }, [shown, ready]);
+  // A new query marks thousands of rows: that too is built in slices.
+  const query = useDeferredValue(searchQuery);
+
+  const tableElement = useRef<HTMLTableElement>(null);
+  const [widths, setWidths] = useState<number[] | null>(null);
+  useLayoutEffect(() => {
+    if (widths || drawn === 0 || !tableElement.current) return;
+    const cells = tableElement.current.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
+    const measured = [...cells].map((cell) => cell.getBoundingClientRect().width);
+    // A table not laid out (in a hidden view) has no widths yet: the next chunk measures again.
+    if (measured.length > 0 && measured.every((width) => width > 0)) setWidths(measured);
+  }, [drawn, widths]);
+
+  const groups = parsed.slice(0, drawn).map((rows, index) => {
+    if (rows instanceof Error) throw rows;
+    return <RowGroup key={index} rows={rows!} searchQuery={query} components={components} />;
+  });
+  return (
+    <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>
+      <table ref={tableElement} className={widths ? 'markdown-table-fixed' : undefined}>
+        {widths ? (
+          <colgroup>
+            {widths.map((width, index) => (
+              <col key={index} style={{ width }} />
+            ))}
+          </colgroup>
+        ) : null}
+        {head}
+        {groups}
+      </table>
+    </div>
+  );
+}
