@@ -30,6 +30,12 @@ async function openSettings(page: Page) {
   await expect(settingsNavigation(page)).toBeVisible(LOADED);
 }
 
+async function openInspector(page: Page) {
+  await openWorkspace(page);
+  await page.getByRole('button', { name: '展开工作台检视' }).click();
+  await expect(page.getByRole('complementary', { name: '工作台检视' })).toBeVisible(LOADED);
+}
+
 /** A settings entry's button; some carry a count after their name ("模型 3"). */
 const settingsEntry = (page: Page, name: string) => settingsNavigation(page).getByRole('button', { name: new RegExp(`^${name}( \\d+)?$`) });
 
@@ -96,22 +102,14 @@ const cases: LazyViewCase[] = [
   {
     view: "the inspector's artifacts tab",
     module: 'ArtifactsPane',
-    reach: async (page) => {
-      await openWorkspace(page);
-      await page.getByRole('button', { name: '展开工作台检视' }).click();
-      await expect(page.getByRole('complementary', { name: '工作台检视' })).toBeVisible(LOADED);
-    },
+    reach: openInspector,
     open: (page) => page.getByRole('complementary', { name: '工作台检视' }).getByRole('tab', { name: /产物/ }).click(),
     drawn: (page) => page.locator('#live-inspector-body').locator('button, li, p').first(),
   },
   {
     view: "the inspector's cluster tab",
     module: 'ClusterPane',
-    reach: async (page) => {
-      await openWorkspace(page);
-      await page.getByRole('button', { name: '展开工作台检视' }).click();
-      await expect(page.getByRole('complementary', { name: '工作台检视' })).toBeVisible(LOADED);
-    },
+    reach: openInspector,
     open: (page) => page.getByRole('complementary', { name: '工作台检视' }).getByRole('tab', { name: /集群/ }).click(),
     drawn: (page) => page.locator('#live-inspector-body').locator('button, li, p').first(),
   },
