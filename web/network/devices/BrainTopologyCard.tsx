@@ -2,6 +2,7 @@
 import type { Brain, BrainWorker, Node } from '../../records/network';
 import { currentLanguage, t } from '../../shell/messages';
 import { nodeLoad } from '../node-presence';
+import '../settings-pages.css';
 
 const GIB = 1024 ** 3;
 const WORKER_REPORT_LIMIT_MS = 30_000;

@@ -8,6 +8,7 @@ import { t, translateServiceText } from '../../shell/messages';
 import { Field } from '../../shell/widgets';
 import type { ConcurrencySettingsProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
+import '../settings-pages.css';
 
 export type { ConcurrencySettingsProps };
 

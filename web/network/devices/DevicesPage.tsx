@@ -12,6 +12,7 @@ import { LanAccessPanel } from './LanAccessPanel';
 import { NetworkNodeCard, type DeviceActions } from './NetworkNodeCard';
 import type { DevicesPageProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
+import '../settings-pages.css';
 
 export type { DevicesPageProps };
 

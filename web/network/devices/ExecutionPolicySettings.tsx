@@ -10,6 +10,7 @@ import { approvalModeLabels } from '../../workspace/records/labels';
 import { ReasoningChoice } from './ReasoningChoice';
 import type { ExecutionPolicySettingsProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
+import '../settings-pages.css';
 import { ownValue } from '../../shell/own-key';
 
 type ApprovalMode = ExecutionPolicy['approvalMode'];

@@ -13,6 +13,7 @@ import {
   type FirewallInspection,
 } from './lan-access';
 import { useLanAccessRun } from './use-lan-access-run';
+import '../settings-pages.css';
 
 export interface LanAccessPanelProps {
   network: NetworkSnapshot;

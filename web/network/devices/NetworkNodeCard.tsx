@@ -6,6 +6,7 @@ import { memoLocalised } from '../../shell/localised-memo';
 import { currentLanguage, t } from '../../shell/messages';
 import { nodeLabel } from '../../workspace/records/node-name';
 import { NodeAvatar } from '../node-avatar';
+import '../settings-pages.css';
 
 export interface DeviceActions {
   owner: boolean;

@@ -8,6 +8,7 @@ import { isNodeProfile, NODE_NAME_LIMIT, nodeIconIds, nodeIconLabel } from '../n
 import { nodePictureFromFile, nodePictureRefusal } from './node-picture';
 import type { NodeProfileDialogProps } from '../../workspace/mounts/mount-props';
 import '../network.css';
+import '../settings-pages.css';
 
 export function NodeProfileDialog({ profile, busy, failureMessage, save, close }: NodeProfileDialogProps) {
   const [name, setName] = useState(profile.name);

@@ -6,6 +6,7 @@ import { Field, Modal } from '../../shell/widgets';
 import { NodeAvatar } from '../node-avatar';
 import { isNodeRemark, NODE_NAME_LIMIT } from '../node-profile';
 import type { NodeRemarkDialogProps } from '../../workspace/mounts/mount-props';
+import '../settings-pages.css';
 
 export function NodeRemarkDialog({ node, busy, failureMessage, save, close }: NodeRemarkDialogProps) {
   const [text, setText] = useState(node.remark ?? '');

@@ -14,6 +14,7 @@ import { diagnosisSummary, localDiagnosis, peerDiagnosis, type CheckAction, type
 import { QueueWaitReasons } from './QueueWaitReasons';
 import type { ConnectionDiagnosticsPageProps, DiagnosticsDestination } from '../../workspace/mounts/mount-props';
 import '../network.css';
+import '../settings-pages.css';
 
 export type { ConnectionDiagnosticsPageProps, DiagnosticsDestination };
 

@@ -20,6 +20,7 @@ import {
   type Wire,
 } from './topology-layout';
 import '../network.css';
+import './topology.css';
 
 /** The slot's props, with the telemetry the workspace hands on unread typed as this side computes it. */
 export type LiveTopologyProps = Omit<LiveTopologySlotProps, 'telemetryMap'> & { telemetryMap: ReadonlyMap<string, NodeTelemetry> };

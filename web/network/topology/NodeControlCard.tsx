@@ -9,6 +9,7 @@ import type { NodeControlCardProps as NodeControlCardSlotProps, RouteMode } from
 import { NodeAvatar } from '../node-avatar';
 import type { NodeTelemetry } from './node-telemetry';
 import '../network.css';
+import './topology.css';
 
 /** The inspector slot's props, with the telemetry as the network side made it. */
 export type NodeControlCardProps = Omit<NodeControlCardSlotProps, 'telemetry'> & { telemetry: NodeTelemetry };
