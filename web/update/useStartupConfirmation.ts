@@ -3,10 +3,12 @@
 import { useEffect, useRef } from 'react';
 
 import { confirmDesktopStartup, isDesktop } from '../shell/bridge';
+import { useClock } from '../shell/clock';
 
 export const STARTUP_CONFIRMATION_RETRY_MS = 60_000;
 
 export function useStartupConfirmation(healthy: boolean): void {
+  const clock = useClock();
   const confirmed = useRef(false);
   const inFlight = useRef<Promise<unknown> | null>(null);
 
@@ -14,7 +16,7 @@ export function useStartupConfirmation(healthy: boolean): void {
     if (!isDesktop || !healthy || confirmed.current) return;
     let cancelled = false;
     let frames: number[] = [];
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    let timer: unknown;
     const confirm = () => {
       inFlight.current ??= confirmDesktopStartup().finally(() => {
         inFlight.current = null;
@@ -23,7 +25,7 @@ export function useStartupConfirmation(healthy: boolean): void {
         .then((answer) => answer === true, () => false)
         .then((done) => {
           if (done) confirmed.current = true;
-          else if (!cancelled) timer = setTimeout(confirm, STARTUP_CONFIRMATION_RETRY_MS);
+          else if (!cancelled) timer = clock.setTimeout(confirm, STARTUP_CONFIRMATION_RETRY_MS);
         });
     };
     // Two frames: the healthy workspace has been painted before the native check runs.
@@ -31,7 +33,7 @@ export function useStartupConfirmation(healthy: boolean): void {
     return () => {
       cancelled = true;
       frames.forEach(cancelAnimationFrame);
-      clearTimeout(timer);
+      clock.clearTimeout(timer);
     };
   }, [healthy]);
 }

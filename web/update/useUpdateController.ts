@@ -23,6 +23,7 @@ import {
   type UpdateSnapshot,
 } from './update-records';
 import { initialUpdateViewState, updateViewReducer, type UpdateViewState } from './update-state';
+import { useClock } from '../shell/clock';
 
 export const IDLE_POLL_MS = 15_000;
 export const BUSY_POLL_MS = 700;
@@ -50,6 +51,7 @@ export interface UpdateController extends UpdateViewState {
 type Action = () => Promise<unknown>;
 
 export function useUpdateController(): UpdateController {
+  const clock = useClock();
   const [state, dispatch] = useReducer(updateViewReducer, initialUpdateViewState);
   const stateRef = useRef(state);
   stateRef.current = state;
@@ -104,7 +106,7 @@ export function useUpdateController(): UpdateController {
   useEffect(() => {
     if (!isDesktop) return;
     let cancelled = false;
-    let timer: ReturnType<typeof setTimeout> | undefined;
+    let timer: unknown;
     const poll = async () => {
       try {
         const snapshot = await readSnapshot();
@@ -114,12 +116,12 @@ export function useUpdateController(): UpdateController {
       }
       if (cancelled) return;
       const busy = stateRef.current.installRequested || isUpdateBusy(latest.current?.phase);
-      timer = setTimeout(() => void poll(), busy ? BUSY_POLL_MS : IDLE_POLL_MS);
+      timer = clock.setTimeout(() => void poll(), busy ? BUSY_POLL_MS : IDLE_POLL_MS);
     };
     void poll();
     return () => {
       cancelled = true;
-      clearTimeout(timer);
+      clock.clearTimeout(timer);
     };
   }, [phase, installRequested, readSnapshot, accept]);
 

@@ -5,6 +5,7 @@ import { useEffect, useRef, useState } from 'react';
 import type { Node } from '../../records/network';
 import { hasNewAttentionItems } from '../model-activity';
 import { nodeExecuting } from '../node-presence';
+import { useClock } from '../../shell/clock';
 
 export const SIGNAL_MS = 650;
 
@@ -34,18 +35,19 @@ export function anyDeviceExecuting(network: SignalNodes, now: number, connected:
 
 /** True for SIGNAL_MS after each `trigger()`; `stop()` ends it early. */
 function usePulse() {
+  const clock = useClock();
   const [on, setOn] = useState(false);
-  const timer = useRef<ReturnType<typeof setTimeout> | undefined>(undefined);
-  useEffect(() => () => clearTimeout(timer.current), []);
+  const timer = useRef<unknown>(undefined);
+  useEffect(() => () => clock.clearTimeout(timer.current), []);
   return {
     on,
     trigger: () => {
-      clearTimeout(timer.current);
+      clock.clearTimeout(timer.current);
       setOn(true);
-      timer.current = setTimeout(() => setOn(false), SIGNAL_MS);
+      timer.current = clock.setTimeout(() => setOn(false), SIGNAL_MS);
     },
     stop: () => {
-      clearTimeout(timer.current);
+      clock.clearTimeout(timer.current);
       setOn(false);
     },
   };

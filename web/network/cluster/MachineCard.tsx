@@ -13,6 +13,7 @@ import { NodeAvatar } from '../node-avatar';
 import { formatPercent, nodeLoad, QUEUE_REMINDER_THRESHOLD, sampleFreshness, type NodeLoad } from '../node-presence';
 import { machinePanelPosition, machinePanelWidth, PANEL_CLOSE_DELAY_MS } from './machine-panel';
 import { MachineInfo } from './MachineInfo';
+import { useClock } from '../../shell/clock';
 
 export interface MachineCardProps {
   node: Node;
@@ -88,17 +89,18 @@ export const MachineCard = memoLocalised(MachineCardView, (previous, next) => {
 });
 
 function MachineCardView({ node, items, now, connected, owner, remark, remove, open, openChange }: MachineCardProps) {
+  const clock = useClock();
   const setOpen = useCallback((shown: boolean) => openChange(node.id, shown), [node.id, openChange]);
   const view = nodeLoad(node, now, connected);
   const label = nodeLabel(node);
   const queueText = `${view.queueCount ?? '—'}/${QUEUE_REMINDER_THRESHOLD}`;
   const buttonRef = useRef<HTMLButtonElement>(null);
   const panelRef = useRef<HTMLDivElement>(null);
-  const closeTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const closeTimer = useRef<unknown>(null);
   const [position, setPosition] = useState<{ left: number; top: number } | null>(null);
 
   const cancelClose = useCallback(() => {
-    if (closeTimer.current !== null) clearTimeout(closeTimer.current);
+    if (closeTimer.current !== null) clock.clearTimeout(closeTimer.current);
     closeTimer.current = null;
   }, []);
   const openNow = useCallback(() => {
@@ -111,7 +113,7 @@ function MachineCardView({ node, items, now, connected, owner, remark, remove, o
   };
   const closeLater = () => {
     cancelClose();
-    closeTimer.current = setTimeout(() => {
+    closeTimer.current = clock.setTimeout(() => {
       closeTimer.current = null;
       if (!focusInside()) setOpen(false);
     }, PANEL_CLOSE_DELAY_MS);

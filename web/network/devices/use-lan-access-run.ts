@@ -7,6 +7,7 @@ import type { NetworkSnapshot } from '../../records/network';
 import { readNetworkSnapshot } from '../../records/network-snapshot';
 import { apiRequest } from '../../shell/api';
 import { inspectLanFirewall, repairLanFirewall } from '../../shell/bridge';
+import { type Clock, useClock } from '../../shell/clock';
 import { t } from '../../shell/messages';
 import { firewallRejection, type FirewallInspection, type FirewallRejection } from './lan-access';
 
@@ -14,7 +15,7 @@ export const RETEST_ROUNDS = 4;
 export const RETEST_WAIT_MS = 1_500;
 const RETRY_LIMIT_MS = 15_000;
 
-const wait = (milliseconds: number) => new Promise<void>((resolve) => setTimeout(resolve, milliseconds));
+const wait = (clock: Pick<Clock, 'setTimeout'>, milliseconds: number) => new Promise<void>((resolve) => void clock.setTimeout(resolve, milliseconds));
 
 export interface LanAccessRun {
   report: FirewallInspection | null;
@@ -35,6 +36,7 @@ function retestNotice(network: NetworkSnapshot): string {
 }
 
 export function useLanAccessRun(active: boolean, port: number, publicConsent: boolean): LanAccessRun {
+  const clock = useClock();
   const [report, setReport] = useState<FirewallInspection | null>(null);
   const [stale, setStale] = useState(false);
   const [busy, setBusy] = useState(false);
@@ -63,7 +65,7 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
         if (!current()) return;
         setReport(inspection);
         setStale(false);
-        if (repair) await retest(current, setNotice);
+        if (repair) await retest(current, setNotice, clock);
       } catch (rejection) {
         if (!current()) return;
         setStale(true);
@@ -75,7 +77,7 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
         }
       }
     })();
-  }, []);
+  }, [clock]);
 
   useEffect(() => {
     if (!active) return;
@@ -90,13 +92,13 @@ export function useLanAccessRun(active: boolean, port: number, publicConsent: bo
   return { report, stale, busy, error, notice, run };
 }
 
-async function retest(current: () => boolean, setNotice: (text: string) => void): Promise<void> {
+async function retest(current: () => boolean, setNotice: (text: string) => void, clock: Pick<Clock, 'setTimeout'>): Promise<void> {
   setNotice(t('规则操作已完成，正在重新发现设备并检查连接。'));
   try {
     await apiRequest('/network/diagnostics/retry', {}, { timeoutMilliseconds: RETRY_LIMIT_MS });
     let network: NetworkSnapshot | null = null;
     for (let round = 0; round < RETEST_ROUNDS && current(); round += 1) {
-      await wait(RETEST_WAIT_MS);
+      await wait(clock, RETEST_WAIT_MS);
       if (!current()) return;
       network = readNetworkSnapshot(await apiRequest<unknown>('/network'));
       if (network.nearby.some((node) => node.online && node.verified)) break;

@@ -4,6 +4,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 
 import type { KnowledgeKind, KnowledgeSearchResult } from '../../records/knowledge';
 import { knowledgeFailureText, REMOTE_SEARCH_LIMIT_MS, searchKnowledge, type KnowledgeSearchQuery } from './knowledge-requests';
+import { useClock } from '../../shell/clock';
 
 export const REMOTE_SEARCH_DEBOUNCE_MS = 200;
 export const EMPTY_SEARCH_RESULT: KnowledgeSearchResult = Object.freeze({ entries: [], unavailable: [], next: null }) as KnowledgeSearchResult;
@@ -29,6 +30,7 @@ export interface RemoteSearch {
 }
 
 export function useRemoteSearch({ source, active, kind, text, category, refreshCounter, setError }: RemoteSearchInput): RemoteSearch {
+  const clock = useClock();
   const [result, setResult] = useState<KnowledgeSearchResult>(EMPTY_SEARCH_RESULT);
   const [searching, setSearching] = useState(false);
   const [failed, setFailed] = useState(false);
@@ -48,7 +50,7 @@ export function useRemoteSearch({ source, active, kind, text, category, refreshC
     setErrorRef.current('');
     const next: KnowledgeSearchQuery = { brainID: source, ...(kind ? { kind } : {}), text, category };
     const controller = new AbortController();
-    const timer = setTimeout(() => {
+    const timer = clock.setTimeout(() => {
       searchKnowledge(next, { timeoutMilliseconds: REMOTE_SEARCH_LIMIT_MS, signal: controller.signal }).then(
         (reply) => {
           if (mine !== number.current) return;
@@ -65,7 +67,7 @@ export function useRemoteSearch({ source, active, kind, text, category, refreshC
       });
     }, REMOTE_SEARCH_DEBOUNCE_MS);
     return () => {
-      clearTimeout(timer);
+      clock.clearTimeout(timer);
       controller.abort();
       // A change or leaving the view retires this search.
       if (number.current === mine) number.current += 1;

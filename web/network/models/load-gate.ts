@@ -1,4 +1,5 @@
 import { useEffect, useRef } from 'react';
+import { useClock } from '../../shell/clock';
 
 /**
  * Numbers loads and operations so that only the latest one's result is used, and nothing lands
@@ -24,17 +25,18 @@ export function useLoadGate() {
 
 /** Runs `work` `delay` ms after `active` turned or stayed true and the previous run ended. */
 export function useQuietReload(active: boolean, delay: number, work: () => Promise<unknown>, round: unknown) {
+  const clock = useClock();
   const workRef = useRef(work);
   workRef.current = work;
   useEffect(() => {
     if (!active) return;
     let stopped = false;
-    const timer = setTimeout(() => {
+    const timer = clock.setTimeout(() => {
       if (!stopped) void workRef.current();
     }, delay);
     return () => {
       stopped = true;
-      clearTimeout(timer);
+      clock.clearTimeout(timer);
     };
   }, [active, delay, round]);
 }

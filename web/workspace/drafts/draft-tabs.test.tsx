@@ -1,6 +1,9 @@
 import { act, renderHook } from '@testing-library/react';
+import { createElement, type ReactNode } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import { ClockContext } from '../../shell/clock';
+import { manualClock } from '../../shell/test-support/manual-clock';
 import { parseDraftStore } from './draft-load';
 import { freshNewConversationDraft } from './draft-model';
 import { changedDraftKeys, mergeChangedKeys } from './draft-tabs';
@@ -115,5 +118,25 @@ describe('two tabs of one user', () => {
     await act(() => vi.advanceTimersByTimeAsync(400));
     expect(stored().savedAt).toBe(before);
     expect(stored().drafts[KEY_A]?.text).toBe('being typed');
+  });
+});
+
+describe('the draft store on the page clock', () => {
+  it('writes a burst when the clock reaches the coalescing time, stamped with the clock', () => {
+    localStorage.clear();
+    const clock = manualClock(1_800_000_000_000);
+    const wrapper = ({ children }: { children: ReactNode }) => createElement(ClockContext.Provider, { value: clock }, children);
+    const tab = renderHook(
+      () => useDraftStore({ scopeKey: SCOPE, serviceCopy: null, seed: { projectIDs: [] }, liveKeys, connected: false, mirror: async () => undefined }),
+      { wrapper },
+    );
+    act(() => void tab.result.current.editDraft(KEY_A, { text: 'on the clock' }));
+    act(() => clock.advance(DRAFT_SAVE_COALESCE_MS - 1));
+    expect(parseDraftStore(localStorage.getItem(SCOPE)).drafts[KEY_A]).toBeUndefined();
+    act(() => clock.advance(1));
+    const saved = parseDraftStore(localStorage.getItem(SCOPE));
+    expect(saved.drafts[KEY_A]?.text).toBe('on the clock');
+    expect(saved.savedAt).toBe(1_800_000_000_000 + DRAFT_SAVE_COALESCE_MS);
+    tab.unmount();
   });
 });

@@ -10,6 +10,7 @@ import { type DraftPatch, type FreshDraftKind, overLongEdit, pruneDrafts, resetD
 import { type AttachmentEntry, type ConversationDraft, NEW_DRAFT_KEY, freshNewConversationDraft } from './draft-model';
 import { type DraftPersistence, createDraftPersistence, nextSavedAt, readStoredDrafts, serializeDraftStore } from './draft-save';
 import { type Drafts, changedDraftKeys, mergeChangedKeys } from './draft-tabs';
+import { useClock } from '../../shell/clock';
 
 export interface DraftStoreInput {
   scopeKey: string;
@@ -43,6 +44,7 @@ const mirrorToService = (text: string) => apiRequest('/ui/drafts', { value: text
 export const DRAFT_SAVE_COALESCE_MS = 150;
 
 export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected, storage: givenStorage, mirror: givenMirror }: DraftStoreInput) {
+  const clock = useClock();
   const [storage] = useState(() => (givenStorage === undefined ? safeLocalStorage() : givenStorage));
   const [initial] = useState(() => {
     const localText = readStoredDrafts(storage, scopeKey);
@@ -88,32 +90,32 @@ export function useDraftStore({ scopeKey, serviceCopy, seed, liveKeys, connected
     const merged = stored ? mergeChangedKeys(stored.drafts, mirror.current, changed.current) : mirror.current;
     changed.current.clear();
     adopt(merged);
-    savedAt.current = nextSavedAt(Math.max(savedAt.current, stored?.savedAt ?? 0), Date.now());
+    savedAt.current = nextSavedAt(Math.max(savedAt.current, stored?.savedAt ?? 0), clock.now());
     const text = serializeDraftStore(merged, { ...choices }, savedAt.current);
     lastWritten.current = text;
     persistence.current?.save(text);
-  }, [storage, scopeKey, adopt, choices]);
+  }, [storage, scopeKey, adopt, choices, clock]);
 
   // Serialising and writing the whole store costs in proportion to all drafts, so the changes of
   // one burst (a word typed) are written together, at most DRAFT_SAVE_COALESCE_MS after the first;
   // leaving the page, a connection change and the end of the workspace write at once.
-  const saveTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const saveTimer = useRef<unknown>(null);
   const saveNow = useRef(save);
   saveNow.current = save;
   const flush = useCallback(() => {
-    if (saveTimer.current !== null) clearTimeout(saveTimer.current);
+    if (saveTimer.current !== null) clock.clearTimeout(saveTimer.current);
     saveTimer.current = null;
     saveNow.current();
-  }, []);
+  }, [clock]);
   const setDrafts = useCallback(
     (next: (current: Drafts) => Drafts) => {
       const value = next(mirror.current);
       if (value === mirror.current) return;
       for (const key of changedDraftKeys(mirror.current, value)) changed.current.add(key);
       adopt(value);
-      saveTimer.current ??= setTimeout(flush, DRAFT_SAVE_COALESCE_MS);
+      saveTimer.current ??= clock.setTimeout(flush, DRAFT_SAVE_COALESCE_MS);
     },
-    [adopt, flush],
+    [adopt, flush, clock],
   );
 
   useEffect(() => {

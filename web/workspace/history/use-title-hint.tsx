@@ -4,6 +4,7 @@ import { type FocusEvent, type PointerEvent, type ReactNode, type RefObject, use
 import { createPortal } from 'react-dom';
 
 import { MENU_OPEN_EVENT } from '../../shell/widgets';
+import { useClock } from '../../shell/clock';
 
 export const HINT_HIDE_DELAY_MS = 120;
 const GAP = 8;
@@ -34,16 +35,17 @@ function focusVisible(element: Element): boolean {
 }
 
 export function useTitleHint(content: ReactNode): TitleHint {
+  const clock = useClock();
   const titleRef = useRef<HTMLSpanElement | null>(null);
   const trigger = useRef<HTMLElement | null>(null);
   const hintRef = useRef<HTMLDivElement | null>(null);
-  const hideTimer = useRef<ReturnType<typeof setTimeout> | null>(null);
+  const hideTimer = useRef<unknown>(null);
   const [shown, setShown] = useState(false);
   const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
   const id = useId();
 
   const cancelHide = useCallback(() => {
-    if (hideTimer.current !== null) clearTimeout(hideTimer.current);
+    if (hideTimer.current !== null) clock.clearTimeout(hideTimer.current);
     hideTimer.current = null;
   }, []);
   const hide = useCallback(() => {
@@ -96,7 +98,7 @@ export function useTitleHint(content: ReactNode): TitleHint {
     },
     onPointerLeave: () => {
       cancelHide();
-      hideTimer.current = setTimeout(hide, HINT_HIDE_DELAY_MS);
+      hideTimer.current = clock.setTimeout(hide, HINT_HIDE_DELAY_MS);
     },
     onPointerDown: hide,
     onFocus: (event) => {
@@ -116,7 +118,7 @@ export function useTitleHint(content: ReactNode): TitleHint {
           style={place ? { left: place.left, top: place.top } : { visibility: 'hidden' }}
           onPointerEnter={cancelHide}
           onPointerLeave={() => {
-            hideTimer.current = setTimeout(hide, HINT_HIDE_DELAY_MS);
+            hideTimer.current = clock.setTimeout(hide, HINT_HIDE_DELAY_MS);
           }}
         >
           {content}

@@ -9,6 +9,7 @@ import { apiPath } from '../../shell/api-path';
 import { completionCache } from './completion-cache';
 import { type ProjectFileEntry, fileRequest } from './completion-lists';
 import type { PromptTemplateRecord } from './slash-commands';
+import { useClock } from '../../shell/clock';
 
 export const FILE_QUERY_DELAY_MS = 110;
 export const COMPLETION_TIMEOUT_MS = 10_000;
@@ -28,6 +29,7 @@ export function filesQueryPath(projectID: string, query: string): string {
 }
 
 export function useProjectFiles(projectID: string | null, query: string | null): FileListState {
+  const clock = useClock();
   const [state, setState] = useState<FileListState>(IDLE_FILES);
   useEffect(() => {
     if (!projectID || query === null) {
@@ -47,10 +49,10 @@ export function useProjectFiles(projectID: string | null, query: string | null):
           if (!controller.signal.aborted) setState({ entries: [], loading: false, failed: true });
         });
     };
-    const timer = query.trim() === '' ? null : setTimeout(run, FILE_QUERY_DELAY_MS);
+    const timer = query.trim() === '' ? null : clock.setTimeout(run, FILE_QUERY_DELAY_MS);
     if (timer === null) run();
     return () => {
-      if (timer !== null) clearTimeout(timer);
+      if (timer !== null) clock.clearTimeout(timer);
       controller.abort();
     };
   }, [projectID, query]);

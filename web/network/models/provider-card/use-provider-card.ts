@@ -11,6 +11,7 @@ import { errorText, postModelSettings, readProviders, readSignIn, type ModelSett
 import { isOAuthActive } from '../oauth-rules';
 import { findPlatform, nativePlatformProvider, platformConnection, providerPlatforms } from '../provider-platforms';
 import { initialAlias, parseCardModelLines, promptValues, providerAccounts, providerChoices, selectedMethod } from './provider-choices';
+import { useClock } from '../../../shell/clock';
 
 export const SIGN_IN_POLL_MS = 1_200;
 
@@ -30,6 +31,7 @@ interface CustomForm {
 }
 
 export function useProviderCard({ owner, locked, engineReady, revision, onChanged }: ProviderCardProps) {
+  const clock = useClock();
   const [providers, setProviders] = useState<ModelProvider[]>([]);
   const [loading, setLoading] = useState(false);
   const [loaded, setLoaded] = useState(false);
@@ -289,7 +291,7 @@ export function useProviderCard({ owner, locked, engineReady, revision, onChange
   // An active sign-in is read again every 1,200 ms; its end reloads the providers.
   useEffect(() => {
     if (!active) return;
-    const timer = setTimeout(() => {
+    const timer = clock.setTimeout(() => {
       readSignIn().then(
         (state) => {
           if (!mounted.current) return;
@@ -306,7 +308,7 @@ export function useProviderCard({ owner, locked, engineReady, revision, onChange
         },
       );
     }, SIGN_IN_POLL_MS);
-    return () => clearTimeout(timer);
+    return () => clock.clearTimeout(timer);
   }, [active, signIn, pollRound]);
 
   return {
