@@ -25,7 +25,10 @@ using testing::read_file;
 std::map<std::string, fs::path> files_below(const fs::path& root) {
   std::map<std::string, fs::path> files;
   for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.is_regular_file()) files["/" + entry.path().lexically_relative(root).generic_string()] = entry.path();
+    if (!entry.is_regular_file()) continue;
+    std::string key(1, '/');
+    key += entry.path().lexically_relative(root).generic_string();
+    files[key] = entry.path();
   }
   return files;
 }

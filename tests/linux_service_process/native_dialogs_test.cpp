@@ -36,7 +36,7 @@ TEST(GtkNativeDialogs, ReleasingThemWaitsForAnAnswerStillRunning) {
   std::atomic<bool> answer_finished = false;
   MessageDialogRequest request;
   request.title = "answer-outlives-test";
-  request.message = "?";
+  request.message.assign(1, '?');
   ASSERT_TRUE(dialogs->show_message(request, [&](bool) {
     // What the close notice's answer does: work that takes a moment and uses its owner's things.
     std::this_thread::sleep_for(300ms);

@@ -57,7 +57,7 @@ TEST(BridgeMessage, AMessageAtTheCapIsStillRead) {
   std::string message = head + std::string(max_bridge_message_bytes - head.size() - 2, 'x') + "\"}";
   ASSERT_EQ(message.size(), max_bridge_message_bytes);
   EXPECT_TRUE(decode_bridge_message(message, token));
-  message.insert(head.size(), "x");
+  message.insert(head.size(), 1, 'x');
   EXPECT_EQ(decode_bridge_message(message, token).error(), BridgeRefusal::too_large);
 }
 
