@@ -4,35 +4,10 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { ann, taskRecord } from './fixtures/records';
 
 const mark = { 'X-Tarnwey-Request': '1' };
-const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
-const at = '2025-06-01T08:00:00.000Z';
-const task = {
-  id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38',
-  title: 'Summarise the survey',
-  description: 'Summarise the survey',
-  criteria: '',
-  state: 'running',
-  version: 1,
-  sessionID: 'ses_e2e',
-  runAfter: 1,
-  messages: [{ id: 'msg-user', role: 'user', text: 'Summarise the survey', requestID: '', inputFiles: [], truncated: false }],
-  approvals: [],
-  questions: [],
-  creatorID: ann.id,
-  assigneeID: ann.id,
-  approverID: ann.id,
-  approvalMode: 'ask',
-  model: null,
-  reasoningEffort: null,
-  projectID: null,
-  inputFiles: [],
-  artifacts: [],
-  error: null,
-  createdAt: at,
-  updatedAt: at,
-};
+const task = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', 'Summarise the survey', { state: 'running' });
 
 test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [task] }, testControl: true } });
 // A fresh service a test and a large reply; on a loaded machine that takes a while.

@@ -3,35 +3,10 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { ann, taskRecord } from './fixtures/records';
 
 const mark = { 'X-Tarnwey-Request': '1' };
-const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
-const at = '2025-06-01T08:00:00.000Z';
-const runningTask = {
-  id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e10',
-  title: 'Write the release notes',
-  description: 'Write the release notes',
-  criteria: '',
-  state: 'running',
-  version: 1,
-  sessionID: 'ses_e2e',
-  runAfter: 1,
-  messages: [{ id: 'msg-user', role: 'user', text: 'Write the release notes', requestID: '', inputFiles: [], truncated: false }],
-  approvals: [],
-  questions: [],
-  creatorID: ann.id,
-  assigneeID: ann.id,
-  approverID: ann.id,
-  approvalMode: 'ask',
-  model: null,
-  reasoningEffort: null,
-  projectID: null,
-  inputFiles: [],
-  artifacts: [],
-  error: null,
-  createdAt: at,
-  updatedAt: at,
-};
+const runningTask = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e10', 'Write the release notes', { state: 'running' });
 
 test.use({ signedIn: false, scenario: { seed: 'empty', users: [ann], records: { tasks: [runningTask] }, testControl: true } });
 

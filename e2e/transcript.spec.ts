@@ -3,22 +3,12 @@
 import type { Page, Request } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { ann, seededAt as at, taskRecord } from './fixtures/records';
 
 const mark = { 'X-Tarnwey-Request': '1' };
-const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
-const at = '2025-06-01T08:00:00.000Z';
 const LONG = '00000000-0000-4000-8000-10e6c0000200';
 const LONG_TITLE = 'Release notes, long conversation';
 
-function task(id: string, title: string, overrides: Record<string, unknown> = {}) {
-  return {
-    id, title, description: title, criteria: '', state: 'review', version: 1, sessionID: 'ses_e2e', runAfter: 1,
-    messages: [{ id: `${id}-user`, role: 'user', text: title, requestID: '', inputFiles: [], truncated: false }],
-    approvals: [], questions: [], creatorID: ann.id, assigneeID: ann.id, approverID: ann.id, approvalMode: 'ask', model: null,
-    reasoningEffort: null, projectID: null, inputFiles: [], artifacts: [], error: null, createdAt: at, updatedAt: at,
-    ...overrides,
-  };
-}
 
 // Each test opens a page on a service of its own; on a loaded machine that alone takes a while.
 test.describe.configure({ timeout: 90_000 });
@@ -105,7 +95,7 @@ test.describe('a message that tries more than text', () => {
     '',
     '[run me](javascript:window.__ran="link") and [docs](https://example.invalid/docs)',
   ].join('\n');
-  const hostile = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e11', 'Hostile reply', {
+  const hostile = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e11', 'Hostile reply', {
     messages: [
       { id: 'u', role: 'user', text: 'Hostile reply', requestID: '', inputFiles: [], truncated: false },
       { id: 'a', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false },
@@ -131,7 +121,7 @@ test.describe('a message that tries more than text', () => {
 });
 
 test.describe('approvals', () => {
-  const waiting = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e12', 'Needs approval', {
+  const waiting = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e12', 'Needs approval', {
     state: 'waiting_approval',
     approvals: [{ id: 'ap-1', permission: 'bash', metadata: { command: 'npm test' } }],
   });
@@ -168,7 +158,7 @@ test.describe('approvals', () => {
 });
 
 test.describe('capturing a reply as knowledge', () => {
-  const answered = task('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e21', 'Release checklist', {
+  const answered = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e21', 'Release checklist', {
     messages: [
       { id: 'u', role: 'user', text: 'Release checklist', requestID: '', inputFiles: [], truncated: false },
       { id: 'a', role: 'assistant', text: 'Tag the release only after every test passes.', requestID: '', inputFiles: [], truncated: false },
