@@ -103,7 +103,7 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   std::uint64_t next_id_ = 1;
   std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
   // Last, so that it stops watching before anything its callback reaches goes away.
-  gtk::ThemeWatcher themes_;
+  platform::ThemeWatcher themes_;
 };
 
 std::optional<WindowRef> GtkWindowShell::find_window(const std::string& label) {
