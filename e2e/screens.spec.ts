@@ -176,8 +176,16 @@ const say = (language: string, text: string) => (language === 'en' ? (english[te
 // Boxes that may scroll sideways on purpose: documents, tables, code and diffs wider than their frame.
 const SIDEWAYS = ['.office-content', '.office-table-scroll', '.pdf-viewer-stage', '.image-viewer-stage', 'pre', '.diff-lines', '.message-markdown table', '.table-scroll'];
 
-/** Keeps the screenshot and checks the screen as it is, each finding a soft failure named by the view. */
+// What a view shows while it loads: a spinning loader, or a region (a lazily loaded view's stand-in,
+// a list being read) that says it is busy.
+const LOADING = '.spin, [aria-busy="true"]';
+
+/**
+ * Keeps the screenshot and checks the screen once the view has loaded (a loading state that never
+ * settles fails here), each finding a soft failure named by the view.
+ */
 async function look(page: Page, name: string) {
+  await expect(page.locator(LOADING).filter({ visible: true }), `${name} is still loading`).toHaveCount(0, { timeout: 20_000 });
   await keep(page, name);
   const findings = await screenFindings(page, SIDEWAYS);
   expect.soft(findings, name).toEqual(soundScreen);
@@ -331,7 +339,12 @@ for (const { language, theme } of looks) {
         if ((await page.locator('.settings-nav').count()) === 0) {
           await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
         }
-        await entries.nth(index).click();
+        const entry = entries.nth(index);
+        const id = await entry.getAttribute('data-nav');
+        await entry.click();
+        // A view's entry is marked current once its view is drawn in place of the last one; a
+        // dialog's entry opens its dialog.
+        await expect(page.locator(`.settings-nav [data-nav="${id}"][aria-current="page"]`).or(page.locator('dialog[open]')).first()).toBeVisible();
         await look(page, `settings-${index}-${lookName}`);
         if ((await page.locator('dialog[open]').count()) > 0) await closeDialog(page);
       }
