@@ -38,6 +38,8 @@ async function open(page: Page, language: string, theme: string) {
 
 async function keep(page: Page, name: string) {
   mkdirSync(screens, { recursive: true });
+  // Texts are measured in the page's own font, not the fallback drawn while it loads.
+  await page.evaluate(() => document.fonts.ready.then(() => undefined));
   // Let entrance animations settle so the picture shows the resting state (endless ones never do).
   await page.evaluate(() =>
     Promise.all(
