@@ -8,7 +8,7 @@
 
 #include "common/text.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 namespace {
 
 constexpr const char* handler_name = "tarnweyBridge";
@@ -168,4 +168,4 @@ void PageBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   receiver_(std::move(*decoded), std::move(answer));
 }
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -12,7 +12,7 @@
 #include "platform/event_loop.h"
 #include "platform/window_shell.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 
 class PageBridge {
  public:
@@ -39,4 +39,4 @@ class PageBridge {
   gulong handler_id_ = 0;
 };
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -92,7 +92,7 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   void tell(const WindowEvent& event) override;
   bool close_requested(ShellWindow& window) override;
   void on_system_theme_changed();
-  void deliver(ShellWindow& window, BridgeMessage message, Reply reply);
+  void deliver(ShellWindow& window, platform::BridgeMessage message, Reply reply);
 
   platform::EventLoop& loop_;
   StateRegistry& registry_;
@@ -103,7 +103,7 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   std::uint64_t next_id_ = 1;
   std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
   // Last, so that it stops watching before anything its callback reaches goes away.
-  gtk::ThemeWatcher themes_;
+  platform::ThemeWatcher themes_;
 };
 
 std::optional<WindowRef> GtkWindowShell::find_window(const std::string& label) {
@@ -206,7 +206,7 @@ bool GtkWindowShell::close_requested(ShellWindow& window) {
   return close;
 }
 
-void GtkWindowShell::deliver(ShellWindow& window, BridgeMessage message, Reply reply) {
+void GtkWindowShell::deliver(ShellWindow& window, platform::BridgeMessage message, Reply reply) {
   const char* uri = webkit_web_view_get_uri(window.view);
   PageCall call{std::move(message.command), std::move(message.args), window.ref, window.ref.label,
                 uri ? uri : "", std::move(reply)};
@@ -221,7 +221,7 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
   TRY(platform::build_shell_window(*window, attributes, loop_, prewarmed_.get(),
-                                   [this, shown = window.get()](BridgeMessage message, Reply reply) {
+                                   [this, shown = window.get()](platform::BridgeMessage message, Reply reply) {
                                      deliver(*shown, std::move(message), std::move(reply));
                                    }));
 
