@@ -196,7 +196,7 @@ function pageMarks(report, execAtEpochMs, moments) {
     .map((entry) => [entry.name.replace(/^.*\/(index)-[^.]+\./, '$1.'), [at(entry.startEpochMs), at(entry.endEpochMs)]]));
   return {
     mapped: moments.mapped, loadingFrame: moments.loading, document: at(report.navigationStartEpochMs), documentLoaded: at(report.documentLoadedEpochMs),
-    probeRan: at(report.probeRanEpochMs), loadingPainted: at(report.loadingShownEpochMs), firstContentfulPaint: at(report.firstContentfulPaintEpochMs), ...resources,
+    probeRan: at(report.probeRanEpochMs), loadingInDocument: at(report.loadingShownInDocumentEpochMs), loadingPainted: at(report.loadingShownEpochMs), firstContentfulPaint: at(report.firstContentfulPaintEpochMs), ...resources,
   };
 }
 
