@@ -2,8 +2,8 @@
 // parsed off the page's thread (table-rows-client.ts), and drawn in steps of one frame each, each
 // chunk a row group of its own; a new search query is marked into the drawn chunks in such steps
 // too (table-steps.ts). Once the head and the first chunk are drawn, the column widths they took
-// are kept and the table is laid out fixed, so a further chunk lays out only its own rows instead
-// of measuring every row again for the widths.
+// are kept and the table is laid out fixed, so a further chunk does not measure every row again for
+// the widths.
 import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
