@@ -19,7 +19,7 @@ class PageBridge {
   // Receives every message that carried the token, with the reply that answers it.
   using Receiver = std::function<void(BridgeMessage, Reply)>;
 
-  PageBridge(platform::EventLoop& loop, Receiver receiver);
+  PageBridge(EventLoop& loop, Receiver receiver);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -32,7 +32,7 @@ class PageBridge {
                              gpointer self);
   void receive(JSCValue* value, WebKitScriptMessageReply* reply);
 
-  platform::EventLoop& loop_;
+  EventLoop& loop_;
   Receiver receiver_;
   const std::string token_;
   WebKitUserContentManager* content_ = nullptr;

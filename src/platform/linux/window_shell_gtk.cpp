@@ -15,14 +15,12 @@
 #include "platform/linux/theme_watcher_gtk.h"
 #include "platform/window_shell.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
-using platform::ShellWindow;
-
-class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
+class GtkWindowShell final : public WindowShell, ShellWindowOwner {
  public:
-  GtkWindowShell(platform::EventLoop& loop, StateRegistry& registry)
+  GtkWindowShell(EventLoop& loop, StateRegistry& registry)
       : loop_(loop), registry_(registry), themes_([this] { on_system_theme_changed(); }) {}
   ~GtkWindowShell() override {
     for (auto& [id, window] : windows_) {
@@ -42,7 +40,7 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
 
   void prewarm_web_view(const std::string& webview_data_directory) override {
-    prewarmed_ = std::make_unique<platform::PrewarmedWebView>(webview_data_directory);
+    prewarmed_ = std::make_unique<PrewarmedWebView>(webview_data_directory);
   }
 
   std::expected<void, std::string> show(const WindowRef& ref) override {
@@ -92,18 +90,18 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   void tell(const WindowEvent& event) override;
   bool close_requested(ShellWindow& window) override;
   void on_system_theme_changed();
-  void deliver(ShellWindow& window, platform::BridgeMessage message, Reply reply);
+  void deliver(ShellWindow& window, BridgeMessage message, Reply reply);
 
-  platform::EventLoop& loop_;
+  EventLoop& loop_;
   StateRegistry& registry_;
   PageCallHandler page_call_handler_;
   WindowEventHandler event_handler_;
   std::mutex mutex_;
   std::map<std::uint64_t, std::unique_ptr<ShellWindow>> windows_;
   std::uint64_t next_id_ = 1;
-  std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
+  std::unique_ptr<PrewarmedWebView> prewarmed_;
   // Last, so that it stops watching before anything its callback reaches goes away.
-  platform::ThemeWatcher themes_;
+  ThemeWatcher themes_;
 };
 
 std::optional<WindowRef> GtkWindowShell::find_window(const std::string& label) {
@@ -206,7 +204,7 @@ bool GtkWindowShell::close_requested(ShellWindow& window) {
   return close;
 }
 
-void GtkWindowShell::deliver(ShellWindow& window, platform::BridgeMessage message, Reply reply) {
+void GtkWindowShell::deliver(ShellWindow& window, BridgeMessage message, Reply reply) {
   const char* uri = webkit_web_view_get_uri(window.view);
   PageCall call{std::move(message.command), std::move(message.args), window.ref, window.ref.label,
                 uri ? uri : "", std::move(reply)};
@@ -220,10 +218,10 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
   window->ref = WindowRef{attributes.label, next_id_++};
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
-  TRY(platform::build_shell_window(*window, attributes, loop_, prewarmed_.get(),
-                                   [this, shown = window.get()](platform::BridgeMessage message, Reply reply) {
-                                     deliver(*shown, std::move(message), std::move(reply));
-                                   }));
+  TRY(build_shell_window(*window, attributes, loop_, prewarmed_.get(),
+                         [this, shown = window.get()](BridgeMessage message, Reply reply) {
+                           deliver(*shown, std::move(message), std::move(reply));
+                         }));
 
   if (attributes.theme) themes_.apply(attributes.theme);
   webkit_web_view_load_uri(window->view, attributes.url.c_str());
@@ -237,8 +235,8 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
 
 }  // namespace
 
-std::unique_ptr<WindowShell> make_window_shell(platform::EventLoop& loop, StateRegistry& registry) {
+std::unique_ptr<WindowShell> make_window_shell(EventLoop& loop, StateRegistry& registry) {
   return std::make_unique<GtkWindowShell>(loop, registry);
 }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform
