@@ -41,14 +41,21 @@ async function keep(page: Page, name: string) {
   // Texts are measured in the page's own font, not the fallback drawn while it loads.
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
   // Let entrance animations settle so the picture shows the resting state (endless ones never do).
-  await page.evaluate(() =>
-    Promise.all(
-      document
-        .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
-        .map((animation) => animation.finished.catch(() => undefined)),
-    ),
-  );
+  // The wait is bounded: an animation that never ends is named rather than waited on for the whole
+  // test's time.
+  const unfinished = await page.evaluate(async (limit) => {
+    const finite = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+    const settled = Promise.all(finite.map((animation) => animation.finished.catch(() => undefined))).then(() => true);
+    if (await Promise.race([settled, new Promise<false>((done) => setTimeout(() => done(false), limit))])) return [];
+    return finite
+      .filter((animation) => animation.playState !== 'finished' && animation.playState !== 'idle')
+      .map((animation) => {
+        const target = (animation.effect as KeyframeEffect | null)?.target;
+        const kind = 'animationName' in animation ? String(animation.animationName) : 'transitionProperty' in animation ? String(animation.transitionProperty) : 'script';
+        return `${kind} on ${target?.localName ?? '?'}.${String(target?.className ?? '')} (${animation.playState}, at ${String(animation.currentTime)})`;
+      });
+  }, 10_000);
+  expect(unfinished, `${name}: animations that do not end`).toEqual([]);
   await page.screenshot({ path: join(screens, `${name}.png`) });
 }
 
