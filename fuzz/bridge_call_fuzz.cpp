@@ -14,10 +14,10 @@ constexpr std::string_view token = "fuzz-token";
 extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, std::size_t size) {
   using namespace tarnwey;
   const auto message = fuzz::as_text(data, size);
-  const auto call = decode_bridge_message(message, token);
+  const auto call = platform::decode_bridge_message(message, token);
   if (!call) return 0;
   FUZZ_CHECK(message.starts_with(token) && message[token.size()] == '\n');
-  const auto again = decode_bridge_message(encode_bridge_message(token, {{"command", call->command}, {"args", call->args}}), token);
+  const auto again = platform::decode_bridge_message(platform::encode_bridge_message(token, {{"command", call->command}, {"args", call->args}}), token);
   FUZZ_CHECK(again && again->command == call->command && again->args == call->args);
 
   const auto* rules = command_arg_rules(call->command);

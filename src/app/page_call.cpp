@@ -6,8 +6,8 @@ std::string unknown_command_text(std::string_view command) {
   return "command " + std::string(command) + " not found";
 }
 
-PageCallHandler make_page_call_handler(const PermissionTables& tables, CommandDispatcher dispatcher) {
-  return [&tables, dispatcher = std::move(dispatcher)](PageCall call) {
+platform::PageCallHandler make_page_call_handler(const PermissionTables& tables, CommandDispatcher dispatcher) {
+  return [&tables, dispatcher = std::move(dispatcher)](platform::PageCall call) {
     const std::string label = call.window ? call.window->label : std::string();
     auto admitted = admit_command(tables, call.command, {label, call.webview_label, call.page_url});
     if (!admitted) return call.reply.reject(admitted.error());

@@ -18,8 +18,8 @@ namespace tarnwey {
 struct NativeCall {
   std::string command;
   nlohmann::json args = nlohmann::json::object();
-  std::optional<WindowRef> window;  // none when the caller is not a web-view window
-  Reply reply;
+  std::optional<platform::WindowRef> window;  // none when the caller is not a web-view window
+  platform::Reply reply;
   AccessRecord access;  // what admitted the call; passed through untouched
 };
 
@@ -29,7 +29,7 @@ using CommandDispatcher = std::function<bool(NativeCall&)>;
 // The handler to install with `WindowShell::set_page_call_handler`: refuses with "Command <name>
 // not allowed by ACL" what the tables do not admit, hands the rest to `dispatcher` and answers a
 // call it hands back with the shell's own refusal. `tables` must outlive the handler.
-PageCallHandler make_page_call_handler(const PermissionTables& tables, CommandDispatcher dispatcher);
+platform::PageCallHandler make_page_call_handler(const PermissionTables& tables, CommandDispatcher dispatcher);
 
 std::string unknown_command_text(std::string_view command);
 

@@ -16,7 +16,8 @@ constexpr std::string_view foreign_window_text = "拒绝来自非应用窗口的
 
 }  // namespace
 
-std::optional<std::string> current_url_from_any_thread(WindowShell& shell, const WindowRef& window) {
+std::optional<std::string> current_url_from_any_thread(platform::WindowShell& shell,
+                                                       const platform::WindowRef& window) {
   if (shell.on_main_thread()) {
     auto url = shell.current_url(window);
     if (!url) return std::nullopt;
@@ -39,7 +40,7 @@ std::optional<std::string> current_url_from_any_thread(WindowShell& shell, const
   }
 }
 
-std::expected<void, std::string> ensure_trusted_window(WindowShell& shell, const WindowRef& window,
+std::expected<void, std::string> ensure_trusted_window(platform::WindowShell& shell, const platform::WindowRef& window,
                                                        const TrustedOrigin& trusted) {
   auto address = current_url_from_any_thread(shell, window);
   if (!address) return std::unexpected(localised(trusted.data_dir, unverifiable_text));

@@ -17,10 +17,10 @@ struct TrustedOrigin {
 // Success, or the refusal text localised in the stored UI language. On the main thread the
 // address is read at once; elsewhere the request is posted and waited for without a time limit
 // (so it must never be called off the main thread by code the main thread waits for).
-std::expected<void, std::string> ensure_trusted_window(WindowShell& shell, const WindowRef& window,
+std::expected<void, std::string> ensure_trusted_window(platform::WindowShell& shell, const platform::WindowRef& window,
                                                        const TrustedOrigin& trusted);
 
 // The page's current address from any thread; none when the event loop did not answer.
-std::optional<std::string> current_url_from_any_thread(WindowShell& shell, const WindowRef& window);
+std::optional<std::string> current_url_from_any_thread(platform::WindowShell& shell, const platform::WindowRef& window);
 
 }  // namespace tarnwey

@@ -14,19 +14,20 @@
 namespace tarnwey {
 namespace {
 
-MessageDialogRequest close_notice(WindowShell& shell, const WindowRef& window, const std::filesystem::path& data_dir) {
+platform::MessageDialogRequest close_notice(platform::WindowShell& shell, const platform::WindowRef& window,
+                                            const std::filesystem::path& data_dir) {
   // The language is read for each text, so a switch in between shows up in the later ones.
-  MessageDialogRequest request;
+  platform::MessageDialogRequest request;
   request.title = localise(read_ui_language(data_dir), close_notice_title);
   request.message = localise(read_ui_language(data_dir), close_notice_message);
   request.first_button = localise(read_ui_language(data_dir), close_notice_acknowledge);
   request.second_button = localise(read_ui_language(data_dir), close_notice_stay);
-  request.kind = MessageKind::information;
+  request.kind = platform::MessageKind::information;
   if (auto handle = shell.native_handle(window)) request.owner = *handle;
   return request;
 }
 
-void on_close_requested(WindowShell& shell, NativeDialogs& dialogs) {
+void on_close_requested(platform::WindowShell& shell, platform::NativeDialogs& dialogs) {
   auto state = required_desktop_state(shell.registry());
   if (state->ui_busy.exchange(true)) return;
   auto window = main_webview_window(shell);
@@ -45,7 +46,7 @@ void on_close_requested(WindowShell& shell, NativeDialogs& dialogs) {
   });
 }
 
-void on_theme_changed(WindowShell& shell, const WindowEvent& event) {
+void on_theme_changed(platform::WindowShell& shell, const platform::WindowEvent& event) {
   auto window = main_webview_window(shell);
   if (!window || !event.theme) return;
   (void)shell.set_background(*window, window_background(*event.theme));
@@ -64,23 +65,24 @@ std::expected<void, std::error_code> write_close_to_tray_marker(const std::files
   return write_file_atomically(data_dir / close_to_tray_marker_name, "1\n");
 }
 
-bool on_window_event(WindowShell& shell, NativeDialogs& dialogs, const WindowEvent& event) {
+bool on_window_event(platform::WindowShell& shell, platform::NativeDialogs& dialogs,
+                     const platform::WindowEvent& event) {
   if (event.window.label != main_window_label) return true;
   switch (event.kind) {
-    case WindowEventKind::close_requested:
+    case platform::WindowEventKind::close_requested:
       on_close_requested(shell, dialogs);
       return false;
-    case WindowEventKind::theme_changed:
+    case platform::WindowEventKind::theme_changed:
       on_theme_changed(shell, event);
       return false;
-    case WindowEventKind::page_process_failing:
+    case platform::WindowEventKind::page_process_failing:
       show_notice_dialog(shell, dialogs, page_process_failing_text);
       return false;
   }
   return false;
 }
 
-void close_to_tray_notice_thread(WindowShell& shell, NativeDialogs& dialogs, bool acknowledged) {
+void close_to_tray_notice_thread(platform::WindowShell& shell, platform::NativeDialogs& dialogs, bool acknowledged) {
   auto state = required_desktop_state(shell.registry());
   if (!acknowledged) {
     state->ui_busy.store(false);

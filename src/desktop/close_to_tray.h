@@ -33,9 +33,10 @@ std::expected<void, std::error_code> write_close_to_tray_marker(const std::files
 // The shell's window-event handler (main thread). Acts on the main window's close requests and
 // theme changes only. Answers whether the window may close: never for the main window; other
 // windows keep the shell's own behaviour.
-bool on_window_event(WindowShell& shell, NativeDialogs& dialogs, const WindowEvent& event);
+bool on_window_event(platform::WindowShell& shell, platform::NativeDialogs& dialogs,
+                     const platform::WindowEvent& event);
 
 // The notice's answer, on the dialog's thread.
-void close_to_tray_notice_thread(WindowShell& shell, NativeDialogs& dialogs, bool acknowledged);
+void close_to_tray_notice_thread(platform::WindowShell& shell, platform::NativeDialogs& dialogs, bool acknowledged);
 
 }  // namespace tarnwey

@@ -77,7 +77,7 @@ const CommandRoute* find_route(std::string_view name) {
 // The inputs every command takes before its body, in order: the calling window, the shared
 // record, the arguments, then the caller check.
 struct CommandInputs {
-  WindowRef window;
+  platform::WindowRef window;
   std::shared_ptr<DesktopState> state;
   DecodedArgs args;
 };
@@ -139,7 +139,8 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
 }
 
 // The picker's owner: the calling window when its handle can be had.
-std::optional<NativeWindowHandle> owner_of(const CommandEnvironment& environment, const WindowRef& window) {
+std::optional<platform::NativeWindowHandle> owner_of(const CommandEnvironment& environment,
+                                                     const platform::WindowRef& window) {
   auto handle = environment.shell.native_handle(window);
   if (!handle) return std::nullopt;
   return *handle;

@@ -18,8 +18,8 @@ class AsyncRuntime;
 
 // What the table hands the commands besides the call itself.
 struct CommandEnvironment {
-  WindowShell& shell;
-  NativeDialogs& dialogs;
+  platform::WindowShell& shell;
+  platform::NativeDialogs& dialogs;
   AsyncRuntime& runtime;
   platform::ShellLaunch& launch;
 };

@@ -39,7 +39,7 @@ std::expected<nlohmann::ordered_json, std::string> desktop_info(const std::files
   return info;
 }
 
-std::expected<void, std::string> set_desktop_language(WindowShell& shell, const WindowRef& window,
+std::expected<void, std::string> set_desktop_language(platform::WindowShell& shell, const platform::WindowRef& window,
                                                       const std::filesystem::path& data_dir,
                                                       const std::string& locale) {
   if (locale != "en" && locale != "zh-CN") return std::unexpected(localised(data_dir, unsupported_language_text));
@@ -56,15 +56,15 @@ std::expected<void, std::string> set_desktop_language(WindowShell& shell, const 
   return {};
 }
 
-std::expected<void, std::string> set_desktop_theme(WindowShell& shell, const WindowRef& window,
+std::expected<void, std::string> set_desktop_theme(platform::WindowShell& shell, const platform::WindowRef& window,
                                                    const std::filesystem::path& data_dir, const std::string& theme) {
   auto chosen = parse_ui_theme(theme);
   if (!chosen || ui_theme_word(*chosen) != theme) return std::unexpected(localised(data_dir, unsupported_theme_text));
   const UiTheme stored = read_ui_theme(data_dir);
   if (!write_ui_theme(data_dir, *chosen)) return std::unexpected(localised(data_dir, theme_not_saved_text));
-  std::optional<WindowTheme> fixed;
-  if (*chosen == UiTheme::light) fixed = WindowTheme::light;
-  if (*chosen == UiTheme::dark) fixed = WindowTheme::dark;
+  std::optional<platform::WindowTheme> fixed;
+  if (*chosen == UiTheme::light) fixed = platform::WindowTheme::light;
+  if (*chosen == UiTheme::dark) fixed = platform::WindowTheme::dark;
   if (!shell.set_theme(window, fixed)) {
     (void)write_ui_theme(data_dir, stored);
     return std::unexpected(localised(data_dir, theme_not_saved_text));

@@ -27,11 +27,10 @@ inline constexpr std::size_t max_desktop_token_bytes = 64 * 1024;
 // {"version","dataDirectory","desktopToken","locale","theme"}, in that order, compact.
 std::expected<nlohmann::ordered_json, std::string> desktop_info(const std::filesystem::path& data_dir);
 
-std::expected<void, std::string> set_desktop_language(WindowShell& shell, const WindowRef& window,
-                                                      const std::filesystem::path& data_dir,
-                                                      const std::string& locale);
+std::expected<void, std::string> set_desktop_language(platform::WindowShell& shell, const platform::WindowRef& window,
+                                                      const std::filesystem::path& data_dir, const std::string& locale);
 
-std::expected<void, std::string> set_desktop_theme(WindowShell& shell, const WindowRef& window,
+std::expected<void, std::string> set_desktop_theme(platform::WindowShell& shell, const platform::WindowRef& window,
                                                    const std::filesystem::path& data_dir, const std::string& theme);
 
 }  // namespace tarnwey

@@ -87,8 +87,8 @@ int run_desktop(DesktopStartRequest request) {
 
   // The shared records live as long as the loop; the shell registers its own beside ours.
   StateRegistry registry;
-  auto shell = make_window_shell(event_loop, registry);
-  auto dialogs = make_native_dialogs(*shell);
+  auto shell = platform::make_window_shell(event_loop, registry);
+  auto dialogs = platform::make_native_dialogs(*shell);
   const ReleaseHost releases = release_host();
   register_application_updater(registry, releases.public_key_line, context->updater, releases,
                                platform::make_https_client());
@@ -104,8 +104,9 @@ int run_desktop(DesktopStartRequest request) {
   AsyncRuntime runtime;
   const CommandEnvironment commands{*shell, *dialogs, runtime, *launch};
   shell->set_page_call_handler(make_page_call_handler(*context->permission_tables, make_command_dispatcher(commands)));
-  shell->set_window_event_handler(
-      [&shell = *shell, &dialogs = *dialogs](const WindowEvent& event) { return on_window_event(shell, dialogs, event); });
+  shell->set_window_event_handler([&shell = *shell, &dialogs = *dialogs](const platform::WindowEvent& event) {
+    return on_window_event(shell, dialogs, event);
+  });
   auto tray_icons = platform::make_tray_icons();
   // Joined by the exit event, and at the latest here, before the records and the loop go.
   QuitThreads quit_threads;

@@ -51,7 +51,7 @@ struct TrayImage {
 
 // What the tray's handlers act on; everything in it outlives the tray.
 struct TrayEnvironment {
-  WindowShell& shell;
+  platform::WindowShell& shell;
   platform::TrayIcons& icons;
   QuitEnvironment quit;
 };

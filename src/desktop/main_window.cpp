@@ -33,16 +33,17 @@ std::uint64_t creation_stamp(std::chrono::system_clock::time_point now) {
   return since_epoch < 0 ? 0 : static_cast<std::uint64_t>(since_epoch);
 }
 
-Rgba window_background(WindowTheme theme) {
-  return theme == WindowTheme::dark ? dark_window_background : light_window_background;
+platform::Rgba window_background(platform::WindowTheme theme) {
+  return theme == platform::WindowTheme::dark ? dark_window_background : light_window_background;
 }
 
-std::expected<WindowRef, std::string> create_main_window(WindowShell& shell, const MainWindowSetup& setup) {
+std::expected<platform::WindowRef, std::string> create_main_window(platform::WindowShell& shell,
+                                                                   const MainWindowSetup& setup) {
   const UiTheme preference = read_ui_theme(setup.data_dir);
   const std::uint64_t stamp = creation_stamp(setup.clock());
   if (!parse_web_url(setup.address)) return std::unexpected("invalid URL: " + setup.address);
 
-  WindowAttributes attributes;
+  platform::WindowAttributes attributes;
   attributes.label = "main";
   attributes.url = setup.address;
   attributes.title = std::string(main_window_title);
@@ -51,8 +52,8 @@ std::expected<WindowRef, std::string> create_main_window(WindowShell& shell, con
   attributes.min_inner_width = main_window_min_width;
   attributes.min_inner_height = main_window_min_height;
   attributes.visible = false;
-  if (preference == UiTheme::light) attributes.theme = WindowTheme::light;
-  if (preference == UiTheme::dark) attributes.theme = WindowTheme::dark;
+  if (preference == UiTheme::light) attributes.theme = platform::WindowTheme::light;
+  if (preference == UiTheme::dark) attributes.theme = platform::WindowTheme::dark;
   attributes.initialization_script = theme_startup_script(stamp, preference);
   attributes.webview_data_directory = webview_data_directory(setup.data_dir).string();
   attributes.admit_navigation = [address = setup.address](const std::string& url) {

@@ -18,8 +18,8 @@ namespace tarnwey {
 inline constexpr std::string_view main_window_title = "Tarnwey";
 inline constexpr int main_window_width = 1280, main_window_height = 840;
 inline constexpr int main_window_min_width = 960, main_window_min_height = 640;
-inline constexpr Rgba dark_window_background{30, 32, 37, 255};
-inline constexpr Rgba light_window_background{255, 255, 255, 255};
+inline constexpr platform::Rgba dark_window_background{30, 32, 37, 255};
+inline constexpr platform::Rgba light_window_background{255, 255, 255, 255};
 inline constexpr std::string_view missing_window_icon_text = "Tarnwey window icon is unavailable";
 
 // The script that hands the page its start-up theme before the page's own scripts run. `stamp`
@@ -51,9 +51,10 @@ struct MainWindowSetup {
 
 // Creates, styles and finally shows the main window, on the main thread inside set-up. A failure
 // answers the text to report; the process then ends without the start-up dialog.
-std::expected<WindowRef, std::string> create_main_window(WindowShell& shell, const MainWindowSetup& setup);
+std::expected<platform::WindowRef, std::string> create_main_window(platform::WindowShell& shell,
+                                                                   const MainWindowSetup& setup);
 
 // The background that goes with a theme.
-Rgba window_background(WindowTheme theme);
+platform::Rgba window_background(platform::WindowTheme theme);
 
 }  // namespace tarnwey

@@ -9,20 +9,21 @@
 namespace tarnwey {
 namespace {
 
-bool program_exits(WindowShell& shell) {
+bool program_exits(platform::WindowShell& shell) {
   auto state = shell.registry().try_get<DesktopState>();
   return state && state->exiting.load();
 }
 
 }  // namespace
 
-bool on_second_instance(WindowShell& shell, const platform::SecondStart& start) {
+bool on_second_instance(platform::WindowShell& shell, const platform::SecondStart& start) {
   if (program_exits(shell)) return false;
   show_main_window(shell, start.activation_token);
   return true;
 }
 
-void serve_second_starts(platform::SingleInstanceGuard& guard, WindowShell& shell, std::chrono::milliseconds wait) {
+void serve_second_starts(platform::SingleInstanceGuard& guard, platform::WindowShell& shell,
+                         std::chrono::milliseconds wait) {
   guard.serve([&shell, wait](platform::SecondStart start) {
     if (program_exits(shell)) return false;
     auto answer = std::make_shared<std::promise<bool>>();

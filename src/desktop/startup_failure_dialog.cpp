@@ -5,14 +5,14 @@
 
 namespace tarnwey {
 
-void show_blocking_message(platform::EventLoop& loop, NativeDialogs& dialogs, const std::string& title,
+void show_blocking_message(platform::EventLoop& loop, platform::NativeDialogs& dialogs, const std::string& title,
                            const std::string& message) {
   // Shared with the callback, which may outlive this call if the loop ends first.
   auto closed = std::make_shared<std::atomic<bool>>(false);
-  MessageDialogRequest request;
+  platform::MessageDialogRequest request;
   request.title = title;
   request.message = message;
-  request.kind = MessageKind::information;
+  request.kind = platform::MessageKind::information;
   // The callback marks the end from the dialog's thread and wakes the loop; a dropped callback
   // (the dialog could not be shown) marks it when it is destroyed.
   struct CloseMark {

@@ -9,7 +9,7 @@
 namespace tarnwey {
 
 // Main thread. Returns once the user has closed the dialog, or at once when it cannot be shown.
-void show_blocking_message(platform::EventLoop& loop, NativeDialogs& dialogs, const std::string& title,
+void show_blocking_message(platform::EventLoop& loop, platform::NativeDialogs& dialogs, const std::string& title,
                            const std::string& message);
 
 }  // namespace tarnwey

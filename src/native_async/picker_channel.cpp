@@ -12,7 +12,7 @@ namespace tarnwey {
 namespace detail {
 struct PickerChannelState {
   std::mutex mutex;
-  std::optional<PickerAnswer> answer;
+  std::optional<platform::PickerAnswer> answer;
   bool closed = false;         // the sender has answered or is gone
   bool receiver_gone = false;  // nobody will read an answer any more
   std::function<void(PickerOutcome)> waiter;
@@ -21,7 +21,7 @@ struct PickerChannelState {
 
 namespace {
 
-PickerOutcome outcome_of(const std::optional<PickerAnswer>& answer) {
+PickerOutcome outcome_of(const std::optional<platform::PickerAnswer>& answer) {
   if (!answer) return NoAnswer{};
   if (!*answer) return NothingChosen{};
   return PickedLocation{**answer};
@@ -29,7 +29,7 @@ PickerOutcome outcome_of(const std::optional<PickerAnswer>& answer) {
 
 // Closes the channel and wakes a waiting receiver. The lock is released before the waiter runs:
 // waking may destroy the receiver's task, whose receiver takes the same lock.
-void close_channel(detail::PickerChannelState& state, std::optional<PickerAnswer> answer) {
+void close_channel(detail::PickerChannelState& state, std::optional<platform::PickerAnswer> answer) {
   std::function<void(PickerOutcome)> waiter;
   PickerOutcome outcome = NoAnswer{};
   {
@@ -60,9 +60,9 @@ struct PickerSender::Holder {
 PickerSender::PickerSender(std::shared_ptr<detail::PickerChannelState> state)
     : holder_(std::make_shared<Holder>(std::move(state))) {}
 
-void PickerSender::operator()(PickerAnswer answer) {
+void PickerSender::operator()(platform::PickerAnswer answer) {
   try {
-    close_channel(*holder_->state, std::optional<PickerAnswer>(std::move(answer)));
+    close_channel(*holder_->state, std::optional<platform::PickerAnswer>(std::move(answer)));
   } catch (...) {
     // The callback never fails; a lost answer reads as "no answer" on the other side.
   }
@@ -125,16 +125,17 @@ PickerChannel make_picker_channel() {
   return PickerChannel{PickerSender(state), PickerReceiver(state)};
 }
 
-asio::awaitable<PickerOutcome> pick_folder(NativeDialogs& dialogs, FolderPickerRequest request) {
+asio::awaitable<PickerOutcome> pick_folder(platform::NativeDialogs& dialogs, platform::FolderPickerRequest request) {
   auto channel = make_picker_channel();
-  dialogs.pick_folder(std::move(request), PickerCallback(std::move(channel.sender)));
+  dialogs.pick_folder(std::move(request), platform::PickerCallback(std::move(channel.sender)));
   auto answer = channel.receiver.receive();
   co_return co_await std::move(answer);
 }
 
-asio::awaitable<PickerOutcome> pick_save_file(NativeDialogs& dialogs, SaveFilePickerRequest request) {
+asio::awaitable<PickerOutcome> pick_save_file(platform::NativeDialogs& dialogs,
+                                              platform::SaveFilePickerRequest request) {
   auto channel = make_picker_channel();
-  dialogs.pick_save_file(std::move(request), PickerCallback(std::move(channel.sender)));
+  dialogs.pick_save_file(std::move(request), platform::PickerCallback(std::move(channel.sender)));
   auto answer = channel.receiver.receive();
   co_return co_await std::move(answer);
 }

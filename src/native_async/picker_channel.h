@@ -36,7 +36,7 @@ class PickerSender {
   explicit PickerSender(std::shared_ptr<detail::PickerChannelState> state);
   // `send_picker_result`: places the answer unless the place is taken or the receiver is gone
   // (then the answer is dropped silently), and closes the channel. Never fails.
-  void operator()(PickerAnswer answer);
+  void operator()(platform::PickerAnswer answer);
 
  private:
   struct Holder;
@@ -73,7 +73,8 @@ namespace tarnwey {
 std::string picker_no_answer_text(const std::filesystem::path& data_dir);
 
 // Opens the picker with a fresh channel and waits for its outcome.
-asio::awaitable<PickerOutcome> pick_folder(NativeDialogs& dialogs, FolderPickerRequest request);
-asio::awaitable<PickerOutcome> pick_save_file(NativeDialogs& dialogs, SaveFilePickerRequest request);
+asio::awaitable<PickerOutcome> pick_folder(platform::NativeDialogs& dialogs, platform::FolderPickerRequest request);
+asio::awaitable<PickerOutcome> pick_save_file(platform::NativeDialogs& dialogs,
+                                              platform::SaveFilePickerRequest request);
 
 }  // namespace tarnwey

@@ -2,7 +2,7 @@
 
 #include "common/strict_json.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 // Time does not depend on where the first difference lies.
@@ -35,4 +35,4 @@ std::string encode_bridge_message(std::string_view token, const nlohmann::json& 
   return std::string(token) + '\n' + call.dump();
 }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -9,7 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 // Larger messages are refused before they are parsed, or copied where the caller can avoid it.
 inline constexpr std::size_t max_bridge_message_bytes = 1024 * 1024;
@@ -29,4 +29,4 @@ std::expected<BridgeMessage, BridgeRefusal> decode_bridge_message(std::string_vi
 // The message the bridge script posts, for tests and other shells.
 std::string encode_bridge_message(std::string_view token, const nlohmann::json& call);
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 constexpr int max_tries = 1000;
@@ -41,4 +41,4 @@ std::optional<std::filesystem::path> free_download_path(const std::filesystem::p
   return std::nullopt;
 }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -5,10 +5,10 @@
 #include <optional>
 #include <string_view>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 // None when no free name is found among the first thousand.
 std::optional<std::filesystem::path> free_download_path(const std::filesystem::path& folder,
                                                         std::string_view suggested_name);
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

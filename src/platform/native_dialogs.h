@@ -12,7 +12,7 @@
 
 #include "platform/window_shell.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 // A picker's answer: the chosen location (a file-system path, or a URL the caller converts), or
 // none when the user cancelled.
@@ -60,4 +60,4 @@ class NativeDialogs {
 // The real dialogs of this platform; they post to `shell`'s main thread, which must outlive them.
 std::unique_ptr<NativeDialogs> make_native_dialogs(WindowShell& shell);
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 class ReloadBudget {
  public:
@@ -32,4 +32,4 @@ class ReloadBudget {
   std::deque<std::chrono::steady_clock::time_point> taken_;
 };
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

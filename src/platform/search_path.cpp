@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 std::expected<std::string, std::string> join_search_path_posix(const std::filesystem::path& first,
                                                                const std::optional<std::string>& inherited) {
@@ -61,4 +61,4 @@ std::expected<std::string, std::string> join_search_path_windows(const std::stri
   return joined;
 }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

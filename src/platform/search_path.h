@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 // POSIX: entries joined with ":". Empty entries of the inherited value are dropped, since an
 // empty entry means the current folder. An entry holding ":" cannot be joined.
@@ -20,4 +20,4 @@ std::expected<std::string, std::string> join_search_path_posix(const std::filesy
 std::expected<std::string, std::string> join_search_path_windows(const std::string& first,
                                                                  const std::optional<std::string>& inherited);
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

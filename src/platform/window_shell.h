@@ -19,7 +19,7 @@
 
 #include "common/state_registry.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 
 // A web-view window as calls and lookups name it. The id tells apart windows that share a label
 // (there is one window, "main", but the shell does not rely on that).
@@ -176,12 +176,10 @@ class WindowShell {
   virtual std::expected<bool, std::string> promote_small_icon(const WindowRef& window) = 0;
 };
 
-namespace platform {
 class EventLoop;
-}
 
 // The real shell of this platform, on `loop`'s main thread, with `registry` as its shared records.
 // `loop` and `registry` must outlive it. Main thread only.
-std::unique_ptr<WindowShell> make_window_shell(platform::EventLoop& loop, StateRegistry& registry);
+std::unique_ptr<WindowShell> make_window_shell(EventLoop& loop, StateRegistry& registry);
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -33,7 +33,7 @@ bool is_valid_save_name(std::string_view name) {
 
 asio::awaitable<CommandAnswer> choose_task_file_destination(PickerCommandContext context, std::string name) {
   if (!is_valid_save_name(name)) co_return std::unexpected(localised(context.data_dir, "保存文件名无效"));
-  SaveFilePickerRequest request;
+  platform::SaveFilePickerRequest request;
   request.title = localised(context.data_dir, "另存任务文件（请选择未使用的文件名）");
   request.suggested_name = std::move(name);
   request.owner = context.owner;
@@ -45,7 +45,7 @@ asio::awaitable<CommandAnswer> choose_task_file_destination(PickerCommandContext
 }
 
 asio::awaitable<CommandAnswer> choose_project_directory(PickerCommandContext context) {
-  FolderPickerRequest request;
+  platform::FolderPickerRequest request;
   request.title = localised(context.data_dir, "选择可信的普通项目文件夹");
   request.owner = context.owner;
   auto picked = pick_folder(context.dialogs, std::move(request));

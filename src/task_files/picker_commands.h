@@ -15,8 +15,8 @@
 namespace tarnwey {
 
 struct PickerCommandContext {
-  NativeDialogs& dialogs;
-  std::optional<NativeWindowHandle> owner;  // none: the picker has no owner
+  platform::NativeDialogs& dialogs;
+  std::optional<platform::NativeWindowHandle> owner;  // none: the picker has no owner
   std::filesystem::path data_dir;
 };
 

@@ -146,7 +146,7 @@ TEST_F(CommandTable, OnlyExactNamesAreCommands) {
   for (const char* name : {"Desktop_info", "desktop_info ", "desktop_inf", "DESKTOP_INFO", ""}) {
     SCOPED_TRACE(name);
     auto sink = std::make_shared<FakeReplySink>();
-    NativeCall call{name, nlohmann::json::object(), page, Reply(sink), {}};
+    NativeCall call{name, nlohmann::json::object(), page, platform::Reply(sink), {}};
     EXPECT_FALSE(dispatch_native_command(environment, call));
     EXPECT_FALSE(call.reply.answered()) << "a call handed back stays the shell's to answer";
   }
@@ -154,7 +154,7 @@ TEST_F(CommandTable, OnlyExactNamesAreCommands) {
 
 TEST_F(CommandTable, CallWithoutWindowOrStateIsRefused) {
   auto sink = std::make_shared<FakeReplySink>();
-  NativeCall windowless{"desktop_info", nlohmann::json::object(), std::nullopt, Reply(sink), {}};
+  NativeCall windowless{"desktop_info", nlohmann::json::object(), std::nullopt, platform::Reply(sink), {}};
   EXPECT_TRUE(dispatch_native_command(environment, windowless));
   ASSERT_TRUE(sink->outcome().rejected.has_value());
 
@@ -162,7 +162,7 @@ TEST_F(CommandTable, CallWithoutWindowOrStateIsRefused) {
   CommandEnvironment bare_environment{bare, dialogs, runtime, launch};
   auto page = bare.add_window("main", std::string(service_origin) + "/");
   auto bare_sink = std::make_shared<FakeReplySink>();
-  NativeCall early{"set_desktop_theme", {{"theme", "dark"}}, page, Reply(bare_sink), {}};
+  NativeCall early{"set_desktop_theme", {{"theme", "dark"}}, page, platform::Reply(bare_sink), {}};
   EXPECT_TRUE(dispatch_native_command(bare_environment, early));
   ASSERT_TRUE(bare_sink->outcome().rejected.has_value());
   EXPECT_FALSE(std::filesystem::exists(data.path() / "ui-theme.txt"));

@@ -138,15 +138,15 @@ TEST_F(DesktopCommands, SetThemeStoresAndRestylesTheWindow) {
   auto page = main_window();
   struct Case {
     std::string theme;
-    WindowTheme system;
-    std::optional<WindowTheme> fixed;
-    Rgba background;
+    platform::WindowTheme system;
+    std::optional<platform::WindowTheme> fixed;
+    platform::Rgba background;
   };
   const std::vector<Case> cases = {
-      {"dark", WindowTheme::light, WindowTheme::dark, {30, 32, 37, 255}},
-      {"light", WindowTheme::dark, WindowTheme::light, {255, 255, 255, 255}},
-      {"system", WindowTheme::light, std::nullopt, {255, 255, 255, 255}},
-      {"system", WindowTheme::dark, std::nullopt, {30, 32, 37, 255}},
+      {"dark", platform::WindowTheme::light, platform::WindowTheme::dark, {30, 32, 37, 255}},
+      {"light", platform::WindowTheme::dark, platform::WindowTheme::light, {255, 255, 255, 255}},
+      {"system", platform::WindowTheme::light, std::nullopt, {255, 255, 255, 255}},
+      {"system", platform::WindowTheme::dark, std::nullopt, {30, 32, 37, 255}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.theme);

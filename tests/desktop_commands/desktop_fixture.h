@@ -28,7 +28,7 @@ class DesktopFixture : public ::testing::Test {
   }
 
   // The main window showing `url` (the service's page unless told otherwise).
-  WindowRef main_window(const std::string& url = std::string(service_origin) + "/") {
+  platform::WindowRef main_window(const std::string& url = std::string(service_origin) + "/") {
     return shell.add_window("main", url);
   }
 

@@ -73,24 +73,24 @@ TEST_F(MainWindow, IsCreatedHiddenStyledAndShownLast) {
   EXPECT_EQ(created.attributes.min_inner_width, 960);
   EXPECT_EQ(created.attributes.min_inner_height, 640);
   EXPECT_FALSE(created.attributes.visible);
-  EXPECT_EQ(created.attributes.theme, WindowTheme::dark);
+  EXPECT_EQ(created.attributes.theme, platform::WindowTheme::dark);
   EXPECT_EQ(created.attributes.webview_data_directory, (data.path() / "webview").string());
   EXPECT_NE(created.attributes.initialization_script.find("session.1700000000123456789'; let value = 'dark'"),
             std::string::npos);
   EXPECT_TRUE(created.attributes.admit_navigation(std::string(service_origin) + "/x"));
   EXPECT_FALSE(created.attributes.admit_navigation("http://127.0.0.1:1/"));
-  EXPECT_EQ(created.background, (Rgba{30, 32, 37, 255}));
+  EXPECT_EQ(created.background, (platform::Rgba{30, 32, 37, 255}));
   EXPECT_TRUE(created.big_icon_set);
   EXPECT_TRUE(tray_built_while_hidden);
   EXPECT_TRUE(created.visible);
 }
 
 TEST_F(MainWindow, SystemPreferenceFollowsTheSystemTheme) {
-  shell.system_theme = WindowTheme::dark;
+  shell.system_theme = platform::WindowTheme::dark;
   auto window = create_main_window(shell, setup());
   ASSERT_TRUE(window.has_value());
   EXPECT_EQ(shell.window(*window).attributes.theme, std::nullopt);
-  EXPECT_EQ(shell.window(*window).background, (Rgba{30, 32, 37, 255}));
+  EXPECT_EQ(shell.window(*window).background, (platform::Rgba{30, 32, 37, 255}));
   EXPECT_NE(shell.window(*window).attributes.initialization_script.find("let value = 'system'"), std::string::npos);
 }
 
@@ -127,7 +127,7 @@ TEST_F(MainWindow, NoSmallIconMeansNoStart) {
   FakeWindowShell fresh;
   // The fake gives every window a small icon; take it away as soon as the window exists.
   struct IconlessShell : FakeWindowShell {
-    std::expected<bool, std::string> promote_small_icon(const WindowRef&) override { return false; }
+    std::expected<bool, std::string> promote_small_icon(const platform::WindowRef&) override { return false; }
   } iconless;
   auto s = setup();
   s.build_tray = nullptr;

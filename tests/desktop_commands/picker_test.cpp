@@ -15,8 +15,9 @@ class Pickers : public DesktopFixture {
   std::future<PickerOutcome> start_folder_picker() {
     auto promise = std::make_shared<std::promise<PickerOutcome>>();
     auto future = promise->get_future();
-    runtime.spawn([](NativeDialogs& dialogs, std::shared_ptr<std::promise<PickerOutcome>> promise) -> asio::awaitable<void> {
-      FolderPickerRequest request;
+    runtime.spawn([](platform::NativeDialogs& dialogs,
+                     std::shared_ptr<std::promise<PickerOutcome>> promise) -> asio::awaitable<void> {
+      platform::FolderPickerRequest request;
       auto picked = pick_folder(dialogs, std::move(request));
       promise->set_value(co_await std::move(picked));
     }(dialogs, promise));

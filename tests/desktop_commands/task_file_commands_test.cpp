@@ -37,7 +37,7 @@ class TaskFileCommands : public DesktopFixture {
     write_file(data.path() / "ui-language.txt", language);
   }
 
-  CallOutcome call(const std::string& command, const nlohmann::json& args, const WindowRef& window) {
+  CallOutcome call(const std::string& command, const nlohmann::json& args, const platform::WindowRef& window) {
     return finish_task_call(shell.page_call(window, command, args));
   }
   CallOutcome call(const std::string& command, const nlohmann::json& args) { return call(command, args, page); }
@@ -56,7 +56,7 @@ class TaskFileCommands : public DesktopFixture {
   std::string path_of(const std::string& name) { return (files / name).string(); }
 
   TempDir files;
-  WindowRef page = main_window();
+  platform::WindowRef page = main_window();
   std::string saved_path_;
 };
 

@@ -72,7 +72,7 @@ TEST_F(WindowHelpers, RefusedHideShowsTheDialogAndKeepsBusyUntilItCloses) {
     EXPECT_EQ(message->title, "Tarnwey");
     EXPECT_EQ(message->message, english ? "Could not hide the window to the system tray. Please try again."
                                         : "窗口未能隐藏到系统托盘，请重试。");
-    EXPECT_EQ(message->kind, MessageKind::information);
+    EXPECT_EQ(message->kind, platform::MessageKind::information);
     EXPECT_TRUE(message->first_button.empty() && message->second_button.empty());
     EXPECT_TRUE(message->owner.has_value());
     dialogs.close_message(false);  // the close box counts as well

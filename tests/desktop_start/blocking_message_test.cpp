@@ -38,7 +38,7 @@ TEST(BlockingMessage, TheMainThreadWaitsForTheAnswerWhileServingTheLoop) {
   ASSERT_TRUE(dialogs.last_message());
   EXPECT_EQ(dialogs.last_message()->title, "启动失败");
   EXPECT_EQ(dialogs.last_message()->message, "Tarnwey 无法启动：x");
-  EXPECT_EQ(dialogs.last_message()->kind, MessageKind::information);
+  EXPECT_EQ(dialogs.last_message()->kind, platform::MessageKind::information);
   EXPECT_TRUE(dialogs.last_message()->first_button.empty());  // one OK button
 }
 

@@ -19,7 +19,7 @@ using testing::FakeWindowShell;
 struct Served {
   FakeWindowShell shell;
   FakeSingleInstanceGuard guard;
-  WindowRef main = shell.add_window("main", "http://127.0.0.1:4312/");
+  platform::WindowRef main = shell.add_window("main", "http://127.0.0.1:4312/");
 
   explicit Served(std::chrono::milliseconds wait = 10s) { serve_second_starts(guard, shell, wait); }
 
@@ -97,7 +97,7 @@ TEST(SecondInstance, AMainThreadStillBusyTakesTheStartLater) {
 
 TEST(SecondInstance, WithoutAMainWindowNothingHappens) {
   FakeWindowShell shell;
-  const WindowRef other = shell.add_window("other", "http://127.0.0.1:4312/");
+  const platform::WindowRef other = shell.add_window("other", "http://127.0.0.1:4312/");
   EXPECT_TRUE(on_second_instance(shell, {}));
   while (shell.run_posted() > 0) {
   }

@@ -65,7 +65,7 @@ TEST(CloseToTray, TheFirstCloseAsksAndKeepsTheWindow) {
   EXPECT_EQ(notice->message.find("任务栏"), std::string::npos) << notice->message;
   EXPECT_EQ(notice->first_button, "知道了");
   EXPECT_EQ(notice->second_button, "留在工作区");
-  EXPECT_EQ(notice->kind, MessageKind::information);
+  EXPECT_EQ(notice->kind, platform::MessageKind::information);
   ASSERT_TRUE(notice->owner);
   EXPECT_EQ(notice->owner->value, desktop.main.id);
   EXPECT_TRUE(desktop.shell.window(desktop.main).visible);
@@ -195,24 +195,25 @@ TEST(CloseToTray, ARefusedHideIsReportedAndHoldsTheFlagUntilClosed) {
 
 TEST(CloseToTray, TheMainWindowsThemeSetsItsBackground) {
   RunningDesktop desktop;
-  auto theme = [&](WindowTheme t, const WindowRef& window) {
-    return on_window_event(desktop.shell, desktop.dialogs, {WindowEventKind::theme_changed, window, t});
+  auto theme = [&](platform::WindowTheme t, const platform::WindowRef& window) {
+    return on_window_event(desktop.shell, desktop.dialogs, {platform::WindowEventKind::theme_changed, window, t});
   };
-  theme(WindowTheme::dark, desktop.main);
-  EXPECT_EQ(desktop.shell.window(desktop.main).background, (Rgba{30, 32, 37, 255}));
-  theme(WindowTheme::light, desktop.main);
-  EXPECT_EQ(desktop.shell.window(desktop.main).background, (Rgba{255, 255, 255, 255}));
+  theme(platform::WindowTheme::dark, desktop.main);
+  EXPECT_EQ(desktop.shell.window(desktop.main).background, (platform::Rgba{30, 32, 37, 255}));
+  theme(platform::WindowTheme::light, desktop.main);
+  EXPECT_EQ(desktop.shell.window(desktop.main).background, (platform::Rgba{255, 255, 255, 255}));
 
   auto other = desktop.shell.add_window("mainly", "http://127.0.0.1:50123/");
-  theme(WindowTheme::dark, other);
+  theme(platform::WindowTheme::dark, other);
   EXPECT_FALSE(desktop.shell.window(other).background);
-  EXPECT_EQ(desktop.shell.window(desktop.main).background, (Rgba{255, 255, 255, 255}));
+  EXPECT_EQ(desktop.shell.window(desktop.main).background, (platform::Rgba{255, 255, 255, 255}));
 }
 
 TEST(CloseToTray, OtherWindowsCloseAsTheShellWouldAndLeaveTheFlagAlone) {
   RunningDesktop desktop;
   auto other = desktop.shell.add_window("Main", "http://127.0.0.1:50123/");
-  EXPECT_TRUE(on_window_event(desktop.shell, desktop.dialogs, {WindowEventKind::close_requested, other, std::nullopt}));
+  EXPECT_TRUE(on_window_event(desktop.shell, desktop.dialogs,
+                              {platform::WindowEventKind::close_requested, other, std::nullopt}));
   EXPECT_FALSE(desktop.busy());
   EXPECT_EQ(desktop.dialogs.open_messages(), 0u);
 }

@@ -20,7 +20,7 @@ struct RunningDesktop {
   FakeWindowShell shell;
   FakeNativeDialogs dialogs;
   std::shared_ptr<DesktopState> state;
-  WindowRef main;
+  platform::WindowRef main;
 
   explicit RunningDesktop(bool service_honours_shutdown = true) {
     processes.script.honours_shutdown = service_honours_shutdown;
@@ -41,7 +41,9 @@ struct RunningDesktop {
   void set_language(std::string_view language) { write_file(data / "ui-language.txt", language); }
 
   // The user clicks the main window's close box; answers whether the shell may close it.
-  bool close() { return on_window_event(shell, dialogs, {WindowEventKind::close_requested, main, std::nullopt}); }
+  bool close() {
+    return on_window_event(shell, dialogs, {platform::WindowEventKind::close_requested, main, std::nullopt});
+  }
 };
 
 }  // namespace tarnwey::testing

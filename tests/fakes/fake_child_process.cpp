@@ -120,7 +120,7 @@ std::expected<platform::StartedChild, std::error_code> FakeChildProcesses::start
 
 std::expected<std::string, std::string> FakeChildProcesses::search_path_with_first(
     const std::filesystem::path& first, const std::optional<std::string>& inherited) const {
-  return join_search_path_posix(first, inherited);
+  return platform::join_search_path_posix(first, inherited);
 }
 
 std::vector<std::shared_ptr<FakeStart>> FakeChildProcesses::starts() {

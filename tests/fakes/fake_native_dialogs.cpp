@@ -5,14 +5,14 @@
 
 namespace tarnwey::testing {
 
-void FakeNativeDialogs::pick_folder(FolderPickerRequest request, PickerCallback on_answer) {
+void FakeNativeDialogs::pick_folder(platform::FolderPickerRequest request, platform::PickerCallback on_answer) {
   std::lock_guard lock(mutex_);
   folder_requests_.push_back(std::move(request));
   pickers_.push_back(std::move(on_answer));
   opened_.notify_all();
 }
 
-void FakeNativeDialogs::pick_save_file(SaveFilePickerRequest request, PickerCallback on_answer) {
+void FakeNativeDialogs::pick_save_file(platform::SaveFilePickerRequest request, platform::PickerCallback on_answer) {
   std::lock_guard lock(mutex_);
   save_requests_.push_back(std::move(request));
   pickers_.push_back(std::move(on_answer));
@@ -24,18 +24,18 @@ bool FakeNativeDialogs::wait_for_picker(std::chrono::milliseconds timeout, std::
   return opened_.wait_for(lock, timeout, [this, count] { return pickers_.size() >= count; });
 }
 
-std::deque<SaveFilePickerRequest> FakeNativeDialogs::save_requests() const {
+std::deque<platform::SaveFilePickerRequest> FakeNativeDialogs::save_requests() const {
   std::lock_guard lock(mutex_);
   return save_requests_;
 }
 
-std::deque<FolderPickerRequest> FakeNativeDialogs::folder_requests() const {
+std::deque<platform::FolderPickerRequest> FakeNativeDialogs::folder_requests() const {
   std::lock_guard lock(mutex_);
   return folder_requests_;
 }
 
-void FakeNativeDialogs::answer_picker(PickerAnswer answer) {
-  PickerCallback callback;
+void FakeNativeDialogs::answer_picker(platform::PickerAnswer answer) {
+  platform::PickerCallback callback;
   {
     std::lock_guard lock(mutex_);
     callback = std::move(pickers_.front());
@@ -48,13 +48,13 @@ void FakeNativeDialogs::answer_picker(PickerAnswer answer) {
 }
 
 void FakeNativeDialogs::drop_picker() {
-  PickerCallback dropped;
+  platform::PickerCallback dropped;
   std::lock_guard lock(mutex_);
   dropped = std::move(pickers_.front());
   pickers_.pop_front();
 }
 
-bool FakeNativeDialogs::show_message(MessageDialogRequest request, MessageCallback on_closed) {
+bool FakeNativeDialogs::show_message(platform::MessageDialogRequest request, platform::MessageCallback on_closed) {
   std::lock_guard lock(mutex_);
   if (refuse_messages) return false;
   last_message_ = request;
@@ -62,7 +62,7 @@ bool FakeNativeDialogs::show_message(MessageDialogRequest request, MessageCallba
   return true;
 }
 
-std::optional<MessageDialogRequest> FakeNativeDialogs::last_message() const {
+std::optional<platform::MessageDialogRequest> FakeNativeDialogs::last_message() const {
   std::lock_guard lock(mutex_);
   return last_message_;
 }
@@ -73,7 +73,7 @@ std::size_t FakeNativeDialogs::open_messages() const {
 }
 
 void FakeNativeDialogs::close_message(bool first_button) {
-  MessageCallback callback;
+  platform::MessageCallback callback;
   {
     std::lock_guard lock(mutex_);
     callback = std::move(messages_.front().second);

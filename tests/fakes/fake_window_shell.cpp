@@ -64,21 +64,23 @@ void FakeWindowShell::end_loop() {
   }
 }
 
-std::optional<WindowRef> FakeWindowShell::find_window(const std::string& label) {
+std::optional<platform::WindowRef> FakeWindowShell::find_window(const std::string& label) {
   std::lock_guard lock(mutex_);
   for (const auto& [id, window] : windows_) {
-    if (window.attributes.label == label) return WindowRef{label, id};
+    if (window.attributes.label == label) return platform::WindowRef{label, id};
   }
   return std::nullopt;
 }
 
-std::expected<NativeWindowHandle, std::string> FakeWindowShell::native_handle(const WindowRef& window) {
+std::expected<platform::NativeWindowHandle, std::string> FakeWindowShell::native_handle(
+    const platform::WindowRef& window) {
   std::lock_guard lock(mutex_);
   if (!windows_.contains(window.id)) return std::unexpected("no such window");
-  return NativeWindowHandle{NativeWindowHandle::Kind::gtk_window, static_cast<std::uintptr_t>(window.id)};
+  return platform::NativeWindowHandle{platform::NativeWindowHandle::Kind::gtk_window,
+                                      static_cast<std::uintptr_t>(window.id)};
 }
 
-std::expected<WindowRef, std::string> FakeWindowShell::create_window(WindowAttributes attributes) {
+std::expected<platform::WindowRef, std::string> FakeWindowShell::create_window(platform::WindowAttributes attributes) {
   if (refuse_create) return std::unexpected("the window could not be created");
   std::lock_guard lock(mutex_);
   std::uint64_t id = next_id_++;
@@ -89,27 +91,27 @@ std::expected<WindowRef, std::string> FakeWindowShell::create_window(WindowAttri
   window.theme = attributes.theme;
   window.attributes = std::move(attributes);
   windows_.emplace(id, std::move(window));
-  return WindowRef{windows_.at(id).attributes.label, id};
+  return platform::WindowRef{windows_.at(id).attributes.label, id};
 }
 
-WindowRef FakeWindowShell::add_window(const std::string& label, const std::string& url) {
-  WindowAttributes attributes;
+platform::WindowRef FakeWindowShell::add_window(const std::string& label, const std::string& url) {
+  platform::WindowAttributes attributes;
   attributes.label = label;
   attributes.url = url;
   return *create_window(std::move(attributes));
 }
 
-FakeWindow& FakeWindowShell::window(const WindowRef& ref) {
+FakeWindow& FakeWindowShell::window(const platform::WindowRef& ref) {
   std::lock_guard lock(mutex_);
   return windows_.at(ref.id);
 }
 
-void FakeWindowShell::remove_window(const WindowRef& ref) {
+void FakeWindowShell::remove_window(const platform::WindowRef& ref) {
   std::lock_guard lock(mutex_);
   windows_.erase(ref.id);
 }
 
-std::expected<void, std::string> FakeWindowShell::show(const WindowRef& ref) {
+std::expected<void, std::string> FakeWindowShell::show(const platform::WindowRef& ref) {
   auto& w = window(ref);
   w.requests.push_back("show");
   if (refuse_requests) return std::unexpected("refused");
@@ -117,7 +119,7 @@ std::expected<void, std::string> FakeWindowShell::show(const WindowRef& ref) {
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::hide(const WindowRef& ref) {
+std::expected<void, std::string> FakeWindowShell::hide(const platform::WindowRef& ref) {
   auto& w = window(ref);
   w.requests.push_back("hide");
   if (refuse_requests) return std::unexpected("refused");
@@ -125,7 +127,7 @@ std::expected<void, std::string> FakeWindowShell::hide(const WindowRef& ref) {
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::unminimise(const WindowRef& ref) {
+std::expected<void, std::string> FakeWindowShell::unminimise(const platform::WindowRef& ref) {
   auto& w = window(ref);
   w.requests.push_back("unminimise");
   if (refuse_requests) return std::unexpected("refused");
@@ -133,7 +135,7 @@ std::expected<void, std::string> FakeWindowShell::unminimise(const WindowRef& re
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::focus(const WindowRef& ref) {
+std::expected<void, std::string> FakeWindowShell::focus(const platform::WindowRef& ref) {
   auto& w = window(ref);
   w.requests.push_back("focus");
   if (refuse_requests) return std::unexpected("refused");
@@ -141,49 +143,52 @@ std::expected<void, std::string> FakeWindowShell::focus(const WindowRef& ref) {
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::use_activation_token(const WindowRef& ref, const std::string& token) {
+std::expected<void, std::string> FakeWindowShell::use_activation_token(const platform::WindowRef& ref,
+                                                                       const std::string& token) {
   window(ref).requests.push_back("token " + token);
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::set_title(const WindowRef& ref, const std::string& title) {
+std::expected<void, std::string> FakeWindowShell::set_title(const platform::WindowRef& ref, const std::string& title) {
   window(ref).title = title;
   return {};
 }
 
-std::expected<void, std::string> FakeWindowShell::set_theme(const WindowRef& ref, std::optional<WindowTheme> theme) {
+std::expected<void, std::string> FakeWindowShell::set_theme(const platform::WindowRef& ref,
+                                                            std::optional<platform::WindowTheme> theme) {
   if (refuse_theme) return std::unexpected("the theme was refused");
   window(ref).theme = theme;
   return {};
 }
 
-std::expected<WindowTheme, std::string> FakeWindowShell::effective_theme(const WindowRef& ref) {
+std::expected<platform::WindowTheme, std::string> FakeWindowShell::effective_theme(const platform::WindowRef& ref) {
   if (theme_unknown) return std::unexpected("the theme is unknown");
   return window(ref).theme.value_or(system_theme);
 }
 
-std::expected<void, std::string> FakeWindowShell::set_background(const WindowRef& ref, Rgba colour) {
+std::expected<void, std::string> FakeWindowShell::set_background(const platform::WindowRef& ref,
+                                                                 platform::Rgba colour) {
   if (refuse_background) return std::unexpected("the background was refused");
   window(ref).background = colour;
   return {};
 }
 
-std::expected<std::string, std::string> FakeWindowShell::current_url(const WindowRef& ref) {
+std::expected<std::string, std::string> FakeWindowShell::current_url(const platform::WindowRef& ref) {
   if (url_unavailable) return std::unexpected("the address is unavailable");
   return window(ref).url;
 }
 
-std::expected<bool, std::string> FakeWindowShell::promote_small_icon(const WindowRef& ref) {
+std::expected<bool, std::string> FakeWindowShell::promote_small_icon(const platform::WindowRef& ref) {
   auto& w = window(ref);
   if (!w.has_small_icon) return false;
   w.big_icon_set = true;
   return true;
 }
 
-std::shared_ptr<FakeReplySink> FakeWindowShell::page_call(const WindowRef& ref, const std::string& command,
+std::shared_ptr<FakeReplySink> FakeWindowShell::page_call(const platform::WindowRef& ref, const std::string& command,
                                                           nlohmann::json args) {
   auto sink = std::make_shared<FakeReplySink>();
-  PageCall call{command, std::move(args), ref, ref.label, window(ref).url, Reply(sink)};
+  platform::PageCall call{command, std::move(args), ref, ref.label, window(ref).url, platform::Reply(sink)};
   if (page_call_handler_) page_call_handler_(std::move(call));
   return sink;
 }

@@ -16,14 +16,14 @@
 namespace tarnwey::testing {
 
 struct FakeWindow {
-  WindowAttributes attributes;
+  platform::WindowAttributes attributes;
   std::string title;
   std::string url;  // what the page shows now
   bool visible = false;
   bool minimised = false;
   bool focused = false;
-  std::optional<WindowTheme> theme;
-  std::optional<Rgba> background;
+  std::optional<platform::WindowTheme> theme;
+  std::optional<platform::Rgba> background;
   bool has_small_icon = true;
   bool big_icon_set = false;
   // "show", "unminimise", "focus", "hide", "token <token>", in order
@@ -38,7 +38,7 @@ struct CallOutcome {
   bool settled() const { return answers > 0; }
 };
 
-class FakeReplySink : public ReplySink {
+class FakeReplySink : public platform::ReplySink {
  public:
   void resolve(std::string json_text) override;
   void reject(std::string text) override;
@@ -52,37 +52,41 @@ class FakeReplySink : public ReplySink {
   CallOutcome outcome_;
 };
 
-class FakeWindowShell : public WindowShell {
+class FakeWindowShell : public platform::WindowShell {
  public:
   FakeWindowShell();
 
   StateRegistry& registry() override { return registry_; }
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   bool post_to_main_thread(std::function<void()> work) override;
-  void set_page_call_handler(PageCallHandler handler) override { page_call_handler_ = std::move(handler); }
-  void set_window_event_handler(WindowEventHandler handler) override { window_event_handler = std::move(handler); }
+  void set_page_call_handler(platform::PageCallHandler handler) override { page_call_handler_ = std::move(handler); }
+  void set_window_event_handler(platform::WindowEventHandler handler) override {
+    window_event_handler = std::move(handler);
+  }
 
-  std::optional<WindowRef> find_window(const std::string& label) override;
-  std::expected<NativeWindowHandle, std::string> native_handle(const WindowRef& window) override;
-  std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
-  std::expected<void, std::string> show(const WindowRef& window) override;
-  std::expected<void, std::string> hide(const WindowRef& window) override;
-  std::expected<void, std::string> unminimise(const WindowRef& window) override;
-  std::expected<void, std::string> focus(const WindowRef& window) override;
-  std::expected<void, std::string> use_activation_token(const WindowRef& window, const std::string& token) override;
-  std::expected<void, std::string> set_title(const WindowRef& window, const std::string& title) override;
-  std::expected<void, std::string> set_theme(const WindowRef& window, std::optional<WindowTheme> theme) override;
-  std::expected<WindowTheme, std::string> effective_theme(const WindowRef& window) override;
-  std::expected<void, std::string> set_background(const WindowRef& window, Rgba colour) override;
-  std::expected<std::string, std::string> current_url(const WindowRef& window) override;
-  std::expected<bool, std::string> promote_small_icon(const WindowRef& window) override;
+  std::optional<platform::WindowRef> find_window(const std::string& label) override;
+  std::expected<platform::NativeWindowHandle, std::string> native_handle(const platform::WindowRef& window) override;
+  std::expected<platform::WindowRef, std::string> create_window(platform::WindowAttributes attributes) override;
+  std::expected<void, std::string> show(const platform::WindowRef& window) override;
+  std::expected<void, std::string> hide(const platform::WindowRef& window) override;
+  std::expected<void, std::string> unminimise(const platform::WindowRef& window) override;
+  std::expected<void, std::string> focus(const platform::WindowRef& window) override;
+  std::expected<void, std::string> use_activation_token(const platform::WindowRef& window,
+                                                        const std::string& token) override;
+  std::expected<void, std::string> set_title(const platform::WindowRef& window, const std::string& title) override;
+  std::expected<void, std::string> set_theme(const platform::WindowRef& window,
+                                             std::optional<platform::WindowTheme> theme) override;
+  std::expected<platform::WindowTheme, std::string> effective_theme(const platform::WindowRef& window) override;
+  std::expected<void, std::string> set_background(const platform::WindowRef& window, platform::Rgba colour) override;
+  std::expected<std::string, std::string> current_url(const platform::WindowRef& window) override;
+  std::expected<bool, std::string> promote_small_icon(const platform::WindowRef& window) override;
 
   // --- scripting -----------------------------------------------------------------------------
   // Adds a window without going through create_window (a page that can call at once).
-  WindowRef add_window(const std::string& label, const std::string& url);
-  FakeWindow& window(const WindowRef& ref);
+  platform::WindowRef add_window(const std::string& label, const std::string& url);
+  FakeWindow& window(const platform::WindowRef& ref);
   // The window goes away, as when the user's session destroys it.
-  void remove_window(const WindowRef& ref);
+  void remove_window(const platform::WindowRef& ref);
   // Runs the posted work on the calling thread (acting as the main thread); answers how many ran.
   int run_posted();
   // Waits until work has been posted; false after `timeout`.
@@ -90,11 +94,11 @@ class FakeWindowShell : public WindowShell {
   // The loop ends: queued work is destroyed unrun, and posting is refused from now on.
   void end_loop();
   // A call from `window`'s page with the right token, handed to the installed handler.
-  std::shared_ptr<FakeReplySink> page_call(const WindowRef& window, const std::string& command,
+  std::shared_ptr<FakeReplySink> page_call(const platform::WindowRef& window, const std::string& command,
                                            nlohmann::json args = nlohmann::json::object());
 
-  WindowEventHandler window_event_handler;  // what the program installed; tests call it
-  WindowTheme system_theme = WindowTheme::light;
+  platform::WindowEventHandler window_event_handler;  // what the program installed; tests call it
+  platform::WindowTheme system_theme = platform::WindowTheme::light;
   bool theme_unknown = false;        // effective_theme fails
   bool refuse_requests = false;      // show, hide, unminimise, focus fail
   bool refuse_theme = false;         // set_theme fails
@@ -105,7 +109,7 @@ class FakeWindowShell : public WindowShell {
  private:
   StateRegistry registry_;
   std::thread::id main_thread_;
-  PageCallHandler page_call_handler_;
+  platform::PageCallHandler page_call_handler_;
   std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<std::function<void()>> queue_;

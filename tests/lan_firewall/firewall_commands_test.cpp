@@ -38,7 +38,7 @@ class FirewallCommands : public ::testing::Test {
   }
 
   std::shared_ptr<FakeReplySink> call(const std::string& command, const nlohmann::json& args,
-                                      const WindowRef* from = nullptr) {
+                                      const platform::WindowRef* from = nullptr) {
     return shell.page_call(from ? *from : page, command, args);
   }
   std::shared_ptr<FakeReplySink> inspect() { return call("inspect_lan_firewall", {{"port", 49200}}); }
@@ -83,7 +83,7 @@ class FirewallCommands : public ::testing::Test {
   std::shared_ptr<DesktopState> state;
   std::shared_ptr<FakeFirewall> firewall = std::make_shared<FakeFirewall>();
   FirewallBusyFlag flag;
-  WindowRef page;
+  platform::WindowRef page;
 
  private:
   std::shared_ptr<std::promise<void>> entered_;
@@ -137,7 +137,7 @@ TEST_F(FirewallCommands, AMissingProgramIsRefusedBeforeAnyPrompt) {
 
 TEST_F(FirewallCommands, ARefusedCallerLeavesTheFlagAlone) {
   // The capability set admits any loopback port; the caller check admits only the service's.
-  const WindowRef other = shell.add_window("main", "http://127.0.0.1:50999/");
+  const platform::WindowRef other = shell.add_window("main", "http://127.0.0.1:50999/");
   flag.busy->store(true);  // as if a call of the main window ran
   EXPECT_EQ(finish(call("inspect_lan_firewall", {{"port", 1}}, &other)).rejected, "拒绝来自非应用窗口的原生操作");
   EXPECT_TRUE(flag.busy->load());

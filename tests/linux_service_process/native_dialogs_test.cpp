@@ -31,10 +31,10 @@ TEST(GtkNativeDialogs, ReleasingThemWaitsForAnAnswerStillRunning) {
   auto loop = platform::make_event_loop();
   if (!loop) GTEST_SKIP() << "no display";
   testing::FakeWindowShell shell;  // this thread is its main thread
-  auto dialogs = make_native_dialogs(shell);
+  auto dialogs = platform::make_native_dialogs(shell);
 
   std::atomic<bool> answer_finished = false;
-  MessageDialogRequest request;
+  platform::MessageDialogRequest request;
   request.title = "answer-outlives-test";
   request.message.assign(1, '?');
   ASSERT_TRUE(dialogs->show_message(request, [&](bool) {

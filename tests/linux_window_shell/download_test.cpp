@@ -47,8 +47,8 @@ TEST(Downloads, ABlobOfThePagesOriginLandsUnderAFreeNameAndOneOfAnotherOriginDoe
   const std::string origin = "http://127.0.0.1:" + port[1].str();
 
   StateRegistry registry;
-  auto shell = make_window_shell(**loop, registry);
-  WindowAttributes attributes;
+  auto shell = platform::make_window_shell(**loop, registry);
+  platform::WindowAttributes attributes;
   attributes.label = "main";
   attributes.url = origin + "/index.html";
   attributes.inner_width = 320;

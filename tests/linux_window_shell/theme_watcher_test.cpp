@@ -11,7 +11,7 @@
 
 #include "support/test_support.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 namespace {
 
 using namespace std::chrono_literals;
@@ -126,4 +126,4 @@ TEST(PortalThemeStart, APortalNotRunningYetIsStartedByTheRead) {
 }
 
 }  // namespace
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -24,13 +24,13 @@ TEST(WebProcess, ReloadsThreeTimesAMinuteThenTellsTheProgramOnce) {
   auto loop = platform::make_event_loop();
   if (!loop) GTEST_SKIP() << "no display";
   StateRegistry registry;
-  auto shell = make_window_shell(**loop, registry);
+  auto shell = platform::make_window_shell(**loop, registry);
   int failing = 0;
-  shell->set_window_event_handler([&](const WindowEvent& event) {
-    if (event.kind == WindowEventKind::page_process_failing) ++failing;
+  shell->set_window_event_handler([&](const platform::WindowEvent& event) {
+    if (event.kind == platform::WindowEventKind::page_process_failing) ++failing;
     return false;
   });
-  WindowAttributes attributes;
+  platform::WindowAttributes attributes;
   attributes.label = "main";
   attributes.url = "data:text/html,<p>page</p>";
   attributes.inner_width = 320;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 const std::string token(64, 'a');
@@ -62,4 +62,4 @@ TEST(BridgeMessage, AMessageAtTheCapIsStillRead) {
 }
 
 }  // namespace
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -4,7 +4,7 @@
 
 #include "support/test_support.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 TEST(DownloadName, APlainFreeNameInTheFolder) {
@@ -34,4 +34,4 @@ TEST(DownloadName, NeverATakenName) {
 }
 
 }  // namespace
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

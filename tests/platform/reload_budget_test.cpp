@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 TEST(ReloadBudget, AllowsThreeReloadsInAnyMinute) {
@@ -21,4 +21,4 @@ TEST(ReloadBudget, AllowsThreeReloadsInAnyMinute) {
 }
 
 }  // namespace
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 struct JoinCase {
@@ -52,4 +52,4 @@ TEST(WindowsSearchPath, SplitsOutsideQuotesAndQuotesEntriesWithTheSeparator) {
 }
 
 }  // namespace
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

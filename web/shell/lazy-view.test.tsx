@@ -1,4 +1,6 @@
-import { render, screen } from '@testing-library/react';
+import { fireEvent, render, screen } from '@testing-library/react';
+import { startTransition, useState } from 'react';
+import { createRoot } from 'react-dom/client';
 
 import { lazyView, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
 
@@ -13,6 +15,11 @@ function deferred<T>() {
 }
 
 const Greeting = ({ name }: { name: string }) => <p>hello {name}</p>;
+
+function NameField({ label }: { label: string }) {
+  const [value, setValue] = useState('');
+  return <input aria-label={label} value={value} onChange={(event) => setValue(event.target.value)} />;
+}
 
 describe('lazyView', () => {
   // Outside act, as in the page: a suspended view waits on the browser's own scheduling.
@@ -62,6 +69,21 @@ describe('lazyView', () => {
     expect(container.textContent).toBe('');
     await vi.waitFor(() => expect(screen.getByText('hello d')).toBeTruthy());
     expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('keeps what was entered in a view drawn while loading when its parent renders again', async () => {
+    // A transition's render that waits on the module resumes with the module's component in
+    // place of the loading one, without rendering its parent again.
+    const View = lazyView(async () => NameField, 'none');
+    const host = document.body.appendChild(document.createElement('div'));
+    const root = createRoot(host);
+    startTransition(() => root.render(<View label="first" />));
+    const field = await vi.waitFor(() => screen.getByLabelText('first'));
+    fireEvent.change(field, { target: { value: 'Desk' } });
+    root.render(<View label="second" />);
+    await vi.waitFor(() => expect(screen.getByLabelText('second')).toHaveProperty('value', 'Desk'));
+    root.unmount();
+    host.remove();
   });
 });
 

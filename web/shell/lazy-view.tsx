@@ -3,7 +3,7 @@
 // its place with a quiet stand-in of the same kind (a page's area, or nothing for a dialog), so
 // nothing around it moves. Every such view can be fetched ahead of need (`prefetchLazyViews`),
 // which the page does once it is idle after its first rows, so opening one later costs no wait.
-import { type ComponentType, lazy, type ReactNode, Suspense } from 'react';
+import { type ComponentType, lazy, type ReactNode, Suspense, useState } from 'react';
 
 /** What a view shows while its module loads: a page keeps its area, an overlay or inline part shows nothing. */
 export type LazyViewStandIn = 'page' | 'none';
@@ -33,9 +33,11 @@ export function lazyView<Props extends object>(
   loaders.add(once);
   const Pending = lazy(async () => ({ default: await once() }));
   // Once the module is here (prefetched, or drawn before) the view renders at once, without a
-  // frame of its stand-in.
+  // frame of its stand-in. Each drawn view keeps the component it was first committed with: a
+  // render that waited on the module can resume with the loading component already in place, and
+  // swapping it for the loaded one on a later render would remount the view and lose its state.
   function Loaded(props: Props) {
-    const View = loaded ?? Pending;
+    const [View] = useState(() => loaded ?? Pending);
     return <View {...props} />;
   }
   function LazyView(props: Props) {

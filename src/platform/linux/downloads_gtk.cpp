@@ -6,7 +6,7 @@
 
 #include "platform/download_name.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 namespace {
 
 std::filesystem::path user_downloads_folder() {
@@ -49,4 +49,4 @@ void route_downloads(WebKitWebContext* context, const std::string& folder) {
                         [](gpointer copy, GClosure*) { delete static_cast<std::string*>(copy); }, GConnectFlags(0));
 }
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -5,9 +5,9 @@
 
 #include <string>
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 
 // Sends every download that `context` starts to `folder` (empty: the user's Downloads folder).
 void route_downloads(WebKitWebContext* context, const std::string& folder);
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -11,7 +11,7 @@
 
 #include "platform/native_dialogs.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
 GtkWindow* owner_window(const std::optional<NativeWindowHandle>& owner) {
@@ -195,4 +195,4 @@ class GtkNativeDialogs final : public NativeDialogs {
 
 std::unique_ptr<NativeDialogs> make_native_dialogs(WindowShell& shell) { return std::make_unique<GtkNativeDialogs>(shell); }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform

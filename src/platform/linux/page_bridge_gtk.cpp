@@ -8,7 +8,7 @@
 
 #include "common/text.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 namespace {
 
 constexpr const char* handler_name = "tarnweyBridge";
@@ -72,7 +72,7 @@ std::string envelope_error(const std::string& text) {
 // Carries an answer back to WebKit, which must only be touched on the main thread.
 class ScriptReplySink final : public ReplySink {
  public:
-  ScriptReplySink(platform::EventLoop& loop, WebKitScriptMessageReply* reply, JSCContext* context)
+  ScriptReplySink(EventLoop& loop, WebKitScriptMessageReply* reply, JSCContext* context)
       : loop_(loop), reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
   ~ScriptReplySink() override {
     // Unanswered replies are released where they were made; off the main thread they are left
@@ -109,7 +109,7 @@ class ScriptReplySink final : public ReplySink {
     if (context_) g_object_unref(std::exchange(context_, nullptr));
   }
 
-  platform::EventLoop& loop_;
+  EventLoop& loop_;
   WebKitScriptMessageReply* reply_;
   JSCContext* context_;
 };
@@ -130,7 +130,7 @@ std::optional<std::string> message_text(JSCValue* value) {
 
 }  // namespace
 
-PageBridge::PageBridge(platform::EventLoop& loop, Receiver receiver)
+PageBridge::PageBridge(EventLoop& loop, Receiver receiver)
     : loop_(loop), receiver_(std::move(receiver)), token_(random_token()) {}
 
 PageBridge::~PageBridge() {
@@ -168,4 +168,4 @@ void PageBridge::receive(JSCValue* value, WebKitScriptMessageReply* reply) {
   receiver_(std::move(*decoded), std::move(answer));
 }
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -12,14 +12,14 @@
 #include "platform/event_loop.h"
 #include "platform/window_shell.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 
 class PageBridge {
  public:
   // Receives every message that carried the token, with the reply that answers it.
   using Receiver = std::function<void(BridgeMessage, Reply)>;
 
-  PageBridge(platform::EventLoop& loop, Receiver receiver);
+  PageBridge(EventLoop& loop, Receiver receiver);
   ~PageBridge();
   PageBridge(const PageBridge&) = delete;
   PageBridge& operator=(const PageBridge&) = delete;
@@ -32,11 +32,11 @@ class PageBridge {
                              gpointer self);
   void receive(JSCValue* value, WebKitScriptMessageReply* reply);
 
-  platform::EventLoop& loop_;
+  EventLoop& loop_;
   Receiver receiver_;
   const std::string token_;
   WebKitUserContentManager* content_ = nullptr;
   gulong handler_id_ = 0;
 };
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -24,15 +24,15 @@ void set_icon(GtkWindow* window, const WindowAttributes& attributes) {
 
 std::expected<void, std::string> build_shell_window(ShellWindow& window, WindowAttributes& attributes,
                                                     EventLoop& loop, PrewarmedWebView* prewarmed,
-                                                    gtk::PageBridge::Receiver deliver) {
+                                                    PageBridge::Receiver deliver) {
   // A view made ahead for the same website data has its processes running already.
   WebKitWebView* view = prewarmed ? prewarmed->take(attributes.webview_data_directory) : nullptr;
   if (!view) view = new_web_view(attributes.webview_data_directory);
   if (!view) return std::unexpected("the web view could not be created");
-  gtk::route_downloads(webkit_web_view_get_context(view), attributes.downloads_folder);
+  route_downloads(webkit_web_view_get_context(view), attributes.downloads_folder);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  window.bridge = std::make_unique<gtk::PageBridge>(loop, std::move(deliver));
+  window.bridge = std::make_unique<PageBridge>(loop, std::move(deliver));
   if (auto attached = window.bridge->attach(content); !attached) {
     window.bridge.reset();  // before the view, which holds the content manager it is attached to
     g_object_unref(view);

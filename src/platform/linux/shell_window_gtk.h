@@ -37,7 +37,7 @@ struct ShellWindow {
   GtkWidget* window = nullptr;
   WebKitWebView* view = nullptr;
   GtkCssProvider* background_css = nullptr;
-  std::unique_ptr<gtk::PageBridge> bridge;
+  std::unique_ptr<PageBridge> bridge;
   std::function<bool(const std::string&)> admit_navigation;
   std::optional<WindowTheme> theme;
   ReloadBudget reloads;
@@ -50,6 +50,6 @@ struct ShellWindow {
 // text, leaving nothing behind.
 std::expected<void, std::string> build_shell_window(ShellWindow& window, WindowAttributes& attributes,
                                                     EventLoop& loop, PrewarmedWebView* prewarmed,
-                                                    gtk::PageBridge::Receiver deliver);
+                                                    PageBridge::Receiver deliver);
 
 }  // namespace tarnwey::platform

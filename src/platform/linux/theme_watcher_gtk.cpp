@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 namespace {
 
 constexpr const char* portal_name = "org.freedesktop.portal.Desktop";
@@ -180,4 +180,4 @@ void ThemeWatcher::on_theme_name_changed(GtkSettings*, GParamSpec*, gpointer sel
   if (!watcher->applying_) watcher->system_changed();
 }
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

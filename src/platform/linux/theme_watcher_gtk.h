@@ -11,7 +11,7 @@
 
 #include "platform/window_shell.h"
 
-namespace tarnwey::gtk {
+namespace tarnwey::platform {
 
 class ThemeWatcher {
  public:
@@ -53,4 +53,4 @@ class ThemeWatcher {
   bool applying_ = false;
 };
 
-}  // namespace tarnwey::gtk
+}  // namespace tarnwey::platform

@@ -15,14 +15,12 @@
 #include "platform/linux/theme_watcher_gtk.h"
 #include "platform/window_shell.h"
 
-namespace tarnwey {
+namespace tarnwey::platform {
 namespace {
 
-using platform::ShellWindow;
-
-class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
+class GtkWindowShell final : public WindowShell, ShellWindowOwner {
  public:
-  GtkWindowShell(platform::EventLoop& loop, StateRegistry& registry)
+  GtkWindowShell(EventLoop& loop, StateRegistry& registry)
       : loop_(loop), registry_(registry), themes_([this] { on_system_theme_changed(); }) {}
   ~GtkWindowShell() override {
     for (auto& [id, window] : windows_) {
@@ -42,7 +40,7 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
 
   void prewarm_web_view(const std::string& webview_data_directory) override {
-    prewarmed_ = std::make_unique<platform::PrewarmedWebView>(webview_data_directory);
+    prewarmed_ = std::make_unique<PrewarmedWebView>(webview_data_directory);
   }
 
   std::expected<void, std::string> show(const WindowRef& ref) override {
@@ -94,16 +92,16 @@ class GtkWindowShell final : public WindowShell, platform::ShellWindowOwner {
   void on_system_theme_changed();
   void deliver(ShellWindow& window, BridgeMessage message, Reply reply);
 
-  platform::EventLoop& loop_;
+  EventLoop& loop_;
   StateRegistry& registry_;
   PageCallHandler page_call_handler_;
   WindowEventHandler event_handler_;
   std::mutex mutex_;
   std::map<std::uint64_t, std::unique_ptr<ShellWindow>> windows_;
   std::uint64_t next_id_ = 1;
-  std::unique_ptr<platform::PrewarmedWebView> prewarmed_;
+  std::unique_ptr<PrewarmedWebView> prewarmed_;
   // Last, so that it stops watching before anything its callback reaches goes away.
-  gtk::ThemeWatcher themes_;
+  ThemeWatcher themes_;
 };
 
 std::optional<WindowRef> GtkWindowShell::find_window(const std::string& label) {
@@ -220,10 +218,10 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
   window->ref = WindowRef{attributes.label, next_id_++};
   window->admit_navigation = std::move(attributes.admit_navigation);
   window->theme = attributes.theme;
-  TRY(platform::build_shell_window(*window, attributes, loop_, prewarmed_.get(),
-                                   [this, shown = window.get()](BridgeMessage message, Reply reply) {
-                                     deliver(*shown, std::move(message), std::move(reply));
-                                   }));
+  TRY(build_shell_window(*window, attributes, loop_, prewarmed_.get(),
+                         [this, shown = window.get()](BridgeMessage message, Reply reply) {
+                           deliver(*shown, std::move(message), std::move(reply));
+                         }));
 
   if (attributes.theme) themes_.apply(attributes.theme);
   webkit_web_view_load_uri(window->view, attributes.url.c_str());
@@ -237,8 +235,8 @@ std::expected<WindowRef, std::string> GtkWindowShell::create_window(WindowAttrib
 
 }  // namespace
 
-std::unique_ptr<WindowShell> make_window_shell(platform::EventLoop& loop, StateRegistry& registry) {
+std::unique_ptr<WindowShell> make_window_shell(EventLoop& loop, StateRegistry& registry) {
   return std::make_unique<GtkWindowShell>(loop, registry);
 }
 
-}  // namespace tarnwey
+}  // namespace tarnwey::platform
