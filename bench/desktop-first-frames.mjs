@@ -7,8 +7,10 @@
 // Release build, a display of its own:
 //   cmake --preset release && cmake --build --preset release
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/desktop-first-frames.mjs [build folder] [runs]
-// With FRAMES_DUMP=<folder> every frame is also written there as a PPM picture, named by its ms
-// after exec, to see what the figures were read from.
+// With FRAMES_DUMP=<folder> every frame is also written there as a PPM picture, named by the start's
+// number and its ms after exec, to see what the figures were read from; with FRAMES_MARKS=1 each
+// start also prints the page's own marks beside the frames' (document, scripts and stylesheet
+// loaded, loading screen painted), each in ms after exec.
 import { spawn } from 'node:child_process';
 import { closeSync, fstatSync, mkdtempSync, openSync, readFileSync, readSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -187,7 +189,21 @@ function momentsOf(frames, execAtEpochMs) {
   };
 }
 
+/** The page's own marks of one start, in ms after exec, beside what the frames showed. */
+function pageMarks(report, execAtEpochMs, moments) {
+  const at = (epochMs) => (typeof epochMs === 'number' ? Math.round(epochMs - execAtEpochMs) : null);
+  const resources = Object.fromEntries((report.resources ?? []).filter((entry) => /\.(css|js)$/.test(entry.name) && /index-/.test(entry.name))
+    .map((entry) => [entry.name.replace(/^.*\/(index)-[^.]+\./, '$1.'), [at(entry.startEpochMs), at(entry.endEpochMs)]]));
+  return {
+    mapped: moments.mapped, loadingFrame: moments.loading, document: at(report.navigationStartEpochMs), documentLoaded: at(report.documentLoadedEpochMs),
+    probeRan: at(report.probeRanEpochMs), loadingInDocument: at(report.loadingShownInDocumentEpochMs), loadingPainted: at(report.loadingShownEpochMs), firstContentfulPaint: at(report.firstContentfulPaintEpochMs), ...resources,
+  };
+}
+
+let startCount = 0;
+
 async function oneStart(label, options) {
+  startCount += 1;
   const file = join(scratch, `${label}.frames`);
   const frames = await startCapture(file);
   // The empty screen, before anything starts.
@@ -205,11 +221,13 @@ async function oneStart(label, options) {
     const taken = await frames.stop();
     if (process.env.FRAMES_DUMP) {
       for (const frame of taken) {
-        const name = `${process.env.FRAMES_DUMP}/${label}-${String(frame.takenAtEpochMs - desktop.startedAtEpochMs).padStart(6, '0')}.ppm`;
+        const name = `${process.env.FRAMES_DUMP}/${label}-${startCount}-${String(frame.takenAtEpochMs - desktop.startedAtEpochMs).padStart(6, '0')}.ppm`;
         writeFileSync(name, Buffer.concat([Buffer.from(`P6 ${frame.width} ${frame.height} 255\n`), frame.pixels]));
       }
     }
-    return { ...momentsOf(taken, desktop.startedAtEpochMs), reported: report.rowsPaintedEpochMs - desktop.startedAtEpochMs };
+    const moments = { ...momentsOf(taken, desktop.startedAtEpochMs), reported: report.rowsPaintedEpochMs - desktop.startedAtEpochMs };
+    if (process.env.FRAMES_MARKS) console.log(label, JSON.stringify(pageMarks(report, desktop.startedAtEpochMs, moments)));
+    return moments;
   } finally {
     await desktop.stop();
     rmSync(file, { force: true });

@@ -63,7 +63,7 @@ test('a deeply nested reply streamed into the open conversation is drawn as text
 // conversation draws it.
 const columns = Array.from({ length: 12 }, (_, column) => `c${column + 1}`);
 const ROWS = 5_000;
-// The rows one task may draw (the page's chunk of a long table).
+// The rows one task may draw (the most chunks of a long table one step draws).
 const ROWS_A_TASK = 100;
 const tableRows = Array.from({ length: ROWS }, (_, row) => `| ${columns.map((column) => `${column}r${row + 1}`).join(' | ')} |`);
 const tableReply = {
@@ -130,6 +130,9 @@ test.describe('a reply with a large table', () => {
     // The later rows keep the widths the first took.
     await expect(drawn.locator('table')).toHaveClass(/markdown-table-fixed/);
     await expect(drawn.locator('col')).toHaveCount(12);
+    // A row group added lays out only itself: collapsed borders would be worked out again over every
+    // row drawn so far.
+    expect(await drawn.locator('table').evaluate((table) => getComputedStyle(table).borderCollapse)).toBe('separate');
     testInfo.annotations.push({ type: 'long tasks (ms)', description: drawing.longTasks.join(', ') || 'none' });
   });
 });

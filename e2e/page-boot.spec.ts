@@ -8,8 +8,8 @@ test.describe('before any script of the application runs', () => {
   test.use({ colorScheme: 'dark', signedIn: false });
 
   test('a dark system with empty storage paints dark from the first frame', async ({ page }) => {
-    // Hold back every module: the first frame the browser paints (once the render-blocking
-    // stylesheet is in) owes its theme to the boot script alone.
+    // Hold back every module: the first frame the browser paints owes its theme to the boot
+    // script alone.
     let release!: () => void;
     const held = new Promise<void>((resolve) => (release = resolve));
     await page.route(/\/assets\/.*\.js$/, async (route) => {
@@ -24,11 +24,11 @@ test.describe('before any script of the application runs', () => {
         theme: root.getAttribute('data-theme'),
         preference: root.getAttribute('data-theme-preference'),
         background: getComputedStyle(root).backgroundColor,
-        // Only the document's own loading screen: the wordmark, before the application draws.
-        shown: [...(document.getElementById('root')?.children ?? [])].map((element) => `${element.className}:${element.querySelector('.tarnwey-wordmark') ? 'wordmark' : ''}`),
+        // The document's root is empty: the page's script draws everything in it.
+        drawn: document.getElementById('root')?.childElementCount,
       };
     });
-    expect(first).toEqual({ theme: 'dark', preference: 'system', background: DARK_BACKGROUND, shown: ['loading:wordmark'] });
+    expect(first).toEqual({ theme: 'dark', preference: 'system', background: DARK_BACKGROUND, drawn: 0 });
     // The pixels agree: the frame on screen is dark, not a light flash.
     // (Straight from the compositor: Playwright's own screenshot waits for the held modules.)
     const cdp = await page.context().newCDPSession(page);
@@ -40,6 +40,52 @@ test.describe('before any script of the application runs', () => {
     release();
     await expect(page.locator('.auth-shell, .loading').first()).toBeVisible();
     await expect(page.locator('html')).toHaveAttribute('data-theme', 'dark');
+  });
+});
+
+test.describe('while the page\'s stylesheet is still on its way', () => {
+  test.use({ colorScheme: 'dark' });
+
+  test('the script draws the loading screen from the document\'s own rules, and the workspace only once the stylesheet applies', async ({ page }) => {
+    let release!: () => void;
+    const held = new Promise<void>((resolve) => (release = resolve));
+    await page.route(/\/assets\/index-[^/]*\.css$/, async (route) => {
+      await held;
+      await route.continue();
+    });
+    // Every moment the workspace was in the document without the stylesheet's rules.
+    await page.addInitScript(() => {
+      const seen: string[] = [];
+      (window as unknown as { unstyledWorkspace: string[] }).unstyledWorkspace = seen;
+      new MutationObserver(() => {
+        if (!document.querySelector('.workspace')) return;
+        if (!getComputedStyle(document.documentElement).getPropertyValue('--canvas').trim()) seen.push(document.querySelector('.workspace')!.className);
+      }).observe(document, { childList: true, subtree: true });
+    });
+    const snapshot = page.waitForResponse((reply) => new URL(reply.url()).pathname === '/api/bootstrap' && reply.ok());
+    await page.goto('/', { waitUntil: 'commit' });
+
+    const loading = page.locator('.loading');
+    await expect(loading.getByText('正在打开 Tarnwey…')).toBeVisible();
+    await snapshot;
+    const drawn = await loading.evaluate((element) => {
+      const box = element.getBoundingClientRect();
+      const wordmark = element.querySelector('.tarnwey-wordmark')!.getBoundingClientRect();
+      return {
+        fillsWindow: box.width === window.innerWidth && box.height === window.innerHeight,
+        wordmark: [wordmark.width, wordmark.height],
+        wordmarkCentred: Math.abs(wordmark.left + wordmark.width / 2 - window.innerWidth / 2) < 1,
+        // The dark theme's muted ink, before the stylesheet's tokens exist.
+        ink: getComputedStyle(element).color,
+        controls: element.querySelectorAll('select, button').length,
+      };
+    });
+    expect(drawn).toEqual({ fillsWindow: true, wordmark: [202, 63], wordmarkCentred: true, ink: 'rgb(143, 151, 166)', controls: 0 });
+
+    release();
+    await expect(page.locator('.workspace')).toBeVisible();
+    expect(await page.evaluate(() => (window as unknown as { unstyledWorkspace: string[] }).unstyledWorkspace)).toEqual([]);
+    expect(await page.locator('html').evaluate((element) => getComputedStyle(element).getPropertyValue('--canvas').trim())).toBe('#0f1013');
   });
 });
 

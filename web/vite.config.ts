@@ -31,7 +31,7 @@ export default defineConfig(({ command }) => ({
   // The page of a build states the platform it is built for (see shell/build-platform.ts); tests
   // and the development server leave it out and choose per test.
   define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
-  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js')), soundClips()],
+  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'), inWeb('./app/loading-screen.css')), soundClips()],
   worker: { plugins: () => [workerEntityDecoder] },
   build: {
     outDir: inWeb('../dist'),

@@ -34,8 +34,8 @@
 //                         at once, as {key, seq, answer}, for answers given while this service is
 //                         gone (an update closes it).
 //   "desktopTestStartupProbe": true: the built page at "/" gets one extra same-origin script that
-//                         records when the loading screen and the workspace's history rows were
-//                         first painted, with the page's own timings, and posts them as the
+//                         records when the loading screen and the workspace's history rows entered
+//                         the document and were first painted, with the page's own timings, and posts them as the
 //                         report of phase "startup" (the start-up benchmark).
 //   "desktopTestViewProbe": true: the built page at "/" gets one extra same-origin script that
 //                         reports what the person sees, each time it changes, as the report of
@@ -266,6 +266,7 @@ const STARTUP_PROBE = `
     const check = () => {
       if (report[key] !== undefined || !document.querySelector(selector)) return false;
       report[key] = null;
+      report[key.replace('EpochMs', 'InDocumentEpochMs')] = epoch(performance.now());
       requestAnimationFrame(() => { report[key] = epoch(performance.now()); resolve(); });
       return true;
     };

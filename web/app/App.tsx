@@ -2,6 +2,7 @@ import { useEffect, useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
 import { lazyView, prefetchLazyViews, ROWS_PAINTED_MARK, whenIdleAfterPaint } from '../shell/lazy-view';
+import { usePageStyleApplied } from '../shell/page-style';
 import { useLanguage } from '../shell/use-language';
 import { useStartupConfirmation } from '../update/useStartupConfirmation';
 import { WorkspaceMountsProvider } from '../workspace/mounts/mounts';
@@ -19,11 +20,13 @@ export function App() {
   const { data, loading, error, link, signedOut, refresh } = useApplicationSnapshot();
   // Set once a sign-in succeeded: a snapshot that then fails to load is retried by a reload alone.
   const [signedIn, setSignedIn] = useState(false);
+  // Nothing but the loading screen draws before the page's stylesheet applies.
+  const styled = usePageStyleApplied();
   // An updated program counts as started well once its workspace is usable.
   useStartupConfirmation(Boolean(data && !signedOut && data.engine?.ready && link === 'open' && !error));
   // Once the first rows are on screen and the page is idle, the views it loads on demand are
   // fetched, so opening one later costs no visible wait.
-  const showsWorkspace = Boolean(data) && !loading;
+  const showsWorkspace = Boolean(data) && !loading && styled;
   useEffect(() => {
     if (!showsWorkspace) return undefined;
     return whenIdleAfterPaint(
@@ -39,7 +42,7 @@ export function App() {
   // fails it stays on the loading screen with the reason and a retry. A browser that signed in
   // likewise waits there for its first snapshot.
   const awaitingSnapshot = !data && (isDesktop || (signedIn && !signedOut));
-  if (loading || awaitingSnapshot) return <LoadingScreen error={error} retry={reload} />;
+  if (loading || awaitingSnapshot || !styled) return <LoadingScreen error={error} retry={reload} />;
   if (data) {
     return (
       <WorkspaceMountsProvider value={subsystemMounts}>

@@ -1,19 +1,23 @@
 // A long table, drawn as one scrollable table without holding the page: its chunks of rows are
-// parsed off the page's thread (table-rows-client.ts), and each parsed chunk is drawn in a task of
-// its own as a row group of its own. Once the head and the first chunk are drawn, the column widths
-// they took are kept and the table is laid out fixed, so a further chunk lays out only its own rows
-// instead of measuring every row again for the widths.
+// parsed off the page's thread (table-rows-client.ts), and drawn in steps of one frame each, each
+// chunk a row group of its own; a new search query is marked into the drawn chunks in such steps
+// too (table-steps.ts). Once the head and the first chunk are drawn, the column widths they took
+// are kept and the table is laid out fixed, so a further chunk does not measure every row again for
+// the widths.
 import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
-import { useDeferredValue, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import type { Components } from 'react-markdown';
 
+import { useClock } from '../../shell/clock';
+import { browserFrames } from '../../shell/live/frame-batch';
 import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
 import { searchHitsPlugin } from './search-hits-plugin';
 import type { TableChunks } from './table-chunks';
 import { tableRowsParser, type ParsedRows } from './table-rows-client';
+import { nextStepChunks, tableStep, tableStepPending } from './table-steps';
 
 interface RowGroupProps {
   rows: Element[];
@@ -64,6 +68,42 @@ function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | 
   return texts.map((_, index) => parsed[index]);
 }
 
+/**
+ * The query each drawn chunk is marked with, one entry a drawn chunk, advanced a step a frame: each
+ * step starts after the frame that drew the last one, and its size follows the time the last one
+ * took, on the page clock.
+ */
+function useTableSteps(ready: number, query: string): readonly string[] {
+  const clock = useClock();
+  const [marked, setMarked] = useState<readonly string[]>([]);
+  const step = useRef({ chunks: 1, startedAt: null as number | null });
+  const pending = tableStepPending(marked, ready, query);
+  useEffect(() => {
+    // Time spent waiting for a parse is no step's cost.
+    if (!pending) {
+      step.current.startedAt = null;
+      return undefined;
+    }
+    let timer: unknown;
+    // After the frame: the timer runs once that frame's style, layout and paint are done. One step
+    // an update: this effect runs again only once the step it set is drawn.
+    const cancelFrame = browserFrames.request(() => {
+      timer = clock.setTimeout(() => {
+        const now = clock.now();
+        const last = step.current;
+        if (last.startedAt !== null) last.chunks = nextStepChunks(last.chunks, now - last.startedAt);
+        last.startedAt = now;
+        setMarked((list) => tableStep(list, ready, query, last.chunks));
+      }, 0);
+    });
+    return () => {
+      cancelFrame();
+      clock.clearTimeout(timer);
+    };
+  }, [clock, marked, pending, query, ready]);
+  return marked;
+}
+
 interface ChunkedTableProps {
   table: TableChunks;
   /** The drawn header row group. */
@@ -77,19 +117,8 @@ export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTa
   const parsed = useParsedChunks(table.head, table.rows);
   let ready = 0;
   while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
-  const [shown, setShown] = useState(0);
-  const drawn = Math.min(shown, ready);
-  useEffect(() => {
-    if (shown >= ready) return undefined;
-    // An urgent update, drawn in this task: a transition would yield between slices, but updates
-    // queued meanwhile join it and several chunks would be added in one step. The count is the one
-    // this effect saw, not one more than the latest: a timer of an earlier run of this effect may
-    // fire before the update it set is drawn, and must not add a second chunk to it.
-    const timer = setTimeout(() => setShown(shown + 1), 0);
-    return () => clearTimeout(timer);
-  }, [shown, ready]);
-  // A new query marks thousands of rows: that too is built in slices.
-  const query = useDeferredValue(searchQuery);
+  const marked = useTableSteps(ready, searchQuery);
+  const drawn = Math.min(marked.length, ready);
 
   const tableElement = useRef<HTMLTableElement>(null);
   const [widths, setWidths] = useState<number[] | null>(null);
@@ -103,7 +132,7 @@ export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTa
 
   const groups = parsed.slice(0, drawn).map((rows, index) => {
     if (rows instanceof Error) throw rows;
-    return <RowGroup key={index} rows={rows!} searchQuery={query} components={components} />;
+    return <RowGroup key={index} rows={rows!} searchQuery={marked[index]!} components={components} />;
   });
   return (
     <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>

@@ -6,7 +6,9 @@ import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { DEEP_SHAPES } from './test-support/deep-shapes';
-import { TABLE_CHUNK_ROWS } from './table-chunks';
+import { browserClock, ClockContext, type Clock } from '../../shell/clock';
+import { LONG_TABLE_ROWS, TABLE_CHUNK_ROWS } from './table-chunks';
+import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
 
@@ -160,10 +162,11 @@ describe('block-by-block drawing', () => {
   });
 
   describe('a long table', () => {
-    const count = TABLE_CHUNK_ROWS * 2 + 30;
+    const count = LONG_TABLE_ROWS * 2 + 60;
     const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
     const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
     const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
+    const mostRowsAStep = MAX_STEP_CHUNKS * TABLE_CHUNK_ROWS;
 
     beforeEach(() => vi.useFakeTimers());
     afterEach(() => {
@@ -171,28 +174,33 @@ describe('block-by-block drawing', () => {
       vi.restoreAllMocks();
     });
 
-    /** Runs the page's tasks one at a time until none is left; the body rows after each. */
-    async function drawnPerTask(container: HTMLElement): Promise<number[]> {
-      const counts: number[] = [];
-      while (vi.getTimerCount() > 0 && counts.length < 100) {
+    /** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
+    async function perTask<T>(look: () => T): Promise<T[]> {
+      const seen: T[] = [];
+      while (vi.getTimerCount() > 0 && seen.length < 200) {
         await act(async () => {
           await vi.advanceTimersToNextTimerAsync();
         });
-        counts.push(body(container).length);
+        seen.push(look());
       }
-      return counts;
+      return seen;
     }
 
-    it('is drawn as one scrollable table, its rows a chunk per task and at most a chunk a task', async () => {
+    /** The body rows each task added. */
+    async function addedPerTask(container: HTMLElement): Promise<number[]> {
+      const counts = await perTask(() => body(container).length);
+      return counts.map((drawn, index) => drawn - (counts[index - 1] ?? 0)).filter((added) => added !== 0);
+    }
+
+    it('is drawn as one scrollable table, a few chunks of rows a task', async () => {
       const { container } = render(<MarkdownMessage text={text} />);
       // The head at once, every row later.
       expect(container.querySelectorAll('.markdown-table thead th')).toHaveLength(2);
       expect(body(container)).toHaveLength(0);
-      const counts = await drawnPerTask(container);
-      const added = counts.map((drawn, index) => drawn - (counts[index - 1] ?? 0));
-      expect(Math.min(...added)).toBeGreaterThanOrEqual(0);
-      expect(Math.max(...added)).toBeLessThanOrEqual(TABLE_CHUNK_ROWS);
-      expect(added.filter((rowsAdded) => rowsAdded > 0)).toEqual([TABLE_CHUNK_ROWS, TABLE_CHUNK_ROWS, 30]);
+      const added = await addedPerTask(container);
+      expect(Math.min(...added)).toBeGreaterThan(0);
+      expect(Math.max(...added)).toBeLessThanOrEqual(mostRowsAStep);
+      expect(added.reduce((sum, rows) => sum + rows, 0)).toBe(count);
       expect(container.querySelectorAll('.markdown-table')).toHaveLength(1);
       expect(container.querySelectorAll('.markdown-table thead tr')).toHaveLength(1);
       expect([...body(container)].map((row) => row.textContent)).toEqual(rows.map((_, index) => `${index + 1}c${index + 1}`));
@@ -202,14 +210,46 @@ describe('block-by-block drawing', () => {
       expect(container.textContent).toMatch(/^Before[\s\S]*After$/);
     });
 
-    it('marks the search hits in every chunk and drops them with the query', async () => {
+    it.each([
+      // Each step's frame takes four times the budget: every step draws one chunk.
+      ['slow', 4 * STEP_BUDGET_MS, TABLE_CHUNK_ROWS],
+      // Each step is quick: the steps grow to the most a step may take.
+      ['quick', 1, mostRowsAStep],
+    ])('draws in steps sized by the time the last step took on the page clock (%s)', async (_case, stepMs, largest) => {
+      let now = 0;
+      const clock: Clock = { ...browserClock, now: () => (now += stepMs) };
+      const { container } = render(
+        <ClockContext.Provider value={clock}>
+          <MarkdownMessage text={text} />
+        </ClockContext.Provider>,
+      );
+      const added = await addedPerTask(container);
+      expect(Math.max(...added)).toBe(largest);
+      expect(added.reduce((sum, rows) => sum + rows, 0)).toBe(count);
+    });
+
+    it('marks a new query into the drawn rows a few chunks a task, reaching every chunk, and drops the marks with it', async () => {
       const { container, rerender } = render(<MarkdownMessage text={text} searchQuery={`c${count}`} />);
-      await drawnPerTask(container);
+      await perTask(() => null);
       expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([`c${count}`]);
-      rerender(<MarkdownMessage text={text} searchQuery="C1" />);
-      // c1, c10–c19, c100–c199 and the column head "cell" does not hold it.
+      const drawnRows = () => [...body(container)].map((row) => row.innerHTML);
+      /** How many rows each step (the query's own update, then each task) changed. */
+      const changedPerStep = async (query?: string) => {
+        const before = drawnRows();
+        rerender(<MarkdownMessage text={text} searchQuery={query} />);
+        const steps = [drawnRows(), ...(await perTask(drawnRows))];
+        return steps.map((after, step) => after.filter((row, index) => row !== (step === 0 ? before : steps[step - 1])![index]).length);
+      };
+      // "C" is in every row: every row is marked, never more than a step's rows at once.
+      const marking = await changedPerStep('C');
+      expect(Math.max(...marking)).toBeLessThanOrEqual(mostRowsAStep);
+      expect(marking.reduce((sum, rows) => sum + rows, 0)).toBe(count);
+      expect(container.querySelectorAll('tbody mark')).toHaveLength(count);
+      // c1, c10–c19 and c100–c199; the column head "cell" does not hold it.
+      await changedPerStep('C1');
       expect(container.querySelectorAll('tbody mark')).toHaveLength(1 + 10 + 100);
-      rerender(<MarkdownMessage text={text} />);
+      const unmarking = await changedPerStep();
+      expect(Math.max(...unmarking)).toBeLessThanOrEqual(mostRowsAStep);
       expect(container.querySelectorAll('mark')).toHaveLength(0);
       expect(body(container)).toHaveLength(count);
     });
@@ -221,7 +261,7 @@ describe('block-by-block drawing', () => {
       const { container } = render(<MarkdownMessage text={text} />);
       const table = container.querySelector('.markdown-table table')!;
       expect(table.classList.contains('markdown-table-fixed')).toBe(false);
-      await drawnPerTask(container);
+      await perTask(() => null);
       expect(table.classList.contains('markdown-table-fixed')).toBe(true);
       expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
     });
