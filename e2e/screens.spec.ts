@@ -38,12 +38,13 @@ async function open(page: Page, language: string, theme: string) {
 
 async function keep(page: Page, name: string) {
   mkdirSync(screens, { recursive: true });
-  // Let entrance animations settle so the picture shows the resting state (endless ones never do).
+  // Let entrance animations settle so the picture shows the resting state (endless ones never do,
+  // nor do those the page holds paused behind an open dialog until it closes).
   await page.evaluate(() =>
     Promise.all(
       document
         .getAnimations()
-        .filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity)
+        .filter((animation) => animation.playState !== 'paused' && animation.effect?.getComputedTiming().endTime !== Infinity)
         .map((animation) => animation.finished.catch(() => undefined)),
     ),
   );
