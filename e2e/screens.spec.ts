@@ -40,11 +40,13 @@ async function keep(page: Page, name: string) {
   mkdirSync(screens, { recursive: true });
   // Texts are measured in the page's own font, not the fallback drawn while it loads.
   await page.evaluate(() => document.fonts.ready.then(() => undefined));
-  // Let entrance animations settle so the picture shows the resting state (endless ones never do).
-  // The wait is bounded: an animation that never ends is named rather than waited on for the whole
-  // test's time.
+  // Let entrance animations settle so the picture shows the resting state (endless ones never do,
+  // nor do those the page holds paused behind an open dialog until it closes). The wait is bounded:
+  // an animation that does not end is named rather than waited on for the whole test's time.
   const unfinished = await page.evaluate(async (limit) => {
-    const finite = document.getAnimations().filter((animation) => animation.effect?.getComputedTiming().endTime !== Infinity);
+    const finite = document
+      .getAnimations()
+      .filter((animation) => animation.playState !== 'paused' && animation.effect?.getComputedTiming().endTime !== Infinity);
     const settled = Promise.all(finite.map((animation) => animation.finished.catch(() => undefined))).then(() => true);
     if (await Promise.race([settled, new Promise<false>((done) => setTimeout(() => done(false), limit))])) return [];
     return finite

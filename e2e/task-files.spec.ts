@@ -130,6 +130,39 @@ test.describe('PDF files that cannot be read', () => {
     await expect(dialog.locator('.textLayer')).toContainText('Page 2');
     await expect(dialog.getByRole('textbox', { name: '页码' })).toHaveValue('2');
   });
+
+  test('a PDF preview is blurred all around while the page behind it holds still, until it closes', async ({ page }) => {
+    await page.goto('/');
+    // The connection dot breathes for as long as the live stream is open.
+    const dot = page.locator('.connection-status[data-online="true"] .connection-dot');
+    await expect(dot).toHaveCSS('animation-play-state', 'running');
+    const dialog = await openPreview(page, { name: 'long.pdf', mimeType: 'application/pdf', buffer: readFileSync(fixtures.long) });
+    await expect(dialog.locator('.textLayer')).toContainText('Page 1', ENGINE_LOAD);
+    await expect(dot).toHaveCSS('animation-play-state', 'paused');
+    const bands = page.locator('.file-preview-surroundings > div');
+    await expect(bands).toHaveCount(4);
+    for (const band of await bands.all()) await expect(band).toHaveCSS('backdrop-filter', 'blur(6px)');
+    // Every side of the window around the dialog lies under a blurred band.
+    const box = (await dialog.boundingBox())!;
+    const viewport = page.viewportSize()!;
+    const outside: [number, number][] = [
+      [2, 2],
+      [viewport.width - 2, viewport.height - 2],
+      [box.x + box.width / 2, box.y / 2],
+      [box.x + box.width / 2, (box.y + box.height + viewport.height) / 2],
+      [box.x / 2, box.y + box.height / 2],
+      [(box.x + box.width + viewport.width) / 2, box.y + box.height / 2],
+    ];
+    const covered = await page.evaluate((points) => {
+      const rects = [...document.querySelectorAll('.file-preview-surroundings > div')].map((band) => band.getBoundingClientRect());
+      return points.map(([x, y]) => rects.some((rect) => x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom));
+    }, outside);
+    expect(covered).toEqual(outside.map(() => true));
+    await page.keyboard.press('Escape');
+    await expect(dialog).toHaveCount(0);
+    await expect(page.locator('.file-preview-surroundings')).toHaveCount(0);
+    await expect(dot).toHaveCSS('animation-play-state', 'running');
+  });
 });
 
 async function uploadThroughService(page: Page, name: string, bytes: Buffer): Promise<string> {

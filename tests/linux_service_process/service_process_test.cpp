@@ -37,10 +37,17 @@ Environment ordinary_environment() {
   return {{"HOME", std::getenv("HOME") ? std::getenv("HOME") : "/root"}, {"PATH", "/usr/local/bin:/usr/bin:/bin"}};
 }
 
+// The wait after the forced end only guards against a hang here: how soon a killed tree is gone
+// depends on the machine's load (past 5 s at load 37 on 8 cores), not on what these tests check.
+StopTimings hang_guarded(StopTimings timings) {
+  timings.after_kill = testing::program_hang_limit;
+  return timings;
+}
+
 StopTimings short_stop() {
   StopTimings timings;
   timings.grace = 300ms;
-  return timings;
+  return hang_guarded(timings);
 }
 
 bool wait_for_file(const std::filesystem::path& path, std::chrono::milliseconds limit) {
@@ -207,7 +214,7 @@ TEST(LiveStopRuntime, AServiceThatIgnoresTheRequestIsKilledWithWhatItStarted) {
 }
 
 TEST(LiveStopRuntime, TheRealGracePeriodEndsWithTheKill) {
-  LiveService live(nlohmann::json{{"ignoreShutdown", true}}, StopTimings{});
+  LiveService live(nlohmann::json{{"ignoreShutdown", true}}, hang_guarded(StopTimings{}));
   ASSERT_TRUE(live.ready());
   const auto asked = std::chrono::steady_clock::now();
   EXPECT_EQ(stop_runtime(*live.service).value(), 128 + SIGKILL);

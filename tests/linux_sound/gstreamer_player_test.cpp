@@ -12,7 +12,11 @@
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "notifications/sound_clips.h"
 #include "platform/linux/sound_gstreamer.h"
@@ -86,6 +90,18 @@ class PulseServer {
     const auto list = run({"pactl", "list", "short", "sink-inputs"});
     if (!list) return -1;
     return static_cast<int>(std::count(list->begin(), list->end(), '\n'));
+  }
+
+  // The server's numbers of the streams now playing; a new stream gets a new number. None when
+  // the server could not be asked.
+  std::optional<std::vector<std::string>> stream_ids() const {
+    const auto list = run({"pactl", "list", "short", "sink-inputs"});
+    if (!list) return std::nullopt;
+    std::vector<std::string> ids;
+    std::istringstream lines(*list);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) ids.push_back(line.substr(0, line.find('\t')));
+    return ids;
   }
 
   const std::filesystem::path& folder() const { return folder_.path(); }
@@ -194,15 +210,21 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
 
   ASSERT_TRUE(player->play(bell()));
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
+  const auto first = server.stream_ids();
+  ASSERT_TRUE(first);
   ASSERT_TRUE(player->play(bell()));
-  // Never two streams, until the second clip has ended.
-  int most = 0;
+  // Never two streams: the second clip's own stream takes the first one's place and goes at its
+  // end. Between the two none may play, so an empty list alone does not mean the second has ended.
+  std::size_t most = 0;
+  bool second_played = false;
   EXPECT_TRUE(on_the_main_loop_until([&] {
-    const int streams = server.streams();
-    most = std::max(most, streams);
-    return streams == 0;
+    const auto ids = server.stream_ids();
+    if (!ids) return false;
+    most = std::max(most, ids->size());
+    if (!ids->empty() && *ids != *first) second_played = true;
+    return second_played && ids->empty();
   }));
-  EXPECT_EQ(most, 1);
+  EXPECT_EQ(most, 1u);
 
   MonitorRecorder monitor(server);
   ASSERT_TRUE(monitor.connected());

@@ -1,8 +1,10 @@
 // The blur around the preview, in four bands that reach just under the dialog's rounded edge, in
 // place of one blurred backdrop under the whole dialog. A blurred layer under a changing picture is
 // blurred again for every frame the picture changes (each step of a PDF page being drawn); bands
-// that never lie under the dialog's content are blurred once. The dialog itself is opaque, so the
-// look is the same. The bands live outside the dialog, under its backdrop's scrim.
+// that never lie under the dialog's content are blurred once, provided the page under them holds
+// still as well (the page's animations pause while a dialog is open): a change under one band has
+// it blurred again, and the bands that touch it with it. The dialog itself is opaque, so the look
+// is the same. The bands live outside the dialog, under its backdrop's scrim.
 import { useLayoutEffect, useRef, useState, type CSSProperties } from 'react';
 import { createPortal } from 'react-dom';
 

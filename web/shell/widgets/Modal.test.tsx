@@ -66,6 +66,26 @@ describe('Modal', () => {
     expect(document.activeElement).toBe(opener);
   });
 
+  it('marks the document while any dialog is open, so the page behind holds still', async () => {
+    function Stack({ outer, inner }: { outer: boolean; inner: boolean }) {
+      return outer ? (
+        <Modal title="Preview" close={() => undefined}>
+          {inner ? <Modal title="Unsaved changes" close={() => undefined} /> : null}
+        </Modal>
+      ) : null;
+    }
+    const marked = () => document.documentElement.hasAttribute('data-dialog-open');
+    const view = render(<Stack outer={false} inner={false} />);
+    expect(marked()).toBe(false);
+    view.rerender(<Stack outer inner />);
+    expect(marked()).toBe(true);
+    // The dialog on top closes; the one under it is still open.
+    view.rerender(<Stack outer inner={false} />);
+    expect(marked()).toBe(true);
+    view.rerender(<Stack outer={false} inner={false} />);
+    expect(marked()).toBe(false);
+  });
+
   it('does not steal focus back from elsewhere in the page', async () => {
     function Outside() {
       const [open, setOpen] = useState(true);

@@ -12,6 +12,11 @@ export interface ModalProps {
   returnFocus?: HTMLElement | null;
 }
 
+/** While any dialog is open the document carries a mark, by which the page behind it holds still. */
+function markOpenDialogs() {
+  document.documentElement.toggleAttribute('data-dialog-open', document.querySelector('dialog.conversation-modal[open]') !== null);
+}
+
 function focusMayReturnTo(element: HTMLElement, dialog: HTMLDialogElement | null): boolean {
   if (!element.isConnected || element.closest('[inert]')) return false;
   const active = document.activeElement;
@@ -37,11 +42,13 @@ export function Modal({ title, subtitle, children, close, className = '', return
       if (mounted && dialog?.isConnected && !dialog.open) dialog.showModal();
     };
     if (dialog && !dialog.open) dialog.showModal();
+    markOpenDialogs();
     dialog?.addEventListener('close', reopen);
     return () => {
       mounted = false;
       dialog?.removeEventListener('close', reopen);
       if (dialog?.open) dialog.close();
+      markOpenDialogs();
       if (remembered && focusMayReturnTo(remembered, dialog)) remembered.focus({ preventScroll: true });
     };
     // Focus is remembered once, for the life of the dialog.
