@@ -86,12 +86,6 @@ class PulseServer {
   bool ready() const { return ready_; }
 
   // The streams playing into the server.
-  int streams() const {
-    const auto list = run({"pactl", "list", "short", "sink-inputs"});
-    if (!list) return -1;
-    return static_cast<int>(std::count(list->begin(), list->end(), '\n'));
-  }
-
   // The server's numbers of the streams now playing; a new stream gets a new number. None when
   // the server could not be asked.
   std::optional<std::vector<std::string>> stream_ids() const {
@@ -102,6 +96,11 @@ class PulseServer {
     for (std::string line; std::getline(lines, line);)
       if (!line.empty()) ids.push_back(line.substr(0, line.find('\t')));
     return ids;
+  }
+
+  int streams() const {
+    const auto ids = stream_ids();
+    return ids ? static_cast<int>(ids->size()) : -1;
   }
 
   const std::filesystem::path& folder() const { return folder_.path(); }
