@@ -24,6 +24,7 @@
 #include "common/time_left.h"
 #include "common/try.h"
 #include "common/unique_fd.h"
+#include "platform/linux/exec_strings.h"
 #include "platform/linux/process_tree.h"
 #include "platform/linux/supervisor_protocol.h"
 #include "platform/search_path.h"
@@ -306,14 +307,10 @@ class LinuxChildProcesses final : public ChildProcesses {
                         launch.program.string()};
     }
     argument_texts.insert(argument_texts.end(), launch.arguments.begin(), launch.arguments.end());
-    std::vector<char*> arguments;
-    for (auto& text : argument_texts) arguments.push_back(text.data());
-    arguments.push_back(nullptr);
+    const std::vector<char*> arguments = exec_pointers(argument_texts);
     std::vector<std::string> environment_texts;
     for (const auto& [name, value] : launch.environment) environment_texts.push_back(name + "=" + value);
-    std::vector<char*> environment;
-    for (auto& text : environment_texts) environment.push_back(text.data());
-    environment.push_back(nullptr);
+    std::vector<char*> environment = exec_pointers(environment_texts);
 
     pid_t pid = 0;
     char** child_environment = launch.inherit_environment ? environ : environment.data();

@@ -24,6 +24,7 @@
 #include <glib.h>
 
 #include "common/unique_fd.h"
+#include "platform/linux/exec_strings.h"
 #include "platform/linux/process_tree.h"
 #include "platform/process_control.h"
 
@@ -140,13 +141,6 @@ std::vector<std::string> environment_marked_as_restart() {
   return entries;
 }
 
-std::vector<char*> pointers_to(std::vector<std::string>& texts) {
-  std::vector<char*> pointers;
-  for (auto& text : texts) pointers.push_back(text.data());
-  pointers.push_back(nullptr);
-  return pointers;
-}
-
 std::filesystem::path running_image() {
   std::error_code error;
   auto path = std::filesystem::read_symlink("/proc/self/exe", error);
@@ -167,9 +161,9 @@ class LinuxProcessControl final : public ProcessControl {
     if (candidates.empty()) return "the program's own path is unknown";
     std::vector<std::string> texts = own_arguments();
     if (texts.empty()) texts.push_back(candidates.front().string());
-    const std::vector<char*> arguments = pointers_to(texts);
+    const std::vector<char*> arguments = exec_pointers(texts);
     std::vector<std::string> environment_texts = environment_marked_as_restart();
-    const std::vector<char*> environment = pointers_to(environment_texts);
+    const std::vector<char*> environment = exec_pointers(environment_texts);
     close_everything_above_standard_streams_on_exec();
     // execve keeps the calling thread's mask; the new image must start with none blocked.
     sigset_t none, previous;
