@@ -1,9 +1,12 @@
 // A long table, drawn as one scrollable table without holding the page: its chunks of rows are
 // parsed off the page's thread (table-rows-client.ts), and drawn in steps of one frame each, each
 // chunk a row group of its own; a new search query is marked into the drawn chunks in such steps
-// too (table-steps.ts). Once the head and the first chunk are drawn, the column widths they took
-// are kept and the table is laid out fixed, so a further chunk does not measure every row again for
-// the widths.
+// too (table-steps.ts). The head and the first chunk are drawn as a table laid out by its content;
+// the column widths it took are kept, and every later chunk is a table of its own laid out fixed
+// with those widths. A browser lays a table out whole whenever a row is added to it, so one table
+// would make each step cost more than the one before; separate tables cost only their own rows.
+// The columns line up because every piece has the same widths in the same box, and the roles of the
+// pieces' parts make them one table to assistive technology.
 import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { createElement, useEffect, useLayoutEffect, useRef, useState, type ComponentProps, type ReactNode } from 'react';
