@@ -1,4 +1,4 @@
-import { act, fireEvent, render, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, waitFor, within } from '@testing-library/react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -254,16 +254,41 @@ describe('block-by-block drawing', () => {
       expect(body(container)).toHaveLength(count);
     });
 
-    it('keeps the column widths its first rows took, so later rows do not lay the table out again', async () => {
+    it('draws each later chunk as a table of its own with the widths the first rows took, and reads as one table', async () => {
       vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
         return { width: this instanceof HTMLTableCellElement && this.tagName === 'TH' ? (this.cellIndex + 1) * 50 : 0 } as DOMRect;
       });
       const { container } = render(<MarkdownMessage text={text} />);
-      const table = container.querySelector('.markdown-table table')!;
-      expect(table.classList.contains('markdown-table-fixed')).toBe(false);
+      const region = container.querySelector<HTMLElement>('.markdown-table')!;
+      const first = region.querySelector('table')!;
+      expect(first.classList.contains('markdown-table-fixed')).toBe(false);
       await perTask(() => null);
-      expect(table.classList.contains('markdown-table-fixed')).toBe(true);
-      expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
+      const tables = [...region.querySelectorAll('table')];
+      // The head and the first chunk, measured together; then one table a chunk.
+      expect(tables).toHaveLength(Math.ceil(count / TABLE_CHUNK_ROWS));
+      expect(tables[0]).toBe(first);
+      expect(first.querySelectorAll('tbody tr')).toHaveLength(TABLE_CHUNK_ROWS);
+      for (const table of tables) {
+        expect(table.classList.contains('markdown-table-fixed')).toBe(true);
+        expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
+      }
+      // One table to assistive technology: the table elements are presentation, their parts say what they are.
+      expect(within(region).getAllByRole('table')).toHaveLength(1);
+      expect(within(region).getAllByRole('columnheader').map((cell) => cell.textContent)).toEqual(['n', 'cell']);
+      const rowsRead = within(region).getAllByRole('row');
+      expect(rowsRead).toHaveLength(count + 1);
+      expect(rowsRead.at(-1)?.textContent).toBe(`${count}c${count}`);
+      expect(within(region).getAllByRole('cell')).toHaveLength(count * 2);
+    });
+
+    it('keeps every chunk in the first table while the table is not laid out', async () => {
+      const { container } = render(<MarkdownMessage text={text} />);
+      await perTask(() => null);
+      const tables = container.querySelectorAll('.markdown-table table');
+      expect(tables).toHaveLength(1);
+      expect(tables[0]!.classList.contains('markdown-table-fixed')).toBe(false);
+      expect(body(container)).toHaveLength(count);
+      expect(within(container.querySelector<HTMLElement>('.markdown-table')!).getAllByRole('row')).toHaveLength(count + 1);
     });
   });
 });

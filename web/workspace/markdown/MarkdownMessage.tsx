@@ -13,7 +13,7 @@ import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
 import { HighlightedText } from '../search/highlights';
-import { ChunkedTable } from './ChunkedTable';
+import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
 import { gfmPlugins } from './gfm-extensions';
 import { hastText } from './hast-text';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
@@ -86,7 +86,8 @@ const Nothing = () => null;
 
 function componentSets(compact: boolean) {
   const base = components(compact);
-  return { base, head: { ...base, table: Contents, tbody: Nothing } };
+  const pieces = tablePieceComponents(base);
+  return { base, pieces, head: { ...pieces, table: Contents, tbody: Nothing } };
 }
 
 const fullComponents = componentSets(false);
@@ -145,7 +146,7 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
             table={table}
             head={<MarkdownBlock {...block} source={table.head} part="head" />}
             searchQuery={searchQuery}
-            components={(block.compact ? compactComponents : fullComponents).base}
+            components={(block.compact ? compactComponents : fullComponents).pieces}
           />
           {table.after === '' ? null : (
             <>
