@@ -7,7 +7,7 @@ import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { DEEP_SHAPES } from './test-support/deep-shapes';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
-import { LONG_TABLE_ROWS, TABLE_CHUNK_ROWS } from './table-chunks';
+import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
@@ -162,7 +162,7 @@ describe('block-by-block drawing', () => {
   });
 
   describe('a long table', () => {
-    const count = LONG_TABLE_ROWS * 2 + 60;
+    const count = TABLE_CHUNK_ROWS * 10 + 10;
     const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
     const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
     const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
@@ -279,6 +279,19 @@ describe('block-by-block drawing', () => {
       expect(rowsRead).toHaveLength(count + 1);
       expect(rowsRead.at(-1)?.textContent).toBe(`${count}c${count}`);
       expect(within(region).getAllByRole('cell')).toHaveLength(count * 2);
+    });
+
+    it.each([
+      // Emphasis never spans two rows: the table nests no deeper than one row.
+      ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
+      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${'*'.repeat(40)}x${'*'.repeat(40)} |` : row), 0],
+    ])('%s', async (_case, change, drawnRows) => {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
+      const { container } = render(<MarkdownMessage text={source} />);
+      await perTask(() => null);
+      expect(body(container)).toHaveLength(drawnRows);
+      expect(container.querySelector('.markdown-plain')?.textContent ?? null).toBe(drawnRows === 0 ? source : null);
     });
 
     it('keeps every chunk in the first table while the table is not laid out', async () => {

@@ -133,8 +133,9 @@ function PlainBlock({ source, searchQuery }: { source: string; searchQuery: stri
 
 const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { source, searchQuery } = block;
-  const deep = useMemo(() => nestsTooDeep(source), [source]);
-  const table = useMemo(() => (deep ? null : tableChunks(source)), [deep, source]);
+  // A long table's rows are checked where they are parsed, off the page's thread.
+  const table = useMemo(() => tableChunks(source), [source]);
+  const deep = useMemo(() => nestsTooDeep(table ? table.head : source), [source, table]);
   const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
   if (deep) return plain();
   return (
