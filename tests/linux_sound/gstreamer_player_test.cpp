@@ -112,6 +112,10 @@ class PulseServer {
   bool ready_ = false;
 };
 
+// At most how far the monitor's recording lags what the sink renders: 100 ms, five times the
+// latency it asks for.
+constexpr std::size_t monitor_lag_samples = 4410;
+
 // Records the sink's monitor from its construction on.
 class MonitorRecorder {
  public:
@@ -139,12 +143,12 @@ class MonitorRecorder {
   }
   bool connected() const { return connected_; }
 
-  // Samples recorded so far, and how many of them were not silent.
+  // Samples recorded so far, and how many of them (from sample `from` on) were not silent.
   std::size_t samples() const { return testing::read_file(file_).size() / 2; }
-  std::size_t loud_samples() const {
+  std::size_t loud_samples(std::size_t from = 0) const {
     const auto recorded = testing::read_file(file_);
     std::size_t loud = 0;
-    for (std::size_t i = 0; i + 1 < recorded.size(); i += 2) {
+    for (std::size_t i = 2 * from; i + 1 < recorded.size(); i += 2) {
       const auto sample = static_cast<std::int16_t>(static_cast<std::uint8_t>(recorded[i]) |
                                                     static_cast<std::uint8_t>(recorded[i + 1]) << 8);
       if (sample > 64 || sample < -64) ++loud;
@@ -231,10 +235,12 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   player->stop();
   EXPECT_EQ(server.streams(), 0);
-  // A second and a half of what the sink renders after "off", with the bell's own latency in it.
-  const auto from = monitor.samples();
+  // The bell sounds from its stream's start: what the sink rendered before "off" (however long
+  // the look for the stream took) is not counted. Counted is a second and a half from the
+  // recording's length at "off", past what the monitor had not yet written then.
+  const auto from = monitor.samples() + monitor_lag_samples;
   ASSERT_TRUE(on_the_main_loop_until([&] { return monitor.samples() > from + 66150; }));
-  EXPECT_EQ(monitor.loud_samples(), 0U) << "off silences the sink";
+  EXPECT_EQ(monitor.loud_samples(from), 0U) << "off silences the sink";
 }
 
 TEST(GstreamerPlayer, FailsWithoutASoundServer) {
