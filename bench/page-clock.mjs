@@ -186,3 +186,62 @@ export async function startLongReply(page, taskID, batches, intervalMs) {
   const sent = await page.request.post('/api/test/long-reply', { headers: { 'X-Tarnwey-Request': '1' }, data: { taskID, batches, intervalMs } });
   if (!sent.ok()) throw new Error(`starting the stream failed: ${sent.status()}`);
 }
+
+// The trace's own account of each task of a page's main thread: its wall time and the CPU time the
+// thread got in it, which a loaded machine changes much less than the wall time.
+const TRACE_CATEGORIES = ['devtools.timeline', 'disabled-by-default-devtools.timeline'];
+
+/**
+ * Traces the browser from now on; `stop()` gives the tasks of the busiest renderer main thread
+ * (the page's), each with its wall and CPU time in ms and the wall and CPU time of its work by kind
+ * (layout, paint, script...), the longest first. With TRACE_EVENTS_FILE set, the trace's events are
+ * also written there, to look into.
+ */
+export async function traceMainThreadTasks(browser, page) {
+  await browser.startTracing(page, { categories: TRACE_CATEGORIES });
+  return {
+    async stop() {
+      const { traceEvents } = JSON.parse((await browser.stopTracing()).toString());
+      if (process.env.TRACE_EVENTS_FILE) (await import('node:fs')).writeFileSync(process.env.TRACE_EVENTS_FILE, JSON.stringify(traceEvents));
+      const mainThreads = new Set(
+        traceEvents.filter((event) => event.name === 'thread_name' && event.args.name === 'CrRendererMain').map((event) => `${event.pid}:${event.tid}`),
+      );
+      const byThread = new Map();
+      for (const event of traceEvents) {
+        const thread = `${event.pid}:${event.tid}`;
+        if (event.ph !== 'X' || !mainThreads.has(thread)) continue;
+        if (!byThread.has(thread)) byThread.set(thread, []);
+        byThread.get(thread).push(event);
+      }
+      const busy = (events) => events.filter((event) => event.name === 'RunTask').reduce((sum, event) => sum + (event.tdur ?? 0), 0);
+      const [events = []] = [...byThread.values()].sort((a, b) => busy(b) - busy(a));
+      events.sort((a, b) => a.ts - b.ts || b.dur - a.dur);
+      const tasks = [];
+      let task = null;
+      let child = null;
+      for (const event of events) {
+        if (event.name === 'RunTask') {
+          task = { wall: event.dur / 1000, cpu: (event.tdur ?? 0) / 1000, end: event.ts + event.dur, parts: {} };
+          child = null;
+          tasks.push(task);
+        } else if (task && event.ts < task.end && (!child || event.ts >= child.end)) {
+          // A direct child of the task: what it holds is counted in it.
+          child = { end: event.ts + event.dur };
+          const part = (task.parts[event.name] ??= { wall: 0, cpu: 0 });
+          part.wall += event.dur / 1000;
+          part.cpu += (event.tdur ?? 0) / 1000;
+        }
+      }
+      return tasks.map(({ end: _end, ...rest }) => rest).sort((a, b) => b.cpu - a.cpu);
+    },
+  };
+}
+
+/** A traced task's work by kind, the costliest first: "Layout 120/180, Paint 40/60 ms" (CPU/wall). */
+export function taskParts(task, most = 4) {
+  return Object.entries(task.parts)
+    .sort(([, a], [, b]) => b.cpu - a.cpu)
+    .slice(0, most)
+    .map(([name, part]) => `${name} ${part.cpu.toFixed(0)}/${part.wall.toFixed(0)}`)
+    .join(', ');
+}

@@ -3,15 +3,18 @@
 // against the same reply with a table of 100 rows (drawn whole, in one parse on the page) in one run. The five-second reload runs as usual; its tasks fall in the
 // window too and are counted with the rest.
 //
-// Absolute times are reported, never asserted; the target is no single task over 200 ms. The ratio
-// of the longest task at 5,000 rows to that at 100 is printed last.
+// Absolute times are reported, never asserted; the target is no single task over 200 ms. Beside the
+// long tasks the page observes (wall time), a trace gives each task's CPU time, the nearest to a
+// quiet machine's figure on a loaded one, and what the longest task spent its time on; the load
+// average is printed with each run. The ratio of the longest task at 5,000 rows to that at 100 is
+// printed last. TABLE_ROWS=5000 (a list) measures only those sizes.
 //   npm run build:web && node bench/web-large-table.mjs [dist directory]
 import { mkdtempSync, rmSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
-import { launchBenchBrowser, mainThreadClock, signedInPage, watchLongTasks } from './page-clock.mjs';
+import { launchBenchBrowser, mainThreadClock, signedInPage, taskParts, traceMainThreadTasks, watchLongTasks } from './page-clock.mjs';
 
 const TITLE = 'Summarise the survey';
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
@@ -47,14 +50,27 @@ async function measure(browser, root, rows) {
     await conversation.waitFor();
     const busy = await mainThreadClock(page);
     const longTasks = await watchLongTasks(page);
+    const trace = await traceMainThreadTasks(browser, page);
+    const load = loadavg()[0];
     const started = await busy();
     const clicked = Date.now();
     await conversation.click();
-    await page.locator('[data-message-id="msg-table"] .markdown-table tbody tr').nth(rows - 1).waitFor({ timeout: 600_000 });
+    // Looked up from the end, in the page: a selector over every row, polled, would itself be a
+    // long task of the page's thread.
+    await page.waitForFunction(
+      (last) => {
+        const tables = document.querySelector('[data-message-id="msg-table"] .markdown-table')?.getElementsByTagName('table');
+        const table = tables?.[tables.length - 1];
+        return table?.rows[table.rows.length - 1]?.cells[0]?.textContent === last;
+      },
+      `c1r${rows}`,
+      { timeout: 600_000, polling: 250 },
+    );
     const drawnAfter = Date.now() - clicked;
     const mainThread = (await busy()) - started;
     const tasks = await longTasks.take();
-    return { rows, drawnAfter, mainThread, tasks, longest: Math.max(0, ...tasks) };
+    const traced = await trace.stop();
+    return { rows, drawnAfter, mainThread, tasks, longest: Math.max(0, ...tasks), traced, load: [load, loadavg()[0]] };
   } finally {
     await context.close();
     await service.close();
@@ -64,16 +80,22 @@ async function measure(browser, root, rows) {
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
 try {
-  const large = await measure(browser, root, 5_000);
-  const middle = await measure(browser, root, 1_000);
-  const small = await measure(browser, root, 100);
-  for (const run of [large, middle, small]) {
+  const sizes = (process.env.TABLE_ROWS ?? '5000,1000,100').split(',').map(Number);
+  const runs = [];
+  for (const rows of sizes) runs.push(await measure(browser, root, rows));
+  for (const run of runs) {
+    const [longest] = run.traced;
+    const over = (key) => run.traced.filter((task) => task[key] >= 200).length;
     console.log(
-      `${run.rows} rows: drawn ${run.drawnAfter} ms after the click, main thread ${run.mainThread.toFixed(0)} ms, ` +
-        `${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms (target under 200 ms)`,
+      `${run.rows} rows (load ${run.load.map((value) => value.toFixed(1)).join('→')}): drawn ${run.drawnAfter} ms after the click, ` +
+        `main thread ${run.mainThread.toFixed(0)} ms, ${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms (target under 200 ms); ` +
+        `traced: longest task CPU ${longest.cpu.toFixed(0)} ms (wall ${longest.wall.toFixed(0)} ms: ${taskParts(longest)} ms CPU/wall), ` +
+        `tasks ≥200 ms CPU ${over('cpu')}, wall ${over('wall')}, main-thread CPU ${run.traced.reduce((sum, task) => sum + task.cpu, 0).toFixed(0)} ms; ` +
+        `next longest CPU ${run.traced.slice(1, 5).map((task) => task.cpu.toFixed(0)).join(', ')} ms`,
     );
   }
-  console.log(`ratio longest task 5,000/100 rows: ${(large.longest / Math.max(1, small.longest)).toFixed(2)}`);
+  const bySize = (rows) => runs.find((run) => run.rows === rows);
+  if (bySize(5_000) && bySize(100)) console.log(`ratio longest task 5,000/100 rows: ${(bySize(5_000).longest / Math.max(1, bySize(100).longest)).toFixed(2)}`);
 } finally {
   await browser.close();
   rmSync(root, { recursive: true, force: true });

@@ -81,14 +81,14 @@ function watchTableDrawing() {
   const drawing = { rowsByTask: [] as number[], longTasks: [] as number[] };
   (window as unknown as { tableDrawing: typeof drawing }).tableDrawing = drawing;
   new PerformanceObserver((list) => drawing.longTasks.push(...list.getEntries().map((entry) => Math.round(entry.duration)))).observe({ type: 'longtask' });
-  // A row group added whole, or rows added to one (the element itself counts for `closest`).
-  const inTable = (node: Node): node is Element => node instanceof Element && node.closest('[data-message-id="msg-table"] tbody') !== null;
+  // A table of rows or a row group added whole, or rows added to one (the element itself counts for `closest`).
+  const inTable = (node: Node): node is Element => node instanceof Element && node.closest('[data-message-id="msg-table"] .markdown-table') !== null;
   new MutationObserver((records) => {
     let rows = 0;
     for (const record of records) {
       for (const node of record.addedNodes) {
         if (!inTable(node)) continue;
-        rows += node.tagName === 'TR' ? 1 : node.querySelectorAll('tr').length;
+        rows += node.tagName === 'TR' ? Number(node.closest('tbody') !== null) : node.querySelectorAll('tbody tr').length;
       }
     }
     if (rows > 0) drawing.rowsByTask.push(rows);
@@ -127,12 +127,33 @@ test.describe('a reply with a large table', () => {
     // The rows were parsed by the table-rows worker, not on the page's thread.
     const scripts = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
     expect(scripts.some((name) => /\/table-rows\.worker-[\w-]+\.js$/.test(name))).toBe(true);
-    // The later rows keep the widths the first took.
-    await expect(drawn.locator('table')).toHaveClass(/markdown-table-fixed/);
-    await expect(drawn.locator('col')).toHaveCount(12);
+    // Each chunk after the first is a table of its own, laid out fixed with the widths the head and
+    // first chunk took: adding one lays out only itself. The columns line up from the first row to the last.
+    const pieces = drawn.locator('table');
+    await expect(pieces).toHaveCount(ROWS / 25);
+    await expect(pieces.locator('col')).toHaveCount((ROWS / 25) * 12);
+    const cellBoxes = (row: number) =>
+      drawn.locator('tbody tr').nth(row).evaluate((tr) => [...(tr as HTMLTableRowElement).cells].map((cell) => {
+        const box = cell.getBoundingClientRect();
+        return [box.left, box.width];
+      }));
+    const firstRow = await cellBoxes(0);
+    expect(firstRow).toHaveLength(12);
+    for (const row of [24, 25, 2_500, ROWS - 1]) expect(await cellBoxes(row)).toEqual(firstRow);
+    const fixed = await pieces.evaluateAll((tables) => tables.map((table) => [getComputedStyle(table).tableLayout, getComputedStyle(table).borderCollapse].join(' ')));
     // A row group added lays out only itself: collapsed borders would be worked out again over every
     // row drawn so far.
-    expect(await drawn.locator('table').evaluate((table) => getComputedStyle(table).borderCollapse)).toBe('separate');
+    expect(new Set(fixed)).toEqual(new Set(['fixed separate']));
+    // One table to assistive technology, with every row, as Chromium's own tree has it.
+    const accessibility = await page.context().newCDPSession(page);
+    const { result } = await accessibility.send('Runtime.evaluate', { expression: `document.querySelector('[data-message-id="msg-table"] .markdown-table')` });
+    const { node: region } = await accessibility.send('DOM.describeNode', { objectId: result.objectId! });
+    const rolesInRegion = async (role: string) => (await accessibility.send('Accessibility.queryAXTree', { backendNodeId: region.backendNodeId, role })).nodes.length;
+    expect(await rolesInRegion('table')).toBe(1);
+    expect(await rolesInRegion('row')).toBe(ROWS + 1);
+    expect(await rolesInRegion('columnheader')).toBe(12);
+    expect(await rolesInRegion('cell')).toBe(ROWS * 12);
+    await expect(drawn.getByRole('table')).toHaveCount(1);
     testInfo.annotations.push({ type: 'long tasks (ms)', description: drawing.longTasks.join(', ') || 'none' });
   });
 });

@@ -2,7 +2,7 @@
 // (the executable hard-linked, the runtime linked), a scenario for the stand-in service, a fresh
 // data directory, and helpers to wait for the test page's report and look at the screen.
 import { spawn, execFileSync } from 'node:child_process';
-import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
+import { copyFileSync, existsSync, linkSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, symlinkSync, writeFileSync } from 'node:fs';
 import { createServer } from 'node:http';
 import { dirname, join, resolve } from 'node:path';
 
@@ -62,11 +62,14 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
     output: () => output,
     exited,
     async stop() {
+      // WebKit's processes and the service outlive the program for a moment and may still write
+      // into its folders: the folders go once every one of them has ended.
+      const tree = descendantsOf(child.pid);
       if (child.exitCode === null && child.signalCode === null) child.kill('SIGTERM');
       const timer = setTimeout(() => child.kill('SIGKILL'), 15000);
       const result = await exited;
       clearTimeout(timer);
-      // WebKit's network process may still be writing its cache for a moment after the exit.
+      await untilEnded(tree);
       rmSync(root, { recursive: true, force: true, maxRetries: 10 });
       return result;
     },
@@ -74,6 +77,51 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 }
 
 export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Each process's parent and state, from /proc; the name in parentheses may hold anything.
+function processTable() {
+  const table = new Map();
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
+      const [state, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      table.set(Number(entry), { parent: Number(parent), state });
+    } catch {
+      // ended while the table was read
+    }
+  }
+  return table;
+}
+
+/** Every live process below `pid`. */
+export function descendantsOf(pid) {
+  const table = processTable();
+  const found = [];
+  for (let queue = [pid]; queue.length > 0; ) {
+    const parent = queue.pop();
+    for (const [id, entry] of table) {
+      if (entry.parent === parent && !found.includes(id)) {
+        found.push(id);
+        queue.push(id);
+      }
+    }
+  }
+  return found;
+}
+
+/** Resolves once none of `pids` runs any longer (a zombie has ended), within the hang limit. */
+async function untilEnded(pids) {
+  const deadline = Date.now() + HANG_MS;
+  const running = () => {
+    const table = processTable();
+    return pids.filter((pid) => table.has(pid) && table.get(pid).state !== 'Z');
+  };
+  while (running().length > 0) {
+    if (Date.now() > deadline) throw new Error(`processes still running after the program ended: ${running().join(', ')}`);
+    await wait(50);
+  }
+}
 
 // How long a program may take to start or end before it counts as hung: far past any real start
 // or exit, since a machine busy with the other suites stretches them many times over (merely

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <thread>
 
 #include "fakes/fake_window_shell.h"
+#include "linux_shell_launch/bus_watch.h"
 #include "platform/child_process.h"
 #include "platform/shell_launch.h"
 #include "support/installation.h"
@@ -83,6 +85,21 @@ std::optional<bool> name_has_owner(GDBusConnection* bus, const char* name) {
   g_variant_get(reply, "(b)", &owned);
   g_variant_unref(reply);
   return owned == TRUE;
+}
+
+// The processes still running whose command line mentions `text`: a launch still on its way.
+std::string running_processes_mentioning(const std::string& text) {
+  std::string found;
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator("/proc", ignored)) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string command = read_file(entry.path() / "cmdline");
+    if (command.find(text) == std::string::npos || !process_runs(std::stoi(name))) continue;
+    std::ranges::replace(command, '\0', ' ');
+    found += name + ": " + command + "\n";
+  }
+  return found.empty() ? "(none)\n" : found;
 }
 
 class GioShellLaunch : public ::testing::Test {
@@ -160,6 +177,18 @@ TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpenedAndTheReasonIsWrit
 TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
+  // The launch under test calls from this process's shared connection: the answers to its calls
+  // are those addressed to that connection.
+  const std::string us = g_dbus_connection_get_unique_name(bus);
+  const BusWatch watch({"type='method_call',interface='org.freedesktop.FileManager1'",
+                        "type='method_return',destination='" + us + "'", "type='error',destination='" + us + "'",
+                        "type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg0='" +
+                            std::string(file_manager_name) + "'",
+                        "type='signal',interface='org.gtk.gio.DesktopAppInfo',member='Launched'"});
+  const auto what_happened = [&] {
+    return "on the bus:\n" + watch.seen() + "received:\n" + received() +
+           "\nrecorder processes still running:\n" + running_processes_mentioning(desktop().root.path().string());
+  };
   ASSERT_EQ(name_has_owner(bus, file_manager_name), std::optional(false)) << "another file manager runs on this bus";
   write_file(files / "report.pdf", "x");
 
@@ -180,7 +209,8 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
     EXPECT_NE(added, nullptr);
     if (added) g_variant_unref(added);
 
-    EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
+    const auto shown = launch->reveal_in_folder(files / "report.pdf");
+    EXPECT_TRUE(shown.has_value()) << shown.error() << "\n" << what_happened();
     GVariant* calls = g_dbus_connection_call_sync(bus, file_manager_name, file_manager_path, "org.freedesktop.DBus.Mock",
                                                   "GetMethodCalls", g_variant_new("(s)", "ShowItems"), nullptr,
                                                   G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
@@ -189,7 +219,7 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
     EXPECT_NE(std::string(printed).find("[<['" + uri_of(files / "report.pdf") + "']>, <''>]"), std::string::npos) << printed;
     g_free(printed);
     g_variant_unref(calls);
-    EXPECT_EQ(received(), "") << "the file manager showed it; nothing else opened";
+    EXPECT_EQ(received(), "") << "the file manager showed it; nothing else opened\n" << what_happened();
   }
   ::kill(mock, SIGTERM);
   ::waitpid(mock, nullptr, 0);
@@ -197,8 +227,14 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   // Only the daemon's own "no owner" counts: the fallback must not meet the mock's name.
   ASSERT_TRUE(eventually([&] { return name_has_owner(bus, file_manager_name) == std::optional(false); }));
 
-  EXPECT_TRUE(launch->reveal_in_folder(files / "report.pdf").has_value());
-  EXPECT_TRUE(recorder_got(files.string())) << received();
+  const auto opened = launch->reveal_in_folder(files / "report.pdf");
+  EXPECT_TRUE(opened.has_value()) << opened.error() << "\n" << what_happened();
+  const bool got = recorder_got(files.string());
+  EXPECT_TRUE(got) << what_happened();
+  // Once more for the first reveal: the file manager showed the file, so the folder opened once.
+  if (got) {
+    EXPECT_EQ(received(), files.string() + "\n") << what_happened();
+  }
   g_object_unref(bus);
 }
 

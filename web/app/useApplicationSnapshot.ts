@@ -43,6 +43,9 @@ export interface ApplicationSnapshot {
 
 type ReaderRead = { changed: false } | { changed: true; value: Bootstrap };
 
+/** How a loaded snapshot's state updates are drawn: at once, or as a transition. */
+type Draw = (update: () => void) => void;
+
 function failureText(failure: unknown): string {
   return failure instanceof Error ? failure.message : String(failure);
 }
@@ -81,7 +84,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
       }
       return { loaded: await apiReadIfChanged<Bootstrap>('/bootstrap', lastSnapshotText), held: false };
     };
-    const loadSnapshot = async (early?: Promise<SnapshotRead<Bootstrap>>) => {
+    const loadSnapshot = async (draw: Draw, early?: Promise<SnapshotRead<Bootstrap>>) => {
       const read = reader.current;
       const { loaded, held } = early ? { loaded: await early, held: false } : await readSnapshot();
       if (!loaded.changed) return;
@@ -90,9 +93,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
       lastSnapshotText = 'text' in loaded ? loaded.text : null;
       readerHoldsLast = held || (Boolean(early) && read !== null);
       const premerged = await premergeLoadedTasks(shown.current, loaded.value, yieldToPage);
-      // Drawn as a transition: the page's reaction to thousands of conversations is rendered in
-      // slices that give way to typing, never as one long task.
-      startTransition(() => setData((current) => applyLoadedSnapshot(current, premerged)));
+      draw(() => setData((current) => applyLoadedSnapshot(current, premerged)));
     };
     const signOut = (text: string) => {
       lastSnapshotText = null;
@@ -101,12 +102,17 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
       setError(text);
     };
     const load = async (mode: RefreshMode) => {
+      // A snapshot that replaces the workspace on screen is drawn as a transition: the page's
+      // reaction to thousands of conversations is rendered in slices that give way to typing,
+      // never as one long task. The first one replaces only the loading screen, where nothing
+      // waits for input: drawn in one go, the rows come sooner than in slices.
+      const draw: Draw = shown.current === null ? (update) => update() : startTransition;
       try {
         if (mode === 'network') {
           const network = await apiRequest<NetworkSnapshot>('/network');
           setData((current) => applyLoadedNetwork(current, network));
         } else {
-          await loadSnapshot(takeEarlySnapshot<Bootstrap>());
+          await loadSnapshot(draw, takeEarlySnapshot<Bootstrap>());
         }
         setError('');
         setSignedOut(false);
@@ -124,7 +130,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
         }
         try {
           await signInDesktop();
-          await loadSnapshot();
+          await loadSnapshot(draw);
           setError('');
           setSession((count) => count + 1);
         } catch (again) {
@@ -132,9 +138,9 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
           throw again;
         }
       } finally {
-        // In the same transition as the snapshot: the first snapshot and the end of loading are
-        // drawn together, never a frame without a snapshot (the sign-in screen) between them.
-        startTransition(() => setLoading(false));
+        // Drawn with the snapshot: the first snapshot and the end of loading are drawn together,
+        // never a frame without a snapshot (the sign-in screen) between them.
+        draw(() => setLoading(false));
       }
     };
     return createRefreshCoalescer(load);

@@ -3,6 +3,7 @@ import { startTransition, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { lazyView, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
+import { ErrorBoundary } from './widgets';
 
 function deferred<T>() {
   let resolve!: (value: T) => void;
@@ -69,6 +70,26 @@ describe('lazyView', () => {
     expect(container.textContent).toBe('');
     await vi.waitFor(() => expect(screen.getByText('hello d')).toBeTruthy());
     expect(load).toHaveBeenCalledTimes(2);
+  });
+
+  it('loads again when a view whose load failed while drawn is drawn again', async () => {
+    let online = false;
+    const load = vi.fn(async () => {
+      if (!online) throw new Error('offline');
+      return Greeting;
+    });
+    const View = lazyView<{ name: string }>(load);
+    const quiet = vi.spyOn(console, 'error').mockImplementation(() => undefined);
+    render(
+      <ErrorBoundary>
+        <View name="e" />
+      </ErrorBoundary>,
+    );
+    const retry = await screen.findByRole('button', { name: '重新加载此区域' });
+    online = true;
+    fireEvent.click(retry);
+    await vi.waitFor(() => expect(screen.getByText('hello e')).toBeTruthy());
+    quiet.mockRestore();
   });
 
   it('keeps what was entered in a view drawn while loading when its parent renders again', async () => {

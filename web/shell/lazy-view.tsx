@@ -20,18 +20,22 @@ export function lazyView<Props extends object>(
 ): (props: Props) => ReactNode {
   let loaded: ComponentType<Props> | null = null;
   let loading: Promise<ComponentType<Props>> | null = null;
+  // React keeps a lazy component's failure for good: after a failed load the next use needs a
+  // new one, or a view that failed once would fail again without trying.
+  const pending = () => lazy(async () => ({ default: await once() }));
+  let Pending = pending();
   const once = () => {
     loading ??= load().then(
       (component) => (loaded = component),
       (failure: unknown) => {
         loading = null;
+        Pending = pending();
         throw failure;
       },
     );
     return loading;
   };
   loaders.add(once);
-  const Pending = lazy(async () => ({ default: await once() }));
   // Once the module is here (prefetched, or drawn before) the view renders at once, without a
   // frame of its stand-in. Each drawn view keeps the component it was first committed with: a
   // render that waited on the module can resume with the loading component already in place, and

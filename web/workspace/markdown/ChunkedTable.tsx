@@ -1,14 +1,17 @@
 // A long table, drawn as one scrollable table without holding the page: its chunks of rows are
 // parsed off the page's thread (table-rows-client.ts), and drawn in steps of one frame each, each
 // chunk a row group of its own; a new search query is marked into the drawn chunks in such steps
-// too (table-steps.ts). Once the head and the first chunk are drawn, the column widths they took
-// are kept and the table is laid out fixed, so a further chunk does not measure every row again for
-// the widths.
+// too (table-steps.ts). The head and the first chunk are drawn as a table laid out by its content;
+// the column widths it took are kept, and every later chunk is a table of its own laid out fixed
+// with those widths. A browser lays a table out whole whenever a row is added to it, so one table
+// would make each step cost more than the one before; separate tables cost only their own rows.
+// The columns line up because every piece has the same widths in the same box, and the roles of the
+// pieces' parts make them one table to assistive technology.
 import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { createElement, useEffect, useLayoutEffect, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
-import type { Components } from 'react-markdown';
+import type { Components, ExtraProps } from 'react-markdown';
 
 import { useClock } from '../../shell/clock';
 import { browserFrames } from '../../shell/live/frame-batch';
@@ -18,6 +21,29 @@ import { searchHitsPlugin } from './search-hits-plugin';
 import type { TableChunks } from './table-chunks';
 import { tableRowsParser, type ParsedRows } from './table-rows-client';
 import { nextStepChunks, tableStep, tableStepPending } from './table-steps';
+
+type PieceTag = 'thead' | 'tbody' | 'tr' | 'th' | 'td';
+
+function withRole<Tag extends PieceTag>(tag: Tag, role: string) {
+  return function TablePiece({ node: _node, ...props }: ComponentProps<Tag> & ExtraProps) {
+    return createElement(tag, { ...props, role });
+  };
+}
+
+/**
+ * The components that draw a long table's rows: the table is drawn as several table elements, each
+ * laid out on its own, that read as one table by the roles of their parts.
+ */
+export function tablePieceComponents(components: Components): Components {
+  return {
+    ...components,
+    thead: withRole('thead', 'rowgroup'),
+    tbody: withRole('tbody', 'rowgroup'),
+    tr: withRole('tr', 'row'),
+    th: withRole('th', 'columnheader'),
+    td: withRole('td', 'cell'),
+  };
+}
 
 interface RowGroupProps {
   rows: Element[];
@@ -104,6 +130,22 @@ function useTableSteps(ready: number, query: string): readonly string[] {
   return marked;
 }
 
+/** The column widths the first rows took, and how many chunks the first table holds. */
+interface PieceLayout {
+  widths: number[];
+  leading: number;
+}
+
+function Columns({ widths }: { widths: number[] }) {
+  return (
+    <colgroup>
+      {widths.map((width, index) => (
+        <col key={index} style={{ width }} />
+      ))}
+    </colgroup>
+  );
+}
+
 interface ChunkedTableProps {
   table: TableChunks;
   /** The drawn header row group. */
@@ -120,33 +162,43 @@ export function ChunkedTable({ table, head, searchQuery, components }: ChunkedTa
   const marked = useTableSteps(ready, searchQuery);
   const drawn = Math.min(marked.length, ready);
 
-  const tableElement = useRef<HTMLTableElement>(null);
-  const [widths, setWidths] = useState<number[] | null>(null);
+  const firstTable = useRef<HTMLTableElement>(null);
+  const [layout, setLayout] = useState<PieceLayout | null>(null);
   useLayoutEffect(() => {
-    if (widths || drawn === 0 || !tableElement.current) return;
-    const cells = tableElement.current.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
-    const measured = [...cells].map((cell) => cell.getBoundingClientRect().width);
-    // A table not laid out (in a hidden view) has no widths yet: the next chunk measures again.
-    if (measured.length > 0 && measured.every((width) => width > 0)) setWidths(measured);
-  }, [drawn, widths]);
+    if (layout || drawn === 0 || !firstTable.current) return;
+    const cells = firstTable.current.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
+    const widths = [...cells].map((cell) => cell.getBoundingClientRect().width);
+    // A table not laid out (in a hidden view) has no widths yet: its next chunk joins the first
+    // table and is measured with it.
+    if (widths.length > 0 && widths.every((width) => width > 0)) setLayout({ widths, leading: drawn });
+  }, [drawn, layout]);
 
-  const groups = parsed.slice(0, drawn).map((rows, index) => {
+  const group = (index: number) => {
+    const rows = parsed[index];
     if (rows instanceof Error) throw rows;
     return <RowGroup key={index} rows={rows!} searchQuery={marked[index]!} components={components} />;
-  });
+  };
+  const leading = Math.min(drawn, layout?.leading ?? drawn);
+  const columns = layout ? <Columns widths={layout.widths} /> : null;
+  const later: ReactNode[] = [];
+  for (let index = leading; index < drawn; index += 1) {
+    later.push(
+      <table key={index} role="presentation" className="markdown-table-fixed">
+        {columns}
+        {group(index)}
+      </table>,
+    );
+  }
   return (
     <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>
-      <table ref={tableElement} className={widths ? 'markdown-table-fixed' : undefined}>
-        {widths ? (
-          <colgroup>
-            {widths.map((width, index) => (
-              <col key={index} style={{ width }} />
-            ))}
-          </colgroup>
-        ) : null}
-        {head}
-        {groups}
-      </table>
+      <div role="table">
+        <table ref={firstTable} role="presentation" className={layout ? 'markdown-table-fixed' : undefined}>
+          {columns}
+          {head}
+          {Array.from({ length: leading }, (_, index) => group(index))}
+        </table>
+        {later}
+      </div>
     </div>
   );
 }

@@ -1,4 +1,4 @@
-import { act, fireEvent, render, waitFor } from '@testing-library/react';
+import { act, fireEvent, render, waitFor, within } from '@testing-library/react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -7,7 +7,7 @@ import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { DEEP_SHAPES } from './test-support/deep-shapes';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
-import { LONG_TABLE_ROWS, TABLE_CHUNK_ROWS } from './table-chunks';
+import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
@@ -162,7 +162,7 @@ describe('block-by-block drawing', () => {
   });
 
   describe('a long table', () => {
-    const count = LONG_TABLE_ROWS * 2 + 60;
+    const count = TABLE_CHUNK_ROWS * 10 + 10;
     const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
     const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
     const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
@@ -254,16 +254,54 @@ describe('block-by-block drawing', () => {
       expect(body(container)).toHaveLength(count);
     });
 
-    it('keeps the column widths its first rows took, so later rows do not lay the table out again', async () => {
+    it('draws each later chunk as a table of its own with the widths the first rows took, and reads as one table', async () => {
       vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
         return { width: this instanceof HTMLTableCellElement && this.tagName === 'TH' ? (this.cellIndex + 1) * 50 : 0 } as DOMRect;
       });
       const { container } = render(<MarkdownMessage text={text} />);
-      const table = container.querySelector('.markdown-table table')!;
-      expect(table.classList.contains('markdown-table-fixed')).toBe(false);
+      const region = container.querySelector<HTMLElement>('.markdown-table')!;
+      const first = region.querySelector('table')!;
+      expect(first.classList.contains('markdown-table-fixed')).toBe(false);
       await perTask(() => null);
-      expect(table.classList.contains('markdown-table-fixed')).toBe(true);
-      expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
+      const tables = [...region.querySelectorAll('table')];
+      // The head and the first chunk, measured together; then one table a chunk.
+      expect(tables).toHaveLength(Math.ceil(count / TABLE_CHUNK_ROWS));
+      expect(tables[0]).toBe(first);
+      expect(first.querySelectorAll('tbody tr')).toHaveLength(TABLE_CHUNK_ROWS);
+      for (const table of tables) {
+        expect(table.classList.contains('markdown-table-fixed')).toBe(true);
+        expect([...table.querySelectorAll(':scope > colgroup > col')].map((column) => (column as HTMLElement).style.width)).toEqual(['50px', '100px']);
+      }
+      // One table to assistive technology: the table elements are presentation, their parts say what they are.
+      expect(within(region).getAllByRole('table')).toHaveLength(1);
+      expect(within(region).getAllByRole('columnheader').map((cell) => cell.textContent)).toEqual(['n', 'cell']);
+      const rowsRead = within(region).getAllByRole('row');
+      expect(rowsRead).toHaveLength(count + 1);
+      expect(rowsRead.at(-1)?.textContent).toBe(`${count}c${count}`);
+      expect(within(region).getAllByRole('cell')).toHaveLength(count * 2);
+    });
+
+    it.each([
+      // Emphasis never spans two rows: the table nests no deeper than one row.
+      ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
+      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${'*'.repeat(40)}x${'*'.repeat(40)} |` : row), 0],
+    ])('%s', async (_case, change, drawnRows) => {
+      vi.spyOn(console, 'error').mockImplementation(() => undefined);
+      const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
+      const { container } = render(<MarkdownMessage text={source} />);
+      await perTask(() => null);
+      expect(body(container)).toHaveLength(drawnRows);
+      expect(container.querySelector('.markdown-plain')?.textContent ?? null).toBe(drawnRows === 0 ? source : null);
+    });
+
+    it('keeps every chunk in the first table while the table is not laid out', async () => {
+      const { container } = render(<MarkdownMessage text={text} />);
+      await perTask(() => null);
+      const tables = container.querySelectorAll('.markdown-table table');
+      expect(tables).toHaveLength(1);
+      expect(tables[0]!.classList.contains('markdown-table-fixed')).toBe(false);
+      expect(body(container)).toHaveLength(count);
+      expect(within(container.querySelector<HTMLElement>('.markdown-table')!).getAllByRole('row')).toHaveLength(count + 1);
     });
   });
 });

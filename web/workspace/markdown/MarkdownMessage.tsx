@@ -13,7 +13,7 @@ import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
 import { HighlightedText } from '../search/highlights';
-import { ChunkedTable } from './ChunkedTable';
+import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
 import { gfmPlugins } from './gfm-extensions';
 import { hastText } from './hast-text';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
@@ -86,7 +86,8 @@ const Nothing = () => null;
 
 function componentSets(compact: boolean) {
   const base = components(compact);
-  return { base, head: { ...base, table: Contents, tbody: Nothing } };
+  const pieces = tablePieceComponents(base);
+  return { base, pieces, head: { ...pieces, table: Contents, tbody: Nothing } };
 }
 
 const fullComponents = componentSets(false);
@@ -132,8 +133,9 @@ function PlainBlock({ source, searchQuery }: { source: string; searchQuery: stri
 
 const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { source, searchQuery } = block;
-  const deep = useMemo(() => nestsTooDeep(source), [source]);
-  const table = useMemo(() => (deep ? null : tableChunks(source)), [deep, source]);
+  // A long table's rows are checked where they are parsed, off the page's thread.
+  const table = useMemo(() => tableChunks(source), [source]);
+  const deep = useMemo(() => nestsTooDeep(table ? table.head : source), [source, table]);
   const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
   if (deep) return plain();
   return (
@@ -145,7 +147,7 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
             table={table}
             head={<MarkdownBlock {...block} source={table.head} part="head" />}
             searchQuery={searchQuery}
-            components={(block.compact ? compactComponents : fullComponents).base}
+            components={(block.compact ? compactComponents : fullComponents).pieces}
           />
           {table.after === '' ? null : (
             <>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
-import { tableChunks } from './table-chunks';
+import { TABLE_CHUNK_ROWS, tableChunks } from './table-chunks';
 
 const head = '| a | b |\n|:--|--:|';
 const rows = (count: number, from = 1) => Array.from({ length: count }, (_, index) => `| ${from + index} | x |`);
@@ -12,6 +12,11 @@ describe('tableChunks', () => {
     expect(table?.head).toBe(head);
     expect(table?.rows).toEqual([rows(100).join('\n'), rows(100, 101).join('\n'), rows(50, 201).join('\n')]);
     expect(table?.after).toBe('    indented after');
+  });
+
+  it('draws whole only a table that fits in one chunk', () => {
+    expect(tableChunks([head, ...rows(TABLE_CHUNK_ROWS)].join('\n'))).toBeNull();
+    expect(tableChunks([head, ...rows(TABLE_CHUNK_ROWS + 1)].join('\n'))?.rows).toEqual([rows(TABLE_CHUNK_ROWS).join('\n'), rows(1, TABLE_CHUNK_ROWS + 1).join('\n')]);
   });
 
   it.each([

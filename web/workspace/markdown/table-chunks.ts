@@ -7,8 +7,10 @@
 // Each chunk is parsed off the page's thread; a frame draws as many chunks as fit its time budget
 // (table-steps.ts), so a chunk is the smallest step a drawing can take on a busy machine.
 export const TABLE_CHUNK_ROWS = 25;
-// A table of up to this many body rows is drawn whole, in the block's own parse.
-export const LONG_TABLE_ROWS = 100;
+// A table of up to this many body rows is drawn whole, in the block's own parse: one chunk. Drawn
+// whole, a table of 100 rows took 300–450 ms of the page's thread in one task (its parse, drawing
+// and layout, the first parse of the page besides).
+export const LONG_TABLE_ROWS = TABLE_CHUNK_ROWS;
 
 export interface TableChunks {
   /** Header and delimiter rows. */

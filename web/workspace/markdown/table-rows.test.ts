@@ -35,6 +35,20 @@ describe('parseTableRows', () => {
   });
 });
 
+describe('parseTableRows and nesting', () => {
+  const deepCell = `${'*'.repeat(40)}x${'*'.repeat(40)}`;
+  it.each([
+    ['a cell nested past the limit', [`| 1 | ${deepCell} | a |`], true],
+    ['quote marks past the limit in a cell', [`| 1 | ${'>'.repeat(40)} | a |`], false],
+    // Emphasis never spans two rows: an opening mark in each of many rows nests nothing.
+    ['an unclosed mark in each of many rows', Array.from({ length: 60 }, (_, row) => `| ${row} | *open | a |`), false],
+  ])('%s', (_case, lines, refused) => {
+    const parse = () => parseTableRows(head, lines.join('\n'));
+    if (refused) expect(parse).toThrow(RangeError);
+    else expect(parse()).toHaveLength(lines.length);
+  });
+});
+
 describe('createTableRowsQueue', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());

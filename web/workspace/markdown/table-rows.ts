@@ -7,6 +7,7 @@ import { fromMarkdown } from 'mdast-util-from-markdown';
 import { toHast } from 'mdast-util-to-hast';
 
 import { gfmSyntax } from './gfm-extensions';
+import { nestsTooDeep } from './markdown-nesting';
 
 const parseOptions = { extensions: gfmSyntax.micromarkExtensions, mdastExtensions: gfmSyntax.fromMarkdownExtensions };
 
@@ -20,8 +21,12 @@ function withoutPositions(tree: Nodes): void {
   }
 }
 
-/** The rows `rows` (markdown body rows) give under `head` (header and delimiter rows). */
+/**
+ * The rows `rows` (markdown body rows) give under `head` (header and delimiter rows). Throws when a
+ * row nests too deep to parse; nothing spans two rows, so each row is checked on its own.
+ */
 export function parseTableRows(head: string, rows: string): Element[] {
+  if (rows.split('\n').some((row) => nestsTooDeep(row))) throw new RangeError('a table row nests too deep to parse');
   const tree = toHast(fromMarkdown(`${head}\n${rows}`, parseOptions)) as Root;
   const table = tree.children.find((node): node is Element => node.type === 'element' && node.tagName === 'table');
   const body = table?.children.find((node): node is Element => node.type === 'element' && node.tagName === 'tbody');

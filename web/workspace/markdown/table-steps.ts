@@ -1,9 +1,9 @@
 // A long table is drawn, and marked for a new search query, in steps of one frame each. A step's
 // cost is mostly the style, layout and paint of the rows it adds or changes, which only the frame
 // after it shows; so each step takes as many chunks as the previous step's time says fit the
-// budget, and a busy machine draws smaller steps instead of longer ones. Each layout of the table
-// also walks every row drawn so far, a cost no smaller step avoids: the budget leaves room for it
-// within a frame instead of cutting the steps to a chunk each, which would only add frames.
+// budget, and a busy machine draws smaller steps instead of longer ones. A step also pays for
+// whatever of the page it moves (the rest of the transcript): the budget leaves room for it within
+// a frame instead of cutting the steps to a chunk each, which would only add frames.
 
 /** What one step (its update, the frame that draws it) may take. */
 export const STEP_BUDGET_MS = 100;
