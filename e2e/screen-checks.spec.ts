@@ -19,3 +19,21 @@ test('a select is flagged with the platform face or without its chevron, and pas
   expect(await facesOf(`${own} appearance: none;`)).toEqual([expect.stringContaining('no chevron')]);
   expect(await facesOf(`${own} appearance: none; background-image: ${chevron}; background-repeat: no-repeat;`)).toEqual([]);
 });
+
+test('text on the edge of a drawn box above or below it is flagged; text kept apart, or inside the box, is not', async ({ page }) => {
+  const touchingOf = async (gap: number) => {
+    await page.setContent(`
+      <style>
+        body { font: 14px/1.5 sans-serif; margin: 20px; }
+        .strip { display: flex; gap: 4px; padding: 4px; background: #dde; }
+        .strip span { padding: 6px; }
+        .column { margin-top: ${gap}px; padding-left: 12px; border-left: 1px solid #999; }
+        p { margin: 0; }
+      </style>
+      <div class="strip"><span>Sign-in</span><span>API key</span></div>
+      <div class="column"><p>Choose a provider below</p></div>`);
+    return (await screenFindings(page)).touching;
+  };
+  expect(await touchingOf(0)).toEqual([expect.stringMatching(/^p "Choose a provider below" touches div\.strip/)]);
+  expect(await touchingOf(12)).toEqual([]);
+});

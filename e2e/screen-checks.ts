@@ -1,7 +1,8 @@
 // What a person would see go wrong on a screen, measured over everything visible at once: a
 // control the page left to the browser's (or the desktop toolkit's) own face, a select without its
 // chevron, a check box stretched like a text field, text cut off or set one character per line,
-// elements that cover each other or leave the window, and text too faint for its background.
+// elements that cover each other or leave the window, text that sits on the edge of a box above or
+// below it, and text too faint for its background.
 // Each check answers a list of findings (empty when the screen is sound), described so that a
 // failure names the spot.
 import type { Page } from '@playwright/test';
@@ -12,6 +13,7 @@ export interface ScreenFindings {
   cutTexts: string[];
   brokenLines: string[];
   overlaps: string[];
+  touching: string[];
   escaping: string[];
   faint: string[];
 }
@@ -163,12 +165,20 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       .map(({ element }) => ({ element, box: textBox(element, clipOf(element)) }))
       .filter(({ box }) => box.width > 0 && box.height > 0);
     // A pop-over, menu or dialog lies over the page on purpose: marks are compared within one layer.
-    const layerOf = (element: Element) => {
-      for (let node: Element | null = element.parentElement; node; node = node.parentElement) {
-        const style = getComputedStyle(node);
-        if (node.localName === 'dialog' || ((style.position === 'absolute' || style.position === 'fixed') && style.zIndex !== 'auto')) return node;
+    const layerCache = new Map<Element, Element | null>();
+    const startsLayer = (element: Element) => {
+      const style = getComputedStyle(element);
+      return element.localName === 'dialog' || ((style.position === 'absolute' || style.position === 'fixed') && style.zIndex !== 'auto');
+    };
+    const layerOf = (element: Element): Element | null => {
+      const parent = element.parentElement;
+      if (!parent) return null;
+      let layer = layerCache.get(parent);
+      if (layer === undefined) {
+        layer = startsLayer(parent) ? parent : layerOf(parent);
+        layerCache.set(parent, layer);
       }
-      return null;
+      return layer;
     };
     const layers = new Map(visibleBoxes.map(({ element }) => [element, layerOf(element)]));
     const inside = (outer: DOMRect, inner: DOMRect) => inner.left >= outer.left - 1 && inner.right <= outer.right + 1 && inner.top >= outer.top - 1 && inner.bottom <= outer.bottom + 1;
@@ -199,12 +209,19 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       }
     }
 
+    // A colour as its four channels, read once per colour text from one small canvas.
+    const probe = document.createElement('canvas').getContext('2d', { willReadFrequently: true })!;
+    const colours = new Map<string, [number, number, number, number]>();
     const channels = (colour: string) => {
-      const probe = document.createElement('canvas').getContext('2d')!;
-      probe.clearRect(0, 0, 1, 1);
-      probe.fillStyle = colour;
-      probe.fillRect(0, 0, 1, 1);
-      return [...probe.getImageData(0, 0, 1, 1).data] as [number, number, number, number];
+      let known = colours.get(colour);
+      if (!known) {
+        probe.clearRect(0, 0, 1, 1);
+        probe.fillStyle = colour;
+        probe.fillRect(0, 0, 1, 1);
+        known = [...probe.getImageData(0, 0, 1, 1).data] as [number, number, number, number];
+        colours.set(colour, known);
+      }
+      return known;
     };
     // The colour behind an element: its own and its ancestors' backgrounds laid over each other.
     const backdropOf = (element: Element) => {
@@ -247,8 +264,70 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       if (ratio < needed) faint.push(`${describe(element)}: ${ratio.toFixed(2)}`);
     }
 
-    return { defaultFaces, stretchedChecks, cutTexts, brokenLines, overlaps, escaping, faint };
+    // Text that sits on the edge of a drawn box above or below it (a tab strip, a button, a card, a
+    // separating line) without being inside it: the box's edge and the text's characters come
+    // closer than a hair's breadth. Only the edges that are drawn count: a filled box's whole box,
+    // else the lines of its borders; each as far as it is visible. Text that scrolls in another box
+    // than the edge (or is cut by its box) is scrolled there, not laid out there, and a pop-over's
+    // box lies over the page on purpose.
+    const TOUCH = 3;
+    const drawnEdges = (element: Element): DOMRect[] => {
+      const style = getComputedStyle(element);
+      const box = clipOf(element);
+      if (box.width <= 0 || box.height <= 0) return [];
+      const fill = channels(style.backgroundColor);
+      const behind = element.parentElement ? backdropOf(element.parentElement) : null;
+      const ownFill = fill[3] > 0 && (!behind || fill.some((value, index) => index < 3 && Math.abs(value - behind[index]!) > 2));
+      if (ownFill) return [box];
+      const lines: DOMRect[] = [];
+      const side = (name: 'Top' | 'Right' | 'Bottom' | 'Left') => {
+        const width = parseFloat(style.getPropertyValue(`border-${name.toLowerCase()}-width`));
+        const drawn = style.getPropertyValue(`border-${name.toLowerCase()}-style`) !== 'none' && channels(style.getPropertyValue(`border-${name.toLowerCase()}-color`))[3] > 0;
+        return drawn && width > 0 ? width : 0;
+      };
+      const [top, right, bottom, left] = [side('Top'), side('Right'), side('Bottom'), side('Left')];
+      if (top) lines.push(new DOMRect(box.left, box.top, box.width, top));
+      if (bottom) lines.push(new DOMRect(box.left, box.bottom - bottom, box.width, bottom));
+      if (left) lines.push(new DOMRect(box.left, box.top, left, box.height));
+      if (right) lines.push(new DOMRect(box.right - right, box.top, right, box.height));
+      return lines;
+    };
+    const drawn = all.flatMap((element) => drawnEdges(element).map((edge) => ({ element, edge, layer: startsLayer(element) ? element : layerOf(element) })));
+    const scrollingBoxes = new Map<Element, Element | null>();
+    const scrollerOf = (element: Element): Element | null => {
+      const parent = element.parentElement;
+      if (!parent) return null;
+      let scroller = scrollingBoxes.get(parent);
+      if (scroller === undefined) {
+        const style = getComputedStyle(parent);
+        const scrolls = ['auto', 'scroll'].includes(style.overflowY) && parent.scrollHeight > parent.clientHeight + 1;
+        scroller = scrolls ? parent : scrollerOf(parent);
+        scrollingBoxes.set(parent, scroller);
+      }
+      return scroller;
+    };
+    const touching: string[] = [];
+    for (const text of texts) {
+      const glyphs = textBox(text, clipOf(text));
+      if (glyphs.width <= 0 || glyphs.height <= 0) continue;
+      const whole = textBox(text, text.getBoundingClientRect());
+      if (whole.height - glyphs.height > 1 || whole.width - glyphs.width > 1) continue;
+      const layer = layerOf(text);
+      const seen = new Set<Element>();
+      for (const { element, edge, layer: edgeLayer } of drawn) {
+        if (seen.has(element) || element.contains(text) || text.contains(element) || edgeLayer !== layer || scrollerOf(element) !== scrollerOf(text)) continue;
+        const across = Math.min(glyphs.right, edge.right) - Math.max(glyphs.left, edge.left);
+        if (across <= 2) continue;
+        const apart = Math.max(glyphs.top - edge.bottom, edge.top - glyphs.bottom);
+        if (apart < TOUCH && apart > -TOUCH) {
+          seen.add(element);
+          touching.push(`${describe(text)} touches ${describe(element)}: ${apart.toFixed(1)} px apart`);
+        }
+      }
+    }
+
+    return { defaultFaces, stretchedChecks, cutTexts, brokenLines, overlaps, touching, escaping, faint };
   }, allowScroll);
 }
 
-export const soundScreen: ScreenFindings = { defaultFaces: [], stretchedChecks: [], cutTexts: [], brokenLines: [], overlaps: [], escaping: [], faint: [] };
+export const soundScreen: ScreenFindings = { defaultFaces: [], stretchedChecks: [], cutTexts: [], brokenLines: [], overlaps: [], touching: [], escaping: [], faint: [] };

@@ -188,8 +188,67 @@ const say = (language: string, text: string) => (language === 'en' ? (english[te
 const SIDEWAYS = ['.office-content', '.office-table-scroll', '.pdf-viewer-stage', '.image-viewer-stage', 'pre', '.diff-lines', '.message-markdown table', '.table-scroll'];
 
 // What a view shows while it loads: a spinning loader, or a region (a lazily loaded view's stand-in,
-// a list being read) that says it is busy.
+// a list being read, a loading line) that says it is busy.
 const LOADING = '.spin, [aria-busy="true"]';
+
+// The endless animations the page runs by design, each by its key frames and the element that shows
+// what it stands for: the connection dot breathes while online; a loader turns while something
+// loads; a running row's state, the rail's running operations and devices, the queue's ring, the
+// topology's executing devices and moving wires, a live reasoning trace and a conversation's
+// activity line turn or pulse while that work runs; the devices page's radar pulses while it looks
+// for devices. Any other endless animation is a fault: it keeps an idle window working.
+const ENDLESS: Readonly<Record<string, string>> = {
+  'connection-breathe': ".connection-status[data-online='true'] .connection-dot",
+  rotate: '.spin, .queue-ring',
+  'history-spin': '.conversation-item-state.is-running',
+  'activity-spin': '.operation-spin',
+  'activity-breathe': '.operation-spin',
+  'activity-pulse': '.activity-device-running',
+  halo: '.topology-halo',
+  'wire-pulse': '.topology-pulse',
+  radar: '.radar-pulse',
+  'trace-breathe': '.trace-pulse',
+  'trace-blink': '.trace-cursor',
+  'tw-activity-orbit': '.activity-orbit',
+};
+
+/** The endless animations running now, each with its key frames' name, its element and what it changes. */
+function endlessAnimations(page: Page) {
+  return page.evaluate(() =>
+    document
+      .getAnimations()
+      .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity)
+      .map((animation) => {
+        const effect = animation.effect as KeyframeEffect;
+        const target = effect.target;
+        const properties = [...new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame).filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key))))];
+        return {
+          name: 'animationName' in animation ? String(animation.animationName) : 'script',
+          element: target ? `${target.localName}.${target.getAttribute('class') ?? ''}${effect.pseudoElement ?? ''}` : '?',
+          properties,
+        };
+      }),
+  );
+}
+
+/** The endless animations that no design names for the element they run on. */
+function unnamedEndless(page: Page) {
+  return page.evaluate((named) => {
+    const allowed = (animation: Animation) => {
+      const target = (animation.effect as KeyframeEffect | null)?.target;
+      const selector = 'animationName' in animation ? named[String(animation.animationName)] : undefined;
+      return target !== null && target !== undefined && selector !== undefined && target.matches(selector);
+    };
+    return document
+      .getAnimations()
+      .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity && !allowed(animation))
+      .map((animation) => {
+        const effect = animation.effect as KeyframeEffect;
+        const name = 'animationName' in animation ? String(animation.animationName) : 'script';
+        return `${name} on ${effect.target?.localName ?? '?'}.${effect.target?.getAttribute('class') ?? ''}${effect.pseudoElement ?? ''}`;
+      });
+  }, ENDLESS);
+}
 
 /**
  * Keeps the screenshot and checks the screen once the view has loaded (a loading state that never
@@ -200,6 +259,7 @@ async function look(page: Page, name: string) {
   await keep(page, name);
   const findings = await screenFindings(page, SIDEWAYS);
   expect.soft(findings, name).toEqual(soundScreen);
+  expect.soft(await unnamedEndless(page), `${name}: endless animations that no design names`).toEqual([]);
 }
 
 async function openConversation(page: Page, title: string) {
@@ -251,18 +311,10 @@ for (const { language, theme } of looks) {
       await openConversation(page, '整理 0.1.35 的发布说明');
       await look(page, `conversation-${lookName}`);
 
-      // Idle, only the connection dot breathes, and only by its opacity.
-      const endless = await page.evaluate(() =>
-        document
-          .getAnimations()
-          .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity)
-          .map((animation) => {
-            const effect = animation.effect as KeyframeEffect;
-            const properties = [...new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame).filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key))))];
-            return { target: (effect.target as Element | null)?.className ?? '', properties };
-          }),
-      );
-      expect(endless).toEqual([{ target: 'connection-dot', properties: ['opacity'] }]);
+      // The connection dot breathes, and only by its opacity; whatever else runs endlessly is named
+      // above for what it shows (`look` checks that).
+      const endless = await endlessAnimations(page);
+      expect(endless.filter((animation) => animation.name === 'connection-breathe')).toEqual([{ name: 'connection-breathe', element: 'span.connection-dot', properties: ['opacity'] }]);
 
       await page.locator('.history-filter-toggle').click();
       await expect(page.locator('.history-filter-popover')).toBeVisible();

@@ -49,7 +49,7 @@ describe('before the first check answers', () => {
     expect((screen.getByRole('checkbox', { name: '桌面通知' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('button', { name: '免打扰 1 小时' }) as HTMLButtonElement).disabled).toBe(true);
     expect((screen.getByRole('combobox', { name: '任务完成提示音' }) as HTMLButtonElement).disabled).toBe(true);
-    expect(screen.getByText('正在读取待办…')).toBeTruthy();
+    expect(screen.getByText('正在读取待办…').getAttribute('aria-busy')).toBe('true');
   });
 
   it('shows a first failure as an alert with the unavailable state', () => {

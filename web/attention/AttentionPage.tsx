@@ -76,7 +76,7 @@ export function AttentionPage({ controller, open, clock = Date.now }: AttentionP
       </EmptyState>
     );
   } else {
-    body = <p className="attention-empty">{t('正在读取待办…')}</p>;
+    body = <p className="attention-empty" aria-busy="true">{t('正在读取待办…')}</p>;
   }
 
   return (

@@ -185,7 +185,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
         );
       }
       return (
-        <Suspense fallback={<p className="office-loading">{t('正在读取…')}</p>}>
+        <Suspense fallback={<p className="office-loading" aria-busy="true">{t('正在读取…')}</p>}>
           <PdfPageViewer
             key={reload}
             url={previewUrl}
@@ -281,7 +281,7 @@ export function FilePreviewDialog(props: FilePreviewDialogProps) {
         </p>
       ))}
       {/* A PDF's viewer says itself when it reads; a line here would shift and resize the page it draws. */}
-      {loading && documentKind !== 'pdf' ? <p className="office-loading">{t('正在读取…')}</p> : null}
+      {loading && documentKind !== 'pdf' ? <p className="office-loading" aria-busy="true">{t('正在读取…')}</p> : null}
       {editing ? (
         <div className="office-editor">
           <textarea

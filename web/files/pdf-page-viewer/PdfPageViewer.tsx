@@ -157,7 +157,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
             </option>
           ))}
         </select>
-        {rendering && document ? <span className="office-loading">{t('正在读取…')}</span> : null}
+        {rendering && document ? <span className="office-loading" aria-busy="true">{t('正在读取…')}</span> : null}
       </div>
       {error ? (
         <p className="office-load-error" role="alert">
@@ -168,7 +168,7 @@ export default function PdfPageViewer({ url, page, changePage, retry }: PdfPageV
         </p>
       ) : (
         <div ref={stageRef} className="pdf-viewer-stage">
-          {document ? null : <p className="office-loading">{t('正在读取…')}</p>}
+          {document ? null : <p className="office-loading" aria-busy="true">{t('正在读取…')}</p>}
           <div className="pdf-page" data-page={page} data-drawn={drawn || undefined}>
             <canvas ref={canvasRef} />
             <div ref={textRef} className="textLayer" />

@@ -76,6 +76,16 @@ describe('the inspector section of Git changes', () => {
     expect((screen.getByRole('button', { name: '引用到输入框' }) as HTMLButtonElement).disabled).toBe(true);
   });
 
+  it('marks the diff busy while it is read, so a wait for the section to settle covers it', async () => {
+    let answer!: (value: unknown) => void;
+    answers.set('/projects/p%2F1/changes/diff', () => new Promise((done) => (answer = done)));
+    await mount();
+    expect(screen.getByText('正在读取差异…').getAttribute('aria-busy')).toBe('true');
+    await act(async () => answer({ state: 'ready', kind: 'patch', text: patch }));
+    expect(screen.queryByText('正在读取差异…')).toBeNull();
+    expect(document.querySelector('[aria-busy="true"]')).toBeNull();
+  });
+
   it('forgets the previous project\'s files when the project changes, before the new list arrives', async () => {
     const onAttachFileReference = vi.fn();
     const props = { canWrite: true, disabled: false, onOpenFullChanges: vi.fn(), onQuoteDiff: vi.fn(), onAttachFileReference };
@@ -92,7 +102,7 @@ describe('the inspector section of Git changes', () => {
       view.rerender(<GitChangesSection project={other} {...props} />);
     });
     expect(screen.queryByRole('list', { name: '改动文件' })).toBeNull();
-    expect(screen.getByText('正在读取项目改动…')).toBeTruthy();
+    expect(screen.getByText('正在读取项目改动…').getAttribute('aria-busy')).toBe('true');
     expect(requested.map((each) => each.path)).toEqual(['/projects/p2/changes']);
     const attach = screen.queryByRole('button', { name: '引用文件' });
     if (attach) fireEvent.click(attach);

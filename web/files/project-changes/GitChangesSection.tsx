@@ -100,7 +100,7 @@ function ProjectChangesSection({ project, canWrite, disabled, onOpenFullChanges,
   ];
 
   const diffBody = () => {
-    if (diffLoading) return <p className="changes-note">{t('正在读取差异…')}</p>;
+    if (diffLoading) return <p className="changes-note" aria-busy="true">{t('正在读取差异…')}</p>;
     if (diffError) return <p className="file-error">{diffError}</p>;
     if (!diff) return null;
     if (diff.state !== 'ready' || !diffText) {
@@ -159,7 +159,7 @@ function ProjectChangesSection({ project, canWrite, disabled, onOpenFullChanges,
           <Maximize2 size={13} aria-hidden />
         </button>
       </div>
-      {loading && !changes ? <p className="changes-note">{t('正在读取项目改动…')}</p> : null}
+      {loading && !changes ? <p className="changes-note" aria-busy="true">{t('正在读取项目改动…')}</p> : null}
       {error ? <p className="file-error">{error}</p> : null}
       {changes && (!ready || groups.all.length === 0) ? (
         <p className="changes-note">{changes.state === 'not-repository' ? t('此目录没有 Git 仓库。') : t('工作区没有待查看的改动。')}</p>

@@ -42,7 +42,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
   const diffView = () => {
     if (!selected) return null;
     if (selected.conflict) return <p className="changes-note">{t('此文件存在合并冲突，请在编辑器中处理。')}</p>;
-    if (diffLoading) return <p className="changes-note">{t('正在读取差异…')}</p>;
+    if (diffLoading) return <p className="changes-note" aria-busy="true">{t('正在读取差异…')}</p>;
     if (diffError) return <p className="file-error">{diffError}</p>;
     if (!diff) return null;
     if (diff.state !== 'ready') return <p className="changes-note">{diffStateText(diff.state)}</p>;
@@ -64,7 +64,7 @@ export function ProjectChangesDialog({ project, close }: ProjectChangesDialogPro
         </button>
       </div>
       <p className="changes-note">{t('这里显示本机项目的当前 Git 改动，可能包含你和其他工具的修改。仅供查看，不会暂存、提交或恢复文件。')}</p>
-      {loading && !changes ? <p className="changes-note">{t('正在读取项目改动…')}</p> : null}
+      {loading && !changes ? <p className="changes-note" aria-busy="true">{t('正在读取项目改动…')}</p> : null}
       {error ? <p className="file-error">{error}</p> : null}
       {changes?.truncated ? <p className="changes-note">{t('仅显示前 500 个改动文件，请用本机 Git 工具查看其余文件。')}</p> : null}
       {changes && !ready ? <p className="changes-note">{changesStateText(changes.state)}</p> : null}

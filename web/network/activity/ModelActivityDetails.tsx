@@ -71,7 +71,7 @@ export function ModelActivityDetails({ snapshot, state }: { snapshot: NodeActivi
       <p>{t('汇总此Node执行的所有会话，包括收到的委派。')}</p>
       <p>{t('只统计本机执行的模型调用，其他设备的执行不计入。')}</p>
       <RatePair input={totals.inputTokensPerSecond} output={totals.outputTokensPerSecond} large />
-      <p role="status" className="activity-state-description">
+      <p role="status" className="activity-state-description" aria-busy={state === 'loading'}>
         {t(modelStateTexts[state].description)}
       </p>
       {models && !models.limited && models.countsComplete && models.counts && <Counts counts={models.counts} />}

@@ -1,6 +1,7 @@
 import { act, configure, fireEvent, render, screen, within } from '@testing-library/react';
 
 import type { LocalFileActivityEntry, LocalFileActivitySource, NodeActivityResult } from './node-activity-records';
+import { ModelActivityDetails } from './ModelActivityDetails';
 import { NodeActivityPanel, type NodeActivityPanelProps } from './NodeActivityPanel';
 import { activitySnapshot, knowledgeEntry, SAMPLED } from './test-support/snapshots';
 
@@ -177,5 +178,16 @@ describe('NodeActivityPanel', () => {
     } finally {
       vi.useRealTimers();
     }
+  });
+});
+
+describe("the models popover's state line", () => {
+  it.each([
+    ['loading', 'true'],
+    ['idle', 'false'],
+    ['unavailable', 'false'],
+  ] as const)('in the state %s is busy: %s', (state, busy) => {
+    render(<ModelActivityDetails snapshot={null} state={state} />);
+    expect(screen.getByRole('status').getAttribute('aria-busy')).toBe(busy);
   });
 });

@@ -54,6 +54,13 @@ describe('ContextPanel', () => {
     await act(async () => fireEvent.click(within(editor).getByRole('button', { name: '确认并保存' })));
   };
 
+  it('says it is busy while the context loads, and no longer once it has', async () => {
+    render(<ContextPanel item={item} tasks={[]} owner nodeName={(id) => id} close={() => undefined} />);
+    expect(screen.getByText('正在加载…').getAttribute('aria-busy')).toBe('true');
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '添加确认条目' })).toHaveProperty('disabled', false));
+    expect(screen.queryByText('正在加载…')).toBeNull();
+  });
+
   it('a note retried after a failed write repeats its request id; a new text gets a new one', async () => {
     await open();
     postReply = () => 'network-down';

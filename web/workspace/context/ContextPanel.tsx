@@ -114,7 +114,7 @@ export function ContextPanel({ item, tasks, owner, projects = [], nodeName, brai
         </button>
       </div>
       {loading ? (
-        <p role="status" className="context-loading">
+        <p role="status" className="context-loading" aria-busy="true">
           {t('正在加载…')}
         </p>
       ) : null}

@@ -58,7 +58,7 @@ export function NodeQueueRail({ snapshot, tasks, items, busy, error, retry, open
         </p>
       ) : null}
       {entries.length === 0 ? (
-        <p className="node-queue-empty" role="status">
+        <p className="node-queue-empty" role="status" aria-busy={!error && !snapshot}>
           {error ? t('队列状态暂不可用') : snapshot ? t('当前没有等待执行的会话') : t('正在读取本机队列')}
         </p>
       ) : (

@@ -46,6 +46,16 @@ describe('template rules', () => {
 });
 
 describe('the template library', () => {
+  it('says it is busy while the templates are read, then lists them', async () => {
+    let answer!: (value: unknown) => void;
+    api.apiRequest.mockReturnValueOnce(new Promise((done) => (answer = done)));
+    open();
+    expect(screen.getByText('正在读取模板…').getAttribute('aria-busy')).toBe('true');
+    answer({ templates: [] });
+    await waitFor(() => expect(screen.getByText(/还没有保存模板/)).toBeTruthy());
+    expect(document.querySelector('[aria-busy="true"]')).toBeNull();
+  });
+
   it('keeps "保存" disabled for an 81-character title', async () => {
     api.apiRequest.mockResolvedValueOnce({ templates: [] });
     open();

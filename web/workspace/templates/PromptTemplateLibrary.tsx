@@ -12,6 +12,7 @@ import { MessageReuseActions } from '../messages/MessageReuseActions';
 import { TemplateEditor } from './TemplateEditor';
 import { TEMPLATE_EXAMPLES, TEMPLATE_LIMIT, filterTemplates, isValidTemplateText } from './template-rules';
 import { type TemplateEditorState, useTemplateLibrary } from './use-template-library';
+import './templates.css';
 
 export interface PromptTemplateLibraryProps {
   scopeKey: string;
@@ -81,7 +82,7 @@ export function PromptTemplateLibrary({ scopeKey, draft, existingConversation, o
         </p>
       ) : null}
       {loading ? (
-        <p className="muted">{t('正在读取模板…')}</p>
+        <p className="muted" aria-busy="true">{t('正在读取模板…')}</p>
       ) : shown.length === 0 ? (
         <p className="prompt-template-empty">{search.trim() ? t('没有匹配的模板。') : t('还没有保存模板。可以新建，或从下面的示例开始编辑。')}</p>
       ) : (

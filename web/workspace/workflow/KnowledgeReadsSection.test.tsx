@@ -41,6 +41,14 @@ describe("a conversation's knowledge reads", () => {
     expect(screen.getByText(size)).toBeTruthy();
   });
 
+  it('says it is busy until the reads arrive', async () => {
+    api.entries = [read(0, null)];
+    draw([uuid(1)]);
+    expect(screen.getByText('正在加载读取记录…').getAttribute('aria-busy')).toBe('true');
+    await screen.findByText('guide.md');
+    expect(document.querySelector('[aria-busy="true"]')).toBeNull();
+  });
+
   it('asks the reads of at most 20 of its tasks', async () => {
     const ids = Array.from({ length: 25 }, (_, n) => uuid(n));
     draw(ids);

@@ -80,7 +80,7 @@ export function KnowledgeReadsSection({
               {t('暂时无法读取知识读取记录，请刷新重试。')}
             </p>
           ) : reads.loading && groups.length === 0 ? (
-            <p className="inspector-note" role="status">
+            <p className="inspector-note" role="status" aria-busy="true">
               {t('正在加载读取记录…')}
             </p>
           ) : groups.length > 0 ? (
