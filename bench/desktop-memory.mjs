@@ -7,11 +7,11 @@
 // Release build, display:
 //   cmake --preset release && cmake --build --preset release
 //   xvfb-run -a dbus-run-session -- node bench/desktop-memory.mjs [build folder] [runs]
-import { mkdtempSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
+import { descendantsOf, startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const runs = Number(process.argv[3] ?? 5);
@@ -22,22 +22,6 @@ const baseline = join(build, 'bench', 'first_paint_baseline_bench');
 // another tree) never takes our start as its second instance.
 process.env.XDG_RUNTIME_DIR = mkdtempSync(join(tmpdir(), 'tarnwey-bench-runtime-'));
 process.on('exit', () => rmSync(process.env.XDG_RUNTIME_DIR, { recursive: true, force: true }));
-
-function children() {
-  const byParent = new Map();
-  for (const entry of readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const parent = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!byParent.has(parent)) byParent.set(parent, []);
-      byParent.get(parent).push(Number(entry));
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return byParent;
-}
 
 function kindOf(pid, root) {
   if (pid === root) return 'shell';
@@ -50,12 +34,8 @@ function kindOf(pid, root) {
 
 /** PSS in MB of every process under `root` (itself included), by kind. */
 function treePss(root) {
-  const byParent = children();
   const totals = {};
-  const pending = [root];
-  while (pending.length) {
-    const pid = pending.pop();
-    pending.push(...(byParent.get(pid) ?? []));
+  for (const pid of [root, ...descendantsOf(root)]) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const kb = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
