@@ -1,5 +1,7 @@
 // What the page benchmarks share: Debian's Chromium launched the same way, the main-thread clock
 // of a page from Chromium's own task accounting, the long tasks it reports, and the mean.
+import { writeFileSync } from 'node:fs';
+
 import { chromium } from 'playwright-core';
 
 /** Debian's Chromium, without the background work that would add to the page's figures. */
@@ -202,7 +204,7 @@ export async function traceMainThreadTasks(browser, page) {
   return {
     async stop() {
       const { traceEvents } = JSON.parse((await browser.stopTracing()).toString());
-      if (process.env.TRACE_EVENTS_FILE) (await import('node:fs')).writeFileSync(process.env.TRACE_EVENTS_FILE, JSON.stringify(traceEvents));
+      if (process.env.TRACE_EVENTS_FILE) writeFileSync(process.env.TRACE_EVENTS_FILE, JSON.stringify(traceEvents));
       const mainThreads = new Set(
         traceEvents.filter((event) => event.name === 'thread_name' && event.args.name === 'CrRendererMain').map((event) => `${event.pid}:${event.tid}`),
       );

@@ -165,21 +165,26 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       .map(({ element }) => ({ element, box: textBox(element, clipOf(element)) }))
       .filter(({ box }) => box.width > 0 && box.height > 0);
     // A pop-over, menu or dialog lies over the page on purpose: marks are compared within one layer.
-    const layerCache = new Map<Element, Element | null>();
+    // The nearest ancestor of an element for which `holds` is true, remembered per ancestor.
+    const nearestAncestor = (holds: (element: Element) => boolean) => {
+      const found = new Map<Element, Element | null>();
+      const of = (element: Element): Element | null => {
+        const parent = element.parentElement;
+        if (!parent) return null;
+        let ancestor = found.get(parent);
+        if (ancestor === undefined) {
+          ancestor = holds(parent) ? parent : of(parent);
+          found.set(parent, ancestor);
+        }
+        return ancestor;
+      };
+      return of;
+    };
     const startsLayer = (element: Element) => {
       const style = getComputedStyle(element);
       return element.localName === 'dialog' || ((style.position === 'absolute' || style.position === 'fixed') && style.zIndex !== 'auto');
     };
-    const layerOf = (element: Element): Element | null => {
-      const parent = element.parentElement;
-      if (!parent) return null;
-      let layer = layerCache.get(parent);
-      if (layer === undefined) {
-        layer = startsLayer(parent) ? parent : layerOf(parent);
-        layerCache.set(parent, layer);
-      }
-      return layer;
-    };
+    const layerOf = nearestAncestor(startsLayer);
     const layers = new Map(visibleBoxes.map(({ element }) => [element, layerOf(element)]));
     const inside = (outer: DOMRect, inner: DOMRect) => inner.left >= outer.left - 1 && inner.right <= outer.right + 1 && inner.top >= outer.top - 1 && inner.bottom <= outer.bottom + 1;
     for (let first = 0; first < visibleBoxes.length; first += 1) {
@@ -293,19 +298,9 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
       return lines;
     };
     const drawn = all.flatMap((element) => drawnEdges(element).map((edge) => ({ element, edge, layer: startsLayer(element) ? element : layerOf(element) })));
-    const scrollingBoxes = new Map<Element, Element | null>();
-    const scrollerOf = (element: Element): Element | null => {
-      const parent = element.parentElement;
-      if (!parent) return null;
-      let scroller = scrollingBoxes.get(parent);
-      if (scroller === undefined) {
-        const style = getComputedStyle(parent);
-        const scrolls = ['auto', 'scroll'].includes(style.overflowY) && parent.scrollHeight > parent.clientHeight + 1;
-        scroller = scrolls ? parent : scrollerOf(parent);
-        scrollingBoxes.set(parent, scroller);
-      }
-      return scroller;
-    };
+    const scrollerOf = nearestAncestor(
+      (element) => ['auto', 'scroll'].includes(getComputedStyle(element).overflowY) && element.scrollHeight > element.clientHeight + 1,
+    );
     const touching: string[] = [];
     for (const text of texts) {
       const glyphs = textBox(text, clipOf(text));

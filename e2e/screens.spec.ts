@@ -212,42 +212,36 @@ const ENDLESS: Readonly<Record<string, string>> = {
   'tw-activity-orbit': '.activity-orbit',
 };
 
-/** The endless animations running now, each with its key frames' name, its element and what it changes. */
+/**
+ * The endless animations running now, each with its key frames' name, its element, what it changes
+ * and whether `ENDLESS` names it for that element.
+ */
 function endlessAnimations(page: Page) {
-  return page.evaluate(() =>
-    document
-      .getAnimations()
-      .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity)
-      .map((animation) => {
-        const effect = animation.effect as KeyframeEffect;
-        const target = effect.target;
-        const properties = [...new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame).filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key))))];
-        return {
-          name: 'animationName' in animation ? String(animation.animationName) : 'script',
-          element: target ? `${target.localName}.${target.getAttribute('class') ?? ''}${effect.pseudoElement ?? ''}` : '?',
-          properties,
-        };
-      }),
+  return page.evaluate(
+    (named) =>
+      document
+        .getAnimations()
+        .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity)
+        .map((animation) => {
+          const effect = animation.effect as KeyframeEffect;
+          const target = effect.target;
+          const name = 'animationName' in animation ? String(animation.animationName) : 'script';
+          const properties = [...new Set(effect.getKeyframes().flatMap((frame) => Object.keys(frame).filter((key) => !['offset', 'easing', 'composite', 'computedOffset'].includes(key))))];
+          const selector = named[name];
+          return {
+            name,
+            element: target ? `${target.localName}.${target.getAttribute('class') ?? ''}${effect.pseudoElement ?? ''}` : '?',
+            properties,
+            designed: target !== null && selector !== undefined && target.matches(selector),
+          };
+        }),
+    ENDLESS,
   );
 }
 
 /** The endless animations that no design names for the element they run on. */
-function unnamedEndless(page: Page) {
-  return page.evaluate((named) => {
-    const allowed = (animation: Animation) => {
-      const target = (animation.effect as KeyframeEffect | null)?.target;
-      const selector = 'animationName' in animation ? named[String(animation.animationName)] : undefined;
-      return target !== null && target !== undefined && selector !== undefined && target.matches(selector);
-    };
-    return document
-      .getAnimations()
-      .filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime === Infinity && !allowed(animation))
-      .map((animation) => {
-        const effect = animation.effect as KeyframeEffect;
-        const name = 'animationName' in animation ? String(animation.animationName) : 'script';
-        return `${name} on ${effect.target?.localName ?? '?'}.${effect.target?.getAttribute('class') ?? ''}${effect.pseudoElement ?? ''}`;
-      });
-  }, ENDLESS);
+async function unnamedEndless(page: Page) {
+  return (await endlessAnimations(page)).filter((animation) => !animation.designed).map(({ name, element }) => `${name} on ${element}`);
 }
 
 /**
@@ -314,7 +308,9 @@ for (const { language, theme } of looks) {
       // The connection dot breathes, and only by its opacity; whatever else runs endlessly is named
       // above for what it shows (`look` checks that).
       const endless = await endlessAnimations(page);
-      expect(endless.filter((animation) => animation.name === 'connection-breathe')).toEqual([{ name: 'connection-breathe', element: 'span.connection-dot', properties: ['opacity'] }]);
+      expect(endless.filter((animation) => animation.name === 'connection-breathe').map(({ name, element, properties }) => ({ name, element, properties }))).toEqual([
+        { name: 'connection-breathe', element: 'span.connection-dot', properties: ['opacity'] },
+      ]);
 
       await page.locator('.history-filter-toggle').click();
       await expect(page.locator('.history-filter-popover')).toBeVisible();

@@ -2,7 +2,7 @@ import { act, render } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
 import { MarkdownMessage } from './MarkdownMessage';
-import { LONG_TABLE_ROWS } from './table-chunks';
+import { TABLE_CHUNK_ROWS } from './table-chunks';
 
 // A chunk's parse that fails, as one that overflows the stack would.
 vi.mock('./table-rows', async (original) => ({
@@ -17,7 +17,7 @@ describe('a long table whose rows cannot be parsed', () => {
     vi.useFakeTimers();
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     try {
-      const rows = Array.from({ length: LONG_TABLE_ROWS + 1 }, (_, index) => `| ${index} | x |`);
+      const rows = Array.from({ length: TABLE_CHUNK_ROWS + 1 }, (_, index) => `| ${index} | x |`);
       const table = `| n | cell |\n|---|---|\n${rows.join('\n')}`;
       const { container } = render(<MarkdownMessage text={`**before**\n\n${table}`} />);
       // Each task's updates are drawn before the next task runs.

@@ -5,17 +5,16 @@
 // with every row holding a "|" and none of them able to start another block, is cut.
 
 // Each chunk is parsed off the page's thread; a frame draws as many chunks as fit its time budget
-// (table-steps.ts), so a chunk is the smallest step a drawing can take on a busy machine.
+// (table-steps.ts), so a chunk is the smallest step a drawing can take on a busy machine. A table
+// that fits in one chunk is drawn whole, in the block's own parse: drawn whole, a table of 100 rows
+// took 300–450 ms of the page's thread in one task (its parse, drawing and layout, the first parse
+// of the page besides).
 export const TABLE_CHUNK_ROWS = 25;
-// A table of up to this many body rows is drawn whole, in the block's own parse: one chunk. Drawn
-// whole, a table of 100 rows took 300–450 ms of the page's thread in one task (its parse, drawing
-// and layout, the first parse of the page besides).
-export const LONG_TABLE_ROWS = TABLE_CHUNK_ROWS;
 
 export interface TableChunks {
   /** Header and delimiter rows. */
   head: string;
-  /** Body rows, `TABLE_CHUNK_ROWS` a chunk (by default); only the last one grows while a reply streams in. */
+  /** Body rows, `TABLE_CHUNK_ROWS` a chunk; only the last one grows while a reply streams in. */
   rows: string[];
   /** What follows the table and its blank line, drawn as markdown of its own (may be empty). */
   after: string;
@@ -40,7 +39,7 @@ function cellCount(row: string): number {
 }
 
 /** The block's table in chunks, or null when it is no table that starts the block or is short. */
-export function tableChunks(block: string, chunkRows = TABLE_CHUNK_ROWS, longerThan = LONG_TABLE_ROWS): TableChunks | null {
+export function tableChunks(block: string, chunkRows = TABLE_CHUNK_ROWS): TableChunks | null {
   const lines = block.split('\n');
   const header = lines[0] ?? '';
   const delimiter = lines[1] ?? '';
@@ -56,7 +55,7 @@ export function tableChunks(block: string, chunkRows = TABLE_CHUNK_ROWS, longerT
     end += 1;
   }
   const body = lines.slice(2, end);
-  if (body.length <= Math.max(chunkRows, longerThan)) return null;
+  if (body.length <= chunkRows) return null;
   const rows: string[] = [];
   for (let start = 0; start < body.length; start += chunkRows) rows.push(body.slice(start, start + chunkRows).join('\n'));
   return { head: `${header}\n${delimiter}`, rows, after: lines.slice(end + 1).join('\n') };
