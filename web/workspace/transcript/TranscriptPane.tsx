@@ -2,7 +2,7 @@
 // its receipt, messages, requests, run button and execution record, and the button that returns
 // to the newest message. It decides when the transcript follows new content.
 import { ArrowDown } from 'lucide-react';
-import { type RefObject, useCallback, useLayoutEffect, useMemo, useRef } from 'react';
+import { type RefObject, useLayoutEffect, useMemo, useRef } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { NodeQueueEntry } from '../../records/network';
@@ -123,8 +123,6 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   useSwitchAnimation(transcript, view === 'chat' ? selectedKey : null);
   const task = item?.localTask;
   const activities = useTaskActivities(task?.id, task?.version);
-  const { updateFollow } = follow;
-  const onScroll = useCallback(() => updateFollow(), [updateFollow]);
   const searchQuery = searchActive ? searchMatch.query : '';
   const barMatches = useMemo(
     () => (item && searchQuery !== '' ? (searchHits(searchIndex([item]), searchQuery).get(item.key) ?? []) : []),
@@ -152,7 +150,6 @@ export function TranscriptPane(props: TranscriptPaneProps) {
         aria-label={t('会话消息')}
         tabIndex={0}
         className={`conversation-body${item ? '' : ' blank'}`}
-        onScroll={onScroll}
       >
         <div ref={content} className="transcript-content">
           {/* Screen readers hear the conversation's state changes, not every streamed chunk. */}

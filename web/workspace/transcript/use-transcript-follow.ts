@@ -13,6 +13,9 @@ import {
   selectionInside,
 } from './transcript-follow';
 
+// Any of these inside the transcript is the reader taking over from content still settling.
+const READER_INPUTS = ['keydown', 'pointerdown', 'wheel', 'touchstart'] as const;
+
 export interface TranscriptFollowInput {
   transcript: RefObject<HTMLElement | null>;
   content: RefObject<HTMLElement | null>;
@@ -34,7 +37,6 @@ export interface TranscriptFollow {
   showReturn: boolean;
   setShowReturn: (shown: boolean) => void;
   followLatest: RefObject<boolean>;
-  updateFollow: () => void;
   returnToLatest: () => void;
 }
 
@@ -42,6 +44,9 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
   const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch, sent } = input;
   const followLatest = useRef(true);
   const followActivity = useRef(false);
+  // New content was scrolled into view and the reader has not acted since: a reply's formatting and
+  // tables are drawn a moment after its text arrives, and that growth belongs to the same arrival.
+  const arriving = useRef(false);
   // Whether a text selection lies inside the transcript, kept by the selection's change events.
   const selecting = useRef(false);
   const [showReturn, setShowReturn] = useState(false);
@@ -98,6 +103,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     followLatest.current = true;
     const element = transcript.current;
     if (element) scrollToBottom(element);
+    arriving.current = true;
     setShowReturn(false);
   }, [sent, transcript]);
 
@@ -108,6 +114,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     if (followLatest.current && !searching.current && !isReading(element, followActivity.current, selecting.current)) {
       if (fromTop) element.scrollTop = 0;
       else scrollToBottom(element);
+      arriving.current = !fromTop;
     }
     updateFollow();
   }, [placeKey, fromTop, transcript, updateFollow, ...contentKey]);
@@ -117,10 +124,21 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const element = transcript.current;
     const inner = content.current;
     if (!element) return undefined;
-    const keepBottom = (onlyWhileFollowingActivity: boolean) => {
-      const following = followLatest.current && !isReading(element, followActivity.current, selecting.current);
-      if (following && (onlyWhileFollowingActivity ? followActivity.current : !workflow && !fromTop)) scrollToBottom(element);
+    const plainConversation = !workflow && !fromTop;
+    const following = () => followLatest.current && !isReading(element, followActivity.current, selecting.current);
+    const keepBottom = (contentGrew: boolean) => {
+      const keep = contentGrew ? followActivity.current || (arriving.current && plainConversation) : plainConversation;
+      if (following() && keep) scrollToBottom(element);
       updateFollow();
+    };
+    // While new content settles, a scroll the reader did not make (the browser keeping an element
+    // in place as the content above it grows) must not end the following.
+    const onScroll = () => {
+      if (arriving.current && plainConversation && following() && isAway(element)) scrollToBottom(element);
+      updateFollow();
+    };
+    const readerActs = () => {
+      arriving.current = false;
     };
     const observers: ResizeObserver[] = [];
     if (typeof ResizeObserver !== 'undefined') {
@@ -136,6 +154,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
 
     let frame = 0;
     const stopFollowingActivity = () => {
+      arriving.current = false;
       setActivityFollow(false);
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(updateFollow);
@@ -168,6 +187,8 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
       const y = event.touches[0]?.clientY;
       if (touchStart !== null && y !== undefined && y > touchStart) stopFollowingActivity();
     };
+    element.addEventListener('scroll', onScroll, { passive: true });
+    for (const input of READER_INPUTS) element.addEventListener(input, readerActs, { capture: true, passive: true });
     element.addEventListener('toggle', stopFollowingActivity, true);
     element.addEventListener('click', onClick);
     element.addEventListener('wheel', onWheel, { passive: true });
@@ -179,6 +200,8 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     return () => {
       for (const observer of observers) observer.disconnect();
       cancelAnimationFrame(frame);
+      element.removeEventListener('scroll', onScroll);
+      for (const input of READER_INPUTS) element.removeEventListener(input, readerActs, true);
       element.removeEventListener('toggle', stopFollowingActivity, true);
       element.removeEventListener('click', onClick);
       element.removeEventListener('wheel', onWheel);
@@ -190,5 +213,5 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     };
   }, [placeKey, transcript, content, workflow, fromTop, updateFollow, setActivityFollow]);
 
-  return { showReturn, setShowReturn, followLatest, updateFollow, returnToLatest };
+  return { showReturn, setShowReturn, followLatest, returnToLatest };
 }

@@ -1,0 +1,127 @@
+import { act, renderHook } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { useTranscriptFollow } from './use-transcript-follow';
+
+// A transcript of fixed height whose content height the test sets, with the size observers the
+// hook makes kept by the element they watch.
+function fakeTranscript() {
+  const element = document.createElement('section');
+  const content = document.createElement('div');
+  element.append(content);
+  document.body.append(element);
+  let height = 2_000;
+  let top = 0;
+  Object.defineProperties(element, {
+    clientHeight: { get: () => 500 },
+    scrollHeight: { get: () => height },
+    scrollTop: { get: () => top, set: (value: number) => (top = Math.max(0, Math.min(value, height - 500))) },
+  });
+  const observers = new Map<Element, () => void>();
+  vi.stubGlobal(
+    'ResizeObserver',
+    class {
+      constructor(private readonly callback: () => void) {}
+      observe(target: Element) {
+        observers.set(target, this.callback);
+      }
+      disconnect() {
+        for (const [target, callback] of observers) if (callback === this.callback) observers.delete(target);
+      }
+    },
+  );
+  return {
+    element,
+    content,
+    distanceFromBottom: () => height - top - 500,
+    /** The browser moves the view, as scroll anchoring does when content above grows. */
+    scrollBy(by: number) {
+      top += by;
+      element.dispatchEvent(new Event('scroll'));
+    },
+    /** The content grows after its render, as a reply's formatting does. */
+    grow(by: number) {
+      height += by;
+      observers.get(content)?.();
+    },
+  };
+}
+
+describe('useTranscriptFollow', () => {
+  let transcript: ReturnType<typeof fakeTranscript>;
+  beforeEach(() => {
+    transcript = fakeTranscript();
+  });
+  afterEach(() => {
+    transcript.element.remove();
+    vi.unstubAllGlobals();
+  });
+
+  const follow = (workflow: boolean) => {
+    const element = { current: transcript.element };
+    const content = { current: transcript.content };
+    return renderHook(
+      ({ messages }: { messages: number }) =>
+        useTranscriptFollow({
+          transcript: element,
+          content,
+          placeKey: 'chat\nlocal:1',
+          contentKey: [messages],
+          fromTop: false,
+          workflow,
+          searchActive: false,
+          clearSearchMatch: () => {},
+          sent: 0,
+        }),
+      { initialProps: { messages: 1 } },
+    );
+  };
+
+  it('follows a new reply that grows after its render, until the reader acts', () => {
+    const { result, rerender } = follow(false);
+    expect(transcript.distanceFromBottom()).toBe(0);
+
+    rerender({ messages: 2 });
+    act(() => transcript.grow(4_000));
+    expect(transcript.distanceFromBottom()).toBe(0);
+    expect(result.current.showReturn).toBe(false);
+
+    // Content above grew and the browser held the view on it, short of the new bottom.
+    act(() => {
+      transcript.grow(1_500);
+      transcript.scrollBy(-1_350);
+    });
+    expect(transcript.distanceFromBottom()).toBe(0);
+    expect(result.current.showReturn).toBe(false);
+
+    // Opening a detail grows the content too, but the reader keeps their place.
+    act(() => {
+      transcript.element.dispatchEvent(new Event('toggle'));
+      transcript.grow(300);
+    });
+    expect(transcript.distanceFromBottom()).toBe(300);
+  });
+
+  it('leaves a reader who scrolled up where they are while the reply settles', () => {
+    const { result, rerender } = follow(false);
+    rerender({ messages: 2 });
+    act(() => {
+      transcript.element.dispatchEvent(new Event('wheel'));
+      transcript.scrollBy(-400);
+      transcript.grow(600);
+    });
+    expect(transcript.distanceFromBottom()).toBe(1_000);
+    expect(result.current.showReturn).toBe(true);
+  });
+
+  it('leaves the growth of a workflow to its own views unless the activity is followed', () => {
+    const { result, rerender } = follow(true);
+    rerender({ messages: 2 });
+    act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(400);
+
+    act(() => result.current.returnToLatest());
+    act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(0);
+  });
+});
