@@ -17,6 +17,7 @@ import type { HistoryControl } from './history/HistoryPane';
 import { useHistoryActions } from './history/use-history-actions';
 import { routeTargetOf } from './inspector/route-target';
 import { useLayoutKeys } from './layout/use-workspace-layout';
+import { NodeActivityScope } from './mounts/node-activity';
 import { useSubsystemHooks, useTransferReset } from './mounts/use-subsystem-hooks';
 import { shownSearchMatch } from './operations/search-focus';
 import { useAttentionReturn } from './operations/use-attention-return';
@@ -59,7 +60,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const { view, showChat, modelSetupReturn } = viewState;
   const { setDrawerOpen, setHistoryCollapsed, narrow } = layout;
   const { setDialog } = dialogs;
-  const { useAttention, useNodeActivity } = useSubsystemHooks();
+  const { useAttention } = useSubsystemHooks();
   useTransferReset(scopes.identity);
   const historyControl = useRef<HistoryControl | null>(null);
   const desktopVersion = useDesktopVersion();
@@ -68,7 +69,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const openAttention = useCallback((target: string, attentionItemKey?: string) => openAttentionRef.current(target, attentionItemKey), []);
   const attention = useAttention(scopes.attention, openAttention);
   const attentionReturn = useAttentionReturn(view, attention.snapshot != null, viewState.refs.settings);
-  const activity = useNodeActivity(scopes.drafts, user.owner);
 
   // Drafts; the composer subscribes to the shown one itself.
   const draftStore = useConversationDrafts(data, items, scopes.drafts, connected);
@@ -205,7 +205,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     peers,
     nodeName,
     attention,
-    activity,
     desktopVersion,
     queue,
     dialogs,
@@ -284,8 +283,10 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   };
 
   return (
-    <WorkspaceOperationsContext.Provider value={operations}>
-      <WorkspaceChrome model={model} />
-    </WorkspaceOperationsContext.Provider>
+    <NodeActivityScope identity={scopes.drafts} enabled={user.owner}>
+      <WorkspaceOperationsContext.Provider value={operations}>
+        <WorkspaceChrome model={model} />
+      </WorkspaceOperationsContext.Provider>
+    </NodeActivityScope>
   );
 }

@@ -1,6 +1,9 @@
 import { act, fireEvent, render, screen } from '@testing-library/react';
+import { useSyncExternalStore } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
+import type { NodeActivityPanelProps, NodeActivityState } from './mounts/mount-props';
+import { WorkspaceMountsProvider } from './mounts/mounts';
 import { workspaceBootstrap } from './records/test-support/test-fixtures';
 import { Workspace } from './Workspace';
 
@@ -45,4 +48,40 @@ describe('what a keystroke re-renders', () => {
     expect(renders.composer).toBe(3);
     expect(renders.chrome).toBe(0);
   });
+
+  it('a new activity report draws the activity panel again and not the rest of the workspace', () => {
+    // The activity hook as the page's poll drives it: a new report, or the second's tick, is a new state.
+    let activity: NodeActivityState = { snapshot: null, now: 1, visible: true, loading: false };
+    const listeners = new Set<() => void>();
+    const useNodeActivity = () =>
+      useSyncExternalStore(
+        (listener) => {
+          listeners.add(listener);
+          return () => listeners.delete(listener);
+        },
+        () => activity,
+      );
+    const panelRenders: number[] = [];
+    const NodeActivityPanel = (props: NodeActivityPanelProps) => {
+      panelRenders.push(props.activity?.now ?? -1);
+      return <nav aria-label="activity" />;
+    };
+    render(
+      <WorkspaceMountsProvider value={{ useNodeActivity, NodeActivityPanel }}>
+        <Workspace data={workspaceBootstrap(true)} refresh={async () => undefined} connected connectionError="" />
+      </WorkspaceMountsProvider>,
+    );
+    renders.chrome = 0;
+    renders.composer = 0;
+    for (const now of [2, 3]) {
+      act(() => {
+        activity = { ...activity, now };
+        for (const listener of listeners) listener();
+      });
+    }
+    expect(panelRenders.slice(-2)).toEqual([2, 3]);
+    expect(renders.chrome).toBe(0);
+    expect(renders.composer).toBe(0);
+  });
 });
+

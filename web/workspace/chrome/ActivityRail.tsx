@@ -8,6 +8,7 @@ import { type DesktopVersion, SidebarVersion } from '../../shell/about';
 import { t } from '../../shell/messages';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
 import { useWorkspaceMounts } from '../mounts/mounts';
+import { useWorkspaceNodeActivity } from '../mounts/node-activity';
 import type { NodeActivityPanelProps } from '../mounts/mount-props';
 import { shortcutLabel } from '../view/shortcut-label';
 import type { WorkspaceDialog } from '../view/workspace-view';
@@ -125,10 +126,11 @@ function RailBottom({ panel, openTrash, openDiagnostics, openDialog, openPalette
 
 export function ActivityRail(props: ActivityRailProps) {
   const { NodeActivityPanel } = useWorkspaceMounts();
+  const activity = useWorkspaceNodeActivity();
   const top = <RailTop {...props} />;
   const bottom = <RailBottom {...props} />;
   if (NodeActivityPanel) {
-    return <NodeActivityPanel key={props.panel.identity} layout="rail" {...props.panel} topSlot={top} bottomSlot={bottom} />;
+    return <NodeActivityPanel key={props.panel.identity} layout="rail" {...props.panel} activity={activity} topSlot={top} bottomSlot={bottom} />;
   }
   return (
     <nav className="workbench-rail activity-rail" aria-label={t('历史会话')}>

@@ -116,7 +116,6 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           identity: model.scopes.drafts,
           owner: user.owner,
           connected: model.connected,
-          activity: model.activity,
           network: data.network,
           attentionItems: model.attention.snapshot?.items ?? [],
           view,
@@ -236,7 +235,6 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             peers={model.peers}
             connected={model.connected}
             connectionError={model.connectionError}
-            activity={model.activity}
             queueCount={pendingQueueCount(queue.nodeQueue)}
             queueSnapshot={queue.nodeQueue}
             queueBusy={model.busy || queue.pendingQueueOperation !== null}

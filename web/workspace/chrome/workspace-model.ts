@@ -10,7 +10,7 @@ import type { StoredDraftComposerProps } from '../composer/StoredDraftComposer';
 import type { SendMode } from '../drafts/draft-model';
 import type { WorkspacePalette } from '../palette/use-workspace-palette';
 import type { FindBarProps } from '../find/FindBar';
-import type { AttentionController, NodeActivityState, NodeNameOf, NodeProfile, RouteMode } from '../mounts/mount-props';
+import type { AttentionController, NodeNameOf, NodeProfile, RouteMode } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NetworkActions } from '../requests/network-actions';
 import type { NodeQueueState } from '../requests/use-node-queue';
@@ -53,7 +53,6 @@ export interface WorkspaceModel {
   peers: readonly Node[];
   nodeName: NodeNameOf;
   attention: AttentionController;
-  activity: NodeActivityState;
   desktopVersion: DesktopVersion;
   queue: NodeQueueState;
   dialogs: WorkspaceDialogs;

@@ -40,7 +40,7 @@ const mounts: WorkspaceMounts = {
 function draw(current: ConversationItem | undefined, extra: Partial<WorkbenchInspectorProps> = {}) {
   const props: WorkbenchInspectorProps = {
     activeTab: 'topology', onTabChange: () => undefined, onClose: () => undefined, data, owner: true, current, all: current ? [current] : [],
-    local: data.network.local ?? null, peers: [], connected: true, connectionError: '', activity: { snapshot: null, now: 0, visible: true, loading: false },
+    local: data.network.local ?? null, peers: [], connected: true, connectionError: '',
     queueCount: 0, queueSnapshot: null, queueBusy: false, queueError: '', queuePanel: null, reviewProject: undefined, targetNodeID: null,
     targetMode: 'preferred', targetName: '', canWrite: true, disabled: false, nodeName: (id) => (id === peer ? 'Peer' : 'Here'),
     onRemarkNode: () => undefined, onRemoveNode: () => undefined, onRouteNode: () => undefined, onPauseQueue: () => undefined,

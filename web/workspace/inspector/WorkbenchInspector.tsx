@@ -7,8 +7,9 @@ import type { Node } from '../../records/network';
 import { t } from '../../shell/messages';
 import { conversationActivity } from '../workflow/conversation-activity';
 import { useActivityFiles } from '../workflow/use-route-files';
+import { useWorkspaceNodeActivity } from '../mounts/node-activity';
 import { useSubsystemHooks } from '../mounts/use-subsystem-hooks';
-import type { NodeActivityState, NodeNameOf, ProjectRecord, RouteMode } from '../mounts/mount-props';
+import type { NodeNameOf, ProjectRecord, RouteMode } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
 import type { NodeQueueSnapshot } from '../requests/node-queue';
 import { shortcutLabel } from '../view/shortcut-label';
@@ -40,7 +41,6 @@ export interface WorkbenchInspectorProps {
   peers: readonly Node[];
   connected: boolean;
   connectionError: string;
-  activity: NodeActivityState;
   queueCount: number;
   queueSnapshot: NodeQueueSnapshot | null;
   queueBusy: boolean;
@@ -74,8 +74,9 @@ const toggle = (current: string | null, id: string) => (current === id ? null : 
 export function WorkbenchInspector(props: WorkbenchInspectorProps) {
   const { activeTab, current, owner } = props;
   const { useNodeTelemetryMap } = useSubsystemHooks();
+  const nodeActivity = useWorkspaceNodeActivity();
   const fresh = props.connected && props.connectionError === '';
-  const telemetry = useNodeTelemetryMap({ local: props.local, peers: props.peers, connected: fresh, activity: props.activity, queueSnapshot: props.queueSnapshot });
+  const telemetry = useNodeTelemetryMap({ local: props.local, peers: props.peers, connected: fresh, activity: nodeActivity, queueSnapshot: props.queueSnapshot });
   const [filterNodeID, setFilterNodeID] = useState<string | null>(null);
   const [selectedNodeID, setSelectedNodeID] = useState<string | null>(null);
   useEffect(() => {

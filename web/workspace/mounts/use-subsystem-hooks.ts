@@ -15,7 +15,7 @@ import type {
 } from './mount-props';
 
 const NO_ATTENTION: AttentionController = { snapshot: null };
-const NO_ACTIVITY: NodeActivityState = { snapshot: null, now: 0, visible: false, loading: false };
+export const NO_ACTIVITY: NodeActivityState = { snapshot: null, now: 0, visible: false, loading: false };
 const NO_ROUTES: readonly TransferRoute[] = Object.freeze([]);
 
 const useNoAttention: UseAttention = () => NO_ATTENTION;
