@@ -192,13 +192,13 @@ const SIDEWAYS = ['.office-content', '.office-table-scroll', '.pdf-viewer-stage'
 const LOADING = '.spin, [aria-busy="true"]';
 
 // The endless animations the page runs by design, each by its key frames and the element that shows
-// what it stands for: the connection dot breathes while online; a loader turns while something
-// loads; a running row's state, the rail's running operations and devices, the queue's ring, the
-// topology's executing devices and moving wires, a live reasoning trace and a conversation's
-// activity line turn or pulse while that work runs; the devices page's radar pulses while it looks
-// for devices. Any other endless animation is a fault: it keeps an idle window working.
+// what it stands for: a loader turns while something loads; a running row's state, the rail's
+// running operations and devices, the queue's ring, the topology's executing devices and moving
+// wires, a live reasoning trace and a conversation's activity line turn or pulse while that work
+// runs; the devices page's radar pulses while it looks for devices. Any other endless animation is
+// a fault: it keeps an idle window working. (The connection dot breathes by steps its component
+// sets, not by an animation.)
 const ENDLESS: Readonly<Record<string, string>> = {
-  'connection-breathe': ".connection-status[data-online='true'] .connection-dot",
   rotate: '.spin, .queue-ring',
   'history-spin': '.conversation-item-state.is-running',
   'activity-spin': '.operation-spin',
@@ -305,12 +305,9 @@ for (const { language, theme } of looks) {
       await openConversation(page, '整理 0.1.35 的发布说明');
       await look(page, `conversation-${lookName}`);
 
-      // The connection dot breathes, and only by its opacity; whatever else runs endlessly is named
-      // above for what it shows (`look` checks that).
-      const endless = await endlessAnimations(page);
-      expect(endless.filter((animation) => animation.name === 'connection-breathe').map(({ name, element, properties }) => ({ name, element, properties }))).toEqual([
-        { name: 'connection-breathe', element: 'span.connection-dot', properties: ['opacity'] },
-      ]);
+      // The connection dot breathes by its opacity alone, down to .45 at half its cycle; whatever runs
+      // endlessly is named above for what it shows (`look` checks that).
+      await page.waitForFunction(() => document.querySelector<HTMLElement>(".connection-status[data-online='true'] .connection-dot")?.style.opacity === '0.529');
 
       await page.locator('.history-filter-toggle').click();
       await expect(page.locator('.history-filter-popover')).toBeVisible();

@@ -133,12 +133,15 @@ test.describe('PDF files that cannot be read', () => {
 
   test('a PDF preview is blurred all around while the page behind it holds still, until it closes', async ({ page }) => {
     await page.goto('/');
-    // The connection dot breathes for as long as the live stream is open.
+    // The connection dot breathes for as long as the live stream is open: a new opacity every 400 ms.
     const dot = page.locator('.connection-status[data-online="true"] .connection-dot');
-    await expect(dot).toHaveCSS('animation-play-state', 'running');
+    const dotOpacity = () => dot.evaluate((element: HTMLElement) => element.style.opacity);
+    await expect.poll(dotOpacity, { intervals: [100] }).not.toBe('');
     const dialog = await openPreview(page, { name: 'long.pdf', mimeType: 'application/pdf', buffer: readFileSync(fixtures.long) });
     await expect(dialog.locator('.textLayer')).toContainText('Page 1', ENGINE_LOAD);
-    await expect(dot).toHaveCSS('animation-play-state', 'paused');
+    const held = await dotOpacity();
+    await page.waitForTimeout(1_000);
+    expect(await dotOpacity()).toBe(held);
     const bands = page.locator('.file-preview-surroundings > div');
     await expect(bands).toHaveCount(4);
     for (const band of await bands.all()) await expect(band).toHaveCSS('backdrop-filter', 'blur(6px)');
@@ -161,7 +164,7 @@ test.describe('PDF files that cannot be read', () => {
     await page.keyboard.press('Escape');
     await expect(dialog).toHaveCount(0);
     await expect(page.locator('.file-preview-surroundings')).toHaveCount(0);
-    await expect(dot).toHaveCSS('animation-play-state', 'running');
+    await expect.poll(dotOpacity, { intervals: [100] }).not.toBe(held);
   });
 });
 

@@ -7,6 +7,7 @@ import { t } from '../../shell/messages';
 import { ThemeControl } from '../../shell/ThemeControl';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
 import { shortcutLabel } from '../view/shortcut-label';
+import { ConnectionDot } from './ConnectionDot';
 import { HeaderHeading, type HeaderHeadingProps } from './HeaderHeading';
 
 export interface HeaderTools {
@@ -120,7 +121,7 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
         </button>
       ) : null}
       <span className="connection-status" data-online={props.connected}>
-        <span className="connection-dot" aria-hidden />
+        <ConnectionDot online={props.connected} />
         <span className="connection-text">{props.connected ? t('已连接') : t('正在重连')}</span>
       </span>
     </header>
