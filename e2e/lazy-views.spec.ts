@@ -155,6 +155,17 @@ const cases: LazyViewCase[] = [
     drawn: (page) => page.getByRole('dialog', { name: '重命名会话' }).getByRole('textbox', { name: '会话名称' }),
   },
   {
+    view: 'the find bar',
+    module: 'FindBar',
+    reach: async (page) => {
+      await openWorkspace(page);
+      await rows(page).first().click();
+      await expect(composer(page)).toBeVisible();
+    },
+    open: (page) => page.keyboard.press('Control+f'),
+    drawn: (page) => page.getByRole('search', { name: '在当前会话中查找' }).getByRole('searchbox'),
+  },
+  {
     view: 'the markdown renderer',
     module: 'MarkdownMessage',
     reach: openWorkspace,

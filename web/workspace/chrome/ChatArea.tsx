@@ -1,10 +1,14 @@
 // The conversation view of the centre column: the transcript above the composer.
 import { useMemo, useRef } from 'react';
 
+import { lazyView } from '../../shell/lazy-view';
 import { StoredDraftComposer, type StoredDraftComposerProps } from '../composer/StoredDraftComposer';
-import { FindBar, type FindBarProps } from '../find/FindBar';
+import type { FindBarProps } from '../find/FindBar';
 import { ReuseDraftContext } from '../messages/reuse-draft';
 import { TranscriptPane, type TranscriptPaneProps } from '../transcript/TranscriptPane';
+
+// Opened by its shortcut, never on the first screen.
+const FindBar = lazyView(() => import('../find/FindBar').then((module) => module.FindBar), 'none');
 
 export interface ChatAreaProps {
   find: FindBarProps | null;
