@@ -11,7 +11,7 @@ import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { descendantsOf, startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
+import { descendantsOf, processKind, startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const runs = Number(process.argv[3] ?? 5);
@@ -23,15 +23,6 @@ const baseline = join(build, 'bench', 'first_paint_baseline_bench');
 process.env.XDG_RUNTIME_DIR = mkdtempSync(join(tmpdir(), 'tarnwey-bench-runtime-'));
 process.on('exit', () => rmSync(process.env.XDG_RUNTIME_DIR, { recursive: true, force: true }));
 
-function kindOf(pid, root) {
-  if (pid === root) return 'shell';
-  const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
-  if (command.endsWith('WebKitWebProcess')) return 'web process';
-  if (command.endsWith('WebKitNetworkProcess')) return 'network process';
-  if (command.endsWith('/node') || command === 'node') return 'service';
-  return 'sandbox helpers';
-}
-
 /** PSS in MB of every process under `root` (itself included), by kind. */
 function treePss(root) {
   const totals = {};
@@ -39,7 +30,7 @@ function treePss(root) {
     try {
       const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
       const kb = Number(/^Pss:\s+(\d+) kB/m.exec(rollup)?.[1] ?? 0);
-      const kind = kindOf(pid, root);
+      const kind = processKind(pid, root);
       totals[kind] = (totals[kind] ?? 0) + kb / 1024;
     } catch {
       // a process that ended meanwhile, or a kernel thread

@@ -110,6 +110,16 @@ export function descendantsOf(pid) {
   return found;
 }
 
+/** What a process under the program `root` is, for the benchmarks' figures by kind of process. */
+export function processKind(pid, root) {
+  if (pid === root) return 'shell';
+  const command = readFileSync(`/proc/${pid}/cmdline`, 'utf8').split('\0')[0];
+  if (command.endsWith('WebKitWebProcess')) return 'web process';
+  if (command.endsWith('WebKitNetworkProcess')) return 'network process';
+  if (command.endsWith('/node') || command === 'node') return 'service';
+  return 'sandbox helpers';
+}
+
 /** Resolves once none of `pids` runs any longer (a zombie has ended), within the hang limit. */
 async function untilEnded(pids) {
   const deadline = Date.now() + HANG_MS;
