@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/linux/gpu_rendering.h"
+
 namespace tarnwey::platform {
 
 WebKitWebView* new_web_view(const std::string& data_directory) {
@@ -20,7 +22,9 @@ WebKitWebView* new_web_view(const std::string& data_directory) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
   g_object_unref(context);
   g_object_unref(content);  // the view holds both now
-  if (view) g_object_ref_sink(view);
+  if (!view) return nullptr;
+  g_object_ref_sink(view);
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), this_machines_acceleration_policy());
   return view;
 }
 

@@ -8,7 +8,8 @@
 namespace tarnwey::platform {
 
 // A sandboxed web view with its own context, website data under `data_directory` (none when
-// empty) and an empty user content manager. The caller owns the one reference it answers.
+// empty) and an empty user content manager, drawn through the GL compositor only where a GPU
+// draws it. The caller owns the one reference it answers.
 WebKitWebView* new_web_view(const std::string& data_directory);
 
 // Holds one web view whose processes are already starting until a window takes it.
