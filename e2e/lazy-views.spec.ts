@@ -124,6 +124,23 @@ const cases: LazyViewCase[] = [
     drawn: (page) => page.getByRole('dialog', { name: '快速访问' }).getByRole('option').first(),
   },
   {
+    view: "the composer's menus",
+    module: 'ComposerMenus',
+    reach: async (page) => {
+      await openWorkspace(page);
+      await composer(page).click();
+    },
+    open: (page) => page.keyboard.type('/'),
+    drawn: (page) => page.getByRole('dialog', { name: '快捷指令' }).getByRole('option').first(),
+  },
+  {
+    view: "the rail's activity popovers",
+    module: 'ActivityPopovers',
+    reach: openWorkspace,
+    open: (page) => page.getByRole('button', { name: '查看模型活动' }).click(),
+    drawn: (page) => page.getByRole('dialog', { name: '此Node的模型活动' }).locator('.activity-rates.large'),
+  },
+  {
     view: 'the template library',
     module: 'PromptTemplateLibrary',
     reach: async (page) => {

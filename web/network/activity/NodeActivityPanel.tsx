@@ -5,21 +5,23 @@ import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } fr
 
 import { t } from '../../shell/messages';
 import { formatTokenRate, modelActivityRates, modelActivityState } from '../model-activity';
-import { ActivityPopover } from './ActivityPopover';
+import type { ActivityPopoverKind } from './ActivityPopovers';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
-import { ModelActivityDetails, modelStateTexts } from './ModelActivityDetails';
+import { modelStateTexts } from './model-state-texts';
 import { asActivitySnapshot, type LocalFileActivityEntry, type LocalFileActivitySource } from './node-activity-records';
-import { OperationBadge, OperationList, type OperationBadgeProps } from './OperationBadge';
+import { OperationBadge, type OperationBadgeProps } from './OperationBadge';
 import { fileOperations, knowledgeOperations } from './operations';
 import { useRailSignals } from './rail-signals';
 import { useNodeActivity } from './use-node-activity';
 import type { NodeActivityPanelProps as NodeActivityPanelSlotProps } from '../../workspace/mounts/mount-props';
+import { lazyView } from '../../shell/lazy-view';
 import './activity.css';
 
-type PopoverKind = 'models' | 'knowledge' | 'files';
+// Drawn only while one is open, so their module loads with the first one (or the idle prefetch).
+const ActivityPopovers = lazyView(() => import('./ActivityPopovers').then((module) => module.ActivityPopovers), 'none');
 
 interface OpenPopover {
-  kind: PopoverKind;
+  kind: ActivityPopoverKind;
   anchor: HTMLElement;
   identity: string;
 }
@@ -100,7 +102,7 @@ export function NodeActivityPanel(props: NodeActivityPanelProps) {
   const outputRate = modelActivityRates(snapshot?.models ?? null).outputTokensPerSecond;
   const failedCalls = snapshot?.models?.counts?.failed ?? 0;
 
-  const toggle = (kind: PopoverKind) => (anchor: HTMLElement) => {
+  const toggle = (kind: ActivityPopoverKind) => (anchor: HTMLElement) => {
     dismissals.clearFailure();
     setPopover((open) => (open?.kind === kind ? null : { kind, anchor, identity }));
   };
@@ -197,26 +199,19 @@ export function NodeActivityPanel(props: NodeActivityPanelProps) {
         )}
         {props.bottomSlot}
       </div>
-      {shown?.kind === 'models' && (
-        <ActivityPopover anchor={shown.anchor} title={t('此Node的模型活动')} close={closePopover}>
-          <ModelActivityDetails snapshot={snapshot} state={modelState} />
-        </ActivityPopover>
-      )}
-      {shown?.kind === 'knowledge' && (
-        <ActivityPopover anchor={shown.anchor} title={t('知识活动')} close={closePopover}>
-          <OperationList items={knowledgeItems} dismiss={dismissals.dismiss} />
-          {dismissals.failed && (
-            <p role="alert" className="operation-error">
-              {t('提示未清除，请重试。')}
-            </p>
-          )}
-          <p className="activity-footnote">{t('显示实际知识操作，不代表设备间完整同步。')}</p>
-        </ActivityPopover>
-      )}
-      {shown?.kind === 'files' && (
-        <ActivityPopover anchor={shown.anchor} title={t('文件活动')} close={closePopover}>
-          <OperationList items={fileItems} dismiss={(id) => fileActivity?.dismiss(id)} />
-        </ActivityPopover>
+      {shown && (
+        <ActivityPopovers
+          kind={shown.kind}
+          anchor={shown.anchor}
+          close={closePopover}
+          snapshot={snapshot}
+          modelState={modelState}
+          knowledgeItems={knowledgeItems}
+          dismissKnowledge={dismissals.dismiss}
+          knowledgeDismissFailed={dismissals.failed}
+          fileItems={fileItems}
+          dismissFile={(id) => fileActivity?.dismiss(id)}
+        />
       )}
     </nav>
   );

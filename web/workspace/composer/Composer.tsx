@@ -6,7 +6,9 @@ import { type FormEvent, type ReactNode, type RefObject, useCallback, useLayoutE
 import { currentLanguage, t } from '../../shell/messages';
 import type { Node } from '../../records/network';
 import { APPLY_FAILURE_TEXTS } from '../drafts/draft-edits';
-import { ComposerMenus, menuAria } from '../mentions/ComposerMenus';
+import { menuAria, menusOpen } from '../mentions/menu-aria';
+// The menus' rules, and those of the composer's surface, quotes and the find bar beside them.
+import '../mentions/menus.css';
 import { insertionRefusal } from '../mentions/insert-check';
 import type { SlashAction } from '../mentions/slash-commands';
 import { useComposerMenus } from '../mentions/use-composer-menus';
@@ -30,6 +32,10 @@ import {
   usageLine,
 } from './composer-rules';
 import { FileName } from '../../shell/file-name';
+import { lazyView } from '../../shell/lazy-view';
+
+// Drawn only while a menu is open, so their module loads with the first one (or the idle prefetch).
+const ComposerMenus = lazyView(() => import('../mentions/ComposerMenus').then((module) => module.ComposerMenus), 'none');
 
 export interface ComposerProps {
   draft: ConversationDraft;
@@ -219,7 +225,7 @@ export function Composer(props: ComposerProps) {
   const { AttachmentPicker } = useWorkspaceMounts();
   const surface = (attachButton: ReactNode) => (
     <div className="composer-surface">
-      <ComposerMenus menus={menus} projectName={completion.project?.name ?? ''} switchable={!selected && completion.owner && completion.project !== null && canWrite} connected={completion.connected} />
+      {menusOpen(menus) && <ComposerMenus menus={menus} projectName={completion.project?.name ?? ''} switchable={!selected && completion.owner && completion.project !== null && canWrite} connected={completion.connected} />}
       {draft.quote ? (
         <QuoteCard
           quote={draft.quote}

@@ -9,30 +9,9 @@ import { t } from '../../shell/messages';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { nodeLabel } from '../records/node-name';
 import { deviceFreshnessText } from './completion-lists';
+import { MENU_OPTION_ID, menusOpen } from './menu-aria';
 import type { ComposerMenus as Menus } from './use-composer-menus';
-import './menus.css';
 import { FileName } from '../../shell/file-name';
-
-export const MENU_OPTION_ID = {
-  device: (id: string) => `node-mention-${id}`,
-  file: (index: number) => `file-mention-${index}`,
-  knowledge: (id: string) => `knowledge-mention-${id}`,
-  slash: (id: string) => `slash-cmd-${id}`,
-};
-
-/** The ids the text box names in `aria-controls` and `aria-activedescendant`. */
-export function menuAria(menus: Menus): { controls?: string; activeDescendant?: string } {
-  const { menu, active } = menus;
-  if (!menus.open || !menu) return {};
-  if (menu.kind === 'slash') return { controls: 'slash-command-menu', ...optional(menus.slash[active] && MENU_OPTION_ID.slash(menus.slash[active]!.id)) };
-  if (menu.kind === 'knowledge') return { controls: 'knowledge-mention-menu', ...optional(menus.knowledge[active] && MENU_OPTION_ID.knowledge(menus.knowledge[active]!.id)) };
-  if (menus.scope === 'devices') return { controls: 'node-mention-menu', ...optional(menus.devices[active] && MENU_OPTION_ID.device(menus.devices[active]!.id)) };
-  return { controls: 'node-mention-menu', ...optional(menus.files[active] && MENU_OPTION_ID.file(active)) };
-}
-
-function optional(id: string | undefined | false): { activeDescendant?: string } {
-  return id ? { activeDescendant: id } : {};
-}
 
 function Option(props: { id: string; active: boolean; onEnter: () => void; onChoose: () => void; className?: string; label?: string; children: ReactNode }) {
   return (
@@ -231,9 +210,10 @@ export interface MenusProps {
   connected: boolean;
 }
 
+/** The open menu; the composer draws this only while one is open (see `menusOpen`). */
 export function ComposerMenus(props: MenusProps) {
   const { menus } = props;
-  if (!menus.open || !menus.menu) return null;
+  if (!menusOpen(menus)) return null;
   if (menus.menu.kind === 'mention') return <MentionMenu {...props} />;
   if (menus.menu.kind === 'knowledge') return <KnowledgeMenu menus={menus} />;
   return <SlashMenu menus={menus} />;
