@@ -4,11 +4,11 @@
 // medians of the runs as a share of one core. Release build, display:
 //   cmake --preset release && cmake --build --preset release
 //   xvfb-run -a -s "-screen 0 1600x1000x24" dbus-run-session -- node bench/desktop-idle.mjs [build folder] [runs]
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
-import { descendantsOf, processKind, sendKeys, startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
+import { descendantsOf, processKind, processTable, sendKeys, startDesktop, wait, waitForReport } from '../tests/desktop_e2e/desktop-harness.mjs';
 
 const build = resolve(process.argv[2] ?? 'build/release');
 const runs = Number(process.argv[3] ?? 3);
@@ -18,15 +18,17 @@ const TICKS_PER_SECOND = 100;
 process.env.XDG_RUNTIME_DIR = mkdtempSync(join(tmpdir(), 'tarnwey-bench-runtime-'));
 process.on('exit', () => rmSync(process.env.XDG_RUNTIME_DIR, { recursive: true, force: true }));
 
-/** Processor ticks (user and system) of every process under `root`, by process id. */
+/** Processor ticks of every process under `root` (itself included), with its kind. */
 function ticks(root) {
+  const table = processTable();
   const found = new Map();
   for (const pid of [root, ...descendantsOf(root)]) {
+    const entry = table.get(pid);
+    if (!entry) continue; // ended meanwhile
     try {
-      const fields = readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
-      found.set(pid, { kind: processKind(pid, root), ticks: Number(fields[11]) + Number(fields[12]) });
+      found.set(pid, { kind: processKind(pid, root), ticks: entry.ticks });
     } catch {
-      // ended meanwhile
+      // ended before its command line was read
     }
   }
   return found;

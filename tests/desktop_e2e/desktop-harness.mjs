@@ -78,15 +78,16 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
 
 export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// Each process's parent and state, from /proc; the name in parentheses may hold anything.
-function processTable() {
+// Each process's parent, state and processor ticks (user and system), from /proc; the name in
+// parentheses may hold anything.
+export function processTable() {
   const table = new Map();
   for (const entry of readdirSync('/proc')) {
     if (!/^\d+$/.test(entry)) continue;
     try {
       const stat = readFileSync(`/proc/${entry}/stat`, 'utf8');
-      const [state, parent] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
-      table.set(Number(entry), { parent: Number(parent), state });
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      table.set(Number(entry), { parent: Number(fields[1]), state: fields[0], ticks: Number(fields[11]) + Number(fields[12]) });
     } catch {
       // ended while the table was read
     }
