@@ -68,6 +68,16 @@ describe('NodeActivityPanel', () => {
     expect(fetch).not.toHaveBeenCalled();
   });
 
+  test("a panel handed the workspace's report runs no clock of its own", () => {
+    vi.useFakeTimers();
+    try {
+      panel();
+      expect(vi.getTimerCount()).toBe(0);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+
   test('two running knowledge operations show 2; a failure beside a running one warns', () => {
     const running = [knowledgeEntry({ id: 'a' }), knowledgeEntry({ id: 'b', action: 'save' })];
     const { update } = panel({ activity: activity(activitySnapshot({}, running)) });

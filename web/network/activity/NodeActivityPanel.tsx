@@ -65,9 +65,17 @@ function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryP
 }
 
 export function NodeActivityPanel(props: NodeActivityPanelProps) {
-  const { identity, owner, connected, network, attentionItems, view, fileActivity } = props;
-  const polled = useNodeActivity(identity, owner && props.activity === undefined);
-  const activity = props.activity ?? polled;
+  return props.activity ? <ActivityRailPanel {...props} activity={props.activity} /> : <PolledActivityPanel {...props} />;
+}
+
+/** The panel alone, polling the report itself: only a panel handed no report runs the poll and its clock. */
+function PolledActivityPanel(props: NodeActivityPanelProps) {
+  const polled = useNodeActivity(props.identity, props.owner);
+  return <ActivityRailPanel {...props} activity={polled} />;
+}
+
+function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullable<NodeActivityPanelProps['activity']> }) {
+  const { identity, owner, connected, network, attentionItems, view, fileActivity, activity } = props;
   const { visible, now } = activity;
   const snapshot = owner ? asActivitySnapshot(activity.snapshot) : null;
 

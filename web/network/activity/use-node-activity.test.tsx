@@ -69,6 +69,19 @@ describe('useNodeActivity', () => {
     expect(result.current.snapshot).toBeNull();
   });
 
+  test('while replies arrive each second the clock changes nothing; once they stop it ages the report', async () => {
+    const { calls, request } = deferredRequests();
+    const { result } = renderHook(() => useNodeActivity('user:node', true, { request }));
+    await act(() => vi.advanceTimersByTimeAsync(400));
+    await act(async () => calls[0]!.resolve(activitySnapshot()));
+    const afterReply = result.current;
+    await act(() => vi.advanceTimersByTimeAsync(600)); // the tick, 600 ms after the reply
+    expect(result.current).toBe(afterReply);
+    await act(() => vi.advanceTimersByTimeAsync(1_000)); // the next request is out; the tick ages the reply
+    expect(calls).toHaveLength(2);
+    expect(result.current.now).toBe(afterReply.now + 1_600);
+  });
+
   test('an identity change cancels the request in flight and drops its late reply', async () => {
     const { calls, request } = deferredRequests();
     const { rerender, result } = renderHook(({ identity }) => useNodeActivity(identity, true, { request }), {

@@ -50,6 +50,9 @@ export function pollReducer(state: PollState, event: PollEvent): PollState {
       if (event.loop !== state.loop) return state;
       return { ...state, phase: 'settled', snapshot: null, at: 0 };
     case 'tick':
+      // While replies arrive each second they move the clock themselves: a tick within a second of
+      // the last reply changes nothing, and returning the same state spares the rail a redraw.
+      if (event.at - state.at < ACTIVITY_TICK_MS) return state;
       return { ...state, now: event.at };
   }
 }

@@ -34,10 +34,10 @@ describe('ConnectionDot', () => {
     vi.unstubAllGlobals();
   });
 
-  it('breathes down to .45 at half the cycle and back while online, in seven steps', () => {
-    expect(Array.from({ length: BREATH_STEPS }, (_, step) => breathOpacity(step))).toEqual([1, 0.843, 0.686, 0.529, 0.529, 0.686, 0.843]);
+  it('breathes down to .45 at half the cycle and back, never quite to full opacity, while online, in seven steps', () => {
+    expect(Array.from({ length: BREATH_STEPS }, (_, step) => breathOpacity(step))).toEqual([0.99, 0.843, 0.686, 0.529, 0.529, 0.686, 0.843]);
     const { opacities } = dotOf(true);
-    expect(opacities(BREATH_STEPS)).toEqual(['0.843', '0.686', '0.529', '0.529', '0.686', '0.843', '1']);
+    expect(opacities(BREATH_STEPS)).toEqual(['0.843', '0.686', '0.529', '0.529', '0.686', '0.843', '0.99']);
   });
 
   it.each([

@@ -10,12 +10,16 @@ import { useMediaQuery } from '../layout/use-narrow-drawer';
 export const BREATH_CYCLE_MS = 2_800;
 export const BREATH_STEPS = 7;
 const FAINTEST = 0.45;
+// A step between fully opaque and translucent makes WebKit lay the dot out anew and repaint the
+// whole conversation column (1000 × 840 pixels, twice a cycle); a step between two translucent
+// values repaints the dot alone. So the breath peaks a hair below full opacity.
+const BRIGHTEST = 0.99;
 
 /** The dot's opacity at a step of the cycle: down to the faintest at half the cycle and back. */
 export function breathOpacity(step: number): number {
   const phase = (step % BREATH_STEPS) / BREATH_STEPS;
   const depth = phase < 0.5 ? phase * 2 : (1 - phase) * 2;
-  return Math.round((1 - (1 - FAINTEST) * depth) * 1000) / 1000;
+  return Math.min(BRIGHTEST, Math.round((1 - (1 - FAINTEST) * depth) * 1000) / 1000);
 }
 
 export function ConnectionDot({ online }: { online: boolean }) {
