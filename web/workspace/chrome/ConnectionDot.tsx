@@ -10,9 +10,9 @@ import { useMediaQuery } from '../layout/use-narrow-drawer';
 export const BREATH_CYCLE_MS = 2_800;
 export const BREATH_STEPS = 7;
 const FAINTEST = 0.45;
-// A step between fully opaque and translucent makes WebKit lay the dot out anew and repaint the
-// whole conversation column (1000 × 840 pixels, twice a cycle); a step between two translucent
-// values repaints the dot alone. So the breath peaks a hair below full opacity.
+// A step between fully opaque and translucent has WebKit repaint the whole conversation column
+// (1000 × 840 pixels, twice a cycle), where a step between two translucent values repaints the dot
+// alone. So the breath peaks a hair below full opacity.
 const BRIGHTEST = 0.99;
 
 /** The dot's opacity at a step of the cycle: down to the faintest at half the cycle and back. */
