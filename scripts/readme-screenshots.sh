@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Remakes the README's screenshots of the real window (docs/screenshot-*.png) through the run
 # command's screenshot road, on a fresh demonstration data directory and without a display.
-# The clicks are points of the 1280 x 840 window on the seeded workspace.
+# The clicks are points of the 1280 x 840 window on the seeded workspace. The data directory is
+# this script's own: TARNWEY_DEMO_DATA may name the user's demonstration data, which it must not
+# wipe.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-export TARNWEY_DEMO_DATA="${TARNWEY_DEMO_DATA:-$(pwd)/build/readme-demo-data}"
+export TARNWEY_DEMO_DATA="$(pwd)/build/readme-demo-data"
 rm -rf "$TARNWEY_DEMO_DATA"
 unset DISPLAY WAYLAND_DISPLAY
 
