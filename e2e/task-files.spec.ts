@@ -8,6 +8,7 @@ import type { Page } from '@playwright/test';
 
 import { hostileHtml, wordDocument, workbook, writePdfFixtures } from '../service/files/fixtures.mjs';
 import { expect, test } from './fixtures';
+import { attach, chosen, openPreview } from './fixtures/attachments';
 import { installFakeDesktop, nativeCalls } from './fixtures/fake-desktop';
 
 const mark = { 'X-Tarnwey-Request': '1' };
@@ -15,27 +16,6 @@ const mark = { 'X-Tarnwey-Request': '1' };
 // engine's chunk, worker and decoders. On a loaded machine that takes longer than the default.
 test.describe.configure({ timeout: 60_000 });
 const ENGINE_LOAD = { timeout: 20_000 };
-
-interface Pick {
-  name: string;
-  mimeType: string;
-  buffer: Buffer;
-}
-
-async function attach(page: Page, files: Pick[]) {
-  const chooser = page.waitForEvent('filechooser');
-  await page.getByRole('button', { name: '添加附件' }).click();
-  await (await chooser).setFiles(files);
-}
-
-const chosen = (page: Page) => page.getByRole('list', { name: '已选文件' });
-
-async function openPreview(page: Page, file: Pick) {
-  await attach(page, [file]);
-  await expect(chosen(page).getByText('已备妥')).toBeVisible();
-  await page.getByRole('button', { name: `预览 ${file.name}` }).click();
-  return page.getByRole('dialog', { name: file.name });
-}
 
 test('a file attached from the composer is uploaded and previewed', async ({ page }) => {
   await page.goto('/');

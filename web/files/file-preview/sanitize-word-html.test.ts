@@ -24,6 +24,9 @@ describe('the Word preview sanitiser', () => {
     ['a form control alone', '<textarea>t</textarea><select><option>o</option></select><p>text</p>', 'textarea, select, option'],
     ['an SVG image', '<svg><image href="https://x.test/a.png"></image></svg><p>text</p>', 'image'],
     ['an SVG use', '<svg><use xlink:href="https://x.test/a.svg#x"></use></svg><p>text</p>', 'use'],
+    ['SVG, which draws by coordinates', '<svg width="1" height="1" overflow="visible"><a href="https://x.test/"><rect width="3000" height="3000"/></a></svg><p>text</p>', 'svg, rect, a'],
+    ['MathML', '<math><mi href="https://x.test/">x</mi></math><p>text</p>', 'math, mi, [href]'],
+    ['an open dialog, which lies over what follows it', '<dialog open><a href="https://x.test/">cover</a></dialog><p>text</p>', 'dialog'],
   ])('removes %s', (_case, html, selector) => {
     const box = clean(html);
     expect(box.querySelectorAll(selector)).toHaveLength(0);
@@ -75,6 +78,17 @@ describe('the Word preview sanitiser', () => {
     ['a font that fills the document', 'font-size: 2000px; font-family: serif', 'font-family: serif'],
     ['a heading-sized font', 'font-size: 24pt; letter-spacing: 1px', 'font-size: 24pt; letter-spacing: 1px'],
     ['borders', 'border-top: 1px solid black', 'border-top-width: 1px; border-top-style: solid; border-top-color: black'],
+    ['a relative font size, which multiplies down nested elements', 'font-size: 6em; color: red', 'color: red'],
+    ['a size in percent', 'font-size: 600%; font-weight: bold', 'font-weight: bold'],
+    ['a growing keyword', 'font-size: larger; font-weight: bold', 'font-weight: bold'],
+    ['an absolute keyword size', 'font-size: x-large', 'font-size: x-large'],
+    ['a line of no height', 'line-height: 0; color: red', 'color: red'],
+    ['a line lower than its text', 'line-height: 0.5; color: red', 'color: red'],
+    ['a fixed line height, which a larger font inside would overflow', 'line-height: 12px; color: red', 'color: red'],
+    ['a line height in percent', 'line-height: 115%; color: red', 'color: red'],
+    ['a plain line height', 'line-height: 1.5', 'line-height: 1.5'],
+    ['text raised by a length', 'vertical-align: 300px; color: red', 'color: red'],
+    ['a superscript', 'vertical-align: super', 'vertical-align: super'],
   ])('keeps only the typography of %s', (_case, style, kept) => {
     const box = clean(`<p style="${style}">text</p>`);
     expect((box.querySelector('p')?.getAttribute('style') ?? '').replace(/;$/, '')).toBe(kept);

@@ -2,14 +2,21 @@
 // call native commands. Nothing in it may fetch, navigate by itself or run: only text, structure,
 // typographic inline styles without addresses, outward http(s) links and images carried inside the
 // document. Styles say how text looks, never where a box lies, how large it is or whether it shows,
-// so no part of the document (an invisible link above all) can lie over another.
+// so no part of the document (an invisible link above all) can lie over another. Only HTML is read:
+// SVG and MathML draw by coordinates, so a shape could be a link of any size anywhere. Sizes and
+// line heights are those that cannot stack: a font size is absolute, a line height a plain factor of
+// at least 1, so a line is always as tall as what it holds.
 import DOMPurify, { type Config } from 'dompurify';
 
 const FORBIDDEN_TAGS = [
   'script', 'style', 'link', 'meta', 'base', 'iframe', 'frame', 'frameset', 'object', 'embed', 'applet', 'noscript',
   'form', 'input', 'button', 'select', 'option', 'optgroup', 'textarea', 'datalist', 'output', 'keygen', 'fieldset',
   'image', 'use', 'feImage', 'animate', 'set', 'animateMotion', 'animateTransform', 'foreignObject', 'template', 'portal',
+  // An open dialog lies out of the flow, over what follows it; a marquee moves by itself.
+  'dialog', 'marquee',
 ];
+
+const HTML_NAMESPACE = 'http://www.w3.org/1999/xhtml';
 
 // Attributes that name an address; only an outward link and an embedded image keep theirs.
 const ADDRESS_ATTRIBUTES = new Set([
@@ -25,20 +32,39 @@ const TYPOGRAPHIC_PROPERTY =
   /^(color|background-color|font-(family|size|style|weight|stretch|variant(-[a-z]+)?)|text-(align|align-last|indent|transform|decoration-(line|style|color|thickness))|vertical-align|line-height|letter-spacing|word-spacing|white-space|(margin|padding)-(top|right|bottom|left)|border-(top|right|bottom|left)-(width|style|color)|border-collapse|border-spacing)$/;
 // Negative or computed lengths could still pull text over other text.
 const MOVING_VALUE = /(^|[\s(,])-|\b(calc|var|env|attr|min|max|clamp)\(/i;
-// A size past a large heading's would let one character fill the document.
-const FONT_SIZE_LIMITS: Readonly<Record<string, number>> = { px: 96, pt: 72, em: 6, rem: 6, '%': 600 };
+// A size past a large heading's would let one character fill the document. Relative sizes (em, %,
+// "larger") multiply down nested elements, so only absolute ones are kept.
+const FONT_SIZE_LIMITS = { px: 96, pt: 72 } as const;
+const FONT_SIZE_KEYWORD = /^(xx-small|x-small|small|medium|large|x-large|xx-large|xxx-large)$/;
+// A length or a percentage fixes the line's height whatever the font inside it grows to.
+const LINE_HEIGHT_LIMITS = { least: 1, most: 3 };
+// A raised or lowered length would carry text onto the line above or below.
+const VERTICAL_ALIGN_KEYWORD = /^(baseline|sub|super|top|text-top|middle|bottom|text-bottom)$/;
 
 function keepsFontSize(value: string): boolean {
-  const size = /^([\d.]+)(px|pt|em|rem|%)$/.exec(value.trim());
-  if (!size) return /^[a-z-]+$/i.test(value.trim());
-  return Number(size[1]) <= (FONT_SIZE_LIMITS[size[2]!] ?? 0);
+  const size = /^(\d+(?:\.\d+)?)(px|pt)$/.exec(value);
+  if (!size) return FONT_SIZE_KEYWORD.test(value);
+  return Number(size[1]) > 0 && Number(size[1]) <= FONT_SIZE_LIMITS[size[2] as 'px' | 'pt'];
 }
+
+function keepsLineHeight(value: string): boolean {
+  if (value === 'normal') return true;
+  if (!/^\d+(?:\.\d+)?$/.test(value)) return false;
+  return Number(value) >= LINE_HEIGHT_LIMITS.least && Number(value) <= LINE_HEIGHT_LIMITS.most;
+}
+
+const VALUE_RULES: ReadonlyMap<string, (value: string) => boolean> = new Map([
+  ['font-size', keepsFontSize],
+  ['line-height', keepsLineHeight],
+  ['vertical-align', (value: string) => VERTICAL_ALIGN_KEYWORD.test(value)],
+]);
 
 function keepsDeclaration(property: string, value: string): boolean {
   if (!TYPOGRAPHIC_PROPERTY.test(property)) return false;
   const plain = decodeCssEscapes(value);
   if (STYLE_ADDRESS.test(value) || STYLE_ADDRESS.test(plain) || MOVING_VALUE.test(plain)) return false;
-  return property !== 'font-size' || keepsFontSize(plain);
+  const rule = VALUE_RULES.get(property);
+  return rule === undefined || rule(plain.trim().toLowerCase());
 }
 
 /** CSS escapes (\75 or \u) read as the characters they stand for. */
@@ -49,6 +75,7 @@ function decodeCssEscapes(text: string): string {
 }
 
 function keepsAddress(element: Element, name: string, value: string): boolean {
+  if (element.namespaceURI !== HTML_NAMESPACE) return false;
   const tag = element.localName;
   if (name === 'href') return tag === 'a' && WEB_LINK.test(value.trim());
   if (name === 'src') return tag === 'img' && EMBEDDED_IMAGE.test(value.trim());
@@ -75,6 +102,7 @@ function cleanStyle(element: HTMLElement): void {
 }
 
 const config: Config = {
+  USE_PROFILES: { html: true },
   FORBID_TAGS: FORBIDDEN_TAGS,
   ALLOW_DATA_ATTR: false,
   ALLOW_UNKNOWN_PROTOCOLS: false,
