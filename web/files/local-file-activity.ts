@@ -1,7 +1,7 @@
 // The file reads and saves this page performs against the user's own computer, for the node
 // activity rail: a small observable list, replaced (never edited) on every change.
 
-import { INVISIBLE_CHARACTERS } from '../records/invisible-characters';
+import { replaceInvisible } from '../records/invisible-characters';
 import { browserClock, type Clock } from '../shell/clock';
 
 export const OFFICE_ERROR_CODES = [
@@ -28,7 +28,7 @@ export interface LocalFileActivityEntry {
 /** The last element of a name or path, cleaned for display; none when nothing usable remains. */
 export function activityLabel(name: string): string | undefined {
   const pieces = name.replace(/\\/g, '/').split('/').filter((piece) => piece !== '');
-  const last = (pieces[pieces.length - 1] ?? '').replace(INVISIBLE_CHARACTERS, '').trim().slice(0, 80);
+  const last = replaceInvisible(pieces[pieces.length - 1] ?? '', () => '').trim().slice(0, 80);
   if (last === '' || last === '.' || last === '..' || /^[a-z]:$/i.test(last)) return undefined;
   return last;
 }

@@ -2,6 +2,7 @@
 // that can be chosen for quoting.
 import { useMemo, useState } from 'react';
 
+import { visibleName } from '../../shell/file-name';
 import { currentLanguage, t } from '../../shell/messages';
 import type { ChosenCell, DocumentPage } from './document-page';
 import { columnName } from './preview-rules';
@@ -35,7 +36,7 @@ export function TablePart({ part, sheet, offset, chosen, chooseSheet, chooseCell
             <select value={sheet} onChange={(event) => chooseSheet(Number(event.target.value))}>
               {part.sheets.map((entry, index) => (
                 <option key={`${index}-${entry.name}`} value={index}>
-                  {entry.name}
+                  {visibleName(entry.name)}
                 </option>
               ))}
             </select>

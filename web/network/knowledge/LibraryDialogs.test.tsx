@@ -89,7 +89,7 @@ describe('reading', () => {
     await open({
       'GET /knowledge': () => ({ body: catalog([skill]) }),
       'POST /knowledge/read': () => ({
-        body: { entry: skill, body: 'SECRET BODY', truncated: true, files: [{ path: 'scripts/run.sh', bytes: 42 }] },
+        body: { entry: skill, body: 'SECRET BODY', truncated: true, files: [{ path: 'scripts/run.sh', bytes: 42 }, { path: 'scripts/run\u2800\u2800.sh\u{E0041}', bytes: 7 }] },
       }),
     });
     await act(async () => fireEvent.click(screen.getByRole('button', { name: 'deploy' })));
@@ -97,6 +97,8 @@ describe('reading', () => {
     expect(within(reader).getByText('正文过长，请通过任务按需加载文件。')).toBeTruthy();
     expect(within(reader).queryByText('SECRET BODY')).toBeNull();
     expect(within(reader).getByText('scripts/run.sh').closest('li')?.textContent).toBe('scripts/run.sh · 42 B');
+    // A path from another device shows the characters that would draw as blank.
+    expect(within(reader).getByText('scripts/run<U+2800><U+2800>.sh<U+E0041>').closest('li')?.textContent).toBe('scripts/run<U+2800><U+2800>.sh<U+E0041> · 7 B');
   });
 });
 

@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { freshNewConversationDraft } from '../drafts/draft-model';
+import { freshNewConversationDraft, type ContextReference } from '../drafts/draft-model';
 import { Composer, type ComposerCompletion } from './Composer';
 
 const quietCompletion: ComposerCompletion = {
@@ -18,10 +18,10 @@ const quietCompletion: ComposerCompletion = {
   setNotice: () => undefined,
 };
 
-function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) {
+function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>(), references: ContextReference[] = []) {
   return (
     <Composer
-      draft={{ ...freshNewConversationDraft(), text }}
+      draft={{ ...freshNewConversationDraft(), text, references }}
       subject={undefined}
       selected={false}
       canWrite
@@ -154,5 +154,19 @@ describe('the composer box', () => {
     lines = 3;
     act(() => notify());
     expect(box.style.height).toBe('60px');
+  });
+});
+
+describe('a file reference chip', () => {
+  it('shows blank-drawing characters of the folder, the name and the tooltip as codes', () => {
+    const reference: ContextReference = {
+      kind: 'file', id: 'r1', projectID: 'p1', projectName: 'web\u3164', path: 'docs\u2800\u2800/invoice.pdf\u2800\u2800.exe',
+    };
+    const { container } = render(composer('', createRef(), [reference]));
+    const chip = container.querySelector('.composer-context-chip.is-file')!;
+    expect(chip.querySelector('small')?.textContent).toBe('docs<U+2800><U+2800>/');
+    expect(chip.querySelector('strong')?.textContent).toBe('invoice.pdf<U+2800><U+2800>.exe');
+    expect(chip.getAttribute('title')).toBe('web<U+3164> / docs<U+2800><U+2800>/invoice.pdf<U+2800><U+2800>.exe');
+    expect(screen.getByRole('button', { name: '移除引用 docs<U+2800><U+2800>/invoice.pdf<U+2800><U+2800>.exe' })).toBeTruthy();
   });
 });

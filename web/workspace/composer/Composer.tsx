@@ -31,7 +31,7 @@ import {
   sendKeyHint,
   usageLine,
 } from './composer-rules';
-import { FileName } from '../../shell/file-name';
+import { FileName, visibleName } from '../../shell/file-name';
 import { lazyView } from '../../shell/lazy-view';
 
 // Drawn only while a menu is open, so their module loads with the first one (or the idle prefetch).
@@ -107,14 +107,14 @@ function referenceName(reference: ContextReference): string {
 function ReferenceChip({ reference, disabled, remove }: { reference: ContextReference; disabled: boolean; remove: () => void }) {
   const title =
     reference.kind === 'file'
-      ? `${reference.projectName} / ${reference.path}`
+      ? `${visibleName(reference.projectName)} / ${visibleName(reference.path)}`
       : `${reference.category}${reference.description ? ` · ${reference.description}` : ''}`;
   const slash = reference.kind === 'file' ? reference.path.lastIndexOf('/') : -1;
   return (
     <span className={`composer-context-chip is-${reference.kind}`} title={title}>
-      <small>{reference.kind === 'file' ? reference.path.slice(0, slash + 1) : reference.kind === 'skill' ? 'Skill' : t('记忆')}</small>
+      <small>{reference.kind === 'file' ? <FileName name={reference.path.slice(0, slash + 1)} /> : reference.kind === 'skill' ? 'Skill' : t('记忆')}</small>
       <strong>{reference.kind === 'file' ? <FileName name={reference.path.slice(slash + 1)} /> : reference.name}</strong>
-      <button type="button" aria-label={t('移除引用 {{name}}', { name: referenceName(reference) })} disabled={disabled} onClick={remove}>
+      <button type="button" aria-label={t('移除引用 {{name}}', { name: visibleName(referenceName(reference)) })} disabled={disabled} onClick={remove}>
         <X size={12} aria-hidden />
       </button>
     </span>

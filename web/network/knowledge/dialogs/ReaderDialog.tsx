@@ -1,4 +1,5 @@
 import type { KnowledgeDocument } from '../../../records/knowledge';
+import { FileName } from '../../../shell/file-name';
 import { t } from '../../../shell/messages';
 import { Modal } from '../../../shell/widgets';
 import { KnowledgeMarkdown } from '../KnowledgeMarkdown';
@@ -34,7 +35,10 @@ export function ReaderDialog({ document, close, returnFocus }: ReaderDialogProps
           <ul className="knowledge-file-list">
             {files.map((file) => (
               <li key={file.path}>
-                <code>{file.path}</code> · {file.bytes} B
+                <code>
+                  <FileName name={file.path} />
+                </code>{' '}
+                · {file.bytes} B
               </li>
             ))}
           </ul>
