@@ -5,7 +5,8 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { DEEP_SHAPES } from './test-support/deep-shapes';
+import { INLINE_NESTING_LIMIT } from './markdown-nesting';
+import { DEEP_SHAPES, word } from './test-support/deep-shapes';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
@@ -284,7 +285,7 @@ describe('block-by-block drawing', () => {
     it.each([
       // Emphasis never spans two rows: the table nests no deeper than one row.
       ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
-      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${'*'.repeat(40)}x${'*'.repeat(40)} |` : row), 0],
+      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${word(INLINE_NESTING_LIMIT + 1)} |` : row), 0],
     ])('%s', async (_case, change, drawnRows) => {
       vi.spyOn(console, 'error').mockImplementation(() => undefined);
       const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
