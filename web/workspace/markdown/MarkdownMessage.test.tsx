@@ -6,7 +6,7 @@ import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { INLINE_NESTING_LIMIT } from './markdown-nesting';
-import { DEEP_SHAPES, word } from './test-support/deep-shapes';
+import { CODE_SHAPES, DEEP_SHAPES, word } from './test-support/deep-shapes';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
@@ -153,6 +153,12 @@ describe('block-by-block drawing', () => {
     expect(plain.length).toBeGreaterThan(0);
     expect(container.querySelector('.message-markdown')?.textContent?.replaceAll('\n', '')).toBe(text.replaceAll('\n', ''));
     expect(container.querySelectorAll('ul, ol, blockquote, em, strong').length).toBe(0);
+  });
+
+  it.each(CODE_SHAPES)('draws %s as code', (_shape, text) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    expect(container.querySelector('.markdown-plain')).toBeNull();
+    expect(container.querySelectorAll('.markdown-code pre code').length).toBeGreaterThan(0);
   });
 
   it('parses the blocks beside a deeply nested one', () => {

@@ -29,3 +29,19 @@ export const DEEP_SHAPES: [string, string][] = [
   ['brackets closed only inside code', '[a `]` '.repeat(DEPTH)],
   ['brackets closed only inside HTML', '[<x y="]">'.repeat(DEPTH)],
 ];
+
+/** JSON nested `depth` deep, an object and an array in turn, pretty-printed two columns a level. */
+function nestedJson(depth: number): string {
+  const value = (level: number): unknown => (level === depth ? 'leaf' : level % 2 === 0 ? { [`k${level}`]: value(level + 1), n: [-1, 2] } : [value(level + 1), `x[${level}]`]);
+  return JSON.stringify(value(0), null, 2);
+}
+
+/** Ordinary code that nests deep in its own way, fenced: drawn as code, never as plain text. */
+export const CODE_SHAPES: [string, string][] = [
+  ['pretty-printed JSON nested 40 deep in a fence', `\`\`\`json\n${nestedJson(40)}\n\`\`\``],
+  ['HTML indented 80 columns in a fence', `\`\`\`html\n${Array.from({ length: 40 }, (_, level) => `${'  '.repeat(level)}<div class="level-${level}">`).join('\n')}\n\`\`\``],
+  ['a diff of deeply indented code', `\`\`\`diff\n${Array.from({ length: 60 }, (_, line) => `-${' '.repeat(70)}old(${line});\n+${' '.repeat(70)}new(${line});`).join('\n')}\n\`\`\``],
+  ['comment banners', `\`\`\`c\n/${'*'.repeat(70)}\n * Section\n ${'*'.repeat(70)}/\n// ${'='.repeat(70)}\n# ${'-'.repeat(70)} #\n/* ${'*-'.repeat(30)} */\n\`\`\``],
+  ['YAML lists nested in a fence', `\`\`\`yaml\n${Array.from({ length: 12 }, (_, level) => `${'  '.repeat(level)}- key${level}:`).join('\n')}\n\`\`\``],
+  ['pointers and dunders in C and Python', `\`\`\`c\n${'char *name = *argv;\n'.repeat(50)}\`\`\`\n\`\`\`python\n${'    __slots__ = __all__\n'.repeat(50)}\`\`\``],
+];
