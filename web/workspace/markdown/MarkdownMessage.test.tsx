@@ -5,9 +5,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { DEEP_SHAPES } from './test-support/deep-shapes';
+import { INLINE_NESTING_LIMIT } from './markdown-nesting';
+import { CODE_SHAPES, DEEP_SHAPES, word } from './test-support/deep-shapes';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
+import { STEP_CHARACTERS } from './text-steps';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
@@ -129,14 +131,27 @@ describe('block-by-block drawing', () => {
 
   // A whole parse of the 32 KB reply is dear, so every fifteenth of its 150 batch boundaries
   // (each cut somewhere else in its sections) and the complete reply are compared.
-  it('equals the whole parse along the batch boundaries of the streamed benchmark reply', () => {
+  // Longer than one drawing step: compared once every step is drawn.
+  it('equals the whole parse along the batch boundaries of the streamed benchmark reply', async () => {
     const characters = [...longReplyText()];
     const size = Math.ceil(characters.length / 150);
     const ends = [...Array.from({ length: 10 }, (_, index) => (index * 15 + 7) * size), characters.length];
+    vi.useFakeTimers();
     for (const end of ends) {
       const prefix = characters.slice(0, end).join('');
-      expect(html(prefix), `${end} characters`).toBe(wholeHtml(prefix));
+      const drawn = render(<MarkdownMessage text={prefix} />);
+      while (vi.getTimerCount() > 0) {
+        await act(async () => {
+          await vi.advanceTimersToNextTimerAsync();
+        });
+      }
+      // Drawn after the grammars a named fence loads have arrived, as the steps were.
+      const whole = render(<div className="message-markdown"><MarkdownBlock source={prefix} searchQuery="" compact={false} highlighted={false} language="zh-CN" /></div>);
+      expect(drawn.container.innerHTML, `${end} characters`).toBe(whole.container.innerHTML);
+      whole.unmount();
+      drawn.unmount();
     }
+    vi.useRealTimers();
   }, 300_000);
 
   it('cuts outside fences and keeps the text', () => {
@@ -152,6 +167,12 @@ describe('block-by-block drawing', () => {
     expect(plain.length).toBeGreaterThan(0);
     expect(container.querySelector('.message-markdown')?.textContent?.replaceAll('\n', '')).toBe(text.replaceAll('\n', ''));
     expect(container.querySelectorAll('ul, ol, blockquote, em, strong').length).toBe(0);
+  });
+
+  it.each(CODE_SHAPES)('draws %s as code', (_shape, text) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    expect(container.querySelector('.markdown-plain')).toBeNull();
+    expect(container.querySelectorAll('.markdown-code pre code').length).toBeGreaterThan(0);
   });
 
   it('parses the blocks beside a deeply nested one', () => {
@@ -284,7 +305,7 @@ describe('block-by-block drawing', () => {
     it.each([
       // Emphasis never spans two rows: the table nests no deeper than one row.
       ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
-      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${'*'.repeat(40)}x${'*'.repeat(40)} |` : row), 0],
+      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${word(INLINE_NESTING_LIMIT + 1)} |` : row), 0],
     ])('%s', async (_case, change, drawnRows) => {
       vi.spyOn(console, 'error').mockImplementation(() => undefined);
       const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
@@ -303,5 +324,53 @@ describe('block-by-block drawing', () => {
       expect(body(container)).toHaveLength(count);
       expect(within(container.querySelector<HTMLElement>('.markdown-table')!).getAllByRole('row')).toHaveLength(count + 1);
     });
+  });
+});
+
+describe('a long reply', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  /** The text each of the page's tasks added to the message, run one at a time until none is left. */
+  async function textPerTask(container: HTMLElement): Promise<number[]> {
+    const drawn = () => container.textContent?.length ?? 0;
+    const added = [drawn()];
+    while (vi.getTimerCount() > 0 && added.length < 500) {
+      const before = drawn();
+      await act(async () => {
+        await vi.advanceTimersToNextTimerAsync();
+      });
+      if (drawn() !== before) added.push(drawn() - before);
+    }
+    return added;
+  }
+
+  const sentence = (index: number) => `Sentence ${index} says little, at some length, to fill the line.`;
+
+  it.each([
+    ['of many paragraphs', Array.from({ length: 1_500 }, (_, index) => `${sentence(index)} *${index}*`).join('\n\n')],
+    ['of one plain paragraph', Array.from({ length: 6_000 }, (_, index) => sentence(index)).join('\n')],
+  ])('%s is drawn whole, a step of text a task', async (_case, text) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    const added = await textPerTask(container);
+    expect(added.length).toBeGreaterThan(text.length / STEP_CHARACTERS);
+    // A step draws whole blocks or pieces up to its budget; the line breaks between blocks are extra.
+    expect(Math.max(...added)).toBeLessThanOrEqual(STEP_CHARACTERS * 1.1);
+    expect(container.textContent?.replace(/\s+/g, ' ')).toBe(text.replace(/[*\s]+/g, ' ').replace(/ $/, ''));
+    expect(container.querySelector('.markdown-plain')).toBeNull();
+  }, 120_000);
+
+  it('draws a long plain paragraph as the parser would, without it, with the search marks', async () => {
+    const text = Array.from({ length: 600 }, (_, index) => sentence(index)).join('\n');
+    const { container } = render(<MarkdownMessage text={text} searchQuery="sentence 599 " />);
+    await textPerTask(container);
+    const pieces = [...container.querySelectorAll('.markdown-long-paragraph > span')];
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.map((piece) => piece.textContent).join('')).toBe(text);
+    expect([...container.querySelectorAll('mark.search-highlight')].map((mark) => mark.textContent)).toEqual(['Sentence 599']);
+    const parsed = document.createElement('div');
+    parsed.innerHTML = wholeHtml(text);
+    expect(parsed.querySelectorAll('p')).toHaveLength(1);
+    expect(parsed.querySelector('p')?.textContent).toBe(text);
   });
 });

@@ -3,7 +3,8 @@
 // A growing reply is drawn block by block: finished blocks are memoised, so a streamed delta
 // re-parses only the last one. The text is outside data: a block that nests too deep for the
 // parser is drawn as plain text, a block whose drawing fails falls back to its text, and a long
-// table is parsed off the page's thread and draws its rows a chunk per task.
+// table is parsed off the page's thread and draws its rows a chunk per task. A long reply draws its
+// blocks in steps, and a long paragraph of plain text skips the parser and draws in pieces.
 import type { Element } from 'hast';
 import { Fragment, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
 import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
@@ -17,10 +18,14 @@ import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
 import { gfmPlugins } from './gfm-extensions';
 import { hastText } from './hast-text';
 import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
-import { namesFenceLanguage, splitMarkdownBlocks } from './markdown-blocks';
+import { LongPlainParagraph } from './LongPlainParagraph';
+import { namesFenceLanguage } from './block-grammar';
+import { splitMarkdownBlocks } from './markdown-blocks';
 import { nestsTooDeep } from './markdown-nesting';
 import { searchHitsPlugin } from './search-hits-plugin';
 import { tableChunks } from './table-chunks';
+import { plainParagraph, STEP_CHARACTERS } from './text-steps';
+import { useDrawingSteps } from './use-drawing-steps';
 import './markdown.css';
 
 export interface MarkdownMessageProps {
@@ -136,8 +141,10 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   // A long table's rows are checked where they are parsed, off the page's thread.
   const table = useMemo(() => tableChunks(source), [source]);
   const deep = useMemo(() => nestsTooDeep(table ? table.head : source), [source, table]);
+  const long = useMemo(() => (!deep && source.length > STEP_CHARACTERS ? plainParagraph(source) : null), [deep, source]);
   const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
   if (deep) return plain();
+  if (long !== null) return <LongPlainParagraph text={long} searchQuery={searchQuery} />;
   return (
     <ErrorBoundary resetKey={source} fallback={plain}>
       {table ? (
@@ -174,9 +181,11 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
   }, [needsGrammars]);
   // Only a block with a named fence changes when the grammars arrive, so only such a block redraws.
   const blocks = useMemo(() => splitMarkdownBlocks(text).map((source) => ({ source, code: namesFenceLanguage(source) })), [text]);
+  const lengths = useMemo(() => blocks.map(({ source }) => source.length), [blocks]);
+  const drawn = useDrawingSteps(lengths);
   return (
     <div className="message-markdown">
-      {blocks.map(({ source, code }, index) => (
+      {blocks.slice(0, drawn).map(({ source, code }, index) => (
         // The line break a whole parse puts between two top-level blocks.
         <Fragment key={index}>
           {index > 0 ? '\n' : null}

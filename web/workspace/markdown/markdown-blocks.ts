@@ -4,31 +4,11 @@
 // or indented code's continuation) and no list marker (a loose list would turn tight). Texts whose
 // meaning reaches across blocks (link-reference and footnote definitions, HTML blocks that may span
 // blank lines) are not cut at all.
+import { BLANK_LINE, closesFence, continuesAcrossBlank, openingFence, type Fence } from './block-grammar';
 
-const FENCE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
-const WHOLE_TEXT_ONLY = /^ {0,3}(\[[^\]\n]+\]:|<(script|pre|style|textarea)\b|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)/im;
-const CONTINUATION = /^([ \t]|([*+-]|\d{1,9}[.)])([ \t]|$))/;
-const BLANK = /^[ \t]*$/;
-
-interface OpenFence {
-  marker: string;
-  length: number;
-}
-
-function opensFence(line: string): OpenFence | null {
-  const match = FENCE.exec(line);
-  if (!match) return null;
-  const marker = match[1] ?? '';
-  // A backtick fence's info string may not hold a backtick.
-  if (marker.startsWith('`') && (match[2] ?? '').includes('`')) return null;
-  return { marker: marker.charAt(0), length: marker.length };
-}
-
-function closesFence(line: string, fence: OpenFence): boolean {
-  const match = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line);
-  const marker = match?.[1] ?? '';
-  return marker.charAt(0) === fence.marker && marker.length >= fence.length;
-}
+// Either may stand inside quotes and list items, and a definition's label (at most 999
+// characters) may run over several lines.
+const WHOLE_TEXT_ONLY = /^(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*(\[(?:[^\]\\]|\\.){1,999}\]:|<(script|pre|style|textarea)\b|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)/im;
 
 /** The blocks in order (joined they give the text back), or the whole text as one block. */
 export function splitMarkdownBlocks(text: string): string[] {
@@ -37,29 +17,27 @@ export function splitMarkdownBlocks(text: string): string[] {
   const blocks: string[] = [];
   let start = 0;
   let offset = 0;
-  let fence: OpenFence | null = null;
+  let fence: Fence | null = null;
   let previousBlank = false;
+  // Blank lines before the first block belong to it: a block of nothing would add a line break.
+  let content = false;
   for (const line of lines) {
     if (fence) {
       if (closesFence(line, fence)) fence = null;
       previousBlank = false;
-    } else if (BLANK.test(line)) {
+    } else if (BLANK_LINE.test(line)) {
       previousBlank = true;
     } else {
-      if (previousBlank && offset > start && !CONTINUATION.test(line)) {
+      if (previousBlank && content && !continuesAcrossBlank(line)) {
         blocks.push(text.slice(start, offset));
         start = offset;
       }
-      fence = opensFence(line);
+      fence = openingFence(line);
       previousBlank = false;
+      content = true;
     }
     offset += line.length + 1;
   }
   blocks.push(text.slice(start));
   return blocks;
-}
-
-/** Whether a fence in the text names a language, which needs the grammars. */
-export function namesFenceLanguage(text: string): boolean {
-  return /^ {0,3}(`{3,}|~{3,})[ \t]*[^\s`~]/m.test(text);
 }

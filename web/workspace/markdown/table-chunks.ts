@@ -3,6 +3,7 @@
 // (a body row's cells depend only on the head), so the rows can be parsed and drawn a chunk at a
 // time instead of in one long task. Only a block whose table runs to its end or to a blank line,
 // with every row holding a "|" and none of them able to start another block, is cut.
+import { BLANK_LINE, startsBlock } from './block-grammar';
 
 // Each chunk is parsed off the page's thread; a frame draws as many chunks as fit its time budget
 // (table-steps.ts), so a chunk is the smallest step a drawing can take on a busy machine. A table
@@ -21,9 +22,6 @@ export interface TableChunks {
 }
 
 const DELIMITER_ROW = /^ {0,3}\|?[ \t]*:?-+:?[ \t]*(\|[ \t]*:?-+:?[ \t]*)*\|?[ \t]*$/;
-// Lines that would end the table by starting a block of their own (or are indented code).
-const STARTS_BLOCK = /^( {4}|\t| {0,3}(>|#{1,6}([ \t]|$)|`{3}|~{3}|[-*+][ \t]|\d{1,9}[.)][ \t]|<))/;
-const BLANK = /^[ \t]*$/;
 
 /** Cells of a row: cut at every "|" that no backslash escapes, less the outer edges; 0 without one. */
 function cellCount(row: string): number {
@@ -43,15 +41,15 @@ export function tableChunks(block: string, chunkRows = TABLE_CHUNK_ROWS): TableC
   const lines = block.split('\n');
   const header = lines[0] ?? '';
   const delimiter = lines[1] ?? '';
-  if (!header.includes('|') || STARTS_BLOCK.test(header) || !DELIMITER_ROW.test(delimiter)) return null;
+  if (!header.includes('|') || startsBlock(header) || !DELIMITER_ROW.test(delimiter)) return null;
   // Without a pipe on both rows ("a" over "---" is a heading), or with cells that differ in number,
   // the rows are no table.
   const cells = cellCount(header);
   if (cells === 0 || cells !== cellCount(delimiter)) return null;
   let end = 2;
-  while (end < lines.length && !BLANK.test(lines[end]!)) {
+  while (end < lines.length && !BLANK_LINE.test(lines[end]!)) {
     const row = lines[end]!;
-    if (!row.includes('|') || STARTS_BLOCK.test(row)) return null;
+    if (!row.includes('|') || startsBlock(row)) return null;
     end += 1;
   }
   const body = lines.slice(2, end);

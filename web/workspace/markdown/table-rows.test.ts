@@ -2,7 +2,9 @@ import type { Element } from 'hast';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { hastText } from './hast-text';
+import { INLINE_NESTING_LIMIT } from './markdown-nesting';
 import { createTableRowsQueue, parseTableRows, type TableRowsAnswer } from './table-rows';
+import { word } from './test-support/deep-shapes';
 
 const head = '| n | cell | link |\n|--:|:--|:-:|';
 const rows = [
@@ -36,7 +38,7 @@ describe('parseTableRows', () => {
 });
 
 describe('parseTableRows and nesting', () => {
-  const deepCell = `${'*'.repeat(40)}x${'*'.repeat(40)}`;
+  const deepCell = word(INLINE_NESTING_LIMIT + 1);
   it.each([
     ['a cell nested past the limit', [`| 1 | ${deepCell} | a |`], true],
     ['quote marks past the limit in a cell', [`| 1 | ${'>'.repeat(40)} | a |`], false],

@@ -1,0 +1,127 @@
+// Replies that would hold the page while they are parsed: a list 3,000 deep behind a fence the
+// parser does not open ("```a`"), a fence its list item closes, and fence marks inside HTML, each
+// streamed into the open conversation in 30 deltas, one every 50 ms, against an ordinary reply of the
+// same size streamed the same way; and a megabyte of plain text (210,000 words, in one paragraph and
+// in paragraphs of five lines) opened from the records, against 32 KB of the same text.
+//
+// Absolute times are reported, never asserted; the target is no single task over 200 ms. The long
+// tasks the page observes (wall time) and a trace's CPU time of the longest task are printed, with
+// the load average. The ratios of the longest tasks (hostile stream against the ordinary one, a
+// megabyte against 32 KB) are printed last.
+//   npm run build:web && node bench/web-markdown-hostile.mjs [dist directory]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { startServer } from '../service/http/server.mjs';
+import { launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks, watchLongTasks } from './page-clock.mjs';
+
+const TITLE = 'Summarise the survey';
+const TASK_ID = '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38';
+const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
+const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
+const at = '2025-06-01T08:00:00.000Z';
+const mark = { 'X-Tarnwey-Request': '1' };
+const REPLY = '[data-message-id="msg-reply"] .message-markdown:not(.message-markdown-pending)';
+
+function taskWith(messages, state) {
+  return {
+    id: TASK_ID, title: TITLE, description: TITLE, criteria: '', state, version: 1,
+    sessionID: 'ses_bench', runAfter: 1, approvals: [], questions: [], creatorID: owner.id, assigneeID: owner.id,
+    approverID: owner.id, approvalMode: 'ask', model: null, reasoningEffort: null, projectID: null, inputFiles: [],
+    artifacts: [], error: null, createdAt: at, updatedAt: at,
+    messages: [{ id: 'msg-user', role: 'user', text: TITLE, requestID: '', inputFiles: [], truncated: false }, ...messages],
+  };
+}
+
+const word = (index) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6];
+const words = (count, lineEvery) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
+const paragraphs = (text) => text.replaceAll(/(\n[^\n]*){4}\n/g, '$&\n');
+
+async function withPage(browser, root, name, tasks, run) {
+  const service = await startServer({ dataDir: join(root, name), distDir, scenario: { seed: 'empty', users: [owner], records: { tasks }, testControl: true } });
+  const { context, page } = await signedInPage(browser, service, owner);
+  try {
+    await page.goto('/');
+    await page.getByRole('button', { name: `${TITLE} · ` }).click();
+    return await run(page);
+  } finally {
+    await context.close();
+    await service.close();
+  }
+}
+
+/** The long tasks and the traced longest task while `work` runs and its result is drawn. */
+async function measured(browser, page, work) {
+  const longTasks = await watchLongTasks(page);
+  const trace = await traceMainThreadTasks(browser, page);
+  const load = loadavg()[0];
+  const started = Date.now();
+  await work();
+  const drawnAfter = Date.now() - started;
+  const tasks = await longTasks.take();
+  const [longest] = await trace.stop();
+  return { drawnAfter, tasks, longest: Math.max(0, ...tasks), cpu: longest?.cpu ?? 0, parts: longest ? taskParts(longest) : '', load: [load, loadavg()[0]] };
+}
+
+/** Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn. */
+function streamed(browser, root, name, prefixes) {
+  return withPage(browser, root, name, [taskWith([], 'running')], async (page) => {
+    await page.locator('[data-testid="live-connection"][data-connected="true"]').waitFor();
+    // A first reply loads the renderer.
+    await page.request.post('/api/test/task-message', { headers: mark, data: { taskID: TASK_ID, message: { id: 'msg-reply', text: 'Loading' } } });
+    await page.locator(REPLY).waitFor();
+    return measured(browser, page, async () => {
+      for (const text of prefixes) {
+        await page.request.post('/api/test/task-message', { headers: mark, data: { taskID: TASK_ID, message: { id: 'msg-reply', text } } });
+        await page.waitForTimeout(50);
+      }
+      const last = prefixes.at(-1);
+      await page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, last.replaceAll(/\s/g, '').length], { timeout: 600_000, polling: 250 });
+    });
+  });
+}
+
+/** Opens the conversation whose reply is the text and waits until its end is drawn. */
+function opened(browser, root, name, text) {
+  return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], (page) =>
+    measured(browser, page, () => page.locator(REPLY).filter({ hasText: 'Omega' }).waitFor({ timeout: 600_000 })),
+  );
+}
+
+const line = (label, run) =>
+  `${label} (load ${run.load.map((value) => value.toFixed(1)).join('→')}): drawn ${run.drawnAfter} ms after the first delta or the click, ` +
+  `${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms wall (target under 200 ms), traced longest CPU ${run.cpu.toFixed(0)} ms (${run.parts} ms CPU/wall)`;
+
+const heads = [
+  ['a list after "```a`"', '```a`\n'],
+  ['a list after a fence its item closes', '- a\n\n  ```\nb\n\n'],
+  ['a list after fence marks in HTML', '<pre>\n```\n</pre>\n\n'],
+];
+const growing = (head, unit, steps = 30) => Array.from({ length: steps }, (_, index) => `${head}${unit.repeat(Math.round((3_000 * (index + 1)) / steps))}x`);
+
+const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
+const browser = await launchBenchBrowser();
+try {
+  const results = [];
+  const ordinary = await streamed(browser, root, 'ordinary', growing('', 'ab '));
+  console.log(line('ordinary reply of the same size, streamed', ordinary));
+  for (const [label, head] of heads) {
+    const run = await streamed(browser, root, label.replaceAll(/\W+/g, '-'), growing(head, '- '));
+    results.push(run);
+    console.log(line(`${label}, streamed`, run));
+  }
+  const small = await opened(browser, root, 'plain-32k', words(6_700, 15));
+  console.log(line('32 KB of plain text, opened', small));
+  const large = [];
+  for (const [label, text] of [['1 MB of plain text in one paragraph', words(210_000, 15)], ['1 MB of plain text in paragraphs', paragraphs(words(210_000, 15))]]) {
+    const run = await opened(browser, root, label.replaceAll(/\W+/g, '-'), text);
+    large.push(run);
+    console.log(line(`${label}, opened`, run));
+  }
+  const worst = (runs) => Math.max(...runs.map((run) => run.longest));
+  console.log(`ratio longest task, hostile streams against the ordinary one: ${(worst(results) / Math.max(50, ordinary.longest)).toFixed(2)}; a megabyte against 32 KB: ${(worst(large) / Math.max(50, small.longest)).toFixed(2)} (a page with no long task counts as 50 ms)`);
+} finally {
+  await browser.close();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,108 @@
+// Replies that nest deep behind a block the parser reads differently from a quick look (a fence it
+// does not open, a fence its list item closes, fence marks inside HTML), streamed into the open
+// conversation; ordinary deep code beside them; and a megabyte of plain text. How long any task
+// takes is measured by bench/web-markdown-hostile.mjs: here the structure that keeps each task
+// short is held, as a time limit on a shared machine would fail by chance.
+import type { Page } from '@playwright/test';
+
+import { expect, test } from './fixtures';
+import { ann, taskRecord } from './fixtures/records';
+
+const mark = { 'X-Tarnwey-Request': '1' };
+const task = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', 'Summarise the survey', { state: 'running' });
+const reply = '[data-message-id="msg-reply"]';
+
+test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [task] }, testControl: true } });
+test.describe.configure({ timeout: 180_000 });
+
+async function openConversation(page: Page) {
+  await page.goto('/');
+  await page.getByRole('button', { name: `${task.title} · ` }).click();
+  await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
+  // A reply streamed before the page listens would never reach it.
+  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+}
+
+async function streamReply(page: Page, text: string) {
+  const answer = await page.request.post('/api/test/task-message', { headers: mark, data: { taskID: task.id, message: { id: 'msg-reply', text } } });
+  expect(answer.ok()).toBe(true);
+}
+
+const hostileHeads: [string, string][] = [
+  ['a backtick fence whose info string holds a backtick', '```a`\n'],
+  ['a fence that its list item closes', '- a\n\n  ```\nb\n\n'],
+  ['fence marks inside an HTML block', '<pre>\n```\n</pre>\n\n'],
+];
+
+for (const [shape, head] of hostileHeads) {
+  test(`a list 3,000 deep after ${shape}, streamed in, is drawn as its text at every step`, async ({ page }) => {
+    await openConversation(page);
+    for (const depth of [500, 1_000, 2_000, 3_000]) {
+      const text = `${head}${'- '.repeat(depth)}x`;
+      await streamReply(page, text);
+      // The guard refused it before the parser ran: the text stands as it came, and no list was built.
+      await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(text);
+      await expect(page.locator(`${reply} ul`)).toHaveCount(0);
+      await expect(page.getByRole('textbox', { name: '会话消息' })).toBeEditable();
+    }
+  });
+}
+
+test('deeply indented code and deep JSON in fences stay drawn as code', async ({ page }) => {
+  await openConversation(page);
+  // 48 levels, 96 columns in at the deepest; a test message's body is kept under 16 KB.
+  const json = JSON.stringify(Array.from({ length: 24 }).reduce<unknown>((inner, _, level) => ({ [`k${level}`]: [inner] }), 'leaf'), null, 2);
+  const html = Array.from({ length: 36 }, (_, level) => `${'  '.repeat(level)}<div class="level-${level}">`).join('\n');
+  const banner = `/${'*'.repeat(70)}\n * Section\n ${'*'.repeat(70)}/`;
+  await streamReply(page, `\`\`\`json\n${json}\n\`\`\`\n\n\`\`\`html\n${html}\n\`\`\`\n\n\`\`\`c\n${banner}\n\`\`\``);
+  await expect(page.locator(`${reply} .markdown-code pre`)).toHaveCount(3);
+  await expect(page.locator(`${reply} .markdown-plain`)).toHaveCount(0);
+  await expect(page.locator(`${reply} .markdown-code pre`).first()).toContainText('"k0"');
+});
+
+// Runs in the page before its scripts: the characters of the reply each task draws (a mutation
+// observer's callback runs once after each task that changed the page).
+function watchReplyDrawing() {
+  const drawing = { charactersByTask: [] as number[] };
+  (window as unknown as { replyDrawing: typeof drawing }).replyDrawing = drawing;
+  const inReply = (node: Node) => {
+    const element = node instanceof Element ? node : node.parentElement;
+    return element?.closest('[data-message-id="msg-reply"] .message-markdown:not(.message-markdown-pending)') != null;
+  };
+  new MutationObserver((records) => {
+    let characters = 0;
+    for (const record of records) for (const node of record.addedNodes) if (inReply(node)) characters += node.textContent?.length ?? 0;
+    if (characters > 0) drawing.charactersByTask.push(characters);
+  }).observe(document, { childList: true, subtree: true });
+}
+
+const word = (index: number) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6]!;
+// Ends in a word of its own, so that the drawing's end can be seen.
+const words = (count: number, lineEvery: number) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
+const plainReplies: [string, string][] = [
+  ['one paragraph', words(210_000, 15)],
+  ['many paragraphs', words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n')],
+];
+
+// The reply is in the records when the page loads (a streamed test message is kept small): opening
+// the conversation draws it.
+for (const [shape, text] of plainReplies) {
+  test.describe(`a megabyte of plain text in ${shape}`, () => {
+    const message = { id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false };
+    test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [{ ...task, state: 'review', messages: [...task.messages, message] }] } } });
+
+    test('is drawn whole, a step at a time', async ({ page }) => {
+      expect(text.length).toBeGreaterThan(1_000_000);
+      await page.addInitScript(watchReplyDrawing);
+      await page.goto('/');
+      await page.getByRole('button', { name: `${task.title} · ` }).click();
+      await expect(page.locator(`${reply} .message-markdown:not(.message-markdown-pending)`)).toContainText('Omega', { timeout: 150_000 });
+      const letters = (of: string) => of.replaceAll(/\s/g, '').length;
+      expect(letters(await page.locator(`${reply} .message-markdown`).evaluate((node) => node.textContent ?? ''))).toBe(letters(text));
+      const drawing = await page.evaluate(() => (window as unknown as { replyDrawing: { charactersByTask: number[] } }).replyDrawing);
+      // No task drew more than one step (a few blocks, or a piece of about 16,000 characters).
+      expect(Math.max(...drawing.charactersByTask)).toBeLessThanOrEqual(20_000);
+      expect(drawing.charactersByTask.length).toBeGreaterThanOrEqual(60);
+    });
+  });
+}

@@ -1,0 +1,49 @@
+// A long reply is drawn in steps, a frame each, so that parsing and laying out its text never holds
+// the page for long: each step draws the next blocks (or pieces of one long paragraph) up to a
+// number of characters, and at least one.
+
+/** The characters one step parses and draws; the parser's cost grows with them. */
+export const STEP_CHARACTERS = 16_000;
+
+/** How many of the parts (their lengths in order) are drawn after one more step from `drawn`. */
+export function nextDrawn(lengths: readonly number[], drawn: number, budget = STEP_CHARACTERS): number {
+  let next = drawn;
+  let spent = 0;
+  while (next < lengths.length && (next === drawn || spent + lengths[next]! <= budget)) {
+    spent += lengths[next]!;
+    next += 1;
+  }
+  return next;
+}
+
+// A line the parser reads as nothing but text: it begins with a letter and holds none of the
+// characters that start markup, no web address and no trailing space (a hard line break).
+const PLAIN_LINE = /^\p{L}[^*_~`[\]<>&\\|#=@\r\n]*(?<![ \t])$/u;
+const ADDRESS = /www\.|:\/\//i;
+
+/**
+ * The text of a block that is one paragraph of plain text, as the parser would draw it (its lines
+ * joined by line breaks), or null when any line could be markup.
+ */
+export function plainParagraph(block: string): string | null {
+  let end = block.length;
+  while (end > 0 && ' \t\n'.includes(block[end - 1]!)) end -= 1;
+  const text = block.slice(0, end).replace(/^(?:[ \t]*\n)+/, '');
+  if (text === '' || ADDRESS.test(text)) return null;
+  return text.split('\n').every((line) => PLAIN_LINE.test(line)) ? text : null;
+}
+
+/** The text cut into pieces of about `budget` characters, at a line break or a space where there is one. */
+export function cutPlainText(text: string, budget = STEP_CHARACTERS): string[] {
+  const pieces: string[] = [];
+  let start = 0;
+  while (text.length - start > budget) {
+    const window = text.slice(start, start + budget);
+    const breakAt = Math.max(window.lastIndexOf('\n'), window.lastIndexOf(' '));
+    const end = breakAt > 0 ? start + breakAt + 1 : start + budget;
+    pieces.push(text.slice(start, end));
+    start = end;
+  }
+  pieces.push(text.slice(start));
+  return pieces;
+}
