@@ -96,24 +96,10 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     composer: { applyToComposer, quoteDiff, addReference: addReferenceToDraft },
     networkActions,
     attentionReturn,
+    history: historyControl,
   });
-
-  const openDiagnostics = useCallback(
-    (nodeID: string | null) => {
-      viewState.setDiagnosticsTarget(nodeID);
-      operations.openSettingsView('diagnostics');
-    },
-    [operations, viewState],
-  );
-
-  openAttentionRef.current = (target, attentionItemKey) => {
-    // A conversation opened from a notice is shown in the full list, scrolled into view.
-    if (items.some((item) => item.key === target)) {
-      historyControl.current?.clear();
-      historyControl.current?.reveal(target);
-    }
-    operations.openAttentionTarget(target, attentionItemKey);
-  };
+  const { openDiagnostics } = operations;
+  openAttentionRef.current = operations.openAttentionTarget;
   const historyActions = useHistoryActions({ data, busy, error, perform, selectConversation: nav.selectConversation, currentSelection, setError, setNotice });
   const draftKeys = useDraftKeys(draftStore, items);
 
@@ -232,7 +218,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       blank,
       selectSearchMatch: search.askHit,
       stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
-      navigateDiagnostics: nav.navigateDiagnostics,
+      navigateDiagnostics: operations.navigateDiagnostics,
     },
     folder: {
       register: (name, directory) => registerFolder(perform, name, directory),
@@ -270,7 +256,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     startRename: viewState.rename.start,
     commitRename: viewState.rename.commit,
     cancelRename: viewState.rename.cancel,
-    setDiagnosticsTarget: viewState.setDiagnosticsTarget,
     rememberAttentionScroll: attentionReturn.rememberScroll,
     setError,
     setNotice,

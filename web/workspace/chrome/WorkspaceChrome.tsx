@@ -134,10 +134,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           model.setNotice('');
           operations.openSettingsView('trash');
         },
-        openDiagnostics: () => {
-          model.setDiagnosticsTarget(null);
-          operations.openSettingsView('diagnostics');
-        },
+        openDiagnostics: () => operations.openDiagnostics(null),
         openDialog: dialogs.setDialog,
         openPalette: model.palette.openPalette,
         availableDialogs,
@@ -249,10 +246,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             onRemoveNode={model.networkActions.onRevokeTrust}
             onRouteNode={model.routeToNode}
             onPauseQueue={(paused) => void queue.pauseNodeQueue(paused)}
-            onOpenDiagnostics={(nodeID) => {
-              model.setDiagnosticsTarget(nodeID);
-              operations.openSettingsView('diagnostics');
-            }}
+            onOpenDiagnostics={operations.openDiagnostics}
             onOpenFullChanges={dialogs.setProjectChanges}
             onOpenNetwork={() => operations.openSettingsView('network')}
             onOpenKnowledgeReads={selected ? () => dialogs.openContextPanel(selected, 'reads') : undefined}

@@ -100,7 +100,6 @@ export interface WorkspaceModel {
   startRename: () => void;
   commitRename: (text: string) => void;
   cancelRename: () => void;
-  setDiagnosticsTarget: (nodeID: string | null) => void;
   rememberAttentionScroll: (offset: number) => void;
   setError: (text: string) => void;
   setNotice: (text: string) => void;
