@@ -49,6 +49,8 @@ export interface ComposerProps {
   sendMode: 'enter' | 'ctrl-enter';
   /** Changes with every selection of a conversation (the completion menus close). */
   selection: number;
+  /** Changes with each text put into the draft from outside the text box (the device and file menu closes). */
+  mentionReset?: number;
   /** The send stops for a model first; the button's title says so. */
   modelGuideRequired?: (draft: ConversationDraft) => boolean;
   /** The model, reasoning and routing choices beside the send button. */
@@ -155,6 +157,7 @@ export function Composer(props: ComposerProps) {
   const menus = useComposerMenus({
     textareaRef,
     selection: props.selection,
+    mentionReset: props.mentionReset ?? 0,
     text: draft.text,
     routing: draft.routing,
     scopeKey: completion.scopeKey,
