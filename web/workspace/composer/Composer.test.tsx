@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { freshNewConversationDraft } from '../drafts/draft-model';
+import { type ConversationDraft, freshNewConversationDraft } from '../drafts/draft-model';
 import { Composer, type ComposerCompletion } from './Composer';
 
 const quietCompletion: ComposerCompletion = {
@@ -18,10 +18,10 @@ const quietCompletion: ComposerCompletion = {
   setNotice: () => undefined,
 };
 
-function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>()) {
+function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>(), draft: Partial<ConversationDraft> = {}) {
   return (
     <Composer
-      draft={{ ...freshNewConversationDraft(), text }}
+      draft={{ ...freshNewConversationDraft(), text, ...draft }}
       subject={undefined}
       selected={false}
       canWrite
@@ -102,17 +102,21 @@ describe('the composer box', () => {
     else expect(measurements).toBeLessThanOrEqual(2);
   });
 
-  it('puts the caret into the text box on a press on its padding, but leaves its controls their own', () => {
-    const { container } = render(composer('draft'));
+  it('puts the caret into the text box on a press on its padding, but leaves its controls and texts their own', () => {
+    const { container } = render(composer('draft', undefined, { quote: { text: 'a passage to select', author: 'user' } }));
     const box = screen.getByRole('textbox', { name: '会话消息' });
-    const count = container.querySelector('.composer-input-count')!;
-    expect(fireEvent.mouseDown(count, { button: 0 })).toBe(false);
+    const usageLine = container.querySelector('.composer-input-usage')!;
+    expect(fireEvent.mouseDown(usageLine, { button: 0 })).toBe(false);
     expect(document.activeElement).toBe(box);
 
     box.blur();
+    // Left to the browser: a control, a press with another button, and text that a press selects.
     const send = screen.getByRole('button', { name: '发送消息' });
-    expect(fireEvent.mouseDown(send, { button: 0 })).toBe(true);
-    expect(fireEvent.mouseDown(count, { button: 2 })).toBe(true);
+    const quoteText = screen.getByText('a passage to select');
+    const count = container.querySelector('.composer-input-count')!;
+    for (const [target, button] of [[send, 0], [usageLine, 2], [quoteText, 0], [count, 0]] as const) {
+      expect(fireEvent.mouseDown(target, { button })).toBe(true);
+    }
     expect(document.activeElement).not.toBe(box);
   });
 
