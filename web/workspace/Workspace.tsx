@@ -5,6 +5,7 @@ import { useCallback, useMemo, useRef } from 'react';
 
 import type { Bootstrap } from '../records/bootstrap';
 import { useDesktopVersion } from '../shell/about';
+import { connectionLook } from './chrome/connection-look';
 import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import type { WorkspaceModel } from './chrome/workspace-model';
 import { useComposerWrites } from './composer/use-composer-writes';
@@ -13,7 +14,7 @@ import { useConversationDrafts } from './drafts/use-conversation-drafts';
 import { useDraftKeys } from './drafts/use-draft-keys';
 import { useFindBar } from './find/use-find-bar';
 import { useFindShortcuts } from './find/use-find-shortcuts';
-import type { HistoryControl } from './history/HistoryPane';
+import type { HistoryControl } from './operations/history-control';
 import { useHistoryActions } from './history/use-history-actions';
 import { routeTargetOf } from './inspector/route-target';
 import { useLayoutKeys } from './layout/use-workspace-layout';
@@ -42,10 +43,17 @@ import './workspace.css';
 export interface WorkspaceProps {
   data: Bootstrap;
   refresh: () => Promise<unknown>;
+  /** The live event stream said it is connected (and has not failed since). */
   connected: boolean;
+  /** The stream has not answered yet: the views hold a neutral look instead of "reconnecting". */
+  linkOpening?: boolean;
   connectionError: string;
 }
-export function Workspace({ data, refresh, connected, connectionError }: WorkspaceProps) {
+export function Workspace({ data, refresh, connected, linkOpening = false, connectionError }: WorkspaceProps) {
+  // The views of devices and their state treat an opening stream as up, so the first frames do
+  // not show this device offline; what acts on the mark (the transcript's dispatch status, the
+  // drafts' resend) reads the stream's own.
+  const looksConnected = connected || linkOpening;
   const user = data.user;
   const localNodeID = data.network.local?.id;
   const gate = usePerform(refresh);
@@ -131,7 +139,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const routeTarget = routeTargetOf(useNewDraftRouting(draftStore), nodeName);
   const blank = useBlankConversation({
     data,
-    connected,
+    connected: looksConnected,
     disabled: busy || !canWrite,
     onboardingScope: scopes.onboarding,
     peers,
@@ -152,7 +160,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     access: { canWrite, rejected, queueEntryState: queueEntry?.state },
     operations,
     surroundings: {
-      connected,
+      connected: looksConnected,
       peers,
       scopeKey: scopes.drafts,
       project: changesProject ? { id: String(changesProject.id), name: String(changesProject.name ?? '') } : null,
@@ -166,7 +174,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     data,
     user,
     refresh,
-    connected,
+    connected: looksConnected,
+    connection: connectionLook(connected, linkOpening),
     connectionError,
     scopes,
     items,

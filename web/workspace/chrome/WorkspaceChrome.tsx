@@ -109,7 +109,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           copied: model.history.actions.copied,
         },
         userName: user.name,
-        connected: model.connected,
+        connection: model.connection,
       }}
       rail={{
         panel: {
@@ -179,7 +179,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           : null,
         railToggle:
           inChat && model.workbenchAvailable ? { open: model.railOpen, queueCount: pendingQueueCount(queue.nodeQueue), toggle: model.toggleRail } : null,
-        connected: model.connected,
+        connection: model.connection,
       }}
       alert={{ error: model.error, connectionError: model.connectionError, notice: model.notice, clearError: () => model.setError(''), refresh: model.refresh }}
       attentionReturn={

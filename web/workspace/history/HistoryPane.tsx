@@ -19,6 +19,7 @@ import { t } from '../../shell/messages';
 import { useLanguage } from '../../shell/use-language';
 import { HistoryList } from './HistoryList';
 import { useWorkspaceMounts } from '../mounts/mounts';
+import type { HistoryControl } from '../operations/history-control';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationOrigin, originSource } from '../records/conversation-origin';
 import { type HistorySearchMatch, enterTarget, historyCountLine, isFiltering, isGroupExpanded, searchMatchOnOpen } from '../search/history-search';
@@ -32,15 +33,6 @@ import { canMoveToTrash } from './trash-rule';
 import { useHistorySearch } from './use-history-search';
 import { useKeepSelectedInView } from './use-keep-selected-in-view';
 import './history.css';
-
-/**
- * What the workspace can ask of the history: clear its search and filters, or bring a row into
- * view (its folder group unfolded, so the row is there to be scrolled to).
- */
-export interface HistoryControl {
-  clear: () => void;
-  reveal: (key: string) => void;
-}
 
 export interface HistoryPaneProps {
   controlRef: RefObject<HistoryControl | null>;

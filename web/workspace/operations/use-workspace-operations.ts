@@ -5,7 +5,7 @@ import { type RefObject, useMemo, useRef } from 'react';
 
 import { t } from '../../shell/messages';
 import { runViewTransition } from '../../shell/view-transition';
-import type { HistoryControl } from '../history/HistoryPane';
+import type { HistoryControl } from './history-control';
 import type { ConversationItem } from '../records/conversation-items';
 import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from '../requests/network-actions';
