@@ -7,6 +7,7 @@ import { uuid } from '../records/test-support/records';
 import type { AttentionPageProps } from './mounts/mount-props';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from './mounts/mounts';
 import { workflow, workspaceBootstrap } from './records/test-support/test-fixtures';
+import { stubWorkspaceBrowser } from './records/test-support/workspace-stubs';
 import { Workspace } from './Workspace';
 
 const weekly = workflow({ id: uuid(720), title: 'Weekly report', creatorID: 'u1', state: 'completed' });
@@ -40,14 +41,7 @@ const row = (title: string) => screen.queryByRole('button', { name: new RegExp(`
 
 beforeEach(() => {
   localStorage.clear();
-  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
-    const path = String(url).replace(/^\/api/, '');
-    return new Response(JSON.stringify(path === '/node-queue' ? { version: 1, entries: [] } : {}), { status: 200 });
-  }));
-  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
-    callback(0);
-    return 0;
-  });
+  stubWorkspaceBrowser();
 });
 afterEach(() => vi.unstubAllGlobals());
 

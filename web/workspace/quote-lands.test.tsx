@@ -6,18 +6,12 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { FILE_QUOTE_EVENT, type FileQuoteDetail } from './composer/use-composer-apply';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from './mounts/mounts';
 import { workspaceBootstrap } from './records/test-support/test-fixtures';
+import { stubWorkspaceBrowser } from './records/test-support/workspace-stubs';
 import { Workspace } from './Workspace';
 
 beforeEach(() => {
   localStorage.clear();
-  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
-    const path = String(url).replace(/^\/api/, '');
-    return new Response(JSON.stringify(path === '/node-queue' ? { version: 1, entries: [] } : {}), { status: 200 });
-  }));
-  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
-    callback(0);
-    return 0;
-  });
+  stubWorkspaceBrowser();
 });
 afterEach(() => vi.unstubAllGlobals());
 
