@@ -101,14 +101,17 @@ test('Ctrl+F and F3 step through the matches of the conversation', async ({ page
   await expect(box).toBeFocused();
   await box.fill('freeze');
   const count = find.locator('.conversation-find-count');
-  await expect(count).toHaveText('0 / 1 个匹配片段');
-  await page.keyboard.press('Enter');
+  // The first match is the active one as soon as the query finds it: marked, in view, and the
+  // typing stays in the box.
   await expect(count).toHaveText('1 / 1 个匹配片段');
   await expect(find.locator('.conversation-find-preview')).toContainText('freeze the branch');
+  await expect(page.locator('#conversation-transcript .search-current')).toBeInViewport();
+  await expect(box).toBeFocused();
+  await page.keyboard.press('Enter');
+  await expect(count).toHaveText('1 / 1 个匹配片段');
   await page.keyboard.press('F3');
   await expect(count).toHaveText('1 / 1 个匹配片段');
   await box.fill('checklist');
-  await page.keyboard.press('F3');
   await expect(count).toHaveText('1 / 2 个匹配片段');
   await page.keyboard.press('F3');
   await expect(count).toHaveText('2 / 2 个匹配片段');

@@ -298,7 +298,7 @@ describe('App in the desktop', () => {
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
   });
 
-  it('draws the first workspace as the first snapshot left it: connected, this device online, the version shown', async () => {
+  it('draws the first workspace as the first snapshot left it: the stream opening, this device online, the version shown', async () => {
     // The sign-in reads the desktop's information; a later read would not answer before the
     // stream opens, as in a busy window.
     let reads = 0;
@@ -307,9 +307,10 @@ describe('App in the desktop', () => {
     startEarlySnapshot();
     render(<App />);
     await settle();
-    // The stream has not answered yet.
+    // The stream has not answered yet: neither connected nor reconnecting.
     expect(sources[0]!.closed).toBe(false);
-    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
+    expect(screen.getByTestId('live-connection').textContent).toBe('正在连接');
+    expect(document.querySelector('.connection-status')?.textContent).toBe('正在连接');
     expect(document.querySelector('.sidebar-version')?.textContent).toBe('0.1.35');
     const thisDevice = document.querySelector(`.mission-node-pill[data-node-id="${makeBootstrap().network.local!.id}"]`);
     expect(thisDevice?.textContent).not.toContain('离线');
@@ -318,6 +319,29 @@ describe('App in the desktop', () => {
     // A stream that fails is shown as such.
     act(() => sources[0]!.fail());
     expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
+  });
+
+  it('is connected only once the stream says so, and then sends the drafts again', async () => {
+    desktop();
+    const service = serve({
+      'GET /api/bootstrap': [ok(makeBootstrap()), ok(makeBootstrap())],
+      'POST /api/auth/desktop': [ok({ ok: true })],
+      'POST /api/ui/drafts': [ok({ ok: true }), ok({ ok: true }), ok({ ok: true })],
+    });
+    render(<App />);
+    await settle();
+    fireEvent.change(screen.getByRole('textbox', { name: '会话消息' }), { target: { value: 'Kept while the stream opens' } });
+    await settle(1_000);
+    const sent = service.count('POST', '/api/ui/drafts');
+    expect(sent).toBeGreaterThan(0);
+    expect(screen.getByTestId('live-connection').textContent).not.toBe('实时连接正常');
+    expect(document.querySelector('.connection-status')?.textContent).not.toBe('已连接');
+
+    act(() => sources[0]!.emit('connected'));
+    await settle(1_000);
+    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
+    expect(document.querySelector('.connection-status')?.textContent).toBe('已连接');
+    expect(service.count('POST', '/api/ui/drafts')).toBeGreaterThan(sent);
   });
 
   it.each([

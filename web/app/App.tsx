@@ -9,7 +9,7 @@ import { WorkspaceMountsProvider } from '../workspace/mounts/mounts';
 import { Workspace } from '../workspace/Workspace';
 import { LoadingScreen } from './LoadingScreen';
 import { subsystemMounts } from './subsystem-mounts';
-import { showsConnected, useApplicationSnapshot } from './useApplicationSnapshot';
+import { useApplicationSnapshot } from './useApplicationSnapshot';
 import { workspaceKey } from './workspace-key';
 
 // Only a browser without a session draws the sign-in screen; the desktop never does.
@@ -50,7 +50,8 @@ export function App() {
           key={workspaceKey(data)}
           data={data}
           refresh={refresh}
-          connected={showsConnected(link)}
+          connected={link === 'open'}
+          linkOpening={link === 'opening'}
           connectionError={error}
         />
       </WorkspaceMountsProvider>

@@ -22,14 +22,6 @@ import type { Bootstrap } from '../records/bootstrap';
  */
 export type LiveLink = 'opening' | 'open' | 'lost';
 
-/**
- * Whether the workspace shows the service as connected. The stream opens only after the first
- * snapshot, and that snapshot has just come from the service: until the stream says otherwise
- * the workspace shows it connected, never "reconnecting" and this device offline in its first
- * frames.
- */
-export const showsConnected = (link: LiveLink) => link !== 'lost';
-
 export interface ApplicationSnapshot {
   data: Bootstrap | null;
   loading: boolean;

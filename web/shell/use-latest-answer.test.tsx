@@ -7,9 +7,13 @@ import { type LatestAnswer, useLatestAnswer } from './use-latest-answer';
 function harness() {
   const pending = new Map<string, { answer: (value: string) => void; fail: () => void; signal: AbortSignal }>();
   const seen: LatestAnswer<string>[] = [];
-  function Probe({ question }: { question: string | null }) {
+  function Probe({ question, scope = 'one subject' }: { question: string | null; scope?: string }) {
     seen.push(
-      useLatestAnswer(question, (signal) => new Promise<string>((answer, fail) => pending.set(question!, { answer, fail: () => fail(new Error('no')), signal }))),
+      useLatestAnswer(
+        question,
+        (signal) => new Promise<string>((answer, fail) => pending.set(question!, { answer, fail: () => fail(new Error('no')), signal })),
+        scope,
+      ),
     );
     return null;
   }
@@ -44,5 +48,15 @@ describe('the latest answer of a read', () => {
     expect(seen.at(-1)).toEqual({ value: null, answered: false, failed: false });
     await act(async () => pending.get('b')!.answer('B'));
     expect(seen.at(-1)).toEqual({ value: 'B', answered: true, failed: false });
+  });
+
+  it("never shows one subject's answer for another, while it is read or after its read failed", async () => {
+    const { pending, seen, Probe } = harness();
+    const view = render(<Probe question="a" scope="A" />);
+    await act(async () => pending.get('a')!.answer('A'));
+    view.rerender(<Probe question="b" scope="B" />);
+    expect(seen.at(-1)).toEqual({ value: null, answered: false, failed: false });
+    await act(async () => pending.get('b')!.fail());
+    expect(seen.at(-1)).toEqual({ value: null, answered: true, failed: true });
   });
 });

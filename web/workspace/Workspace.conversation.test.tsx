@@ -7,6 +7,7 @@ import type { Bootstrap } from '../records/bootstrap';
 import { makeTask, remoteTask, uuid } from '../records/test-support/records';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from './mounts/mounts';
 import { workflow, workspaceBootstrap } from './records/test-support/test-fixtures';
+import { stubWorkspaceBrowser } from './records/test-support/workspace-stubs';
 import { Workspace } from './Workspace';
 
 const LOCAL = 'L'.repeat(32);
@@ -33,14 +34,7 @@ const openRow = (title: string) => fireEvent.click(screen.getByRole('button', { 
 
 beforeEach(() => {
   localStorage.clear();
-  vi.stubGlobal('fetch', vi.fn(async (url: string) => {
-    const path = String(url).replace(/^\/api/, '');
-    return new Response(JSON.stringify(path === '/node-queue' ? { version: 1, entries: [] } : {}), { status: 200 });
-  }));
-  vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
-    callback(0);
-    return 0;
-  });
+  stubWorkspaceBrowser();
 });
 afterEach(() => vi.unstubAllGlobals());
 

@@ -5,6 +5,7 @@ import { useCallback, useMemo, useRef } from 'react';
 
 import type { Bootstrap } from '../records/bootstrap';
 import { useDesktopVersion } from '../shell/about';
+import { connectionLook } from './chrome/connection-look';
 import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import type { WorkspaceModel } from './chrome/workspace-model';
 import { useComposerWrites } from './composer/use-composer-writes';
@@ -13,7 +14,7 @@ import { useConversationDrafts } from './drafts/use-conversation-drafts';
 import { useDraftKeys } from './drafts/use-draft-keys';
 import { useFindBar } from './find/use-find-bar';
 import { useFindShortcuts } from './find/use-find-shortcuts';
-import type { HistoryControl } from './history/HistoryPane';
+import type { HistoryControl } from './operations/history-control';
 import { useHistoryActions } from './history/use-history-actions';
 import { routeTargetOf } from './inspector/route-target';
 import { useLayoutKeys } from './layout/use-workspace-layout';
@@ -42,10 +43,17 @@ import './workspace.css';
 export interface WorkspaceProps {
   data: Bootstrap;
   refresh: () => Promise<unknown>;
+  /** The live event stream said it is connected (and has not failed since). */
   connected: boolean;
+  /** The stream has not answered yet: the views hold a neutral look instead of "reconnecting". */
+  linkOpening?: boolean;
   connectionError: string;
 }
-export function Workspace({ data, refresh, connected, connectionError }: WorkspaceProps) {
+export function Workspace({ data, refresh, connected, linkOpening = false, connectionError }: WorkspaceProps) {
+  // The views of devices and their state treat an opening stream as up, so the first frames do
+  // not show this device offline; what acts on the mark (the transcript's dispatch status, the
+  // drafts' resend) reads the stream's own.
+  const looksConnected = connected || linkOpening;
   const user = data.user;
   const localNodeID = data.network.local?.id;
   const gate = usePerform(refresh);
@@ -96,24 +104,10 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     composer: { applyToComposer, quoteDiff, addReference: addReferenceToDraft },
     networkActions,
     attentionReturn,
+    history: historyControl,
   });
-
-  const openDiagnostics = useCallback(
-    (nodeID: string | null) => {
-      viewState.setDiagnosticsTarget(nodeID);
-      operations.openSettingsView('diagnostics');
-    },
-    [operations, viewState],
-  );
-
-  openAttentionRef.current = (target, attentionItemKey) => {
-    // A conversation opened from a notice is shown in the full list, scrolled into view.
-    if (items.some((item) => item.key === target)) {
-      historyControl.current?.clear();
-      historyControl.current?.reveal(target);
-    }
-    operations.openAttentionTarget(target, attentionItemKey);
-  };
+  const { openDiagnostics } = operations;
+  openAttentionRef.current = operations.openAttentionTarget;
   const historyActions = useHistoryActions({ data, busy, error, perform, selectConversation: nav.selectConversation, currentSelection, setError, setNotice });
   const draftKeys = useDraftKeys(draftStore, items);
 
@@ -145,7 +139,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
   const routeTarget = routeTargetOf(useNewDraftRouting(draftStore), nodeName);
   const blank = useBlankConversation({
     data,
-    connected,
+    connected: looksConnected,
     disabled: busy || !canWrite,
     onboardingScope: scopes.onboarding,
     peers,
@@ -166,7 +160,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     access: { canWrite, rejected, queueEntryState: queueEntry?.state },
     operations,
     surroundings: {
-      connected,
+      connected: looksConnected,
       peers,
       scopeKey: scopes.drafts,
       project: changesProject ? { id: String(changesProject.id), name: String(changesProject.name ?? '') } : null,
@@ -180,7 +174,8 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     data,
     user,
     refresh,
-    connected,
+    connected: looksConnected,
+    connection: connectionLook(connected, linkOpening),
     connectionError,
     scopes,
     items,
@@ -232,7 +227,7 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
       blank,
       selectSearchMatch: search.askHit,
       stopControl: stop.control ? { confirming: stop.phase === 'confirming', stop: () => void stop.stop() } : undefined,
-      navigateDiagnostics: nav.navigateDiagnostics,
+      navigateDiagnostics: operations.navigateDiagnostics,
     },
     folder: {
       register: (name, directory) => registerFolder(perform, name, directory),
@@ -270,7 +265,6 @@ export function Workspace({ data, refresh, connected, connectionError }: Workspa
     startRename: viewState.rename.start,
     commitRename: viewState.rename.commit,
     cancelRename: viewState.rename.cancel,
-    setDiagnosticsTarget: viewState.setDiagnosticsTarget,
     rememberAttentionScroll: attentionReturn.rememberScroll,
     setError,
     setNotice,

@@ -1,11 +1,12 @@
-import { act, render } from '@testing-library/react';
+import { act, render, renderHook } from '@testing-library/react';
 import { describe, expect, it, vi } from 'vitest';
 
-import { useProjectDiff } from './use-project-changes';
+import { useProjectChanges, useProjectDiff } from './use-project-changes';
 
-const reads = vi.hoisted(() => ({ answers: [] as ((value: unknown) => void)[] }));
+// Each read waits for the test to answer it.
+const reads = vi.hoisted(() => ({ answers: [] as ((value: unknown) => void)[], changes: new Map<string, (value: unknown) => void>() }));
 vi.mock('./project-requests', () => ({
-  readChanges: () => new Promise(() => undefined),
+  readChanges: (projectID: string) => new Promise((answer) => reads.changes.set(projectID, answer)),
   readDiff: () => new Promise((answer) => reads.answers.push(answer)),
 }));
 
@@ -22,5 +23,18 @@ describe("the selected file's diff", () => {
     expect(loading[before]).toBe(true);
     await act(async () => reads.answers[0]!({ state: 'ready', kind: 'patch', text: '+a' }));
     expect(loading.at(-1)).toBe(false);
+  });
+});
+
+describe("a project's changes", () => {
+  it('are never shown for another project while its own are read', async () => {
+    const hook = renderHook(({ projectID, reload }) => useProjectChanges(projectID, reload, 1_000), { initialProps: { projectID: 'p1', reload: 0 } });
+    await act(async () => reads.changes.get('p1')!({ state: 'ready', files: [{ path: 'a.txt' }] }));
+    expect(hook.result.current.changes?.files).toHaveLength(1);
+    // A reload of the same project keeps the list on screen meanwhile.
+    hook.rerender({ projectID: 'p1', reload: 1 });
+    expect(hook.result.current).toMatchObject({ loading: true, changes: { state: 'ready' } });
+    hook.rerender({ projectID: 'p2', reload: 1 });
+    expect(hook.result.current).toMatchObject({ loading: true, changes: null });
   });
 });

@@ -4,6 +4,7 @@ import type { ReactNode, RefObject } from 'react';
 
 import { t } from '../../shell/messages';
 import { HistoryPane, type HistoryPaneProps } from '../history/HistoryPane';
+import { type ConnectionLook, FOOTER_CONNECTION_TEXTS } from './connection-look';
 
 export interface HistorySidebarProps {
   drawerRef: RefObject<HTMLElement | null>;
@@ -11,13 +12,14 @@ export interface HistorySidebarProps {
   drawerOpen: boolean;
   pane: Omit<HistoryPaneProps, 'narrow' | 'drawerOpen'>;
   userName: string;
-  connected: boolean;
+  connection: ConnectionLook;
   /** The activity rail. */
   rail: ReactNode;
 }
 
 export function HistorySidebar(props: HistorySidebarProps) {
-  const { narrow, drawerOpen, connected } = props;
+  const { narrow, drawerOpen, connection } = props;
+  const text = t(FOOTER_CONNECTION_TEXTS[connection]);
   return (
     <aside
       ref={props.drawerRef}
@@ -37,10 +39,10 @@ export function HistorySidebar(props: HistorySidebarProps) {
           <span
             className="connection-state"
             data-testid="live-connection"
-            data-connected={connected}
-            title={connected ? t('实时连接正常') : t('正在重连')}
+            data-connected={connection === 'opening' ? 'opening' : connection === 'connected'}
+            title={text}
           >
-            {connected ? t('实时连接正常') : t('正在重连')}
+            {text}
           </span>
         </footer>
       </div>

@@ -109,7 +109,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           copied: model.history.actions.copied,
         },
         userName: user.name,
-        connected: model.connected,
+        connection: model.connection,
       }}
       rail={{
         panel: {
@@ -134,10 +134,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           model.setNotice('');
           operations.openSettingsView('trash');
         },
-        openDiagnostics: () => {
-          model.setDiagnosticsTarget(null);
-          operations.openSettingsView('diagnostics');
-        },
+        openDiagnostics: () => operations.openDiagnostics(null),
         openDialog: dialogs.setDialog,
         openPalette: model.palette.openPalette,
         availableDialogs,
@@ -182,7 +179,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           : null,
         railToggle:
           inChat && model.workbenchAvailable ? { open: model.railOpen, queueCount: pendingQueueCount(queue.nodeQueue), toggle: model.toggleRail } : null,
-        connected: model.connected,
+        connection: model.connection,
       }}
       alert={{ error: model.error, connectionError: model.connectionError, notice: model.notice, clearError: () => model.setError(''), refresh: model.refresh }}
       attentionReturn={
@@ -249,10 +246,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
             onRemoveNode={model.networkActions.onRevokeTrust}
             onRouteNode={model.routeToNode}
             onPauseQueue={(paused) => void queue.pauseNodeQueue(paused)}
-            onOpenDiagnostics={(nodeID) => {
-              model.setDiagnosticsTarget(nodeID);
-              operations.openSettingsView('diagnostics');
-            }}
+            onOpenDiagnostics={operations.openDiagnostics}
             onOpenFullChanges={dialogs.setProjectChanges}
             onOpenNetwork={() => operations.openSettingsView('network')}
             onOpenKnowledgeReads={selected ? () => dialogs.openContextPanel(selected, 'reads') : undefined}

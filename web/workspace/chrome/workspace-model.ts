@@ -1,6 +1,7 @@
 // Everything the workspace's chrome draws from: the workspace's state and the operations on it.
 // The workspace fills it on every render; the chrome components read it and hold no state of
 // their own beyond what their widgets keep.
+import type { ConnectionLook } from './connection-look';
 import type { ReactNode, RefObject } from 'react';
 
 import type { Bootstrap, User } from '../../records/bootstrap';
@@ -14,7 +15,7 @@ import type { AttentionController, NodeNameOf, NodeProfile, RouteMode } from '..
 import type { ConversationItem } from '../records/conversation-items';
 import type { NetworkActions } from '../requests/network-actions';
 import type { NodeQueueState } from '../requests/use-node-queue';
-import type { HistoryControl } from '../history/HistoryPane';
+import type { HistoryControl } from '../operations/history-control';
 import type { HistoryActions } from '../history/use-history-actions';
 import type { HistorySearchMatch } from '../search/history-search';
 import type { TranscriptPaneProps } from '../transcript/TranscriptPane';
@@ -26,7 +27,10 @@ export interface WorkspaceModel {
   data: Bootstrap;
   user: User;
   refresh: () => Promise<unknown>;
+  /** For the views that show devices and their state: the stream is connected, or still opening. */
   connected: boolean;
+  /** The header's and the sidebar's own connection state. */
+  connection: ConnectionLook;
   connectionError: string;
   scopes: WorkspaceScopes;
 
@@ -100,7 +104,6 @@ export interface WorkspaceModel {
   startRename: () => void;
   commitRename: (text: string) => void;
   cancelRename: () => void;
-  setDiagnosticsTarget: (nodeID: string | null) => void;
   rememberAttentionScroll: (offset: number) => void;
   setError: (text: string) => void;
   setNotice: (text: string) => void;

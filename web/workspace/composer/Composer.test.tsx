@@ -2,7 +2,7 @@ import { act, fireEvent, render, screen } from '@testing-library/react';
 import { createRef } from 'react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
-import { freshNewConversationDraft, type ContextReference } from '../drafts/draft-model';
+import { type ContextReference, type ConversationDraft, freshNewConversationDraft } from '../drafts/draft-model';
 import { Composer, type ComposerCompletion } from './Composer';
 
 const quietCompletion: ComposerCompletion = {
@@ -18,10 +18,10 @@ const quietCompletion: ComposerCompletion = {
   setNotice: () => undefined,
 };
 
-function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>(), references: ContextReference[] = []) {
+function composer(text: string, textareaRef = createRef<HTMLTextAreaElement>(), draft: Partial<ConversationDraft> = {}) {
   return (
     <Composer
-      draft={{ ...freshNewConversationDraft(), text, references }}
+      draft={{ ...freshNewConversationDraft(), text, ...draft }}
       subject={undefined}
       selected={false}
       canWrite
@@ -102,17 +102,21 @@ describe('the composer box', () => {
     else expect(measurements).toBeLessThanOrEqual(2);
   });
 
-  it('puts the caret into the text box on a press on its padding, but leaves its controls their own', () => {
-    const { container } = render(composer('draft'));
+  it('puts the caret into the text box on a press on its padding, but leaves its controls and texts their own', () => {
+    const { container } = render(composer('draft', undefined, { quote: { text: 'a passage to select', author: 'user' } }));
     const box = screen.getByRole('textbox', { name: '会话消息' });
-    const count = container.querySelector('.composer-input-count')!;
-    expect(fireEvent.mouseDown(count, { button: 0 })).toBe(false);
+    const usageLine = container.querySelector('.composer-input-usage')!;
+    expect(fireEvent.mouseDown(usageLine, { button: 0 })).toBe(false);
     expect(document.activeElement).toBe(box);
 
     box.blur();
+    // Left to the browser: a control, a press with another button, and text that a press selects.
     const send = screen.getByRole('button', { name: '发送消息' });
-    expect(fireEvent.mouseDown(send, { button: 0 })).toBe(true);
-    expect(fireEvent.mouseDown(count, { button: 2 })).toBe(true);
+    const quoteText = screen.getByText('a passage to select');
+    const count = container.querySelector('.composer-input-count')!;
+    for (const [target, button] of [[send, 0], [usageLine, 2], [quoteText, 0], [count, 0]] as const) {
+      expect(fireEvent.mouseDown(target, { button })).toBe(true);
+    }
     expect(document.activeElement).not.toBe(box);
   });
 
@@ -162,7 +166,7 @@ describe('a file reference chip', () => {
     const reference: ContextReference = {
       kind: 'file', id: 'r1', projectID: 'p1', projectName: 'web\u3164', path: 'docs\u2800\u2800/invoice.pdf\u2800\u2800.exe',
     };
-    const { container } = render(composer('', createRef(), [reference]));
+    const { container } = render(composer('', createRef(), { references: [reference] }));
     const chip = container.querySelector('.composer-context-chip.is-file')!;
     expect(chip.querySelector('small')?.textContent).toBe('docs<U+2800><U+2800>/');
     expect(chip.querySelector('strong')?.textContent).toBe('invoice.pdf<U+2800><U+2800>.exe');

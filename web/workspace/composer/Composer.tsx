@@ -49,6 +49,8 @@ export interface ComposerProps {
   sendMode: 'enter' | 'ctrl-enter';
   /** Changes with every selection of a conversation (the completion menus close). */
   selection: number;
+  /** Changes with each text put into the draft from outside the text box (the device and file menu closes). */
+  mentionReset?: number;
   /** The send stops for a model first; the button's title says so. */
   modelGuideRequired?: (draft: ConversationDraft) => boolean;
   /** The model, reasoning and routing choices beside the send button. */
@@ -121,8 +123,9 @@ function ReferenceChip({ reference, disabled, remove }: { reference: ContextRefe
   );
 }
 
-// What a press inside the composer leaves to itself: its controls, the text box and the menus.
-const COMPOSER_CONTROLS = 'button, a, input, textarea, select, label, summary, [role], [tabindex], [contenteditable]';
+// The composer's own padding: the boxes that lay out its parts, not the parts. A press anywhere
+// else (a control, the text box, a quote's text that the reader may want to select) is its own.
+const COMPOSER_PADDING = '.conversation-composer, .attachment-picker, .composer-surface, .composer-chips, .composer-toolbar, .composer-choices, .composer-input-usage';
 
 export function Composer(props: ComposerProps) {
   const { draft, subject, selected, canWrite, busy, stopControl, stopPhase, textareaRef } = props;
@@ -155,6 +158,7 @@ export function Composer(props: ComposerProps) {
   const menus = useComposerMenus({
     textareaRef,
     selection: props.selection,
+    mentionReset: props.mentionReset ?? 0,
     text: draft.text,
     routing: draft.routing,
     scopeKey: completion.scopeKey,
@@ -330,11 +334,11 @@ export function Composer(props: ComposerProps) {
       <form
         className={`conversation-composer${canWrite ? '' : ' read-only'}`}
         onMouseDown={(event) => {
-          // A press on the composer's own padding (the count line, the gaps around the chips)
-          // puts the caret into the text box, so that what is typed next lands there.
+          // A press on the composer's own padding (around the count line, the gaps around the
+          // chips) puts the caret into the text box, so that what is typed next lands there.
           const textarea = textareaRef.current;
           if (event.button !== 0 || !textarea || textarea.disabled || !(event.target instanceof Element)) return;
-          if (event.target.closest(COMPOSER_CONTROLS)) return;
+          if (!event.target.matches(COMPOSER_PADDING)) return;
           event.preventDefault();
           textarea.focus();
         }}

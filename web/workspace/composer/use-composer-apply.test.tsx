@@ -10,6 +10,7 @@ function setUp(initial: Partial<ConversationDraft> = {}, access: { canWrite?: bo
   const store: Record<string, ConversationDraft> = { new: { ...freshNewConversationDraft(), ...initial } };
   const focusComposer = vi.fn();
   const setNotice = vi.fn();
+  const closeProjectFiles = vi.fn();
   const hook = renderHook(() =>
     useComposerApply({
       draftStore: { readDraft: (key) => store[key]!, storeDraft: (key, draft) => void (store[key] = draft) },
@@ -21,6 +22,7 @@ function setUp(initial: Partial<ConversationDraft> = {}, access: { canWrite?: bo
       currentSelection: () => null,
       focusComposer,
       showChat: () => undefined,
+      closeProjectFiles,
       setNotice,
     }),
   );
@@ -29,7 +31,7 @@ function setUp(initial: Partial<ConversationDraft> = {}, access: { canWrite?: bo
     act(() => void window.dispatchEvent(new CustomEvent(FILE_QUOTE_EVENT, { detail })));
     return detail;
   };
-  return { hook, store, focusComposer, setNotice, fileQuote };
+  return { hook, store, focusComposer, setNotice, closeProjectFiles, fileQuote };
 }
 
 describe('quoting from a file', () => {
@@ -55,13 +57,15 @@ describe('quoting from a file', () => {
   });
 
   it('asks before replacing a quote card; confirming replaces it and calls back, a changed draft keeps the dialog', () => {
-    const { hook, store, fileQuote } = setUp({ quote: { text: 'old', author: 'assistant' } });
+    const { hook, store, fileQuote, closeProjectFiles } = setUp({ quote: { text: 'old', author: 'assistant' } });
     const onAccepted = vi.fn();
     expect(fileQuote('new passage', onAccepted).accepted).toBe(false);
     expect(hook.result.current.quoteReplacement).not.toBeNull();
+    expect(closeProjectFiles).not.toHaveBeenCalled();
     act(() => hook.result.current.quoteReplacement!.confirm());
     expect(store.new!.quote).toEqual({ text: 'new passage', author: 'user' });
     expect(onAccepted).toHaveBeenCalledTimes(1);
+    expect(closeProjectFiles).toHaveBeenCalledTimes(1);
     expect(hook.result.current.quoteReplacement).toBeNull();
 
     fileQuote('third passage');

@@ -28,11 +28,15 @@ export interface ComposerApplyInput {
   currentSelection: () => string | null;
   focusComposer: () => void;
   showChat: () => void;
+  /** Closes the project files browser, whose preview a quote came from. */
+  closeProjectFiles: () => void;
   setNotice: (text: string) => void;
 }
 
 interface PendingQuote {
   text: string;
+  /** From a file preview (else from a diff). */
+  fromFile: boolean;
   expected: { text: string; requestID: string };
   onAccepted?: () => void;
   failure: string;
@@ -42,8 +46,16 @@ export function useComposerApply(input: ComposerApplyInput) {
   const latest = useRef(input);
   latest.current = input;
   const [pendingQuote, setPendingQuote] = useState<PendingQuote | null>(null);
+  // Counts the texts put into the draft from outside the text box: the device and file menu,
+  // opened on the text as it was, closes with each.
+  const [applied, setApplied] = useState(0);
 
   const writable = () => latest.current.canWrite && !latest.current.isLocked();
+  // A quote that landed is shown where it went: the conversation, over the browser it came from.
+  const landed = (fromFile: boolean) => {
+    if (fromFile) latest.current.closeProjectFiles();
+    latest.current.showChat();
+  };
   const expectedOf = (draft: ConversationDraft) => ({ text: draft.text, requestID: draft.requestID });
 
   /** Applies a request to the shown draft; false when refused or when the result is not ok. */
@@ -53,27 +65,28 @@ export function useComposerApply(input: ComposerApplyInput) {
     const result = applyToDraft(now.draftStore.readDraft(now.draftKey), request, now.selectedKey !== null);
     if (!result.ok) return false;
     now.draftStore.storeDraft(now.draftKey, result.draft);
+    setApplied((count) => count + 1);
     now.focusComposer();
     return true;
   }, []);
 
   // Both quote roads: ask first when a quote card is already there, else apply at once.
-  const quote = useCallback((text: string, onAccepted?: () => void): 'accepted' | 'asked' | 'refused' => {
+  const quote = useCallback((text: string, fromFile: boolean, onAccepted?: () => void): 'accepted' | 'asked' | 'refused' => {
     const now = latest.current;
     const draft = now.draftStore.readDraft(now.draftKey);
     if (draft.quote) {
-      setPendingQuote({ text, expected: expectedOf(draft), ...(onAccepted ? { onAccepted } : {}), failure: '' });
+      setPendingQuote({ text, expected: expectedOf(draft), fromFile, ...(onAccepted ? { onAccepted } : {}), failure: '' });
       return 'asked';
     }
     const ok = applyToComposer({ text, mode: 'quote', placement: 'append', quoteAuthor: 'user', expectedDraft: expectedOf(draft) });
     if (!ok) return 'refused';
-    now.showChat();
+    landed(fromFile);
     return 'accepted';
   }, [applyToComposer]);
 
   const quoteDiff = useCallback((text: string): void => {
     if (!writable() || text.trim() === '') return;
-    if (quote(text) === 'refused') latest.current.setNotice(t(QUOTE_OVER_LIMIT_TEXT));
+    if (quote(text, false) === 'refused') latest.current.setNotice(t(QUOTE_OVER_LIMIT_TEXT));
   }, [quote]);
 
   useEffect(() => {
@@ -81,7 +94,7 @@ export function useComposerApply(input: ComposerApplyInput) {
       const detail = (event as CustomEvent<FileQuoteDetail>).detail;
       if (!detail || typeof detail.text !== 'string' || detail.text.trim() === '' || detail.text.length > STORED_TEXT_LIMIT) return;
       if (!writable()) return;
-      detail.accepted = quote(detail.text, detail.onAccepted) === 'accepted';
+      detail.accepted = quote(detail.text, true, detail.onAccepted) === 'accepted';
     };
     window.addEventListener(FILE_QUOTE_EVENT, onFileQuote);
     return () => window.removeEventListener(FILE_QUOTE_EVENT, onFileQuote);
@@ -104,7 +117,8 @@ export function useComposerApply(input: ComposerApplyInput) {
     }
     setPendingQuote(null);
     now.draftStore.storeDraft(now.draftKey, result.draft);
-    now.showChat();
+    setApplied((count) => count + 1);
+    landed(pending.fromFile);
     now.focusComposer();
     pending.onAccepted?.();
   }, []);
@@ -123,6 +137,7 @@ export function useComposerApply(input: ComposerApplyInput) {
   }, []);
 
   return {
+    applied,
     applyToComposer,
     quoteDiff,
     addReferenceToDraft,

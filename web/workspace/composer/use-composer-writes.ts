@@ -15,7 +15,7 @@ import { useComposerApply } from './use-composer-apply';
 export interface ComposerWritesInput {
   data: Pick<Bootstrap, 'network' | 'user' | 'executionPolicy' | 'projects'>;
   drafts: DraftStoreHandle;
-  nav: Pick<WorkspaceNavigation, 'selection' | 'view' | 'focusComposer'>;
+  nav: Pick<WorkspaceNavigation, 'selection' | 'view' | 'dialogs' | 'focusComposer'>;
   gate: Pick<BusyGate, 'busy' | 'isLocked' | 'setNotice'>;
   canWrite: boolean;
 }
@@ -46,6 +46,7 @@ export function useComposerWrites({ data, drafts, nav, gate, canWrite }: Compose
     currentSelection,
     focusComposer,
     showChat: nav.view.showChat,
+    closeProjectFiles: () => nav.dialogs.setProjectFilesOpen(false),
     setNotice,
   });
   const routing = useRouting({

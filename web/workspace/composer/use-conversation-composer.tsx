@@ -87,6 +87,7 @@ export function useConversationComposer(input: ConversationComposerInput): Conve
     stopPhase: stop.phase,
     sendMode: drafts.choices.sendMode,
     selection: generation,
+    mentionReset: writes.apply.applied,
     modelGuideRequired: choices.modelGuideRequired,
     choices: choices.choices,
     targetChip: choices.targetChip,

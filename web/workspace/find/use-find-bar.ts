@@ -20,7 +20,12 @@ export function useFindBar(open: boolean, selected: ConversationItem | undefined
     setActive(null);
   }, [open, selected?.key]);
   const select = useCallback((match: SearchHit) => setActive((current) => ({ id: match.id, revision: (current?.revision ?? 0) + 1 })), []);
-  const searchMatch: ActiveSearchMatch | null = open && active && matches.some((match) => match.id === active.id) ? { ...active, query } : null;
+  // Until the user steps to another match, the first one is the active one: marked and in view
+  // as soon as the query finds it, as a page's own find does.
+  const chosen = open && active && matches.some((match) => match.id === active.id) ? active : null;
+  const first = open && matches[0] ? { id: matches[0].id, revision: 0 } : null;
+  const shown = chosen ?? first;
+  const searchMatch: ActiveSearchMatch | null = shown ? { ...shown, query } : null;
   return {
     query,
     setQuery: (next: string) => {
@@ -28,7 +33,7 @@ export function useFindBar(open: boolean, selected: ConversationItem | undefined
       setActive(null);
     },
     matches,
-    activeID: active?.id ?? null,
+    activeID: shown?.id ?? null,
     select,
     searchMatch,
   };

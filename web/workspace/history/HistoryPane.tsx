@@ -19,6 +19,7 @@ import { t } from '../../shell/messages';
 import { useLanguage } from '../../shell/use-language';
 import { HistoryList } from './HistoryList';
 import { useWorkspaceMounts } from '../mounts/mounts';
+import type { HistoryControl } from '../operations/history-control';
 import type { ConversationItem } from '../records/conversation-items';
 import { conversationOrigin, originSource } from '../records/conversation-origin';
 import { type HistorySearchMatch, enterTarget, historyCountLine, isFiltering, isGroupExpanded, searchMatchOnOpen } from '../search/history-search';
@@ -26,18 +27,12 @@ import { shortcutLabel } from '../view/shortcut-label';
 import type { WorkspaceView } from '../view/workspace-view';
 import { DirectoryGroupHead } from './DirectoryGroupHead';
 import { HistoryFilterControl } from './HistoryFilterControl';
-import { EXCERPT_HEIGHT, ROW_HEIGHT, layoutGroups, type PlacedGroup } from './history-groups';
+import { EXCERPT_HEIGHT, ROW_HEIGHT, cachedDirectory, layoutGroups, type PlacedGroup } from './history-groups';
 import { HistoryRow } from './HistoryRow';
 import { canMoveToTrash } from './trash-rule';
 import { useHistorySearch } from './use-history-search';
 import { useKeepSelectedInView } from './use-keep-selected-in-view';
 import './history.css';
-
-/** What the workspace can ask of the history: clear its search and filters, or bring a row into view. */
-export interface HistoryControl {
-  clear: () => void;
-  reveal: (key: string) => void;
-}
 
 export interface HistoryPaneProps {
   controlRef: RefObject<HistoryControl | null>;
@@ -87,7 +82,6 @@ export function HistoryPane(props: HistoryPaneProps) {
     search.clear();
     clearSearchMatch();
   }, [search, clearSearchMatch]);
-  useImperativeHandle(props.controlRef, () => ({ clear, reveal: setScrollMark }), [clear]);
 
   // The rows' callbacks read the latest state through a ref, so they stay the same functions and
   // the memoised rows are not redrawn by a new callback.
@@ -95,6 +89,22 @@ export function HistoryPane(props: HistoryPaneProps) {
   useLayoutEffect(() => {
     latest.current = { props, state, matches };
   });
+  const { expandGroup } = search;
+  const reveal = useCallback(
+    (key: string) => {
+      const { items: current, data: snapshot } = latest.current.props;
+      const item = current.find((candidate) => candidate.key === key);
+      if (item) expandGroup(cachedDirectory(item, snapshot).key);
+      setScrollMark(key);
+    },
+    [expandGroup],
+  );
+  useImperativeHandle(props.controlRef, () => ({ clear, reveal }), [clear, reveal]);
+  // A mark belongs to the conversation being opened: leaving the conversation view for a view
+  // other than the attention view drops it, so it cannot scroll the list on some later return.
+  useLayoutEffect(() => {
+    if (view !== 'chat' && view !== 'attention') setScrollMark(null);
+  }, [view]);
   const open = useCallback((item: ConversationItem) => {
     const { props: current, state: searchState, matches: hits } = latest.current;
     current.openItem(item, searchMatchOnOpen(item.key, hits?.get(item.key), searchState, Date.now()));

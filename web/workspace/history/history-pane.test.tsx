@@ -9,7 +9,8 @@ import { i18n } from '../../shell/messages';
 import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/test-support/records';
 import type { ConversationItem } from '../records/conversation-items';
 import { useConversationItems } from '../records/use-conversation-items';
-import { type HistoryControl, HistoryPane, type HistoryPaneProps } from './HistoryPane';
+import type { HistoryControl } from '../operations/history-control';
+import { HistoryPane, type HistoryPaneProps } from './HistoryPane';
 
 // Each row draws its short state once per render: counting those calls counts row renders.
 const rowRenders = vi.hoisted(() => new Map<string, number>());

@@ -37,6 +37,8 @@ export interface HistorySearch {
   clear: () => void;
   collapsed: ReadonlySet<string>;
   toggleGroup: (key: string) => void;
+  /** Unfolds a group; a group already open stays as it is. */
+  expandGroup: (key: string) => void;
   matches: SearchMatches | null;
   visible: ConversationItem[];
   groups: DirectoryGroup[];
@@ -91,6 +93,16 @@ export function useHistorySearch({ items, data, nodeName, draftKeys }: HistorySe
       }),
     [],
   );
+  const expandGroup = useCallback(
+    (key: string) =>
+      setCollapsed((current) => {
+        if (!current.has(key)) return current;
+        const next = new Set(current);
+        next.delete(key);
+        return next;
+      }),
+    [],
+  );
 
-  return { text, setText, state, filters, setFilters, clear, collapsed, toggleGroup, matches, visible, groups };
+  return { text, setText, state, filters, setFilters, clear, collapsed, toggleGroup, expandGroup, matches, visible, groups };
 }

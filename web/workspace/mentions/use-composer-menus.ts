@@ -16,6 +16,8 @@ export interface ComposerMenusInput {
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   /** Changes with every selection of a conversation: the menus close and forget where they were closed. */
   selection: number;
+  /** Changes with each text put into the draft from outside the text box: the device and file menu closes. */
+  mentionReset: number;
   text: string;
   routing: DraftRouting;
   scopeKey: string;
@@ -77,9 +79,10 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
     setMenu(null);
   }, [input.selection, setMenu]);
 
-  // The routing set from outside the menu (a device card, the inspector, the chip) closes the
-  // device and file menu; the menu's own choice closes it anyway.
-  const routingKey = JSON.stringify(input.routing);
+  // The routing set from outside the menu (a device card, the inspector, the chip), or text put
+  // into the draft from outside the text box, closes the device and file menu; the menu's own
+  // choice closes it anyway.
+  const routingKey = JSON.stringify([input.routing, input.mentionReset]);
   const shownRouting = useRef(routingKey);
   useEffect(() => {
     if (shownRouting.current === routingKey) return;

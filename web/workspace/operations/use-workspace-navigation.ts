@@ -11,7 +11,6 @@ import { type SearchFocus, useSearchFocus } from './search-focus';
 import { type Selection, useSelection } from './use-selection';
 import { type WorkspaceDialogs, useWorkspaceDialogs } from './use-workspace-dialogs';
 import { type WorkspaceViewState, useWorkspaceView } from './use-workspace-view';
-import type { SettingsView } from '../view/workspace-view';
 
 export const CONVERSATION_SEARCH_SELECTOR = '#conversation-history-sidebar input[type="search"]';
 
@@ -31,8 +30,6 @@ export interface WorkspaceNavigation {
   showConversation: () => void;
   /** Shows the history with its search box focused and its text selected. */
   focusConversationSearch: () => void;
-  /** A diagnosis's link: the queue dialog, or a settings view (the diagnostics of a device). */
-  navigateDiagnostics: (target: 'queue' | SettingsView, nodeID?: string | null) => void;
 }
 
 export function useWorkspaceNavigation(items: readonly ConversationItem[], gate: Pick<BusyGate, 'perform' | 'setError' | 'setNotice'>): WorkspaceNavigation {
@@ -97,17 +94,6 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
     });
   }, [showChat, setHistoryCollapsed, narrow, setDrawerOpen]);
 
-  const { setDialog } = dialogs;
-  const { setView, setDiagnosticsTarget } = view;
-  const navigateDiagnostics = useCallback<WorkspaceNavigation['navigateDiagnostics']>(
-    (target, nodeID) => {
-      if (target === 'queue') return setDialog('queue');
-      if (target === 'diagnostics') setDiagnosticsTarget(nodeID ?? null);
-      setView(target);
-    },
-    [setDialog, setDiagnosticsTarget, setView],
-  );
-
   return {
     selection,
     view,
@@ -121,6 +107,5 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
     focusComposer,
     showConversation,
     focusConversationSearch,
-    navigateDiagnostics,
   };
 }

@@ -28,6 +28,7 @@ function setUp() {
       findBarOpen: nav.search.findBarOpen,
       railState: nav.layout.railState,
       selectedKey: nav.selection.selectedKey,
+      diagnosticsTarget: nav.view.diagnosticsTarget,
       nav,
     };
   });
@@ -65,6 +66,36 @@ describe('the workspace operations', () => {
     act(() => hook.result.current.operations.returnFromModelSetup());
     expect(hook.result.current.selectedKey).toBe('workflow:known');
     expect(hook.result.current.view).toBe('chat');
+  });
+
+  it("the model guide's diagnostics show this device, after a peer's were shown", () => {
+    const { hook } = setUp();
+    act(() => hook.result.current.operations.navigateDiagnostics('diagnostics', 'PeerNode'));
+    expect(hook.result.current.diagnosticsTarget).toBe('PeerNode');
+    act(() => hook.result.current.operations.openModelSetup('engine'));
+    expect(hook.result.current.view).toBe('diagnostics');
+    expect(hook.result.current.diagnosticsTarget).toBeNull();
+  });
+
+  it("a diagnosis's link to the diagnostics closes the drawer and gives the heading the focus", () => {
+    const { hook } = setUp();
+    const heading = document.createElement('h1');
+    heading.tabIndex = -1;
+    document.body.append(heading);
+    hook.result.current.nav.view.refs.heading.current = heading;
+    vi.stubGlobal('requestAnimationFrame', (callback: FrameRequestCallback) => {
+      callback(0);
+      return 0;
+    });
+    try {
+      act(() => hook.result.current.nav.layout.setDrawerOpen(true));
+      act(() => hook.result.current.operations.navigateDiagnostics('diagnostics', 'PeerNode'));
+      expect(hook.result.current.drawerOpen).toBe(false);
+      expect(document.activeElement).toBe(heading);
+    } finally {
+      vi.unstubAllGlobals();
+      heading.remove();
+    }
   });
 
   it('opening an inspector tab opens the rail; the find bar needs a selection', () => {

@@ -1,10 +1,11 @@
 // The operations the workspace hands to its parts: navigation between the conversation and the
 // settings views, the dialog slot, the attention targets, the inspector and the model set-up road.
 // Later pages fill the views and dialogs these open.
-import { useMemo, useRef } from 'react';
+import { type RefObject, useMemo, useRef } from 'react';
 
 import { t } from '../../shell/messages';
 import { runViewTransition } from '../../shell/view-transition';
+import type { HistoryControl } from './history-control';
 import type { ConversationItem } from '../records/conversation-items';
 import type { AttentionReturn } from './use-attention-return';
 import type { NetworkActions } from '../requests/network-actions';
@@ -25,13 +26,15 @@ export interface WorkspaceOperationsInput {
   networkActions: NetworkActions;
   /** Where the attention view stood, for coming back to it. */
   attentionReturn?: Pick<AttentionReturn, 'markReturn' | 'rememberItem'>;
+  /** The history list, which shows a conversation opened from the attention view. */
+  history?: RefObject<HistoryControl | null>;
 }
 
-export function useWorkspaceOperations({ nav, gate, items, composer, networkActions, attentionReturn }: WorkspaceOperationsInput): WorkspaceOperations {
+export function useWorkspaceOperations({ nav, gate, items, composer, networkActions, attentionReturn, history }: WorkspaceOperationsInput): WorkspaceOperations {
   const { perform, setError, setNotice } = gate;
   const { selectConversation, focusComposer } = nav;
   const { currentSelection, setSelectedKey } = nav.selection;
-  const { setView, setAttentionReturnKey, modelSetupReturn } = nav.view;
+  const { setView, setAttentionReturnKey, setDiagnosticsTarget, modelSetupReturn } = nav.view;
   const headingRef = nav.view.refs.heading;
   const { setDrawerOpen, setInspectorTab, setRailState, railState } = nav.layout;
   const { setDialog } = nav.dialogs;
@@ -46,6 +49,12 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
       setView(next);
       setDrawerOpen(false);
       requestAnimationFrame(() => headingRef.current?.focus({ preventScroll: true }));
+    };
+    // Every road to the diagnostics names its device (null for this one), so none shows the
+    // device some earlier road chose.
+    const openDiagnostics = (nodeID: string | null) => {
+      setDiagnosticsTarget(nodeID);
+      openSettingsView('diagnostics');
     };
     return {
       perform,
@@ -69,8 +78,11 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
         if (item) {
           attentionReturn?.rememberItem(attentionItemKey);
           runViewTransition(() => {
+            // Shown in the full list, its folder unfolded and its row scrolled into view.
+            history?.current?.clear();
             selectConversation(item);
             setAttentionReturnKey(item.key);
+            history?.current?.reveal(item.key);
           }, 'attention-open');
           return;
         }
@@ -92,8 +104,14 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
         modelSetupReturn.current = currentSelection() ?? 'new';
         setDialog(null);
         setDrawerOpen(false);
-        if (issue === 'engine') openSettingsView('diagnostics');
+        if (issue === 'engine') openDiagnostics(null);
         else openSettingsView('models');
+      },
+      openDiagnostics,
+      navigateDiagnostics: (target, nodeID) => {
+        if (target === 'queue') setDialog('queue');
+        else if (target === 'diagnostics') openDiagnostics(nodeID ?? null);
+        else openSettingsView(target);
       },
       returnFromModelSetup: () => {
         const key = modelSetupReturn.current;
@@ -106,5 +124,5 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
       addReference,
       networkActions,
     };
-  }, [perform, selectConversation, focusComposer, railState, setView, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, openFind, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
+  }, [perform, selectConversation, focusComposer, railState, setView, setDiagnosticsTarget, history, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, openFind, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
 }

@@ -18,6 +18,10 @@ export interface WorkspaceOperations {
   openFindBar: () => void;
   openInspectorTab: (tab: InspectorTab) => void;
   openModelSetup: (issue: ModelIssue) => void;
+  /** The diagnostics view for a device, null for this one. */
+  openDiagnostics: (nodeID: string | null) => void;
+  /** A diagnosis's link: this device's queue dialog, or a settings view (the diagnostics of a device). */
+  navigateDiagnostics: (target: 'queue' | SettingsView, nodeID?: string | null) => void;
   returnFromModelSetup: () => void;
   applyToComposer: (request: ApplyRequest) => boolean;
   quoteDiff: (text: string) => void;

@@ -1,5 +1,6 @@
 // What a conversation that is not a workflow ran with: the engine's usage, where it came from,
-// what it was asked, the file changes it reported and its activity records.
+// what it was asked, the file changes it reported, its activity records, and its files (the
+// inputs with their transfer state and the results, with their actions).
 import { FileText } from 'lucide-react';
 
 import type { TaskActivity, TaskArtifact } from '../../records/task';
@@ -10,6 +11,8 @@ import type { ConversationItem } from '../records/conversation-items';
 import { brainExecutionStatusText, taskSummaryText } from '../records/status-texts';
 import { formatShortDateTime } from '../messages/short-date';
 import { TaskTelemetry } from '../messages/TaskTelemetry';
+import { useWorkspaceMounts } from '../mounts/mounts';
+import { conversationFileRoute } from './conversation-files';
 
 interface ProjectLike {
   id?: unknown;
@@ -34,6 +37,8 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
   const project = task?.projectID ? (projects as ProjectLike[]).find((entry) => entry.id === task.projectID) : undefined;
   const artifacts = (task ? task.artifacts : (item.remote?.remoteArtifacts ?? [])).filter(isArtifact);
   const approvalMode = task ? ownValue<string>(approvalModeLabels, task.approvalMode) : undefined;
+  const { TaskFileLinks } = useWorkspaceMounts();
+  const files = conversationFileRoute(item);
   return (
     <div className="transcript-support">
       {task ? <TaskTelemetry task={task} /> : null}
@@ -77,7 +82,7 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
         )}
         {(brain?.executions ?? []).map((execution) => (
           <div key={execution.executionID} className="brain-execution">
-            <span>{`${t('第 {{count}} 次执行', { count: execution.attempt })} · ${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
+            <span>{`${t('第{{count}}次 ·', { count: execution.attempt })} ${nodeName(execution.workerNodeID)} · ${brainExecutionStatusText(execution.status)}`}</span>
             <p>{taskSummaryText(execution.summary, execution.status)}</p>
           </div>
         ))}
@@ -87,6 +92,9 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
           </div>
         ))}
       </details>
+      {TaskFileLinks && files ? (
+        <TaskFileLinks key={item.key} scope={files.scope} taskID={files.taskID} revision={files.revision} nodeName={nodeName} />
+      ) : null}
     </div>
   );
 }

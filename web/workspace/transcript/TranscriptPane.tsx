@@ -114,6 +114,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
       item?.remote?.executionSummary,
     ],
     fromTop: !item || emptyWorkflow,
+    blank: !item,
     workflow: Boolean(workflow),
     searchActive,
     clearSearchMatch: props.clearSearchMatch ?? noSearch,

@@ -57,7 +57,7 @@ describe('useTranscriptFollow', () => {
     vi.unstubAllGlobals();
   });
 
-  const follow = (workflow: boolean) => {
+  const follow = (workflow: boolean, fromTop = false) => {
     const element = { current: transcript.element };
     const content = { current: transcript.content };
     return renderHook(
@@ -67,7 +67,7 @@ describe('useTranscriptFollow', () => {
           content,
           placeKey: 'chat\nlocal:1',
           contentKey: [messages],
-          fromTop: false,
+          fromTop,
           workflow,
           searchActive: false,
           clearSearchMatch: () => {},
@@ -122,6 +122,14 @@ describe('useTranscriptFollow', () => {
 
     act(() => result.current.returnToLatest());
     act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(0);
+  });
+
+  it('opens an empty workflow at its top, but takes a reader who asked to follow the activity to the newest', () => {
+    const { result, rerender } = follow(true, true);
+    expect(transcript.element.scrollTop).toBe(0);
+    act(() => result.current.returnToLatest());
+    rerender({ messages: 2 });
     expect(transcript.distanceFromBottom()).toBe(0);
   });
 });

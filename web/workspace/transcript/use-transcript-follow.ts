@@ -25,6 +25,8 @@ export interface TranscriptFollowInput {
   contentKey: readonly unknown[];
   /** Start at the top instead of the bottom (no selection, an empty new workflow). */
   fromTop: boolean;
+  /** No conversation is selected: the start page stays at its top even while following activity. */
+  blank?: boolean;
   /** The conversation is a workflow (its own views decide on resizes of the transcript). */
   workflow: boolean;
   searchActive: boolean;
@@ -41,7 +43,7 @@ export interface TranscriptFollow {
 }
 
 export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFollow {
-  const { transcript, content, placeKey, contentKey, fromTop, workflow, searchActive, clearSearchMatch, sent } = input;
+  const { transcript, content, placeKey, contentKey, fromTop, blank = false, workflow, searchActive, clearSearchMatch, sent } = input;
   const followLatest = useRef(true);
   const followActivity = useRef(false);
   // New content was scrolled into view and the reader has not acted since: a reply's formatting and
@@ -112,12 +114,15 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const element = transcript.current;
     if (!element) return;
     if (followLatest.current && !searching.current && !isReading(element, followActivity.current, selecting.current)) {
-      if (fromTop) element.scrollTop = 0;
+      // An empty workflow opens at its top, but a reader who asked to follow the newest activity
+      // is taken to it.
+      const top = fromTop && (blank || !followActivity.current);
+      if (top) element.scrollTop = 0;
       else scrollToBottom(element);
-      arriving.current = !fromTop;
+      arriving.current = !top;
     }
     updateFollow();
-  }, [placeKey, fromTop, transcript, updateFollow, ...contentKey]);
+  }, [placeKey, fromTop, blank, transcript, updateFollow, ...contentKey]);
 
   // Size changes and the reader's own movements, per conversation and view.
   useEffect(() => {

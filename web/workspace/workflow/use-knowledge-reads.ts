@@ -22,11 +22,15 @@ export function useKnowledgeReads(taskIDs: readonly string[], revision: string, 
   const ids = knowledgeTaskIDs(taskIDs);
   const [counter, setCounter] = useState(0);
   const active = enabled && ids.length > 0;
-  const answer = useLatestAnswer<KnowledgeUsage[]>(active ? JSON.stringify([ids, revision, counter]) : null, (signal) =>
-    Promise.all(ids.map((id) => apiRequest<KnowledgeUsage>(apiPath`/tasks/${id}/context/knowledge`, undefined, { timeoutMilliseconds: KNOWLEDGE_READ_TIMEOUT_MS, signal }))),
+  // The reads belong to the tasks asked about: another conversation's tasks never show them.
+  const answer = useLatestAnswer<KnowledgeUsage[]>(
+    active ? JSON.stringify([ids, revision, counter]) : null,
+    (signal) =>
+      Promise.all(ids.map((id) => apiRequest<KnowledgeUsage>(apiPath`/tasks/${id}/context/knowledge`, undefined, { timeoutMilliseconds: KNOWLEDGE_READ_TIMEOUT_MS, signal }))),
+    JSON.stringify(ids),
   );
   const refresh = useCallback(() => setCounter((count) => count + 1), []);
-  // The reads shown stay those last read while a refresh runs, and after it failed.
+  // The reads shown stay those last read for the same tasks while a refresh runs, and after it failed.
   const replies = answer.value;
   const entries = useMemo(() => (replies ? replies.flatMap((reply) => (Array.isArray(reply?.entries) ? reply.entries : [])) : noEntries), [replies]);
   if (!active) return { entries: noEntries, hasMore: false, loading: false, error: false, refresh };
