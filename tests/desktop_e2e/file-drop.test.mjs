@@ -21,9 +21,11 @@ const here = dirname(fileURLToPath(import.meta.url));
 // Debian's interpreter: the one with the GTK bindings.
 const python = process.env.TARNWEY_E2E_PYTHON ?? '/usr/bin/python3';
 
-// Places in the main window (1280 × 840) of the start page with the demonstration's workspace.
+// Places in the main window (1280 × 840) of the start page with the demonstration's workspace, as
+// this window lays it out: the composer's text box, the paired build server's card, and the
+// history's empty foot.
 const COMPOSER = [780, 716];
-const PEER_CARD = [662, 315];
+const PEER_CARD = [664, 288];
 const HISTORY = [130, 770];
 
 const xdotool = (...args) => execFileSync('xdotool', args.map(String), { timeout: 5000 });
@@ -148,6 +150,8 @@ describe('files dragged in from another program', () => {
     const draft = await untilDraft(desktop.data, (each) => each.files.length > 4, 'the fifth attachment');
     assert.deepEqual(names(draft), ['a.txt', 'b.csv', 'c.md', 'd.txt', 'f.txt']);
     assert.equal(draft.text, '');
-    assert.deepEqual(visibleWindows().filter((window) => window.name !== 'tarnwey-drag-source').map((window) => window.name), ['Tarnwey']);
+    // Only the main window shows (GTK keeps a 1 × 1 window of its own for drags).
+    const shown = visibleWindows().filter((window) => window.name !== 'tarnwey-drag-source' && window.width > 1 && window.height > 1);
+    assert.deepEqual(shown, [{ name: 'Tarnwey', width: 1280, height: 840 }]);
   });
 });
