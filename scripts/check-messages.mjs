@@ -2,7 +2,8 @@
 // the program and the page write. Fails when a Chinese text in the non-test sources of src/ or
 // web/ has no entry (the code inside a template's "${…}" included), when an entry's English uses
 // other "{{name}}" slots than its key, when a key repeats, or when a page view is memoised so that
-// it would miss a language switch. A line carrying the marker "i18n-exempt" is not scanned.
+// it would miss a language switch, or when a text of the local service's table for the page has no
+// English. A line carrying the marker "i18n-exempt" is not scanned.
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -143,8 +144,31 @@ function unescape(raw) {
   }
 }
 
+const SERVICE_TEXTS = 'service/http/texts.mjs';
+const SERVICE_TABLE = 'web/shell/service-messages.ts';
+
+function readLines(path) {
+  try {
+    return readFileSync(path, 'utf8').split('\n');
+  } catch {
+    return [];
+  }
+}
+
+// The texts the local service writes for the page to show are kept in one table; the page
+// translates them through its table of service texts or the interface table.
+function checkServiceTexts(root, entries, problems) {
+  const translated = new Set(readLines(join(root, SERVICE_TABLE)).map((line) => chineseTexts(line)[0]));
+  for (const [index, line] of readLines(join(root, SERVICE_TEXTS)).entries()) {
+    if (/^\s*(\/\/|\*|\/\*)/.test(line)) continue;
+    for (const text of chineseTexts(line))
+      if (!entries.has(text) && !translated.has(text)) problems.push(`${SERVICE_TEXTS}:${index + 1}: no English entry for "${text}"`);
+  }
+}
+
 export function checkMessages(root, dirs = ['src', 'web']) {
   const { entries, problems } = readTable(join(root, 'resources/messages/en.json'));
+  checkServiceTexts(root, entries, problems);
   for (const dir of dirs) {
     for (const file of sourceFiles(join(root, dir), root)) {
       const source = readFileSync(file, 'utf8');

@@ -87,3 +87,16 @@ test('a view memoised with React\'s own memo fails; the language-following helpe
     rmSync(root, { recursive: true });
   }
 });
+
+test('a text the local service writes for the page needs its English in one of the two tables', () => {
+  const root = tree({
+    'resources/messages/en.json': table,
+    'web/shell/service-messages.ts': "export const serviceMessagesEn = Object.freeze({\n  '引擎已停止': 'The engine stopped',\n});\n",
+    'service/http/texts.mjs': "export const texts = Object.freeze({\n  // 注释\n  stopped: '引擎已停止',\n  failed: '启动失败',\n  answered: '补充信息：{{value1}}',\n});\n",
+  });
+  try {
+    assert.deepEqual(checkMessages(root), ['service/http/texts.mjs:5: no English entry for "补充信息：{{value1}}"']);
+  } finally {
+    rmSync(root, { recursive: true });
+  }
+});

@@ -12,8 +12,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # running under a virtual display, notifications, screenshots, browser tests
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
-  # the fake tray host of the tray end-to-end tests
-  python3-gi gir1.2-glib-2.0
+  # the fake tray host of the tray end-to-end tests; the drag source of the file-drop test (GTK)
+  python3-gi gir1.2-glib-2.0 gir1.2-gtk-3.0
   # the shell-launch tests: a recording file manager (ShowItems, run by Debian's python3) and the
   # MIME database that gives each opened file its content type
   shared-mime-info

@@ -24,9 +24,9 @@ export function writeReplyFile(app, task) {
 }
 
 /** The table a step's run on a paired device produced; it stays there until it is fetched. */
-export function leavePeerTable(app, executionID, peerID) {
+export function leavePeerTable(app, executionID, peerID, table = PEER_TABLE) {
   return taskFileStore(app).addResult(`remote:${executionID}`, {
-    id: randomUUID(), name: PEER_TABLE_FILE, text: PEER_TABLE, state: 'remote', sourceNodeID: peerID, sourcePath: `${PEER_RESULTS}/${PEER_TABLE_FILE}`,
+    id: randomUUID(), name: PEER_TABLE_FILE, text: table, state: 'remote', sourceNodeID: peerID, sourcePath: `${PEER_RESULTS}/${PEER_TABLE_FILE}`,
   });
 }
 

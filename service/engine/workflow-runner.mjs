@@ -7,15 +7,13 @@
 import { randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
+import { texts } from '../http/texts.mjs';
 import { isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
 import { lastReply } from './reply-text.mjs';
 import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
 import { roundInputFiles } from './workflow-rounds.mjs';
 
 const FINISHED = new Set(['completed', 'failed', 'stopped']);
-export const STEP_FAILURE_TEXT = '步骤执行失败（模拟故障）';
-const REMOTE_RUNNING_TEXT = '配对设备正在处理数据。';
-const REMOTE_DONE_TEXT = '配对设备已处理完数据。';
 
 /**
  * @typedef {{ plan?: 'single' | 'collaborative', failures?: Record<string, number>,
@@ -200,7 +198,7 @@ export class WorkflowRunner {
     const at = isoTime(atMs);
     Object.assign(remote, {
       status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: at, executionSequence: 1,
-      executionState: 'running', executionSummary: REMOTE_RUNNING_TEXT, queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
+      executionState: 'running', executionSummary: texts.peerProcessing, queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
     });
     this.app.workspace.record.network.remoteTasks.push(remote);
     const attempt = makeAttempt({ number: step.attempts.length + 1, executionID: remote.id, nodeID, phase: 'running', atMs });
@@ -212,8 +210,8 @@ export class WorkflowRunner {
       this.handoffEnded(current.workflow, step, attempt);
       const live = this.engine.remoteTask(remote.id);
       const failed = this.#failing(current.step);
-      if (live) Object.assign(live, { executionState: failed ? 'failed' : 'review', executionSummary: failed ? STEP_FAILURE_TEXT : REMOTE_DONE_TEXT, updatedAt: this.now() });
-      this.#finish(current.workflow, current.step, current.attempt, REMOTE_DONE_TEXT, failed);
+      if (live) Object.assign(live, { executionState: failed ? 'failed' : 'review', executionSummary: failed ? texts.stepFailed : texts.peerProcessed, updatedAt: this.now() });
+      this.#finish(current.workflow, current.step, current.attempt, texts.peerProcessed, failed);
     });
   }
 
@@ -244,7 +242,7 @@ export class WorkflowRunner {
 
   #finish(workflow, step, attempt, summary, failed, phase = 'failed') {
     if (failed) {
-      Object.assign(attempt, { phase, handled: true, summary, error: phase === 'failed' ? STEP_FAILURE_TEXT : null, updatedAt: this.now() });
+      Object.assign(attempt, { phase, handled: true, summary, error: phase === 'failed' ? texts.stepFailed : null, updatedAt: this.now() });
       step.state = 'failed';
     } else {
       Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });

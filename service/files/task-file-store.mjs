@@ -19,6 +19,7 @@ import { createHash, randomUUID } from 'node:crypto';
 import { appendFileSync, copyFileSync, existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { isAbsolute, join, relative, sep } from 'node:path';
 
+import { texts } from '../http/texts.mjs';
 import { readJsonRecordOrSetAside, writeJsonAtomically } from '../store/json-file.mjs';
 
 const UUID = /^[0-9a-f]{8}-[0-9a-f]{4}-[1-8][0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$/i;
@@ -171,12 +172,12 @@ export class TaskFileStore {
 
   register(descriptor) {
     if (!descriptor || !UUID.test(descriptor.id) || typeof descriptor.name !== 'string' || !Number.isSafeInteger(descriptor.bytes) || descriptor.bytes < 0 || descriptor.bytes > MAX_BYTES || !/^[0-9a-f]{64}$/.test(descriptor.sha256)) {
-      return { state: 'failed', receivedBytes: 0, error: '附件信息无效。' };
+      return { state: 'failed', receivedBytes: 0, error: texts.uploadDescriptorInvalid };
     }
     const nameError = uploadNameError(descriptor.name);
     if (nameError) return { state: 'failed', receivedBytes: 0, error: nameError };
     const known = this.readUpload(descriptor.id);
-    if (known && (known.sha256 !== descriptor.sha256 || known.bytes !== descriptor.bytes)) return { state: 'failed', receivedBytes: 0, error: '附件信息与已上传内容不一致。' };
+    if (known && (known.sha256 !== descriptor.sha256 || known.bytes !== descriptor.bytes)) return { state: 'failed', receivedBytes: 0, error: texts.uploadDescriptorChanged };
     if (!known) {
       mkdirSync(this.uploadFolder(descriptor.id), { recursive: true });
       writeFileSync(join(this.uploadFolder(descriptor.id), 'data'), '');
@@ -190,7 +191,7 @@ export class TaskFileStore {
 
   answer(upload) {
     if (upload.received < upload.bytes) return { state: 'receiving', receivedBytes: upload.received };
-    if (sha256Of(readFileSync(upload.path)) !== upload.sha256) return { state: 'failed', receivedBytes: upload.received, error: '文件摘要不一致，请重新选择原文件。' };
+    if (sha256Of(readFileSync(upload.path)) !== upload.sha256) return { state: 'failed', receivedBytes: upload.received, error: texts.uploadDigestMismatch };
     return { state: 'complete', receivedBytes: upload.received };
   }
 

@@ -3,7 +3,7 @@
 // double click or a stale card can never answer twice.
 import * as field from './body-fields.mjs';
 import { HttpError } from './respond.mjs';
-import { texts } from './texts.mjs';
+import { fillText, texts } from './texts.mjs';
 import { isoTime } from '../store/records.mjs';
 
 const REPLIES = new Set(['reject', 'once']);
@@ -62,7 +62,7 @@ export function addExecutionRequestRoutes(router) {
     if (!question) throw new HttpError(409, texts.requestAnswered);
     const answers = answersFor(question, body.answers);
     takeRequest(task.questions, question.id);
-    record(app, task, `补充信息：${answers.map((answer) => answer[0]).join(' / ')}`);
+    record(app, task, fillText(texts.questionAnswered, { value1: answers.map((answer) => answer[0]).join(' / ') }));
     app.engine.requestAnswered(task.id);
     return {};
   });

@@ -1,5 +1,6 @@
-// Every text this service writes into an error body. The page translates them through its table
-// of service messages, so the wording here is the key it looks up: change both together.
+// Every text this service writes into an error body, an upload's state or a task's records. The page
+// translates them through its table of service messages, so the wording here is the key it looks
+// up: change both together (the message check holds them to it).
 export const texts = Object.freeze({
   untrustedHost: '请求来源不受信任',
   missingRequestMark: '缺少请求标记',
@@ -42,4 +43,16 @@ export const texts = Object.freeze({
   remoteControlPending: '远程操作正在处理中，请稍后再试',
   approverOnly: '只有指定审批人可以处理此请求',
   attachmentIncomplete: '上传尚未完成，请移除此附件后重新选择。',
+  uploadDescriptorInvalid: '附件信息无效。',
+  uploadDescriptorChanged: '附件信息与已上传内容不一致。',
+  uploadDigestMismatch: '文件摘要不一致，请重新选择原文件。',
+  questionAnswered: '补充信息：{{value1}}',
+  stepFailed: '步骤执行失败（模拟故障）',
+  peerProcessing: '配对设备正在处理数据。',
+  peerProcessed: '配对设备已处理完数据。',
 });
+
+/** A text of the table with its slots filled. */
+export function fillText(text, values) {
+  return text.replace(/\{\{(\w+)\}\}/g, (slot, name) => (Object.hasOwn(values, name) ? String(values[name]) : slot));
+}

@@ -127,6 +127,10 @@ function conversations({ owner, project, minutesAgo }) {
   return [markdown, approval, question];
 }
 
+// The round's table as the paired device left it: the feedback by theme and month, whose totals
+// are the figures the closing step reports.
+const FEEDBACK_TABLE = ['主题,7 月,8 月,9 月,合计', '性能,55,53,38,146', '导入导出,35,40,46,121', '权限,28,27,28,83', '界面,22,21,19,62', ''].join('\n');
+
 /**
  * The collaborative round as the engine leaves it: the planner, three steps, the middle one moved
  * to the paired device, the peer's table waiting there and the closing step's notes here.
@@ -160,7 +164,7 @@ function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo })
   const remote = makeRemoteTask({ title: '统计分类数据', description: `按要点统计分类数据。\n\n${handed}`, ownerNodeID: local.id, targetNodeID: peer.id, requestedProjectID: project.id, atMs: minutesAgo(88) });
   Object.assign(remote, {
     status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: isoTime(minutesAgo(88)), executionSequence: 1,
-    executionState: 'review', executionSummary: peerDone, updatedAt: isoTime(minutesAgo(84)),
+    executionState: 'accepted', executionSummary: peerDone, updatedAt: isoTime(minutesAgo(84)),
     queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: isoTime(minutesAgo(88)) },
   });
 
@@ -181,7 +185,7 @@ function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo })
   });
   workflow.events = [{ id: randomUUID(), kind: 'query', text: '查询可执行设备：本机与 1 台配对设备满足条件' }];
   workflow.handoffs = [{ id: randomUUID(), stepID: 's2', fromAttempt: 1, toAttempt: 2, fromNodeID: local.id, toNodeID: peer.id, phase: 'completed', reason: '数据处理需要配对设备的软件' }];
-  peerAttempt.outputFiles = [leavePeerTable(app, remote.id, peer.id)];
+  peerAttempt.outputFiles = [leavePeerTable(app, remote.id, peer.id, FEEDBACK_TABLE)];
   s3.attempts[0].outputFiles = [writeDeliveryNotes(app, s3Task.id, workflow)];
   workflow.updatedAt = isoTime(minutesAgo(77));
   return { workflow, tasks: [planner, s1Task, s2Task, s3Task], remote };
@@ -189,7 +193,7 @@ function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo })
 
 const HISTORY = [
   { title: '修复登录页在窄屏上的布局', state: 'accepted', reply: '登录表单在 360 px 宽度下不再溢出，已在三种常见机型的尺寸上检查。', hours: 26 },
-  { title: '给订单接口加上分页', state: 'review', reply: '订单列表支持 `page` 和 `pageSize` 参数，默认每页 50 条。', hours: 30 },
+  { title: '给订单接口加上分页', state: 'accepted', reply: '订单列表支持 `page` 和 `pageSize` 参数，默认每页 50 条。', hours: 30 },
   { title: '排查夜间构建变慢的原因', state: 'accepted', reply: '构建变慢来自未命中的依赖缓存；恢复缓存键后构建从 14 分钟降到 6 分钟。', hours: 50 },
   { title: '更新第三方依赖的安全补丁', state: 'failed', reply: '两个依赖的新版本改变了接口，升级已回滚，需要人工确认。', hours: 74, error: '任务执行失败' },
   { title: '为设置页补充键盘操作说明', state: 'stopped', reply: '已整理了前两节的快捷键说明。', hours: 98 },

@@ -113,12 +113,15 @@ export function demoRecords(app, { owner, member, nowMs, projectDirectory }) {
   stopped.updatedAt = isoTime(minutesAgo(230));
 
   const showcase = showcaseRecords(app, { owner, member, project, local, peer: buildServer, nowMs });
+  const tasks = [review, failed, collect, chart, ...showcase.tasks];
+  // Each conversation ran with a model this engine offers, so it can be continued as it is.
+  for (const task of tasks) task.model ??= DEMO_MODELS[0].id;
 
   return {
     ...base,
     network: { ...base.network, paired: [buildServer, laptop], remoteTasks: showcase.remoteTasks, ...demoDevices({ nowMs, local, paired: [buildServer, laptop] }) },
     projects: [project],
-    tasks: [review, failed, collect, chart, ...showcase.tasks],
+    tasks,
     workflows: [weekly, stopped, ...showcase.workflows],
     resourceDirectory: [{ nodeID: local.id, status: 'current', head: { state: 'ready', workspaceID: project.id, workspaceName: project.name, error: '', capabilities: [], checkedAt: isoTime(nowMs) } }],
   };

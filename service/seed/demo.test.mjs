@@ -1,6 +1,8 @@
 // The demonstration a newcomer meets on the first start: each part the README promises is there
 // without a scenario.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startServer } from '../http/server.mjs';
@@ -125,6 +127,30 @@ describe('the seeded demonstration', () => {
     assert.ok(conversations.some((each) => each.projectID === null) && conversations.some((each) => each.projectID === snapshot.projects[0].id));
     const days = new Set(conversations.map((each) => each.updatedAt.slice(0, 10)));
     assert.ok(days.size >= 3, 'spread over several days');
+  });
+
+  test('finished conversations are accepted, one kept in review to show that state, and the peer finished its work', () => {
+    const conversations = [...snapshot.tasks.filter((task) => !task.collaboration), ...snapshot.workflows];
+    assert.deepEqual(conversations.filter((each) => each.state === 'review').map((each) => each.title), ['整理 0.1.35 的发布说明']);
+    assert.deepEqual(snapshot.network.remoteTasks.filter((remote) => remote.executionState === 'review'), []);
+  });
+
+  test('every conversation of this device runs with a model the engine offers', () => {
+    const offered = new Set(snapshot.engine.models.map((model) => model.id));
+    const unknown = snapshot.tasks.filter((task) => !offered.has(task.model)).map((task) => task.title);
+    assert.deepEqual(unknown, []);
+  });
+
+  test('the table the peer left for the feedback round holds the feedback by theme, adding up to its reported totals', () => {
+    const workflow = byTitle(SHOWCASE_TITLES.workflow);
+    const peerRun = workflow.steps.flatMap((step) => step.attempts).find((attempt) => attempt.kind === 'remote');
+    const [table] = peerRun.outputFiles;
+    const stored = join(service.dataDir, 'task-files', 'routes', Buffer.from(`remote:${peerRun.executionID}`).toString('hex'), Buffer.from(table.id).toString('hex'));
+    const [header, ...rows] = readFileSync(stored, 'utf8').trim().split('\n').map((line) => line.split(','));
+    assert.equal(header[0], '主题');
+    const totals = Object.fromEntries(rows.map(([theme, ...counts]) => [theme, Number(counts.at(-1))]));
+    assert.deepEqual(totals, { 性能: 146, 导入导出: 121, 权限: 83, 界面: 62 });
+    for (const [, ...counts] of rows) assert.equal(counts.slice(0, -1).reduce((sum, count) => sum + Number(count), 0), Number(counts.at(-1)));
   });
 
   test('the seeded result files are kept after a restart', async () => {

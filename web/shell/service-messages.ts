@@ -75,4 +75,11 @@ export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze
   '远程操作正在处理中，请稍后再试': 'A remote action is in progress. Try again shortly',
   '只有指定审批人可以处理此请求': 'Only the designated approver can answer this request',
   '上传尚未完成，请移除此附件后重新选择。': 'The upload did not finish. Remove this attachment and select it again.',
+  '附件信息无效。': 'The attachment details are invalid.',
+  '附件信息与已上传内容不一致。': 'The attachment details do not match what was already uploaded.',
+  '文件摘要不一致，请重新选择原文件。': 'The file digest does not match. Choose the original file again.',
+  '补充信息：{{value1}}': 'Additional information: {{value1}}',
+  '步骤执行失败（模拟故障）': 'The step failed (simulated fault)',
+  '配对设备正在处理数据。': 'The paired device is processing the data.',
+  '配对设备已处理完数据。': 'The paired device has finished processing the data.',
 });

@@ -111,6 +111,16 @@ describe('reading the snapshot', () => {
     expect(updater.count('desktop_update_snapshot')).toBe(2);
   });
 
+  it.each([
+    ['idle', true],
+    ['disabled', false],
+  ] as const)('promises automatic checks on the card only where updates run (phase %s)', async (phase, promised) => {
+    nativeUpdater(snapshot({ phase }));
+    mount();
+    await flush();
+    expect(screen.queryByText('启动时及每 6 小时自动检查官网版本。') !== null).toBe(promised);
+  });
+
   it('opens the dialog on the first snapshot after a failed install with that code\'s text', async () => {
     nativeUpdater(snapshot({ error: 'update_install_incomplete' }));
     mount();

@@ -33,7 +33,8 @@ export function UpdateSettings({ beforeCheck }: UpdateSettingsProps) {
           {t('检查更新')}
         </button>
       </div>
-      <p>{t('启动时及每 6 小时自动检查官网版本。')}</p>
+      {/* A build without updates never checks by itself. */}
+      {snapshot?.phase === 'disabled' ? null : <p>{t('启动时及每 6 小时自动检查官网版本。')}</p>}
       {snapshot?.lastCheckedAt ? (
         <small>{t('上次检查：{{time}}', { time: new Date(snapshot.lastCheckedAt).toLocaleString() })}</small>
       ) : null}

@@ -68,3 +68,73 @@ describe('dropping files over the page', () => {
     else expect(screen.queryByRole('alert')).toBeNull();
   });
 });
+
+// Files from a file manager reach this WebKit's pages as addresses only, and only a file input
+// the page leaves alone receives the files themselves.
+describe('dropping files from a file manager', () => {
+  const addresses = ['text/uri-list', 'text/html'];
+
+  function drag(type: string, types: readonly string[]) {
+    const event = new Event(type, { bubbles: true, cancelable: true });
+    const dataTransfer = { types, files: [], items: [], dropEffect: 'copy' };
+    Object.defineProperty(event, 'dataTransfer', { value: dataTransfer });
+    return { event, dataTransfer };
+  }
+  const catcher = () => document.querySelector<HTMLInputElement>('input.composer-drop-catcher');
+  const listOf = (onChange: ReturnType<typeof composerPage>) =>
+    onChange.mock.calls.reduce((items: { file: File }[], [update]) => update(items), []).map((item) => item.file.name);
+
+  async function dropThroughCatcher(files: File[]) {
+    const input = catcher() as HTMLInputElement;
+    Object.defineProperty(input, 'files', { configurable: true, value: files });
+    await act(async () => {
+      input.dispatchEvent(new Event('change', { bubbles: true }));
+    });
+  }
+
+  it.each([
+    ['over the transcript', 'transcript', addresses, false, true, true],
+    ['outside the conversation', 'outside', addresses, false, true, false],
+    ['over a dialog in the conversation', 'dialog', addresses, false, true, false],
+    ['begun inside the page', 'transcript', addresses, true, false, false],
+    ['of a link from a browser', 'transcript', [...addresses, 'text/plain'], false, false, false],
+  ] as const)('a drag %s', (_case, target, types, inPage, takenOver, catches) => {
+    composerPage();
+    if (inPage) act(() => void screen.getByTestId('outside').dispatchEvent(new Event('dragstart', { bubbles: true })));
+    const over = drag('dragover', types);
+    act(() => void screen.getByTestId(target).dispatchEvent(over.event));
+    // Taken over, the address is neither typed into the composer nor opened.
+    expect(over.event.defaultPrevented).toBe(takenOver);
+    if (takenOver) expect(over.dataTransfer.dropEffect).toBe('none');
+    expect(catcher()?.classList.contains('is-active')).toBe(catches);
+    const drop = drag('drop', types);
+    act(() => void screen.getByTestId(target).dispatchEvent(drop.event));
+    expect(drop.event.defaultPrevented).toBe(takenOver);
+  });
+
+  it('lets the catcher take the drop and adds what it received', async () => {
+    const onChange = composerPage();
+    act(() => void screen.getByTestId('transcript').dispatchEvent(drag('dragover', addresses).event));
+    const input = catcher() as HTMLInputElement;
+    const over = drag('dragover', addresses);
+    const drop = drag('drop', addresses);
+    act(() => {
+      input.dispatchEvent(over.event);
+      input.dispatchEvent(drop.event);
+    });
+    expect([over.event.defaultPrevented, drop.event.defaultPrevented]).toEqual([false, false]);
+    await dropThroughCatcher([new File(['a'], 'a.txt'), new File([], 'empty.txt')]);
+    expect(listOf(onChange)).toEqual(['a.txt', 'empty.txt']);
+    expect(screen.queryByRole('alert')).toBeNull();
+  });
+
+  it('refuses a folder, which arrives as an empty file that cannot be read', async () => {
+    const onChange = composerPage();
+    act(() => void screen.getByTestId('transcript').dispatchEvent(drag('dragover', addresses).event));
+    const folder = new File([], 'photos');
+    folder.arrayBuffer = () => Promise.reject(new DOMException('unreadable', 'NotReadableError'));
+    await dropThroughCatcher([new File(['a'], 'a.txt'), folder]);
+    expect(listOf(onChange)).toEqual([]);
+    expect(screen.getByRole('alert').textContent).toBe('暂不支持拖入文件夹，请选择其中的文件。');
+  });
+});

@@ -10,6 +10,7 @@ import { t, translateServiceText } from '../../shell/messages';
 import type { AttachmentPickerProps } from '../../workspace/mounts/mount-props';
 import { FilePreviewButton } from '../file-preview/FilePreviewButton';
 import { attachmentBatchError, limitsText } from './batch-rules';
+import { DropCatcher } from './DropCatcher';
 import { useComposerDrop } from './use-composer-drop';
 import { type AttachmentItem, uploadAttachment, uploadPath } from './upload';
 import { FileName, visibleName } from '../../shell/file-name';
@@ -177,7 +178,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
     }
   };
 
-  const { dragging, folderRefused } = useComposerDrop({ enabled: composer, rootRef, blocked: Boolean(refusal), add });
+  const { dragging, folderRefused, catcher } = useComposerDrop({ enabled: composer, rootRef, blocked: Boolean(refusal), add });
   useEffect(() => {
     if (folderRefused) setError(t('暂不支持拖入文件夹，请选择其中的文件。'));
   }, [folderRefused]);
@@ -291,6 +292,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
       />
       {composer ? (
         <>
+          <DropCatcher catcher={catcher} />
           {dragging ? (
             <div className="composer-drop-overlay" aria-hidden>
               <Paperclip size={22} />

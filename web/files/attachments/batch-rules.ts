@@ -34,6 +34,24 @@ export function hasDraggedFolder(items: DataTransferItemList | readonly DataTran
   );
 }
 
+/**
+ * Whether a dropped file is a folder. Handed over through a file input, a folder is a file without
+ * any entry that tells, whose bytes cannot be read: one byte is read of each (an empty file reads).
+ */
+async function isUnreadable(file: Blob): Promise<boolean> {
+  try {
+    await (file.size === 0 ? file : file.slice(0, 1)).arrayBuffer();
+    return false;
+  } catch {
+    return true;
+  }
+}
+
+export async function hasUnreadableFile(files: readonly Blob[]): Promise<boolean> {
+  const unreadable = await Promise.all(files.map(isUnreadable));
+  return unreadable.includes(true);
+}
+
 export function limitsText(): string {
   return t('单个文件最多 {{single}}；每批最多 {{count}} 个，合计 {{total}}。', {
     single: formatFileSize(maxAttachmentBytes),

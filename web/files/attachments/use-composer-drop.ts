@@ -1,9 +1,12 @@
 // The composer takes over every drag of files over the window: the browser never opens a dropped
 // file, and only a drop inside the conversation area (outside dialogs) adds it to the draft.
-import { type RefObject, useEffect, useState } from 'react';
+// Files from a file manager reach this WebKit's pages only through a file input the page leaves
+// alone: while such a drag is over the conversation area, a transparent input (the catcher) lies
+// over it and its choice is the drop.
+import { type RefObject, useCallback, useEffect, useRef, useState } from 'react';
 
-import { hasDraggedFiles } from '../../shell/dragged-files';
-import { hasDraggedFolder } from './batch-rules';
+import { hasDraggedFiles, isAddressOnlyFileDrag, useInPageDrag } from '../../shell/dragged-files';
+import { hasDraggedFolder, hasUnreadableFile } from './batch-rules';
 
 interface ComposerDropOptions {
   enabled: boolean;
@@ -11,6 +14,13 @@ interface ComposerDropOptions {
   /** Adding is not possible now: a drop is still taken over but adds nothing. */
   blocked: boolean;
   add: (files: File[]) => void;
+}
+
+export interface CatcherArea {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
 }
 
 function dropZone(root: HTMLElement | null): HTMLElement | null {
@@ -24,40 +34,91 @@ function insideZone(zone: HTMLElement | null, target: EventTarget | null): boole
   return !element?.closest('dialog, [role="dialog"]');
 }
 
+/** What lies under the catcher at the pointer, where the page can tell (else the zone itself). */
+function beneath(catcher: Element, zone: HTMLElement | null, event: DragEvent): Element | null {
+  if (typeof document.elementsFromPoint !== 'function') return zone;
+  return document.elementsFromPoint(event.clientX, event.clientY).find((element) => element !== catcher) ?? null;
+}
+
 export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDropOptions) {
   const [dragging, setDragging] = useState(false);
   const [folderRefused, setFolderRefused] = useState(0);
+  const [catcherArea, setCatcherArea] = useState<CatcherArea | null>(null);
+  const catcherRef = useRef<HTMLInputElement>(null);
+  const inPage = useInPageDrag();
 
   useEffect(() => {
     if (!enabled) return undefined;
     const form = rootRef.current?.closest('form') ?? null;
+    let settle: ReturnType<typeof setTimeout> | undefined;
     const show = (on: boolean) => {
       setDragging(on);
       form?.classList.toggle('file-drag-over', on);
     };
+    const addressDrag = (event: DragEvent) => !inPage.current && isAddressOnlyFileDrag(event.dataTransfer);
+    const onCatcher = (event: DragEvent) => catcherRef.current !== null && event.target === catcherRef.current;
+    const refuse = (event: DragEvent) => {
+      event.preventDefault();
+      if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+    };
     const onDragOver = (event: DragEvent) => {
-      if (!hasDraggedFiles(event.dataTransfer)) return;
-      event.preventDefault();
-      const accepts = !blocked && insideZone(dropZone(rootRef.current), event.target);
-      if (event.dataTransfer) event.dataTransfer.dropEffect = accepts ? 'copy' : 'none';
-      show(accepts);
-    };
-    const onDragLeave = (event: DragEvent) => {
       const zone = dropZone(rootRef.current);
-      if (!insideZone(zone, event.relatedTarget)) show(false);
-    };
-    const onDrop = (event: DragEvent) => {
-      if (!hasDraggedFiles(event.dataTransfer)) return;
-      event.preventDefault();
-      show(false);
-      if (!insideZone(dropZone(rootRef.current), event.target)) return;
-      if (hasDraggedFolder(event.dataTransfer?.items)) {
-        setFolderRefused((count) => count + 1);
+      if (hasDraggedFiles(event.dataTransfer)) {
+        event.preventDefault();
+        const accepts = !blocked && insideZone(zone, event.target);
+        if (event.dataTransfer) event.dataTransfer.dropEffect = accepts ? 'copy' : 'none';
+        show(accepts);
         return;
       }
-      add(Array.from(event.dataTransfer?.files ?? []));
+      if (!addressDrag(event)) return;
+      if (onCatcher(event)) {
+        // Left alone, the drag goes on to the catcher, which takes the files.
+        const accepts = !blocked && insideZone(zone, beneath(event.target as Element, zone, event));
+        if (!accepts) refuse(event);
+        show(accepts);
+        return;
+      }
+      // Anywhere else the address would be typed into a text box or opened as a page.
+      refuse(event);
+      const accepts = !blocked && zone !== null && insideZone(zone, event.target);
+      show(accepts);
+      if (accepts) {
+        const { left, top, width, height } = zone.getBoundingClientRect();
+        setCatcherArea((area) => (area && area.left === left && area.top === top && area.width === width && area.height === height ? area : { left, top, width, height }));
+      }
     };
-    const hide = () => show(false);
+    const hide = () => {
+      show(false);
+      setCatcherArea(null);
+    };
+    const onDragLeave = (event: DragEvent) => {
+      const next = event.relatedTarget;
+      if (next !== null && next === catcherRef.current) return;
+      if (!insideZone(dropZone(rootRef.current), next)) hide();
+    };
+    const onDrop = (event: DragEvent) => {
+      if (hasDraggedFiles(event.dataTransfer)) {
+        event.preventDefault();
+        show(false);
+        if (!insideZone(dropZone(rootRef.current), event.target)) return;
+        if (hasDraggedFolder(event.dataTransfer?.items)) {
+          setFolderRefused((count) => count + 1);
+          return;
+        }
+        add(Array.from(event.dataTransfer?.files ?? []));
+        return;
+      }
+      if (!addressDrag(event)) return;
+      show(false);
+      if (!onCatcher(event)) {
+        event.preventDefault();
+        setCatcherArea(null);
+        return;
+      }
+      // The catcher receives the files after this event: it steps aside only afterwards.
+      clearTimeout(settle);
+      settle = setTimeout(() => setCatcherArea(null), 0);
+    };
     window.addEventListener('dragover', onDragOver);
     window.addEventListener('dragenter', onDragOver);
     window.addEventListener('dragleave', onDragLeave);
@@ -65,6 +126,7 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
     window.addEventListener('dragend', hide);
     window.addEventListener('blur', hide);
     return () => {
+      clearTimeout(settle);
       window.removeEventListener('dragover', onDragOver);
       window.removeEventListener('dragenter', onDragOver);
       window.removeEventListener('dragleave', onDragLeave);
@@ -73,7 +135,17 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
       window.removeEventListener('blur', hide);
       form?.classList.remove('file-drag-over');
     };
-  }, [add, blocked, enabled, rootRef]);
+  }, [add, blocked, enabled, inPage, rootRef]);
 
-  return { dragging, folderRefused };
+  // The catcher's choice is the drop; a folder comes through it as a file that cannot be read.
+  const caught = useCallback(
+    async (files: File[]) => {
+      if (files.length === 0) return;
+      if (await hasUnreadableFile(files)) setFolderRefused((count) => count + 1);
+      else add(files);
+    },
+    [add],
+  );
+
+  return { dragging, folderRefused, catcher: { ref: catcherRef, area: catcherArea, onFiles: caught } };
 }

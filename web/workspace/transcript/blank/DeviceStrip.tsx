@@ -2,7 +2,7 @@
 // the peers. A click hands the device to the workspace, which steps its mode; files dropped on a
 // card route there (locked here, preferred on a peer) while the composer takes the files.
 import { Workflow } from 'lucide-react';
-import { type DragEvent, useState } from 'react';
+import { type DragEvent, useCallback, useRef, useState } from 'react';
 
 import type { Node } from '../../../records/network';
 import { t } from '../../../shell/messages';
@@ -11,6 +11,7 @@ import type { RouteMode } from '../../mounts/mount-props';
 import { useWorkspaceMounts } from '../../mounts/mounts';
 import { nodeLabel } from '../../records/node-name';
 import { type DeviceCard, deviceDetail } from './blank-rules';
+import { useAddressDropTarget } from './use-address-drop-target';
 
 export interface DeviceStripProps {
   cards: readonly DeviceCard[];
@@ -36,6 +37,15 @@ export function DeviceStrip({ cards, owner, disabled, connected, now, onlineCoun
   const [dropTarget, setDropTarget] = useState<string | null>(null);
   const inactive = disabled || !owner;
   const onlineText = t('{{count}} 台在线', { count: onlineCount });
+  const stripRef = useRef<HTMLDivElement>(null);
+  const routeDropped = useCallback(
+    (nodeID: string) => {
+      const card = cards.find((entry) => entry.node.id === nodeID);
+      if (card) onRouteNode(card.node, card.local ? 'locked' : 'preferred');
+    },
+    [cards, onRouteNode],
+  );
+  useAddressDropTarget({ stripRef, enabled: !inactive, onOver: setDropTarget, onDrop: routeDropped });
 
   const dragProps = (card: DeviceCard) =>
     inactive
@@ -55,12 +65,12 @@ export function DeviceStrip({ cards, owner, disabled, connected, now, onlineCoun
           onDrop: (event: DragEvent<HTMLElement>) => {
             if (!hasDraggedFiles(event.dataTransfer)) return;
             setDropTarget(null);
-            onRouteNode(card.node, card.local ? 'locked' : 'preferred');
+            routeDropped(card.node.id);
           },
         };
 
   return (
-    <div className="mission-cluster-strip" role="group" aria-label={t('选择执行 Node')}>
+    <div ref={stripRef} className="mission-cluster-strip" role="group" aria-label={t('选择执行 Node')}>
       {owner ? (
         <button
           type="button"

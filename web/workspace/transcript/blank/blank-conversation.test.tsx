@@ -1,5 +1,5 @@
 import { fireEvent, render, screen, within } from '@testing-library/react';
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { EngineStatus } from '../../../records/bootstrap';
 import type { Node } from '../../../records/network';
@@ -112,6 +112,50 @@ describe('BlankConversation', () => {
     fireEvent.drop(card(name), files);
     expect(onRouteNode).toHaveBeenCalledWith(device, mode);
     expect(card(name).classList.contains('is-drop-target')).toBe(false);
+  });
+
+  describe('files from a file manager, which reach the page only through a file input over the cards', () => {
+    const addresses = { dataTransfer: { types: ['text/uri-list', 'text/html'] } };
+    // The composer's catcher lies over the conversation: the card is what lies beneath it.
+    function catcherOver(name: string) {
+      const catcher = document.body.appendChild(Object.assign(document.createElement('input'), { type: 'file' }));
+      Object.defineProperty(document, 'elementsFromPoint', { configurable: true, value: () => [catcher, card(name)] });
+      return catcher;
+    }
+    afterEach(() => {
+      Reflect.deleteProperty(document, 'elementsFromPoint');
+      document.querySelectorAll('body > input').forEach((input) => input.remove());
+    });
+
+    it.each([
+      ['this device', 'Studio', local, 'locked'],
+      ['a peer', 'peer-2', peers[1], 'preferred'],
+    ])('routes such a drop on %s', (_, name, device, mode) => {
+      const onRouteNode = vi.fn();
+      render(<BlankConversation awaitingCreatedConversation={false} {...props({ onRouteNode })} />);
+      const catcher = catcherOver(name);
+      fireEvent.dragOver(catcher, addresses);
+      expect(card(name).classList.contains('is-drop-target')).toBe(true);
+      fireEvent.drop(catcher, addresses);
+      expect(onRouteNode).toHaveBeenCalledWith(device, mode);
+      expect(card(name).classList.contains('is-drop-target')).toBe(false);
+    });
+
+    it.each([
+      ['a drag begun inside the page', { inPage: true, onCatcher: true, link: false }],
+      ['a drop the catcher did not take', { inPage: false, onCatcher: false, link: false }],
+      ['a link from a browser', { inPage: false, onCatcher: true, link: true }],
+    ])('routes nowhere for %s', (_, { inPage, onCatcher, link }) => {
+      const onRouteNode = vi.fn();
+      render(<BlankConversation awaitingCreatedConversation={false} {...props({ onRouteNode })} />);
+      const catcher = catcherOver('peer-2');
+      const target = onCatcher ? catcher : card('peer-2');
+      const dragged = { dataTransfer: { types: link ? [...addresses.dataTransfer.types, 'text/plain'] : addresses.dataTransfer.types } };
+      if (inPage) fireEvent.dragStart(document.body);
+      fireEvent.dragOver(target, dragged);
+      fireEvent.drop(target, dragged);
+      expect(onRouteNode).not.toHaveBeenCalled();
+    });
   });
 
   it('marks one drop target at a time, ignores drags without files and clears the mark on leaving', () => {
