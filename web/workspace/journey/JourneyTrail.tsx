@@ -4,7 +4,8 @@
 import { AlertCircle, Check, Dot } from 'lucide-react';
 import { useEffect, useRef, useState } from 'react';
 
-import { currentLanguage, t } from '../../shell/messages';
+import { t } from '../../shell/messages';
+import { listSeparator } from '../../shell/punctuation';
 import type { Journey, JourneyStage } from './journey';
 import { stageStateText } from './stage-texts';
 import type { FileRoute, FileTransfer, StageState } from './transfers';
@@ -72,7 +73,7 @@ function stageLine(stage: JourneyStage, journey: Journey, nodeName: (id: string)
   let line = parts.join(' · ');
   if (stage.dependsOn.length > 0) {
     const titles = stage.dependsOn.map((key) => journey.stages.find((each) => each.key === key)?.title ?? '').filter(Boolean);
-    if (titles.length > 0) line += ` · ${t('阶段依赖：{{stages}}', { stages: titles.join(currentLanguage() === 'en' ? ', ' : '、') })}`;
+    if (titles.length > 0) line += ` · ${t('阶段依赖：{{stages}}', { stages: titles.join(listSeparator()) })}`;
   }
   return line;
 }
