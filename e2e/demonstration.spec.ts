@@ -43,3 +43,70 @@ test('the collaborative round shows its handoff and its result files', async ({ 
   await expect(round).toContainText('1 次交接');
   await expect(round.getByRole('button', { name: /交付说明\.md/ }).first()).toBeVisible();
 });
+
+test("the collaborative round's trail reads its handoff once, before the step it handed over, and lists its files apart", async ({ page }) => {
+  await open(page, '整理 Q3 客户反馈并生成分析表');
+  const round = page.locator('.workflow-conversation[data-round-current="true"]');
+  await round.getByRole('region', { name: '任务进展' }).getByRole('button', { name: /过程记录/ }).click();
+  const trail = round.locator('.journey-trail');
+  const past = trail.getByRole('button', { name: /^历史阶段/ });
+  if (await past.count()) await past.click();
+  const stages = trail.locator('.journey-stage');
+  await expect(stages.filter({ hasText: '汇总分析结论' })).toHaveCount(1);
+  const texts = (await stages.allInnerTexts()).map((text) => text.replace(/\s+/g, ' ').trim());
+  expect(new Set(texts).size).toBe(texts.length);
+  const handed = texts.findIndex((text) => text.startsWith('统计分类数据') && text.includes('执行转交'));
+  expect(handed).toBeGreaterThanOrEqual(0);
+  expect(texts[handed + 1]).toMatch(/^统计分类数据/);
+  expect(texts.at(-1)).toMatch(/^汇总分析结论/);
+
+  // The received table: a row of its own without a list bullet, its name apart from its size.
+  await round.getByRole('button', { name: '取回并预览 处理结果.csv' }).click();
+  const preview = page.getByRole('dialog', { name: /处理结果\.csv/ });
+  await expect(preview).toBeVisible();
+  await preview.press('Escape');
+  await expect(preview).toHaveCount(0);
+  const file = trail.locator('.activity-file').filter({ hasText: '处理结果.csv' });
+  await expect(file).toBeVisible();
+  expect(await file.evaluate((element) => getComputedStyle(element).listStyleType)).toBe('none');
+  const name = (await file.locator('.activity-file-name').boundingBox())!;
+  const size = (await file.locator('.activity-file-size').boundingBox())!;
+  expect(size.x - (name.x + name.width)).toBeGreaterThanOrEqual(4);
+});
+
+test.describe('in English', () => {
+  test.use({ viewport: { width: 1280, height: 800 } });
+  test.beforeEach(async ({ page }) => {
+    await page.addInitScript(() => localStorage.setItem('tarnwey.ui.language', 'en'));
+  });
+
+  test('counts, separators and finished states read right, and a stopped row keeps room for its title', async ({ page }) => {
+    await page.goto('/');
+    const stopped = page.locator('.history-row').filter({ hasText: '为设置页补充键盘操作说明' });
+    await expect(stopped.locator('.conversation-item-state')).toHaveText('Stopped');
+    // The state is shown whole and leaves the title more room than it takes.
+    const width = (selector: string) => stopped.locator(selector).evaluate((element) => ({ client: element.clientWidth, scroll: element.scrollWidth }));
+    const state = await width('.conversation-item-state');
+    expect(state.scroll).toBeLessThanOrEqual(state.client + 1);
+    expect((await width('.conversation-title-text')).client).toBeGreaterThan(state.client);
+
+    await page.locator('.conversation-row').filter({ hasText: '把 CSV 导入改为流式解析' }).click();
+    await expect(page.locator('.task-telemetry summary')).toHaveText('Usage and todo list · 3 / 4 done');
+
+    await page.locator('.conversation-row').filter({ hasText: '整理 Q3 客户反馈并生成分析表' }).click();
+    const round = page.locator('.workflow-conversation[data-round-current="true"]');
+    await expect(round).toContainText('Handoffs: 1');
+    await round.getByRole('region', { name: 'Progress' }).getByRole('button', { name: /Process record/ }).click();
+    const trail = round.locator('.journey-trail');
+    const past = trail.getByRole('button', { name: /^Earlier stages/ });
+    if (await past.count()) await past.click();
+    await expect(trail.locator('.journey-stage-line').filter({ hasText: 'Depends on: ' }).first()).toBeVisible();
+    expect((await trail.locator('.journey-stage-line').allInnerTexts()).join('\n')).not.toMatch(/[：、]/);
+
+    await round.getByRole('button', { name: 'Retrieve and preview 处理结果.csv' }).click();
+    await page.keyboard.press('Escape');
+    const group = trail.locator('.transfer-group');
+    await expect(group.locator('.transfer-group-state')).toHaveText('Completed');
+    await expect(group.locator('.transfer-group-title')).toHaveText(/^Received from .+ · Files: 1/);
+  });
+});

@@ -51,6 +51,7 @@ const records = {
       state: 'paused',
       queuePaused: true,
       requestID: id(95),
+      inputFiles: [file(31, 'brief.md'), file(32, 'figures.md')],
       messages: [{ requestID: QUEUED_REQUEST, state: 'queued', text: 'Add a risk list', inputFiles: [] }],
     }),
   ],
@@ -111,4 +112,17 @@ test('a queued message is edited; an edit after another page changed it shows th
   await editor.getByRole('button', { name: '保存修改' }).click();
   await expect(editor.getByRole('alert')).toHaveText('这条消息已在其他窗口修改，尚未覆盖。编辑内容仍保留，请复制后关闭并核对最新消息。');
   await expect(editor.getByLabel('消息正文')).toHaveValue('My version');
+});
+
+test("a request's files are a list of their own, each apart from the next", async ({ page }) => {
+  await open(page, 'Paused queue');
+  const list = page.getByRole('list', { name: '附件清单' });
+  const rows = list.getByRole('listitem');
+  await expect(rows).toHaveCount(2);
+  await expect(rows.nth(0)).toContainText('brief.md');
+  await expect(rows.nth(0)).toContainText('120 B');
+  const [first, second] = [(await rows.nth(0).boundingBox())!, (await rows.nth(1).boundingBox())!];
+  // Side by side with a gap, or the second on a line below: never run into each other.
+  expect(second.x >= first.x + first.width + 4 || second.y >= first.y + first.height).toBe(true);
+  expect(await rows.nth(0).evaluate((element) => getComputedStyle(element).borderTopStyle)).toBe('solid');
 });

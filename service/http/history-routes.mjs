@@ -12,6 +12,7 @@ import { isoTime } from '../store/records.mjs';
 import * as field from './body-fields.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
+import { restoreWorkflowMembers, takeWorkflowMembers } from './workflow-members.mjs';
 
 const CONVERSATION_KEY = /^(workflow|local|remote|brain):([A-Za-z0-9_-]{1,100})$/;
 const ALIAS_KEY = /^(local:|local-project:|remote:)[^\u0000-\u001f\u007f]/;
@@ -74,6 +75,7 @@ function purge(app, keys) {
     }
     record.conversationTrash = record.conversationTrash.filter((candidate) => candidate.key !== key);
     delete record.trashedRecords?.[key];
+    delete record.trashedMembers?.[key];
     delete record.conversationPreferences[key];
   }
   return failed;
@@ -106,6 +108,9 @@ export function addHistoryRoutes(router) {
     const now = app.now();
     collection.splice(index, 1);
     record.trashedRecords = { ...(record.trashedRecords ?? {}), [key]: conversation };
+    if (kind === 'workflow') {
+      record.trashedMembers = { ...(record.trashedMembers ?? {}), [key]: takeWorkflowMembers(record, conversation) };
+    }
     record.conversationTrash = [
       ...record.conversationTrash.filter((entry) => entry.key !== key),
       {
@@ -129,7 +134,9 @@ export function addHistoryRoutes(router) {
     const conversation = record.trashedRecords?.[key];
     if (!conversation) throw new HttpError(404, texts.conversationMissing);
     collectionOf(app, kind).push(conversation);
+    restoreWorkflowMembers(record, record.trashedMembers?.[key]);
     delete record.trashedRecords[key];
+    delete record.trashedMembers?.[key];
     record.conversationTrash = record.conversationTrash.filter((entry) => entry.key !== key);
     app.commit();
     return {};

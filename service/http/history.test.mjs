@@ -68,6 +68,39 @@ describe('the recycle bin', () => {
     ]);
   });
 
+  test("takes a workflow's round and planning tasks with it, and brings them back on restore", async () => {
+    const planning = task({ title: '规划任务', state: 'accepted' });
+    const earlier = task({ state: 'stopped' });
+    const current = task({ state: 'accepted' });
+    const fromPeer = task({ state: 'accepted', remoteOrigin: { ownerNodeID: 'peer-1', remoteTaskID: 'r-9' } });
+    const unrelated = task();
+    const remote = { id: randomUUID(), direction: 'outgoing', status: 'accepted', executionState: 'review', localTaskID: null };
+    const attempt = (executionID, kind = 'local') => ({ number: 1, kind, executionID, phase: 'completed' });
+    const step = (id, attempts) => ({ id, title: id, state: 'completed', dependsOn: [], attempts });
+    const workflow = {
+      id: randomUUID(), title: '季度报表', state: 'completed', rounds: [
+        { planner: step('planner', [attempt(planning.id)]), steps: [step('s1', [attempt(earlier.id), attempt(fromPeer.id)])] },
+      ],
+      planner: step('planner', []), steps: [step('s1', [attempt(current.id)]), step('s2', [attempt(remote.id, 'remote')])],
+      messages: [], handoffs: [], projectID: null,
+    };
+    const { owner } = await signedIn([planning, earlier, current, fromPeer, unrelated], {
+      records: { tasks: [planning, earlier, current, fromPeer, unrelated], workflows: [workflow], network: { remoteTasks: [remote] } },
+    });
+    const before = await snapshot(owner);
+    assert.equal((await owner.api('/history/trash', { key: `workflow:${workflow.id}` })).status, 200);
+    let state = await snapshot(owner);
+    assert.deepEqual(state.tasks.map((each) => each.id).sort(), [fromPeer.id, unrelated.id].sort());
+    assert.deepEqual(state.network.remoteTasks, []);
+
+    assert.equal((await owner.api('/history/restore', { key: `workflow:${workflow.id}` })).status, 200);
+    state = await snapshot(owner);
+    const ids = (list) => list.map((each) => each.id).sort();
+    assert.deepEqual(ids(state.tasks), ids(before.tasks));
+    assert.deepEqual(ids(state.network.remoteTasks), [remote.id]);
+    assert.deepEqual(ids(state.workflows), [workflow.id]);
+  });
+
   test('empties the bin when nothing holds the cleanup back', async () => {
     const only = task();
     const { owner } = await signedIn([only]);

@@ -30,7 +30,7 @@ export function taskFileMenu(ready: boolean, busy: boolean, desktop: boolean): {
 }
 
 export function TaskFileRow({ file, ready, busy, action, children }: TaskFileRowProps) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多操作'));
   const actions: ContextMenuAction[] = taskFileMenu(ready, busy, isDesktop).map((entry) => ({
     ...entry,
     select: () => action(entry.id, file),
@@ -47,7 +47,6 @@ export function TaskFileRow({ file, ready, busy, action, children }: TaskFileRow
         type="button"
         className="context-more icon-button"
         aria-label={t('文件操作：{{name}}', { name: visibleName(file.name) })}
-        title={t('更多操作')}
         {...menu.trigger}
       >
         <MoreHorizontal size={14} aria-hidden />

@@ -52,7 +52,7 @@ export function NodeProfileDialog({ profile, busy, failureMessage, save, close }
           <strong>{name || t('本机')}</strong>
         </div>
         <Field label={t('设备名称')}>
-          <input value={name} required maxLength={NODE_NAME_LIMIT} autoFocus disabled={busy} onChange={(event) => setName(event.target.value)} />
+          <input value={name} required maxLength={NODE_NAME_LIMIT} autoFocus data-autofocus disabled={busy} onChange={(event) => setName(event.target.value)} />
         </Field>
         <div className="node-icon-picker" role="group" aria-label={t('选择节点图标')}>
           {nodeIconIds.map((id) => (

@@ -30,7 +30,7 @@ export function NodeRemarkDialog({ node, busy, failureMessage, save, close }: No
           </div>
         </div>
         <Field label={t('本地备注名')} hint={t('留空保存可删除备注；最多 80 个字符。')}>
-          <input value={text} maxLength={NODE_NAME_LIMIT} placeholder={t('例如：设计组工作站')} autoFocus onChange={(event) => setText(event.target.value)} />
+          <input value={text} maxLength={NODE_NAME_LIMIT} placeholder={t('例如：设计组工作站')} autoFocus data-autofocus onChange={(event) => setText(event.target.value)} />
         </Field>
         {failureMessage && <p role="alert">{translateServiceText(failureMessage)}</p>}
         <div className="modal-actions">

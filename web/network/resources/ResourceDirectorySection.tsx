@@ -6,6 +6,7 @@ import { useEffect, useMemo, useRef, useState } from 'react';
 import { projectSummaries, resourceDirectoryNodes } from '../../records/knowledge';
 import { apiRequest } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
+import { labelSeparator } from '../../shell/punctuation';
 import { localTime } from '../knowledge/local-time';
 import type { ResourceDirectoryListProps } from '../../workspace/mounts/mount-props';
 import '../knowledge/knowledge.css';
@@ -86,7 +87,7 @@ export function ResourceDirectorySection({ nodes, refresh, nodeName, localNodeID
                 {node.head?.checkedAt && (
                   <small>
                     {t('最后检查')}
-                    {'：'}
+                    {labelSeparator()}
                     {localTime(node.head.checkedAt)}
                   </small>
                 )}

@@ -44,6 +44,7 @@ export interface ContextMenuHandle {
     'aria-haspopup': 'menu';
     'aria-expanded': boolean;
     'aria-controls': string | undefined;
+    title: string | undefined;
     onClick: (event: ReactMouseEvent<HTMLElement>) => void;
   };
 }
@@ -57,7 +58,10 @@ function firstEnabledControl(row: HTMLElement): HTMLElement {
   return control ?? row;
 }
 
-export function useContextMenu(): ContextMenuHandle {
+/** `tip` is the trigger's tooltip. It is dropped while the menu is open: WebKitGTK draws a title
+ *  tooltip as a window of its own, and one left under the pointer over the first entry takes the
+ *  click meant for that entry. */
+export function useContextMenu(tip?: string): ContextMenuHandle {
   const [anchor, setAnchor] = useState<MenuAnchor | null>(null);
   const id = useId();
   const anchorRef = useRef(anchor);
@@ -116,6 +120,7 @@ export function useContextMenu(): ContextMenuHandle {
       'aria-haspopup': 'menu',
       'aria-expanded': anchor !== null,
       'aria-controls': anchor ? id : undefined,
+      title: anchor ? undefined : tip,
       onClick: onTriggerClick,
     },
   };

@@ -41,7 +41,13 @@ export function Modal({ title, subtitle, children, close, className = '', return
     const reopen = () => {
       if (mounted && dialog?.isConnected && !dialog.open) dialog.showModal();
     };
-    if (dialog && !dialog.open) dialog.showModal();
+    if (dialog && !dialog.open) {
+      dialog.showModal();
+      // The field marked to take the focus gets it once the dialog shows: focus asked for while
+      // the dialog was still closed (React's autoFocus) is lost, and the dialog would give it to
+      // its first control, the close button.
+      dialog.querySelector<HTMLElement>('[data-autofocus]')?.focus();
+    }
     markOpenDialogs();
     dialog?.addEventListener('close', reopen);
     return () => {

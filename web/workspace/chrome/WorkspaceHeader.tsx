@@ -41,14 +41,14 @@ function railLabel(open: boolean, queueCount: number): string {
 }
 
 function ConversationMenu({ openContext, openExport }: NonNullable<HeaderTools['conversation']>) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多会话操作'));
   const actions: ContextMenuAction[] = [
     { id: 'context', label: t('会话上下文'), select: openContext },
     { id: 'export', label: t('导出会话'), select: openExport },
   ];
   return (
     <>
-      <button type="button" className="workspace-tool" aria-label={t('更多会话操作')} title={t('更多会话操作')} {...menu.trigger}>
+      <button type="button" className="workspace-tool" aria-label={t('更多会话操作')} {...menu.trigger}>
         <Ellipsis size={16} aria-hidden />
       </button>
       <ContextMenu menu={menu} label={t('更多会话操作')} actions={actions} />

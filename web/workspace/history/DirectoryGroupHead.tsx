@@ -21,7 +21,7 @@ export interface DirectoryGroupHeadProps {
 
 
 export const DirectoryGroupHead = memoLocalised(function DirectoryGroupHead({ group, expanded, busy, perform, copied, toggle, alias }: DirectoryGroupHeadProps) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多操作'));
   const local = group.key.startsWith('local:');
   const localOnly = t('仅本机工作目录提供完整路径。');
   const actions: ContextMenuAction[] = [
@@ -71,7 +71,7 @@ export const DirectoryGroupHead = memoLocalised(function DirectoryGroupHead({ gr
         <span className="history-directory-name">{group.name}</span>
         <small>{group.items.length}</small>
       </button>
-      <button type="button" className="context-more icon-button" aria-label={t('目录操作：{{name}}', { name: group.name })} title={t('更多操作')} {...menu.trigger}>
+      <button type="button" className="context-more icon-button" aria-label={t('目录操作：{{name}}', { name: group.name })} {...menu.trigger}>
         <MoreHorizontal size={14} aria-hidden />
       </button>
       <ContextMenu menu={menu} label={t('目录操作')} actions={actions} />

@@ -85,7 +85,7 @@ export function ConversationTitleDialog({ title, busy, failureMessage, save, clo
         <input
           // The dialog opens to type a new name at once.
           // eslint-disable-next-line jsx-a11y/no-autofocus
-          autoFocus
+          autoFocus data-autofocus
           onFocus={(event) => event.currentTarget.select()}
           maxLength={CONVERSATION_TITLE_LIMIT}
           value={field.value}
@@ -144,7 +144,7 @@ export function DirectoryAliasDialog({ directory, alias, busy, failureMessage, s
       <Field label={t('别名')} hint={t('仅在本机显示，不改变真实目录或其他设备上的名称。清空后恢复目录名称。')}>
         <input
           // eslint-disable-next-line jsx-a11y/no-autofocus
-          autoFocus
+          autoFocus data-autofocus
           maxLength={64}
           placeholder={directory.name}
           value={field.value}

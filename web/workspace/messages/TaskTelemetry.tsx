@@ -43,7 +43,12 @@ export const TaskTelemetry = memoLocalised(function TaskTelemetry({ task }: { ta
     <details className="task-telemetry">
       <summary>
         {t(items.length > 0 ? '用量与清单' : '用量')}
-        {items.length > 0 ? <span className="task-telemetry-count">{t('已完成 {{done}} / {{total}} 项', { done, total: items.length })}</span> : null}
+        {items.length > 0 ? (
+          <>
+            {' · '}
+            <span className="task-telemetry-count">{t('已完成 {{done}} / {{total}} 项', { done, total: items.length })}</span>
+          </>
+        ) : null}
       </summary>
       <section>
         <h4>{t('引擎会话用量')}</h4>

@@ -73,7 +73,7 @@ export function PendingMessageEditor(props: PendingMessageEditorProps) {
         <label className="field">
           <span>{t('消息正文')}</span>
           {/* eslint-disable-next-line jsx-a11y/no-autofocus */}
-          <textarea ref={bodyRef} autoFocus required rows={10} maxLength={MESSAGE_TEXT_LIMIT} value={body} onChange={(event) => setBody(event.target.value)} />
+          <textarea ref={bodyRef} autoFocus data-autofocus required rows={10} maxLength={MESSAGE_TEXT_LIMIT} value={body} onChange={(event) => setBody(event.target.value)} />
         </label>
         <p className="pending-message-edit-count">
           {text.length} / {MESSAGE_TEXT_LIMIT}

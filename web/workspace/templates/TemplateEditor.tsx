@@ -35,7 +35,7 @@ export function TemplateEditor({ state, busy, full, error, conflict, save, saveA
         <label className="field">
           <span>{t('模板名称')}</span>
           {/* eslint-disable-next-line jsx-a11y/no-autofocus */}
-          <input autoFocus required maxLength={TITLE_LIMIT} value={title} onChange={(event) => setTitle(event.target.value)} />
+          <input autoFocus data-autofocus required maxLength={TITLE_LIMIT} value={title} onChange={(event) => setTitle(event.target.value)} />
         </label>
         <label className="field">
           <span>{t('模板正文')}</span>

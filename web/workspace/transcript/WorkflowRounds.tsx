@@ -14,7 +14,6 @@ import { memoLocalised } from '../../shell/localised-memo';
 import { useSteady } from '../../shell/use-steady';
 import { CopyButton } from '../../shell/widgets';
 import { useActivityFiles } from '../workflow/use-route-files';
-import { useWorkspaceMounts } from '../mounts/mounts';
 import { reasoningLevelLabel } from '../pickers/reasoning-levels';
 import { PendingMessageEditor } from '../queue-edit/PendingMessageEditor';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
@@ -22,6 +21,7 @@ import { currentRoundRequestID, queuedWorkflowMessages, workflowRoundView } from
 import { searchTargetId } from '../search/highlights';
 import { queuedModelName, queueRecoveryKind } from '../workflow/queue';
 import { WorkflowConversation, type WorkflowConversationProps } from '../workflow/WorkflowConversation';
+import { MessageAttachments } from '../messages/MessageAttachments';
 import { UserMessageBody } from '../messages/UserMessageBody';
 
 export type WorkflowRoundsProps = Omit<WorkflowConversationProps, 'historical' | 'activityFiles' | 'requestedFiles'> & {
@@ -81,7 +81,6 @@ export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProp
   const nodeName = useSteady(props.nodeName);
   const steadyPerform = useSteady(perform);
   const { files, requested } = useActivityFiles({ workflow: value });
-  const { FilePreviewButton } = useWorkspaceMounts();
   const queued = queuedWorkflowMessages(value);
   const recovery = queueRecoveryKind(value);
   const several = views.length > 0;
@@ -143,13 +142,7 @@ export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProp
                 {t('本机执行模型：{{model}}', { model: queuedModelName(message, data.engine.models) })}
                 {message.reasoningEffort ? ` · ${t('思考：{{level}}', { level: reasoningLevelLabel(message.reasoningEffort) })}` : null}
               </p>
-              {message.inputFiles.length > 0 && FilePreviewButton ? (
-                <div className="message-attachments">
-                  {message.inputFiles.map((file) => (
-                    <FilePreviewButton key={file.id} file={file} path={`/task-files/uploads/${encodeURIComponent(file.id)}`} />
-                  ))}
-                </div>
-              ) : null}
+              <MessageAttachments files={message.inputFiles} />
               <footer className="workflow-queue-footer">
                 <span className="workflow-queue-position">{t('排队第 {{count}} 条', { count: index + 1 })}</span>
                 <CopyButton text={message.text} label={t('复制这条消息')} iconOnly />

@@ -24,6 +24,7 @@ import { currentRoundRequestID, lastAttempt, workflowStepsAllRounds } from '../r
 import { HighlightedText, searchTargetId } from '../search/highlights';
 import type { CaptureKnowledge } from '../messages/capture-source';
 import { ExecutionRequests } from '../messages/ExecutionRequests';
+import { MessageAttachments } from '../messages/MessageAttachments';
 import { MessageReuseActions, type MessageReuseActionsProps } from '../messages/MessageReuseActions';
 import { UserMessageBody } from '../messages/UserMessageBody';
 import { currentStepExecutions, executionsAwaitingReply, liveExecutionTexts } from './step-executions';
@@ -91,7 +92,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
   const [scrollPending, setScrollPending] = useState(false);
   const [editing, setEditing] = useState<StepDraft | null>(null);
   const [editVersion, setEditVersion] = useState(0);
-  const { TaskFileRecovery, FilePreviewButton } = useWorkspaceMounts();
+  const { TaskFileRecovery } = useWorkspaceMounts();
   const toggleRef = useRef<HTMLButtonElement>(null);
   const detailRef = useRef<HTMLElement>(null);
   const processID = `workflow-detail-${useId().replace(/[^A-Za-z0-9_-]/g, '')}`;
@@ -196,13 +197,7 @@ export function WorkflowConversation(props: WorkflowConversationProps) {
     <div className="workflow-conversation" data-round-current={!historical}>
       <article className="chat-message user" aria-label={t('你')} data-search-target={searchTargetId({ kind: 'requirement', roundID })}>
         <UserMessageBody text={value.description} searchQuery={searchQuery} />
-        {attachments.length > 0 && FilePreviewButton ? (
-          <div className="message-attachments">
-            {attachments.map((file) => (
-              <FilePreviewButton key={file.id} file={file} path={`/task-files/uploads/${encodeURIComponent(file.id)}`} />
-            ))}
-          </div>
-        ) : null}
+        <MessageAttachments files={attachments} />
         <div className="message-actions">
           {props.reuse ? <MessageReuseActions {...props.reuse} text={value.description} /> : <CopyButton text={value.description} label={t('复制这条消息')} iconOnly />}
         </div>

@@ -5,6 +5,7 @@ import type { PlacementReason, StepDiagnostics, Workflow, WorkflowStep } from '.
 import { isWorkflowFinished } from '../../records/workflow';
 import { workflowErrorText } from '../../shell/api';
 import { t, translateServiceText } from '../../shell/messages';
+import { labelSeparator } from '../../shell/punctuation';
 import { queueReasonText } from '../records/status-texts';
 import { canRetryStep, lastAttempt } from '../records/workflow-rules';
 import { diagnosticNeedsAttention, diagnosticPhaseText, placementReasonText, recoveryHint } from './recovery-texts';
@@ -63,7 +64,7 @@ function RecoveryItem({ diagnostic, step, props, several, unavailable }: { diagn
       {single ? (
         <p>
           {nodeName(single.nodeID)}
-          {'：'}
+          {labelSeparator()}
           {placementReasonText(single.reasons[0]!)}
         </p>
       ) : null}

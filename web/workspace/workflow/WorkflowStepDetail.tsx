@@ -7,6 +7,7 @@ import type { Bootstrap } from '../../records/bootstrap';
 import type { Workflow } from '../../records/workflow';
 import { workflowErrorText } from '../../shell/api';
 import { t } from '../../shell/messages';
+import { labelSeparator } from '../../shell/punctuation';
 import { CopyButton } from '../../shell/widgets';
 import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
 import { useWorkspaceMounts } from '../mounts/mounts';
@@ -89,7 +90,7 @@ export const WorkflowStepDetail = forwardRef<HTMLElement, WorkflowStepDetailProp
         {stopped && attempt?.error ? (
           <p>
             {planner ? t('规划记录') : t('执行记录')}
-            {'：'}
+            {labelSeparator()}
             {workflowErrorText(attempt.error)}
           </p>
         ) : null}
@@ -97,14 +98,14 @@ export const WorkflowStepDetail = forwardRef<HTMLElement, WorkflowStepDetailProp
         {handoffs.map((handoff) => (
           <p key={handoff.id}>
             {planner ? t('规划转交') : t('执行转交')}
-            {'：'}
+            {labelSeparator()}
             {`${nodeName(handoff.fromNodeID)} #${handoff.fromAttempt} → ${nodeName(handoff.toNodeID)} #${handoff.toAttempt} · ${handoff.reason}`}
           </p>
         ))}
         {before.length > 0 ? (
           <p>
             {t('前置步骤')}
-            {'：'}
+            {labelSeparator()}
             {before.join(' · ')}
           </p>
         ) : null}
@@ -135,7 +136,7 @@ export const WorkflowStepDetail = forwardRef<HTMLElement, WorkflowStepDetailProp
         {attempt ? (
           <p className="workflow-execution-id">
             {planner ? t('规划标识') : t('执行标识')}
-            {'：'}
+            {labelSeparator()}
             {attempt.executionID}
           </p>
         ) : null}

@@ -147,7 +147,7 @@ export function KnowledgeCaptureDialog({ source, initialKind, projects: snapshot
         <Field label={skill ? t('Skill 名称') : t('名称')}>
           <input
             required
-            autoFocus
+            autoFocus data-autofocus
             maxLength={120}
             disabled={saving}
             value={draft.name}

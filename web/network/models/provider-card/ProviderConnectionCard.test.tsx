@@ -1,5 +1,6 @@
 import { act, configure, fireEvent, render, screen, waitFor } from '@testing-library/react';
 
+import { i18n } from '../../../shell/messages';
 import { deferred, fakeModelService, provider } from '../test-support/fake-model-service';
 import type { ModelProvider, OAuthState } from '../model-records';
 import { parseCardModelLines } from './provider-choices';
@@ -74,16 +75,26 @@ describe('ProviderConnectionCard', () => {
     expect(document.querySelector('.provider-platform-help')?.getAttribute('data-platform')).toBe('openrouter');
   });
 
-  test('a new account starts as "账号 N" counting the accounts; a blank alias disables sign-in', async () => {
+  test('a new account starts as "账号 N" counting the accounts, in the language of the moment; a blank alias disables sign-in', async () => {
     const providers: ModelProvider[] = [
       provider('anthropic', { name: 'Anthropic', oauth: [signInMethod], connected: true, accountName: '工作' }),
       provider('tarnwey-account-1', { name: 'Anthropic', oauth: [signInMethod], connected: true, account: { providerID: 'anthropic', name: '个人' } }),
     ];
     fakeModelService({ 'GET /model-settings/providers': () => providers, 'GET /model-settings/oauth': () => null });
-    card();
+    const view = card();
     fireEvent.click(await screen.findByRole('button', { name: '添加或管理连接' }));
     fireEvent.click(await screen.findByRole('button', { name: '添加账号' }));
     const alias = screen.getByRole('textbox', { name: '新账号别名' }) as HTMLInputElement;
+    expect(alias.value).toBe('账号 2');
+    // The page draws again on a switch of language; the untouched default follows it.
+    try {
+      await act(() => i18n.changeLanguage('en'));
+      view.rerender(<ProviderConnectionCard owner locked={false} engineReady revision={0} onChanged={view.onChanged} />);
+      expect(alias.value).toBe('Account 2');
+    } finally {
+      await act(() => i18n.changeLanguage('zh-CN'));
+    }
+    view.rerender(<ProviderConnectionCard owner locked={false} engineReady revision={0} onChanged={view.onChanged} />);
     expect(alias.value).toBe('账号 2');
     expect(button('登录 Anthropic').disabled).toBe(false);
     fireEvent.change(alias, { target: { value: '   ' } });

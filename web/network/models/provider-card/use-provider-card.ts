@@ -13,6 +13,8 @@ import { findPlatform, nativePlatformProvider, platformConnection, providerPlatf
 import { initialAlias, parseCardModelLines, promptValues, providerAccounts, providerChoices, selectedMethod } from './provider-choices';
 import { useClock } from '../../../shell/clock';
 
+type AliasChoice = { typed: string } | { defaultOf: Parameters<typeof initialAlias> };
+
 export const SIGN_IN_POLL_MS = 1_200;
 
 export interface ProviderCardProps {
@@ -39,7 +41,11 @@ export function useProviderCard({ owner, locked, engineReady, revision, onChange
   const [selectedID, setSelectedID] = useState('');
   const [search, setSearch] = useState('');
   const [accountID, setAccountID] = useState('');
-  const [alias, setAlias] = useState('');
+  // A selection's default alias is worked out on each render, in the language of the moment, until
+  // the user types one: a default kept as text stayed in the language it was picked in.
+  const [aliasChoice, setAliasChoice] = useState<AliasChoice>({ typed: '' });
+  const alias = 'typed' in aliasChoice ? aliasChoice.typed : initialAlias(...aliasChoice.defaultOf);
+  const setAlias = useCallback((text: string) => setAliasChoice({ typed: text }), []);
   const [key, setKey] = useState('');
   const [form, setForm] = useState<CustomForm | null>(null);
   const [methodIndex, setMethodIndex] = useState(0);
@@ -113,7 +119,7 @@ export function useProviderCard({ owner, locked, engineReady, revision, onChange
     const providerID = entry ? entry.account?.providerID ?? entry.id : '';
     setSelectedID(providerID);
     setAccountID(entry && (entry.account || entry.connected) ? entry.id : '');
-    setAlias(entry ? initialAlias(entry, list, providerID) : '');
+    setAliasChoice(entry ? { defaultOf: [entry, list, providerID] } : { typed: '' });
     setKey('');
     setConfirmRemove(false);
     setInputs({});
@@ -125,7 +131,7 @@ export function useProviderCard({ owner, locked, engineReady, revision, onChange
 
   const selectAccount = (entry: ModelProvider | null) => {
     setAccountID(entry?.id ?? '');
-    setAlias(initialAlias(entry ?? undefined, providers, selectedID));
+    setAliasChoice({ defaultOf: [entry ?? undefined, providers, selectedID] });
     setKey('');
     setError('');
     setConfirmRemove(false);
