@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 packages=(
   # native build
   cmake ninja-build g++ pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libegl-dev
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # running under a virtual display, notifications, screenshots, browser tests

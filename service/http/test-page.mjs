@@ -42,12 +42,16 @@
 //                         phase "view": the title in the heading (the open conversation's), the page's visibility
 //                         and how many attention checks have been answered (counted here: the page
 //                         reads them through a worker, whose requests it cannot observe).
+//   "desktopTestDriver":  true: the built page at "/" gets the driver of test-page-driver.mjs, which
+//                         does what the test asks in "desktop-test-request.json" and answers in
+//                         "desktop-test-driven.json".
 import { readFile } from 'node:fs/promises';
 import { join } from 'node:path';
 
 import { writeJsonAtomically } from '../store/json-file.mjs';
 import { contentSecurityPolicy, readInlineScriptDigests } from './content-policy.mjs';
 import { SECURITY_HEADERS } from './respond.mjs';
+import { DRIVEN_FILE, DRIVER_PROBE, readDriverRequest } from './test-page-driver.mjs';
 
 const PREFIX = '/__desktop-test/';
 const REPORT_FILE = 'desktop-test-report.json';
@@ -316,6 +320,7 @@ const VIEW_PROBE = `
 const PROBES = [
   ['desktopTestStartupProbe', 'startup-probe.js', STARTUP_PROBE],
   ['desktopTestViewProbe', 'view-probe.js', VIEW_PROBE],
+  ['desktopTestDriver', 'driver.js', DRIVER_PROBE],
 ];
 
 async function sendProbedPage(app, request, response, probes) {
@@ -368,6 +373,12 @@ export function desktopTestPageMount(app) {
       send(response, 200, 'text/html; charset=utf-8', framePage());
       return true;
     }
+    if (app.scenario.desktopTestDriver === true && request.method === 'GET' && path === `${PREFIX}request`) {
+      const text = await readDriverRequest(app.dataDir);
+      if (text === null) send(response, 204, 'text/plain', '');
+      else send(response, 200, 'application/json', text);
+      return true;
+    }
     if (request.method === 'GET' && path === `${PREFIX}ping`) {
       send(response, 200, 'application/json', '{"ok":true}');
       return true;
@@ -378,6 +389,9 @@ export function desktopTestPageMount(app) {
         if (report?.phase === 'view') {
           view.report = report;
           writeView();
+        } else if (report?.phase === 'driven') {
+          // Apart from the report, which the view probe rewrites whenever the view changes.
+          writeJsonAtomically(join(app.dataDir, DRIVEN_FILE), report);
         } else {
           writeJsonAtomically(reportPath, report);
         }

@@ -11,6 +11,7 @@ import { fileURLToPath } from 'node:url';
 
 import { skipWithoutSessionDesktop, startTrayHost, usePrivateRuntimeFolder } from '../tray_e2e/tray-host.mjs';
 import { HANG_MS, mainWindow, startDesktop } from '../desktop_e2e/desktop-harness.mjs';
+import { paintingFailure } from '../desktop_e2e/window-painting.mjs';
 import { dunstctl, shownAndWaiting, startDunst, until } from './dunst.mjs';
 
 skipWithoutSessionDesktop();
@@ -59,8 +60,10 @@ describe('a completed workflow notifies on dunst and its action opens it', () =>
     dunst = await startDunst();
     host = await startTrayHost(python);
     desktop = startDesktop({
-      scenario: { desktopTestPage: true, desktopTestViewProbe: true, engine: { stepDelayMs: 200, streamChunkMs: 20, chunkCharacters: 200 } },
+      scenario: { desktopTestPage: true, desktopTestViewProbe: true, desktopTestDriver: true, engine: { stepDelayMs: 200, streamChunkMs: 20, chunkCharacters: 200 } },
       seed: { 'close-to-tray-acknowledged.txt': '1\n' },
+      // Drawn as without a GPU on every machine, whether or not this one has one.
+      env: { LIBGL_ALWAYS_SOFTWARE: '1' },
     });
   });
 
@@ -92,6 +95,8 @@ describe('a completed workflow notifies on dunst and its action opens it', () =>
     }, HANG_MS, () => JSON.stringify(view(desktop)));
     assert.equal(opened.heading, TITLE);
     assert.ok(mainWindow()?.mapped, 'the window stays shown');
+    // The target opens as a view transition where the page is offered one: the window paints on.
+    assert.equal(await paintingFailure(desktop, mainWindow(), 'painting-toast-target.png'), null);
     await until('the notification has gone with its action', () => shownAndWaiting() === 0);
   });
 });

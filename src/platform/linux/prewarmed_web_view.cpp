@@ -24,7 +24,7 @@ WebKitWebView* new_web_view(const std::string& data_directory) {
   g_object_unref(content);  // the view holds both now
   if (!view) return nullptr;
   g_object_ref_sink(view);
-  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), this_machines_acceleration_policy());
+  apply_drawing_policy(webkit_web_view_get_settings(view), this_machines_acceleration_policy());
   return view;
 }
 
