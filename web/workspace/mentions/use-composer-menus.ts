@@ -82,13 +82,13 @@ export function useComposerMenus(input: ComposerMenusInput): ComposerMenus {
   // The routing set from outside the menu (a device card, the inspector, the chip), or text put
   // into the draft from outside the text box, closes the device and file menu; the menu's own
   // choice closes it anyway.
-  const routingKey = JSON.stringify([input.routing, input.mentionReset]);
-  const shownRouting = useRef(routingKey);
+  const outsideChange = JSON.stringify([input.routing, input.mentionReset]);
+  const shownOutsideChange = useRef(outsideChange);
   useEffect(() => {
-    if (shownRouting.current === routingKey) return;
-    shownRouting.current = routingKey;
+    if (shownOutsideChange.current === outsideChange) return;
+    shownOutsideChange.current = outsideChange;
     setMenuState((current) => (current?.kind === 'mention' ? null : current));
-  }, [routingKey]);
+  }, [outsideChange]);
 
   const peerLabels = useMemo(() => input.peers.filter((node) => node.trusted && node.id !== input.localNodeID).map(nodeLabel), [input.peers, input.localNodeID]);
   const devices = useMemo(
