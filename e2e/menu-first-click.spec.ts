@@ -1,5 +1,6 @@
 // A menu entry takes the first click made the moment the pointer reaches it, right after the
-// menu opened: nothing the trigger put up (its tooltip) stands over the entries meanwhile.
+// menu opened. In WebKitGTK a trigger's title tooltip is a window of its own that comes up below
+// the pointer, over the first entries, and takes that click: a menu trigger carries no title.
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
@@ -36,7 +37,7 @@ for (const menu of menus) {
     await page.goto('/');
     await page.getByRole('button', { name: `${TITLE} · ` }).click();
     const trigger = menu.trigger(page);
-    await expect(trigger).toHaveAttribute('title', /.+/);
+    await expect(trigger).not.toHaveAttribute('title', /.*/);
     await trigger.click();
     const entry = page.getByRole('menuitem', { name: menu.entry });
     // Pressed where it is drawn the moment it appears, without waiting for the menu to settle.
@@ -44,10 +45,8 @@ for (const menu of menus) {
       const { left, top, width, height } = element.getBoundingClientRect();
       return { x: left + width / 2, y: top + height / 2 };
     });
-    await expect(trigger).not.toHaveAttribute('title', /.*/);
     await page.mouse.click(box.x, box.y);
     await expect(page.getByRole('menu')).toHaveCount(0);
     await menu.done(page);
-    await expect(trigger).toHaveAttribute('title', /.+/);
   });
 }

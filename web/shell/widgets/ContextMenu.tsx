@@ -44,7 +44,6 @@ export interface ContextMenuHandle {
     'aria-haspopup': 'menu';
     'aria-expanded': boolean;
     'aria-controls': string | undefined;
-    title: string | undefined;
     onClick: (event: ReactMouseEvent<HTMLElement>) => void;
   };
 }
@@ -58,10 +57,11 @@ function firstEnabledControl(row: HTMLElement): HTMLElement {
   return control ?? row;
 }
 
-/** `tip` is the trigger's tooltip. It is dropped while the menu is open: WebKitGTK draws a title
- *  tooltip as a window of its own, and one left under the pointer over the first entry takes the
- *  click meant for that entry. */
-export function useContextMenu(tip?: string): ContextMenuHandle {
+/** A menu's trigger is named by its label and carries no title: WebKitGTK draws a title tooltip as
+ *  a window of its own below the pointer, and one scheduled while the pointer rested on the trigger
+ *  still comes up after the press, over the menu's first entries, and takes the click meant for
+ *  them; removing the title once the menu is open does not stop it. */
+export function useContextMenu(): ContextMenuHandle {
   const [anchor, setAnchor] = useState<MenuAnchor | null>(null);
   const id = useId();
   const anchorRef = useRef(anchor);
@@ -120,7 +120,6 @@ export function useContextMenu(tip?: string): ContextMenuHandle {
       'aria-haspopup': 'menu',
       'aria-expanded': anchor !== null,
       'aria-controls': anchor ? id : undefined,
-      title: anchor ? undefined : tip,
       onClick: onTriggerClick,
     },
   };

@@ -58,7 +58,7 @@ export const HistoryRow = memoLocalised(function HistoryRow(props: HistoryRowPro
   const pinned = item.pinned === true;
   const fullDate = formatShortDateTime(item.updatedAt);
   const hit = matches && matches.length > 0 ? preferredHit(matches) : undefined;
-  const menu = useContextMenu(joined([t('更多操作'), stateText, source, fullDate], '\n'));
+  const menu = useContextMenu();
   const name = joined([selected && t('当前'), item.title, originText, source, stateText, pinned && t('已置顶'), hasDraft && t('草稿')], ' · ');
   const kind = origin === 'delegated' ? 'incoming' : origin;
   const actions: ContextMenuAction[] = [
