@@ -8,8 +8,11 @@ export const BLANK_LINE = /^[ \t]*$/;
 /** Every line ending the parser knows: a text with only carriage returns still has lines. */
 export const LINE_ENDING = /\r\n?|\n/;
 
+// A list item's marker: a bullet, or up to nine digits and a dot or parenthesis, then a space, a
+// tab or the line's end.
+const LIST_MARKER_SOURCE = String.raw`([*+-]|\d{1,9}[.)])(?=[ \t]|$)`;
 /** A list item's marker where a line (or what its containers leave of it) begins. */
-const LIST_MARKER = /^([*+-]|\d{1,9}[.)])([ \t]|$)/;
+const LIST_MARKER = new RegExp(`^${LIST_MARKER_SOURCE}`);
 
 /** A line that continues the block above it across a blank line: indented, or a list item. */
 export const continuesAcrossBlank = (line: string) => /^[ \t]/.test(line) || LIST_MARKER.test(line);
@@ -57,7 +60,7 @@ export interface ContainerPrefix {
 }
 
 // Sticky: each is tried where the prefix has got to, on the whole line.
-const MARKER_AT = /([*+-]|\d{1,9}[.)])(?=[ \t]|$)|>|\[\^[^\]\r\n]+\]:/y;
+const MARKER_AT = new RegExp(String.raw`${LIST_MARKER_SOURCE}|>|\[\^[^\]\r\n]+\]:`, 'y');
 
 /**
  * Where a thematic break that runs to the end of the line may begin: from `first` to `last`
