@@ -7,7 +7,7 @@
 // driver clicks, drags files over the page and shows a marker the test looks for on the screen.
 //
 // Actions:
-//   state:  answers { reducedMotion, viewTransitions } (whether the page is offered them).
+//   state:  answers { reducedMotion } (whether the page is asked for less motion).
 //   wait:   only waits, as every action but state and mark does after its work, for `expect` to
 //           show and for `gone` to go.
 //   click:  clicks the first shown element that matches `selector` and, when `text` is given,
@@ -89,7 +89,7 @@ export const DRIVER_PROBE = `
   };
   const perform = async (request) => {
     if (request.action === 'state') {
-      return { reducedMotion: matchMedia('(prefers-reduced-motion: reduce)').matches, viewTransitions: typeof document.startViewTransition };
+      return { reducedMotion: matchMedia('(prefers-reduced-motion: reduce)').matches };
     }
     if (request.action === 'mark') return mark(request.colour);
     if (request.action === 'click' || request.action === 'drag') {

@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { mainWindow, missingPrerequisite, sendKeys, startDesktop, wait } from './desktop-harness.mjs';
+import { HANG_MS, mainWindow, missingPrerequisite, sendKeys, startDesktop, visibleWindows, wait } from './desktop-harness.mjs';
 import { drive, paintingFailure } from './window-painting.mjs';
 
 const skip = missingPrerequisite();
@@ -71,10 +71,8 @@ describe('the window keeps painting as each view opens, drawn without the GL com
       env: { LIBGL_ALWAYS_SOFTWARE: '1' },
     });
     await drive(desktop, { action: 'wait', expect: '.conversation-row' });
-    for (;;) {
-      window = mainWindow();
-      if (window?.mapped) break;
-      await wait(200);
+    for (const deadline = Date.now() + HANG_MS; !(window = mainWindow())?.mapped; await wait(200)) {
+      if (Date.now() > deadline) throw new Error(`the main window did not show: ${JSON.stringify(visibleWindows())}`);
     }
   });
 
