@@ -12,13 +12,32 @@ no display
   <testcase name="d" status="notrun"><skipped message="SKIP_RETURN_CODE"/><system-out>the program is not part of this build</system-out></testcase>
 </testsuite>`;
 const vitest = '<testsuites><testsuite><testcase name="e"/><testcase name="f"></testcase></testsuite></testsuites>';
+const reports = (entries) => new Map(entries);
 
 test('counts every report and names the skips for want of a display', () => {
-  assert.deepEqual(summarise([ctest, vitest]), { line: '3 passed, 1 failed, 2 skipped (1 without a display)', ok: false });
+  assert.deepEqual(summarise(reports([['ctest.xml', ctest], ['vitest.xml', vitest]])), {
+    line: '3 passed, 1 failed, 2 skipped (1 without a display)',
+    ok: false,
+  });
 });
 
-test('a broken step is a failure, and a run with nothing passed is no success', () => {
-  assert.deepEqual(summarise([vitest], 1), { line: '2 passed, 1 failed', ok: false });
-  assert.deepEqual(summarise([]), { line: '0 passed, 0 failed', ok: false });
-  assert.deepEqual(summarise([vitest]), { line: '2 passed, 0 failed', ok: true });
+test('a failing step counts once: by its failing tests, or by itself when its report shows none', () => {
+  const cases = [
+    // ctest fails because one test failed: that test is the one failure.
+    { failedSteps: ['ctest.xml'], line: '3 passed, 1 failed, 2 skipped (1 without a display)' },
+    // A step without a report (a broken build) and a runner that wrote no report.
+    { failedSteps: ['-'], line: '3 passed, 2 failed, 2 skipped (1 without a display)' },
+    { failedSteps: ['playwright.xml'], line: '3 passed, 2 failed, 2 skipped (1 without a display)' },
+    // A runner that failed although its report shows every test passing.
+    { failedSteps: ['vitest.xml'], line: '3 passed, 2 failed, 2 skipped (1 without a display)' },
+  ];
+  for (const { failedSteps, line } of cases) {
+    const run = summarise(reports([['ctest.xml', ctest], ['vitest.xml', vitest]]), failedSteps);
+    assert.deepEqual(run, { line, ok: false }, failedSteps.join());
+  }
+});
+
+test('a run with nothing passed is no success', () => {
+  assert.deepEqual(summarise(reports([])), { line: '0 passed, 0 failed', ok: false });
+  assert.deepEqual(summarise(reports([['vitest.xml', vitest]])), { line: '2 passed, 0 failed', ok: true });
 });

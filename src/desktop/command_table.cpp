@@ -166,9 +166,9 @@ asio::awaitable<std::optional<CommandAnswer>> run_task_body(CommandEnvironment e
   co_return co_await std::move(*body);
 }
 
-// On a thread of its own: the request waits up to its limit, and calls after it wait for the
-// spacing lock, neither of which may hold the blocking pool. A body that ends abnormally answers
-// "通知状态暂时不可用".
+// In the toast line: the request waits up to its limit, and calls after it would only wait for
+// the spacing lock, neither of which may hold the blocking pool. A body that ends abnormally, or
+// finds the line full, answers "通知状态暂时不可用".
 asio::awaitable<void> run_notify_attention(CommandEnvironment environment, CommandInputs inputs, NativeCall& call) {
   auto attention = environment.shell.registry().try_get<AttentionServices>();
   if (!attention) attention = std::make_shared<AttentionServices>();
@@ -180,7 +180,7 @@ asio::awaitable<void> run_notify_attention(CommandEnvironment environment, Comma
   };
   // Named locals, not temporaries of the co_await expression: g++ 12 may destroy those twice.
   auto work = [state = inputs.state, attention, args] { return notify_attention(state->attention(), *attention, args); };
-  auto job = run_waiting(environment.runtime, std::move(work));
+  auto job = run_waiting(environment.runtime, std::move(work), WaitingThreads::Lane::toasts);
   auto shown = co_await std::move(job);
   if (!shown)
     call.reply.reject(localise(read_ui_language(inputs.state->data_dir), toast_state_unavailable_text));

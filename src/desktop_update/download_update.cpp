@@ -42,7 +42,11 @@ void start_receiving(AsyncRuntime& runtime, std::shared_ptr<PackageTransfer> tra
   const auto failed = [](const char* reason) {
     return std::unexpected(platform::HttpsFailure{platform::HttpsFailureKind::other, reason});
   };
-  auto receive = [transfer, client = std::move(client), request = std::move(request), &runtime, failed] {
+  auto receive = [transfer, client = std::move(client), request = std::move(request), &runtime, failed](bool admitted) {
+    if (!admitted) {
+      transfer->finish(failed("no thread is free for the transfer"));
+      return;
+    }
     try {
       StopsWithRuntime sink(*transfer, runtime);
       transfer->finish(client->get(request, sink));
@@ -50,7 +54,7 @@ void start_receiving(AsyncRuntime& runtime, std::shared_ptr<PackageTransfer> tra
       transfer->finish(failed("receiving failed"));
     }
   };
-  if (!runtime.start_waiting(std::move(receive))) transfer->finish(failed("the runtime has stopped"));
+  (void)runtime.start_waiting(WaitingThreads::Lane::own_thread, std::move(receive));
 }
 
 }  // namespace

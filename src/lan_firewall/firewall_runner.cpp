@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/strict_json.h"
 #include "common/text.h"
 #include "lan_firewall/firewall_script.h"
 
@@ -154,7 +155,7 @@ std::expected<void, FirewallError> FirewallRunner::run_firewall_elevated(const s
 
 std::optional<nlohmann::json> parse_firewall_report(std::string_view output) {
   if (starts_with_byte_order_mark(output)) return std::nullopt;
-  auto value = nlohmann::json::parse(output.begin(), output.end(), nullptr, /*allow_exceptions=*/false);
+  auto value = parse_json_bounded(output);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }

@@ -51,7 +51,8 @@ class FirewallRunner final : public FirewallOperations {
 };
 
 // The inspection's output as one JSON value followed only by spaces, tabs, carriage returns and
-// line feeds; none for anything else (a byte-order mark included).
+// line feeds; none for anything else (a byte-order mark, or arrays and objects nested deeper than
+// the house's bound for JSON from outside, included).
 std::optional<nlohmann::json> parse_firewall_report(std::string_view output);
 
 // What the repair script's exit code means: 0 success, 12 a foreign rule, 13 no program or an

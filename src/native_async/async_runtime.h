@@ -1,20 +1,17 @@
 #pragma once
 // The async runtime on which the native commands run as tasks, the separate blocking pool to
-// which they hand short blocking work, and a thread of its own for each wait that the user paces
-// or that lasts long (a chooser, a toast request, a transfer), so that such waits never hold the
-// pool. Tasks are C++20 coroutines on standalone Asio.
+// which they hand short blocking work, and the bounded waiting threads for waits that the user
+// paces or that last long (a chooser, a toast request, a transfer), so that such waits never
+// hold the pool. Tasks are C++20 coroutines on standalone Asio.
 #include <atomic>
 #include <cstddef>
 #include <exception>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <stdexcept>
-#include <thread>
 #include <utility>
-#include <vector>
 
 #include <asio.hpp>
+
+#include "native_async/waiting_threads.h"
 
 namespace tarnwey {
 
@@ -23,9 +20,11 @@ class AsyncRuntime {
   struct Sizes {
     std::size_t workers = 2;
     std::size_t blocking = 4;
+    WaitingThreads::Limits waiting{};
   };
   AsyncRuntime() : AsyncRuntime(Sizes{}) {}
-  explicit AsyncRuntime(Sizes sizes) : workers_(sizes.workers), blocking_(sizes.blocking) {}
+  explicit AsyncRuntime(Sizes sizes)
+      : workers_(sizes.workers), blocking_(sizes.blocking), waiting_(sizes.waiting) {}
   ~AsyncRuntime() { stop(); }
   AsyncRuntime(const AsyncRuntime&) = delete;
   AsyncRuntime& operator=(const AsyncRuntime&) = delete;
@@ -42,27 +41,14 @@ class AsyncRuntime {
     asio::co_spawn(workers_, std::move(task), [](std::exception_ptr) {});
   }
 
-  // Runs `body` on a thread of its own, joined by `stop`. False, and `body` dropped, once the
-  // runtime has stopped.
-  bool start_waiting(std::move_only_function<void()> body) {
-    std::lock_guard lock(waits_mutex_);
-    if (stopped_) return false;
-    std::erase_if(waits_, [](Wait& wait) {
-      if (!wait.done->load()) return false;
-      wait.thread.join();  // it has nothing left to do
-      return true;
-    });
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    waits_.push_back({std::thread([body = std::move(body), done]() mutable {
-                        try {
-                          body();
-                        } catch (...) {
-                          // A wait that fails ends here; whoever awaited it learns from its result.
-                        }
-                        done->store(true);
-                      }),
-                      done});
-    return true;
+  // Runs `body` on a waiting thread (see `WaitingThreads`); it is called with false instead, at
+  // once, past the threads' bounds and once the runtime has stopped.
+  bool start_waiting(WaitingThreads::Lane lane, WaitingThreads::Body body) {
+    if (stopped_) {
+      body(false);
+      return false;
+    }
+    return waiting_.start(lane, std::move(body));
   }
 
   // True from the start of `stop`: long blocking work (a transfer) ends early, as the join
@@ -71,30 +57,19 @@ class AsyncRuntime {
 
   // Stops taking work and joins the threads. Tasks waiting at that moment are destroyed.
   void stop() {
-    std::vector<Wait> waits;
-    {
-      std::lock_guard lock(waits_mutex_);
-      stopped_ = true;
-      waits.swap(waits_);
-    }
+    stopped_ = true;
     workers_.stop();
     blocking_.stop();
     workers_.join();
     blocking_.join();
-    for (auto& wait : waits) wait.thread.join();
+    waiting_.stop();
   }
 
  private:
-  struct Wait {
-    std::thread thread;
-    std::shared_ptr<std::atomic<bool>> done;
-  };
-
   std::atomic<bool> stopped_ = false;
   asio::thread_pool workers_;
   asio::thread_pool blocking_;
-  std::mutex waits_mutex_;
-  std::vector<Wait> waits_;
+  WaitingThreads waiting_;
 };
 
 }  // namespace tarnwey

@@ -1,6 +1,6 @@
 #pragma once
-// How command tasks run blocking native work: on the blocking pool (or, for long waits, a thread
-// of their own), awaited without holding a worker thread.
+// How command tasks run blocking native work: on the blocking pool (or, for long waits, a waiting
+// thread), awaited without holding a worker thread.
 #include <exception>
 #include <optional>
 #include <type_traits>
@@ -43,20 +43,22 @@ asio::awaitable<std::optional<Result>> run_blocking(AsyncRuntime& runtime, Work 
   }
 }
 
-// Like `run_blocking`, for work that waits on the user or for long: it runs on a thread of its
-// own, so the blocking pool stays free for everyone else's short work.
+// Like `run_blocking`, for work that waits on the user or for long: it runs on a waiting thread
+// (in the toast line for `WaitingThreads::Lane::toasts`), so the blocking pool stays free for
+// everyone else's short work. None, at once, when no waiting thread takes it.
 template <class Work, class Result = std::invoke_result_t<Work&>>
   requires(!std::is_void_v<Result>)
-asio::awaitable<std::optional<Result>> run_waiting(AsyncRuntime& runtime, Work work) {
+asio::awaitable<std::optional<Result>> run_waiting(AsyncRuntime& runtime, Work work,
+                                                   WaitingThreads::Lane lane = WaitingThreads::Lane::own_thread) {
   try {
-    auto initiate = [&runtime](auto handler, Work owned) {
-      // Dropped unanswered when the runtime has stopped, as the pool drops its work.
-      (void)runtime.start_waiting([handler = std::move(handler), owned = std::move(owned)]() mutable {
+    auto initiate = [&runtime, lane](auto handler, Work owned) {
+      (void)runtime.start_waiting(lane, [handler = std::move(handler), owned = std::move(owned)](bool admitted) mutable {
         std::optional<Result> result;
         try {
-          result.emplace(owned());
+          if (admitted) result.emplace(owned());
         } catch (...) {
         }
+        // Once the runtime has stopped, the workers drop this unanswered, as the pool drops its work.
         auto executor = asio::get_associated_executor(handler);
         asio::post(executor, [handler = std::move(handler), result = std::move(result)]() mutable {
           std::move(handler)(std::move(result));

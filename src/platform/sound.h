@@ -1,7 +1,8 @@
 #pragma once
 // Playing a short in-memory WAV clip without waiting for it, and stopping it.
 //
-// Threads: `play` and `stop` run on the main thread; the end of a clip is noticed there too.
+// Threads: `play` and `stop` run on the main thread and never wait: the clip is built, played
+// and ended on a thread of the player's own.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -14,10 +15,9 @@ class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
   // Starts `wav` (a whole RIFF WAVE file) and returns at once, replacing any clip that plays.
-  // Fails when there is no usable audio output or the clip does not start. While the sound
-  // system is still being prepared, the clip is kept and starts once it is ready; it never
-  // waits for that. The bytes must stay
-  // valid while the clip plays; the embedded clips live for the process.
+  // Fails when the sound system could not be started. While it is still being prepared, the
+  // clip is kept and starts once it is ready. An audio output that refuses the clip later is
+  // logged, not answered: the answer never waits for the sound server. The bytes are copied.
   virtual std::expected<void, std::string> play(std::span<const std::uint8_t> wav) = 0;
   // Stops the clip that plays, if any.
   virtual void stop() = 0;

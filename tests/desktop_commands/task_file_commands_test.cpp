@@ -193,6 +193,8 @@ TEST_F(TaskFileCommands, FailedAndAbnormalLaunchesGiveEachCommandsMessage) {
 
 // Choosers wait on the user: however many are open, the pool that every other command's
 // blocking work runs on stays free.
+// Choosers wait on the user on threads of their own, at most four at a time: the fifth and sixth
+// answer at once that the application could not start, and other launches stay free meanwhile.
 TEST_F(TaskFileCommands, OpenChoosersLeaveOtherLaunchesFree) {
   launch.hold_choosers();
   std::vector<std::shared_ptr<FakeReplySink>> choosers;
@@ -202,17 +204,27 @@ TEST_F(TaskFileCommands, OpenChoosersLeaveOtherLaunchesFree) {
     const auto requests = launch.requests();
     return std::ranges::count(requests, "choose " + path_of("a.txt"));
   };
+  int turned_away = 0;
   EXPECT_TRUE(eventually(
       [&] {
         if (shell.wait_for_posted(std::chrono::milliseconds(1))) shell.run_posted();
-        return open_choosers() == 6;
+        turned_away = static_cast<int>(std::ranges::count_if(choosers, [](const auto& chooser) {
+          return chooser->outcome().rejected == std::optional<std::string>("无法启动所选应用。");
+        }));
+        return open_choosers() == 4 && turned_away == 2;
       },
-      std::chrono::seconds(20)));
+      std::chrono::seconds(20)))
+      << open_choosers() << " open, " << turned_away << " turned away";
   EXPECT_EQ(call("reveal_task_file", {{"path", path_of("a.txt")}}).resolved, "null");
-  for (const auto& chooser : choosers) EXPECT_FALSE(chooser->outcome().settled());
 
   launch.release_choosers();
-  for (const auto& chooser : choosers) EXPECT_EQ(finish_task_call(chooser).resolved, "null");
+  for (const auto& chooser : choosers) {
+    const auto outcome = finish_task_call(chooser);
+    if (!outcome.rejected) {
+      EXPECT_EQ(outcome.resolved, "null");
+    }
+  }
+  EXPECT_EQ(open_choosers(), 4);
 }
 
 TEST_F(TaskFileCommands, FileApplicationsListsTheInstalledBrowsersInTableOrder) {

@@ -9,6 +9,7 @@
 #include <unicode/locid.h>
 
 #include "common/base64.h"
+#include "common/strict_json.h"
 #include "fakes/fake_firewall_host.h"
 #include "lan_firewall/firewall_runner.h"
 
@@ -165,11 +166,21 @@ TEST(FirewallScript, TheWorstCaseCommandLineFitsWindowsLimit) {
 namespace tarnwey {
 namespace {
 
-// The most deeply nested value that fits the cap neither overflows the stack nor is refused.
-TEST(FirewallReport, TheDeepestValueWithinTheCapParses) {
-  const std::string deep = std::string(max_firewall_report_bytes / 2, '[') + std::string(max_firewall_report_bytes / 2, ']');
-  EXPECT_TRUE(parse_firewall_report(deep).has_value());
-  EXPECT_FALSE(parse_firewall_report(deep.substr(1)).has_value());
+// The report comes from a script run on the user's machine: a value nested past the bound is
+// refused before any tree is built from it, even one that fits the output cap.
+TEST(FirewallReport, NestingPastTheBoundIsRefused) {
+  const auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  const struct {
+    std::string output;
+    bool parses;
+  } cases[] = {
+      {nested(max_json_nesting), true},
+      {"{\"managedRuleCount\":2,\"rules\":" + nested(max_json_nesting - 1) + "}", true},
+      {nested(max_json_nesting + 1), false},
+      {nested(max_firewall_report_bytes / 2), false},
+      {nested(3).substr(1), false},
+  };
+  for (const auto& run : cases) EXPECT_EQ(parse_firewall_report(run.output).has_value(), run.parses) << run.output.size();
 }
 
 }  // namespace

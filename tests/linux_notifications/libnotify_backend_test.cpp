@@ -5,10 +5,11 @@
 #include <atomic>
 #include <thread>
 
-#include "linux_notifications/private_bus.h"
+#include "linux_notifications/notification_server.h"
 #include "notifications/activator_setup.h"
 #include "notifications/attention_commands.h"
 #include "platform/notifications.h"
+#include "support/private_bus.h"
 #include "support/test_support.h"
 
 namespace tarnwey {

@@ -1,5 +1,7 @@
 // The GIO shell launch against a recording application that is the default for every type the
-// tests open, and a recording file manager (python3-dbusmock) on the session bus.
+// tests open, and a recording file manager (python3-dbusmock) on a session bus of the tests' own.
+// The data folders also hold a file manager that a desktop's session bus would start on demand:
+// the tests' bus must never start it.
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -20,6 +22,7 @@
 #include "platform/child_process.h"
 #include "platform/shell_launch.h"
 #include "support/installation.h"
+#include "support/private_bus.h"
 #include "support/test_support.h"
 
 namespace tarnwey::testing {
@@ -33,10 +36,13 @@ constexpr const char* file_manager_path = "/org/freedesktop/FileManager1";
 // Debian's interpreter: the first python3 on PATH may be another one without the module.
 constexpr const char* debian_python = "/usr/bin/python3";
 
-// One desktop for the whole process: GIO reads the application folders once, at first use.
+// One desktop for the whole process: GIO reads the application folders once, at first use, and
+// connects to the session bus once.
 struct RecordingDesktop {
   TempDir root;
   fs::path received = root / "received";
+  fs::path installed_starts = root / "installed-file-manager-starts";
+  std::unique_ptr<PrivateBus> bus;
 
   RecordingDesktop() {
     const fs::path applications = root / "data" / "applications";
@@ -59,6 +65,12 @@ struct RecordingDesktop {
     ::setenv("XDG_DATA_HOME", (root / "home-data").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
     ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
+    // Where a desktop's session bus finds the services it starts on demand.
+    fs::create_directories(root / "data" / "dbus-1" / "services");
+    write_file(root / "data" / "dbus-1" / "services" / "org.freedesktop.FileManager1.service",
+               std::string("[D-BUS Service]\nName=") + file_manager_name + "\nExec=" + debian_python + " " +
+                   TARNWEY_INSTALLED_FILE_MANAGER + " " + installed_starts.string() + "\n");
+    bus = std::make_unique<PrivateBus>();
   }
 };
 
@@ -105,7 +117,7 @@ std::string running_processes_mentioning(const std::string& text) {
 class GioShellLaunch : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus (run under dbus-run-session)";
+    if (!desktop().bus->started()) GTEST_SKIP() << "dbus-daemon did not start";
     files = desktop().root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(files);
     fs::remove(desktop().received);
@@ -174,6 +186,39 @@ TEST_F(GioShellLaunch, AProgramWithoutAnApplicationIsNotOpenedAndTheReasonIsWrit
   EXPECT_EQ(written.find(line), written.rfind(line)) << "written more than once: " << written;
 }
 
+// The file manager in the data folders is one that a desktop's session bus would start (the
+// bus with the standard configuration, in this environment, lists it); the tests' bus neither
+// lists nor starts it.
+TEST_F(GioShellLaunch, TheTestsBusStartsNoServiceInstalledOnTheMachine) {
+  GSubprocess* standard = g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", "--session",
+                                           "--nofork", "--print-address=1", nullptr);
+  ASSERT_NE(standard, nullptr);
+  GDataInputStream* lines = g_data_input_stream_new(g_subprocess_get_stdout_pipe(standard));
+  gchar* address = g_data_input_stream_read_line(lines, nullptr, nullptr, nullptr);
+  const std::string standard_address = address ? address : "";
+  g_free(address);
+  EXPECT_EQ(activatable_on(standard_address, file_manager_name), std::optional(true))
+      << "the standard session bus does not read the data folders here";
+  g_subprocess_force_exit(standard);
+  g_subprocess_wait(standard, nullptr, nullptr);
+  g_object_unref(lines);
+  g_object_unref(standard);
+
+  EXPECT_EQ(activatable_on(desktop().bus->address(), file_manager_name), std::optional(false));
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  ASSERT_NE(bus, nullptr);
+  GError* error = nullptr;
+  GVariant* started = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "StartServiceByName",
+      g_variant_new("(su)", file_manager_name, 0u), nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+  EXPECT_EQ(started, nullptr);
+  if (started) g_variant_unref(started);
+  EXPECT_TRUE(error && g_dbus_error_is_remote_error(error)) << (error ? error->message : "no error");
+  g_clear_error(&error);
+  g_object_unref(bus);
+  EXPECT_FALSE(fs::exists(desktop().installed_starts));
+}
+
 TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   ASSERT_NE(bus, nullptr);
@@ -235,6 +280,7 @@ TEST_F(GioShellLaunch, RevealAsksTheFileManagerAndWithoutOneOpensTheFolder) {
   if (got) {
     EXPECT_EQ(received(), files.string() + "\n") << what_happened();
   }
+  EXPECT_FALSE(fs::exists(desktop().installed_starts)) << "the file manager installed on the machine answered";
   g_object_unref(bus);
 }
 

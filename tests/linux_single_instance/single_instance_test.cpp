@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -349,6 +350,46 @@ TEST_F(SingleInstance, AFallbackFolderTakenByAnotherGivesWayToOneInTheUsersCache
   const auto claim = claim_single_instance(options());
   ASSERT_FALSE(claim.has_value());
   EXPECT_FALSE(claim.error().another_instance_runs);
+}
+
+// Without $XDG_RUNTIME_DIR, which fallback folder is usable can change while an instance runs. A
+// later start must still find the running instance, never run as a second one beside it.
+TEST_F(SingleInstance, TheRunningInstanceIsFoundWhicheverFallbackIsUsableLater) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path own = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  const auto take_by_another = [&] {
+    fs::create_directories(own);
+    chmod(own.c_str(), 0777);
+  };
+  const auto free_again = [&] { fs::remove_all(own); };
+  const struct {
+    const char* name;
+    std::function<void()> before_start;
+    std::function<void()> while_running;
+    bool hands_over;  // else the later start gives up, reporting the running instance
+  } cases[] = {
+      {"the temporary name is freed", take_by_another, free_again, true},
+      {"the temporary name is taken", free_again, take_by_another, false},
+  };
+  for (const auto& run : cases) {
+    run.before_start();
+    auto guard = claim_guard();
+    ASSERT_NE(guard, nullptr) << run.name;
+    Received received;
+    guard->serve(received.handler());
+    run.while_running();
+
+    const auto later = claim_single_instance(options({"later"}, 300ms));
+    if (run.hands_over) {
+      ASSERT_TRUE(later.has_value()) << run.name << ": " << later.error().reason;
+      EXPECT_TRUE(std::holds_alternative<HandedOver>(*later)) << run.name << ": ran as a second instance";
+    } else {
+      ASSERT_FALSE(later.has_value()) << run.name << ": ran as a second instance";
+      EXPECT_TRUE(later.error().another_instance_runs) << run.name;
+    }
+    guard.reset();
+    free_again();
+  }
 }
 
 }  // namespace

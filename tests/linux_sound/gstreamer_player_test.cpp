@@ -1,11 +1,19 @@
 // The GStreamer player against a PulseAudio server with a null sink, started by the test in a
 // folder of its own and named to the player through PULSE_SERVER: a clip reaches the sink's
-// monitor, "off" silences it, a second clip replaces the first, and with no server the clip
-// fails instead of playing into a fake sink.
+// monitor, "off" silences it, a second clip replaces the first; with no server, or one that
+// never answers, the call still answers at once and a missing output is logged.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include <chrono>
 #include <cstdlib>
@@ -175,6 +183,26 @@ bool on_the_main_loop_until(Condition done, std::chrono::milliseconds limit = 20
       limit);
 }
 
+// What the player logged, shared with its thread, which may outlive the test's player.
+struct FailureLog : std::enable_shared_from_this<FailureLog> {
+  std::mutex mutex;
+  std::vector<std::string> reasons;
+
+  platform::SoundFailureLog sink() {
+    return [self = shared_from_this()](const std::string& reason) {
+      std::lock_guard lock(self->mutex);
+      self->reasons.push_back(reason);
+    };
+  }
+  bool holds(const std::string& reason) {
+    std::lock_guard lock(mutex);
+    return std::find(reasons.begin(), reasons.end(), reason) != reasons.end();
+  }
+  static platform::SoundFailureLog ignored() {
+    return [](const std::string&) {};
+  }
+};
+
 // The sound system's start, held until the test lets it go.
 struct HeldStart {
   std::shared_ptr<std::promise<void>> gate = std::make_shared<std::promise<void>>();
@@ -194,7 +222,7 @@ TEST(GstreamerPlayer, AClipAskedForWhileTheSoundSystemStartsPlaysOnceItIsReady) 
   MonitorRecorder monitor(server);
   ASSERT_TRUE(monitor.connected());
   HeldStart held;
-  auto player = platform::make_gstreamer_player(held.start());
+  auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored());
 
   // The sound system is still starting: the call returns at once, and nothing plays yet.
   EXPECT_TRUE(player->play(bell()));
@@ -234,22 +262,82 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
   ASSERT_TRUE(player->play(bell()));
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   player->stop();
-  EXPECT_EQ(server.streams(), 0);
+  ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 0; }));
   // The bell sounds from its stream's start: what the sink rendered before "off" (however long
   // the look for the stream took) is not counted. Counted is a second and a half from the
-  // recording's length at "off", past what the monitor had not yet written then.
+  // recording's length once its stream has gone, past what the monitor had not yet written then.
   const auto from = monitor.samples() + monitor_lag_samples;
   ASSERT_TRUE(on_the_main_loop_until([&] { return monitor.samples() > from + 66150; }));
   EXPECT_EQ(monitor.loud_samples(from), 0U) << "off silences the sink";
 }
 
-TEST(GstreamerPlayer, FailsWithoutASoundServer) {
-  testing::TempDir nowhere;
-  setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
-  auto player = platform::make_sound_player();
-  // Until the sound system is ready the clip waits for it; then the missing output shows.
-  EXPECT_TRUE(on_the_main_loop_until([&] { return !player->play(bell()); }));
+// The start's outcome belongs to the main thread: it arrives through the main loop, never on the
+// thread that started the sound system, whatever the main thread is doing at that moment.
+TEST(GstreamerPlayer, TheStartsOutcomeReachesThePlayerOnlyThroughTheMainLoop) {
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  auto player = platform::make_gstreamer_player([] { return std::expected<void, std::string>(std::unexpected("refused")); },
+                                                FailureLog::ignored());
+  ASSERT_TRUE(testing::eventually([] { return g_main_context_pending(nullptr) == TRUE; }))
+      << "the outcome was taken in on the starting thread";
+  EXPECT_TRUE(player->play(bell())) << "not known on the main thread before its loop has run";
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  const auto refused = player->play(bell());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "refused");
+}
+
+// A socket that takes connections and never says a word: a sound server that hangs.
+class SilentServer {
+ public:
+  SilentServer() {
+    path_ = (folder_.path() / "native").string();
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+  }
+  ~SilentServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  bool listening() const { return listening_; }
+  const std::string& path() const { return path_; }
+  // Whether a client has come to it within `limit`.
+  bool called(std::chrono::milliseconds limit = 20s) const {
+    pollfd entry{fd_, POLLIN, 0};
+    return poll(&entry, 1, static_cast<int>(limit.count())) == 1;
+  }
+
+ private:
+  testing::TempDir folder_;
+  std::string path_;
+  int fd_ = -1;
+  bool listening_ = false;
+};
+
+// Where the audio output cannot open, or waits on a server that never answers, the call answers
+// at once all the same; an output that refused the clip is logged.
+TEST(GstreamerPlayer, TheCallNeverWaitsForTheSoundServerAndAMissingOutputIsLogged) {
+  auto log = std::make_shared<FailureLog>();
+  {
+    testing::TempDir nowhere;
+    setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+    auto player = platform::make_gstreamer_player(platform::start_gstreamer, log->sink());
+    EXPECT_TRUE(player->play(bell()));
+    EXPECT_TRUE(on_the_main_loop_until([&] { return log->holds("no audio output accepted the clip"); }));
+    EXPECT_TRUE(player->play(bell())) << "a missing output is no failure of the sound system";
+  }
+  SilentServer hanging;
+  ASSERT_TRUE(hanging.listening());
+  setenv("PULSE_SERVER", ("unix:" + hanging.path()).c_str(), 1);
+  auto player = platform::make_gstreamer_player(platform::start_gstreamer, FailureLog::ignored());
+  EXPECT_TRUE(player->play(bell()));
+  EXPECT_TRUE(hanging.called()) << "the clip went to the hanging server";
+  EXPECT_TRUE(player->play(bell()));
   player->stop();
+  unsetenv("PULSE_SERVER");
 }
 
 }  // namespace

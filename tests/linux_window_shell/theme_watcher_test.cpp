@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "support/private_bus.h"
 #include "support/test_support.h"
 
 namespace tarnwey::platform {
@@ -22,10 +23,8 @@ class PortalTheme : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display";
-    ASSERT_TRUE(bus_) << "dbus-daemon did not start";
-    auto address = bus_.read_line();
-    ASSERT_TRUE(address && !address->empty());
-    address_ = *address;
+    ASSERT_TRUE(bus_.started()) << "dbus-daemon did not start";
+    address_ = bus_.address();
   }
 
   // The stand-in portal on the private bus, starting with `scheme`.
@@ -46,8 +45,7 @@ class PortalTheme : public ::testing::Test {
     return dark;
   }
 
-  Child bus_{g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", "--session", "--nofork",
-                              "--print-address=1", nullptr)};
+  tarnwey::testing::PrivateBus bus_{{.services = {}, .session = false}};
   std::string address_;
 };
 
@@ -107,21 +105,9 @@ TEST(PortalThemeStart, APortalNotRunningYetIsStartedByTheRead) {
   tarnwey::testing::write_file(folder / "services" / "portal.service",
                                std::string("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/usr/bin/python3 ") +
                                    TARNWEY_PORTAL_MOCK + " 1 activated\n");
-  tarnwey::testing::write_file(
-      folder / "bus.conf",
-      "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
-      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n<busconfig><type>session</type>"
-      "<listen>unix:tmpdir=" + folder.path().string() + "</listen><servicedir>" + (folder / "services").string() +
-          "</servicedir><policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-          "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
-  const std::string config = "--config-file=" + (folder / "bus.conf").string();
-  Child bus(g_subprocess_new(G_SUBPROCESS_FLAGS_STDOUT_PIPE, nullptr, "dbus-daemon", config.c_str(), "--nofork",
-                             "--print-address=1", nullptr));
-  ASSERT_TRUE(bus) << "dbus-daemon did not start";
-  const auto address = bus.read_line();
-  ASSERT_TRUE(address && !address->empty());
-
-  ThemeWatcher watcher([] {}, *address);
+  const tarnwey::testing::PrivateBus bus({.services = folder / "services", .session = false});
+  ASSERT_TRUE(bus.started()) << "dbus-daemon did not start";
+  ThemeWatcher watcher([] {}, bus.address());
   EXPECT_TRUE(pump_until([&] { return watcher.system_theme() == WindowTheme::dark; }));
 }
 

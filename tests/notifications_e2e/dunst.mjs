@@ -27,7 +27,7 @@ export function dunstctl(...args) {
   }
 }
 
-/** dunst on the session bus with no popup and no history: the one already there (started on demand by the bus), or ours. */
+/** dunst on the session bus with no popup and no history: the one already there, or ours (the tests' bus starts none on demand). */
 export async function startDunst() {
   let stop = async () => {};
   if (dunstctl('count', 'displayed') === null) {

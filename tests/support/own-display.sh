@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs a command under an X display, a session bus and a runtime folder of its own, so that
 # desktop suites running side by side (here or in another checkout) never see one another's
-# windows, tray items, notifications or single-instance name. The X server picks a free display
+# windows, tray items, notifications or single-instance name. The bus is on the tests' bus
+# configuration: it starts no service installed on the machine (a notification daemon, a tray
+# host, a file manager), so only what a suite starts itself answers there. The X server picks a free display
 # number itself (-displayfd), so parallel starts cannot collide on one.
 # Usage: own-display.sh <command> [arguments...]; ends with the command's status.
 set -uo pipefail
@@ -37,7 +39,7 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 export DISPLAY XDG_RUNTIME_DIR
 # A process group of its own, so that an early end reaches everything the command started.
 set -m
-dbus-run-session -- "$@" &
+dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- "$@" &
 command_pid=$!
 set +m
 wait "$command_pid"

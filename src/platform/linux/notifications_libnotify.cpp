@@ -9,14 +9,18 @@
 #include <string_view>
 
 #include "common/text.h"
+#include "platform/linux/bus_question.h"
 #include "platform/notifications.h"
 
 namespace tarnwey::platform {
 namespace {
 
 constexpr std::string_view server_name = "org.freedesktop.Notifications";
-// The bus daemon answers these itself, at once; set-up waits on them, so they are kept short.
+// The bus daemon answers these itself, at once; set-up waits on them, so they are kept short. A
+// daemon busy past that limit is asked again, up to the attempts' whole, rather than taken to
+// say there is no server: that answer would keep toasts off for the whole run.
 constexpr int bus_call_timeout_ms = 500;
+constexpr int bus_call_attempts = 6;
 
 struct ServerCapabilities {
   bool answered = false;
@@ -138,15 +142,43 @@ class LibnotifyBackend final : public NotificationBackend {
   }
 };
 
-bool bus_answers_true(GDBusConnection* bus, const char* method, GVariant* parameters, const GVariantType* reply_type,
-                      const std::function<bool(GVariant*)>& check) {
+BusAnswer bus_answers_true(GDBusConnection* bus, const char* method, GVariant* parameters,
+                           const GVariantType* reply_type, const std::function<bool(GVariant*)>& check) {
+  GError* error = nullptr;
   GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                 "org.freedesktop.DBus", method, parameters, reply_type,
-                                                G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms, nullptr, nullptr);
-  if (!reply) return false;
+                                                G_DBUS_CALL_FLAGS_NONE, bus_call_timeout_ms, nullptr, &error);
+  if (!reply) {
+    const bool timed_out = g_error_matches(error, G_IO_ERROR, G_IO_ERROR_TIMED_OUT) ||
+                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NO_REPLY) ||
+                           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_TIMEOUT);
+    g_clear_error(&error);
+    return timed_out ? BusAnswer::none : BusAnswer::no;
+  }
   const bool answer = check(reply);
   g_variant_unref(reply);
-  return answer;
+  return answer ? BusAnswer::yes : BusAnswer::no;
+}
+
+BusAnswer server_owned(GDBusConnection* bus) {
+  return bus_answers_true(bus, "NameHasOwner", g_variant_new("(s)", server_name.data()), G_VARIANT_TYPE("(b)"),
+                          [](GVariant* reply) {
+                            gboolean has_owner = FALSE;
+                            g_variant_get(reply, "(b)", &has_owner);
+                            return has_owner == TRUE;
+                          });
+}
+
+BusAnswer server_activatable(GDBusConnection* bus) {
+  return bus_answers_true(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), [](GVariant* reply) {
+    GVariantIter* names = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    bool found = false;
+    const char* name = nullptr;
+    while (g_variant_iter_next(names, "&s", &name)) found = found || server_name == name;
+    g_variant_iter_free(names);
+    return found;
+  });
 }
 
 }  // namespace
@@ -157,22 +189,8 @@ bool is_toast_activator_registered(const std::expected<std::filesystem::path, st
   if (!executable || executable->empty()) return false;
   GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
   if (!bus) return false;
-  const bool owned = bus_answers_true(bus, "NameHasOwner", g_variant_new("(s)", server_name.data()),
-                                      G_VARIANT_TYPE("(b)"), [](GVariant* reply) {
-                                        gboolean has_owner = FALSE;
-                                        g_variant_get(reply, "(b)", &has_owner);
-                                        return has_owner == TRUE;
-                                      });
-  const bool registered =
-      owned || bus_answers_true(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), [](GVariant* reply) {
-        GVariantIter* names = nullptr;
-        g_variant_get(reply, "(as)", &names);
-        bool found = false;
-        const char* name = nullptr;
-        while (g_variant_iter_next(names, "&s", &name)) found = found || server_name == name;
-        g_variant_iter_free(names);
-        return found;
-      });
+  const bool registered = ask_until_answered([bus] { return server_owned(bus); }, bus_call_attempts) ||
+                          ask_until_answered([bus] { return server_activatable(bus); }, bus_call_attempts);
   g_object_unref(bus);
   return registered;
 }

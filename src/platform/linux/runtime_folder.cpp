@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace tarnwey::platform {
 namespace {
@@ -44,22 +45,35 @@ std::optional<fs::path> user_cache_folder() {
 
 }  // namespace
 
-std::expected<fs::path, std::string> private_runtime_folder() {
+std::expected<std::vector<fs::path>, std::string> private_runtime_folders() {
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    if (is_private_folder(runtime)) return fs::path(runtime);
+    if (is_private_folder(runtime)) return std::vector<fs::path>{fs::path(runtime)};
   }
   std::error_code error;
   fs::path temporary = fs::temp_directory_path(error);
   if (error || !temporary.is_absolute()) temporary = "/tmp";
+  std::vector<fs::path> folders;
   auto in_temporary = own_folder(temporary / ("tarnwey-" + std::to_string(getuid())));
-  if (in_temporary) return in_temporary;
+  if (in_temporary) folders.push_back(*in_temporary);
   // Any local user can take that name first; the user's own cache folder is out of their reach.
+  // Both are offered whenever both are usable, so that a start finds the running instance in
+  // either, whichever of them was usable when that instance started.
   const auto cache = user_cache_folder();
-  if (!cache) return in_temporary;
+  if (!cache) {
+    if (folders.empty()) return std::unexpected(in_temporary.error());
+    return folders;
+  }
   fs::create_directories(*cache, error);
   auto in_cache = own_folder(*cache / "tarnwey-runtime");
-  if (in_cache) return in_cache;
-  return std::unexpected(in_temporary.error() + "; " + in_cache.error());
+  if (in_cache) folders.push_back(*in_cache);
+  if (folders.empty()) return std::unexpected(in_temporary.error() + "; " + in_cache.error());
+  return folders;
+}
+
+std::expected<fs::path, std::string> private_runtime_folder() {
+  auto folders = private_runtime_folders();
+  if (!folders) return std::unexpected(folders.error());
+  return folders->front();
 }
 
 }  // namespace tarnwey::platform

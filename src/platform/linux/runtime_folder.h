@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tarnwey::platform {
 
@@ -12,5 +13,12 @@ namespace tarnwey::platform {
 // missing, and when another user holds that name, "tarnwey-runtime" in the user's cache folder.
 // Fails with a text when none of them is private to this user.
 std::expected<std::filesystem::path, std::string> private_runtime_folder();
+
+// Every folder that `private_runtime_folder` may choose, the chosen one first: $XDG_RUNTIME_DIR
+// alone, or each fallback that is private to this user now (created when missing). Which
+// fallback is usable can change while the program runs (a cleaner empties the temporary folder,
+// another user takes the name), so what must be found again by a later start (the running
+// instance) is looked for in all of them.
+std::expected<std::vector<std::filesystem::path>, std::string> private_runtime_folders();
 
 }  // namespace tarnwey::platform

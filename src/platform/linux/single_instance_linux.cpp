@@ -22,6 +22,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "common/time_left.h"
 #include "common/unique_fd.h"
@@ -97,9 +98,9 @@ bool receive_all(int fd, char* out, std::size_t size, Clock::time_point deadline
 
 class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
  public:
-  LinuxSingleInstanceGuard(UniqueFd lock, UniqueFd listener, UniqueFd wake, fs::path socket_path,
+  LinuxSingleInstanceGuard(std::vector<UniqueFd> locks, UniqueFd listener, UniqueFd wake, fs::path socket_path,
                            std::chrono::milliseconds message_timeout)
-      : lock_(std::move(lock)),
+      : locks_(std::move(locks)),
         listener_(std::move(listener)),
         wake_(std::move(wake)),
         socket_path_(std::move(socket_path)),
@@ -109,7 +110,7 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
     const std::uint64_t one = 1;
     (void)!write(wake_.get(), &one, sizeof one);
     if (server_.joinable()) server_.join();
-    // The lock is still ours here, so the socket path is ours to remove. The lock file stays:
+    // The locks are still ours here, so the socket path is ours to remove. The lock files stay:
     // removing it could let two processes lock two different files of the same name.
     unlink(socket_path_.c_str());
   }
@@ -168,7 +169,7 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
     return poll(&wake, 1, static_cast<int>(pause.count())) == 0;
   }
 
-  UniqueFd lock_;
+  std::vector<UniqueFd> locks_;
   UniqueFd listener_;
   UniqueFd wake_;
   fs::path socket_path_;
@@ -199,43 +200,78 @@ HandOverResult hand_over(const sockaddr_un& address, const std::string& message,
   }
 }
 
+// Where an instance keeps its lock and its socket.
+struct Place {
+  fs::path lock_path;
+  fs::path socket_path;
+  sockaddr_un address;
+};
+
+enum class LockResult { all_taken, held_elsewhere, failed };
+
+// Takes every lock, or none: a lock held by another process is released again by the ones taken.
+LockResult lock_all(const std::vector<UniqueFd>& locks) {
+  for (std::size_t taken = 0; taken < locks.size(); ++taken) {
+    if (flock(locks[taken].get(), LOCK_EX | LOCK_NB) == 0) continue;
+    const int failure = errno;
+    for (std::size_t index = 0; index < taken; ++index) flock(locks[index].get(), LOCK_UN);
+    errno = failure;
+    return failure == EWOULDBLOCK || failure == EINTR ? LockResult::held_elsewhere : LockResult::failed;
+  }
+  return LockResult::all_taken;
+}
+
 }  // namespace
 
+// The running instance holds the lock in every folder a start may choose and listens in the
+// first; a later start that can use only some of those folders still finds it.
 std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleInstanceOptions& options) {
-  const auto folder = private_runtime_folder();
-  if (!folder) return std::unexpected(ClaimFailure{false, folder.error()});
-  const fs::path lock_path = *folder / (options.identifier + ".lock");
-  const fs::path socket_path = *folder / (options.identifier + ".sock");
-  const auto address = socket_address(socket_path);
-  if (!address) return std::unexpected(ClaimFailure{false, "the socket path is too long: " + socket_path.string()});
-
-  UniqueFd lock(open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-  if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + lock_path.string())});
+  const auto folders = private_runtime_folders();
+  if (!folders) return std::unexpected(ClaimFailure{false, folders.error()});
+  std::vector<Place> places;
+  std::vector<UniqueFd> locks;
+  for (const fs::path& folder : *folders) {
+    Place place{folder / (options.identifier + ".lock"), folder / (options.identifier + ".sock"), {}};
+    const auto address = socket_address(place.socket_path);
+    if (!address) return std::unexpected(ClaimFailure{false, "the socket path is too long: " + place.socket_path.string()});
+    place.address = *address;
+    UniqueFd lock(open(place.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + place.lock_path.string())});
+    locks.push_back(std::move(lock));
+    places.push_back(std::move(place));
+  }
+  const Place& home = places.front();
 
   const std::string message = encode_second_start(options.this_start);
   auto deadline = Clock::now() + options.hand_over_timeout;
   bool waits_for_exit = false;
   while (true) {
-    if (flock(lock.get(), LOCK_EX | LOCK_NB) == 0) {
+    const LockResult locked = lock_all(locks);
+    if (locked == LockResult::all_taken) {
       // We are the running instance. A socket file left by a holder that died is stale.
-      unlink(socket_path.c_str());
+      for (const Place& place : places) unlink(place.socket_path.c_str());
       UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
       if (!listener) return std::unexpected(ClaimFailure{false, system_error("cannot create the socket")});
-      if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+      if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&home.address), sizeof home.address) != 0 ||
           listen(listener.get(), 16) != 0) {
-        return std::unexpected(ClaimFailure{false, system_error("cannot listen on " + socket_path.string())});
+        return std::unexpected(ClaimFailure{false, system_error("cannot listen on " + home.socket_path.string())});
       }
       UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
       if (!wake) return std::unexpected(ClaimFailure{false, system_error("cannot create an event")});
       return InstanceClaim(std::make_unique<LinuxSingleInstanceGuard>(
-          std::move(lock), std::move(listener), std::move(wake), socket_path, options.message_timeout));
+          std::move(locks), std::move(listener), std::move(wake), home.socket_path, options.message_timeout));
     }
-    if (errno != EWOULDBLOCK && errno != EINTR) {
-      return std::unexpected(ClaimFailure{false, system_error("cannot lock " + lock_path.string())});
+    if (locked == LockResult::failed) {
+      return std::unexpected(ClaimFailure{false, system_error("cannot lock " + home.lock_path.string())});
     }
-    // Another instance holds the lock; it may still be starting and not yet listening, or be
-    // ending: then this start waits for its lock and runs in its place.
-    const HandOverResult handed = hand_over(*address, message, deadline);
+    // Another instance holds a lock; it may still be starting and not yet listening, or be
+    // ending: then this start waits for its locks and runs in its place. It listens in the
+    // first folder it could use, which may be any of ours.
+    HandOverResult handed = HandOverResult::nobody_listening;
+    for (const Place& place : places) {
+      handed = hand_over(place.address, message, deadline);
+      if (handed != HandOverResult::nobody_listening) break;
+    }
     if (handed == HandOverResult::taken) return InstanceClaim(HandedOver{});
     if (handed == HandOverResult::exiting && !waits_for_exit) {
       waits_for_exit = true;

@@ -1,6 +1,7 @@
 #pragma once
-// The GStreamer player with its initialisation given: the program's runs gst_init on a thread of
-// its own; tests hold it back to see that a clip asked for meanwhile neither waits nor is lost.
+// The GStreamer player with its initialisation and its failure log given: the program's runs
+// gst_init on the sound thread and logs to the standard error; tests hold the start back and
+// collect what is logged.
 #include <expected>
 #include <functional>
 #include <memory>
@@ -11,12 +12,16 @@
 namespace tarnwey::platform {
 
 using SoundSystemStart = std::function<std::expected<void, std::string>()>;
+// Told, on the sound thread, why a clip that was started did not play.
+using SoundFailureLog = std::function<void(const std::string& reason)>;
 
 // GStreamer's own initialisation, the one the program's player runs.
 std::expected<void, std::string> start_gstreamer();
 
-// Runs `start` on a thread of its own. A clip asked for before it has finished is started on the
-// main thread once it has (only the last one asked for); `play` never waits for it.
-std::unique_ptr<SoundPlayer> make_gstreamer_player(SoundSystemStart start);
+// Runs `start` on a sound thread of its own, which then builds, plays and ends every clip: the
+// audio output may wait on a sound server that never answers, and the main thread must never
+// wait with it. `play` answers at once: a clip asked for before the start has finished plays once
+// it has; once the start has failed, `play` fails with its reason.
+std::unique_ptr<SoundPlayer> make_gstreamer_player(SoundSystemStart start, SoundFailureLog log);
 
 }  // namespace tarnwey::platform

@@ -1,4 +1,4 @@
-#include "linux_notifications/private_bus.h"
+#include "linux_notifications/notification_server.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -7,7 +7,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 namespace tarnwey::testing {
@@ -41,37 +40,6 @@ bool wait_until(Check check, std::chrono::milliseconds limit = 15s) {
 }
 
 }  // namespace
-
-PrivateBus::PrivateBus() {
-  char pattern[] = "/tmp/tarnwey-bus-XXXXXX";
-  if (!mkdtemp(pattern)) return;
-  folder_ = pattern;
-  const std::string config = folder_ + "/session.conf";
-  std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
-                           " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                           "<busconfig><type>session</type><listen>unix:dir="
-                        << folder_
-                        << "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
-                           "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
-                           "<allow own=\"*\"/></policy></busconfig>\n";
-  const std::string config_arg = "--config-file=" + config;
-  const char* argv[] = {"dbus-daemon", config_arg.c_str(), "--nofork", "--print-address=1", nullptr};
-  gint out = -1;
-  if (!g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr, static_cast<GSpawnFlags>(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD),
-                                nullptr, nullptr, &pid_, nullptr, &out, nullptr, nullptr))
-    return;
-  std::string line;
-  char c = 0;
-  while (read(out, &c, 1) == 1 && c != '\n') line += c;
-  close(out);
-  address_ = line;
-  if (!address_.empty()) setenv("DBUS_SESSION_BUS_ADDRESS", address_.c_str(), 1);
-}
-
-PrivateBus::~PrivateBus() {
-  end_child(pid_);
-  if (!folder_.empty()) std::filesystem::remove_all(folder_);
-}
 
 MockNotificationServer::MockNotificationServer(const std::string& capabilities) {
   const std::string parameters = "{\"capabilities\": \"" + capabilities + "\"}";

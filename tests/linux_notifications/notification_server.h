@@ -1,27 +1,11 @@
 #pragma once
-// A session bus of the test's own, configured without service folders (so nothing is started
-// on demand), and python3-dbusmock's notification server on it when a test asks for one.
+// python3-dbusmock's notification server on the test's own session bus (support/private_bus.h).
 #include <gio/gio.h>
 
 #include <string>
 #include <vector>
 
 namespace tarnwey::testing {
-
-// Starts dbus-daemon and points this process's session bus address at it.
-class PrivateBus {
- public:
-  PrivateBus();
-  ~PrivateBus();
-  PrivateBus(const PrivateBus&) = delete;
-  PrivateBus& operator=(const PrivateBus&) = delete;
-  bool started() const { return pid_ > 0 && !address_.empty(); }
-
- private:
-  std::string folder_;
-  GPid pid_ = 0;
-  std::string address_;
-};
 
 // The mock notification server with the given capabilities ("body body-markup actions").
 class MockNotificationServer {
