@@ -4,6 +4,7 @@
 
 #include "common/bounded_file.h"
 #include "common/strict_json.h"
+#include "common/try.h"
 #include "desktop/desktop_state.h"
 #include "desktop/update_service_request.h"
 #include "desktop_update/package_verification.h"
@@ -83,9 +84,9 @@ bool successful(long status) { return status >= 200 && status <= 299; }
 // A restart that works does not come back. One that failed must not leave the program on with
 // the service gone and close and quit refused: the flag is cleared and the program ends.
 void restart_or_end(DesktopState& desktop, const UpdateInstallServices& services) {
-  const std::string failure = services.process->restart();
-  if (failure.empty()) return;  // a stand-in that only recorded the restart
-  std::cerr << "the program could not start again after the update: " << failure << '\n';
+  const auto restarted = services.process->restart();
+  if (restarted) return;  // a stand-in that only recorded the restart
+  std::cerr << "the program could not start again after the update: " << restarted.error() << '\n';
   desktop.ui_busy.store(false);
   if (services.end_program) services.end_program();
 }
@@ -111,21 +112,18 @@ std::expected<std::filesystem::path, UpdateError> stop_service_and_backup(Deskto
   return update::create_update_backup(desktop.data_dir, version, state, services.backup);
 }
 
-std::optional<UpdateError> install_update_blocking(DesktopState& desktop, const update::Metadata& record,
-                                                   const update::AvailableRelease& release,
-                                                   update::PackageBytes package,
-                                                   const UpdateInstallServices& services) {
-  if (!package) return UpdateError::signature_invalid;
-  if (auto verified = update::verify_artifact(*package, record, release.public_key); !verified) return verified.error();
+std::expected<void, UpdateError> install_update_blocking(DesktopState& desktop, const update::Metadata& record,
+                                                         const update::AvailableRelease& release,
+                                                         update::PackageBytes package,
+                                                         const UpdateInstallServices& services) {
+  if (!package) return std::unexpected(UpdateError::signature_invalid);
+  TRY(update::verify_artifact(*package, record, release.public_key));
   if (const auto* activator = std::get_if<std::shared_ptr<NotificationActivator>>(&desktop.notification_activator);
       activator && *activator)
     stop_notification_activator(*activator);
-  if (!services.process) return UpdateError::install_failed;
-  const std::string failure = services.process->hand_off(*package);
-  // Ours never comes back from a successful hand-off; a return without a reason is still a
-  // return, which the sequence records as a failure.
-  if (!failure.empty()) return UpdateError::install_failed;
-  return std::nullopt;
+  if (!services.process) return std::unexpected(UpdateError::install_failed);
+  if (!services.process->hand_off(*package)) return std::unexpected(UpdateError::install_failed);
+  return {};
 }
 
 std::expected<UpdateSnapshot, UpdateError> install_desktop_update(std::shared_ptr<DesktopState> desktop,
@@ -260,7 +258,9 @@ asio::awaitable<InstallEnding> prepare_and_install_update(std::shared_ptr<Deskto
   };
   auto install_job = run_blocking(runtime, std::move(install_work));
   const auto installed = co_await std::move(install_job);
-  update::record_install_failure(*state, update::default_install_error(installed ? *installed : std::nullopt));
+  // Ours never comes back from a hand-off that worked: one that came back failed, with its own
+  // code where it has one.
+  update::record_install_failure(*state, installed && !*installed ? installed->error() : UpdateError::install_failed);
   restart_or_end(*desktop, *services);
   co_return std::nullopt;
 }

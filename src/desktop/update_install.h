@@ -50,11 +50,11 @@ std::expected<std::filesystem::path, update::UpdateError> stop_service_and_backu
     const UpdateInstallServices& services);
 
 // Verifies the package once more, stops the notification activator and hands the package over;
-// returns only when that failed (with no code when the hand-off came back without an error).
-std::optional<update::UpdateError> install_update_blocking(DesktopState& desktop, const update::Metadata& record,
-                                                           const update::AvailableRelease& release,
-                                                           update::PackageBytes package,
-                                                           const UpdateInstallServices& services);
+// the real hand-off returns only when it failed; a stand-in's hand-off comes back with success.
+std::expected<void, update::UpdateError> install_update_blocking(DesktopState& desktop, const update::Metadata& record,
+                                                                 const update::AvailableRelease& release,
+                                                                 update::PackageBytes package,
+                                                                 const UpdateInstallServices& services);
 
 // The command: admits one install and starts its task; answers the snapshot in "preparing".
 std::expected<update::UpdateSnapshot, update::UpdateError> install_desktop_update(

@@ -137,10 +137,6 @@ std::expected<void, UpdateError> write_json_atomically(const std::filesystem::pa
   return replace_file(path, value);
 }
 
-UpdateError default_install_error(const std::optional<UpdateError>& code) {
-  return code.value_or(UpdateError::install_failed);
-}
-
 bool decimal_text_equals(bool parse_failed, std::uint64_t value, std::string_view text) {
   return !parse_failed && value != 0 && std::to_string(value) == text;
 }

@@ -71,9 +71,6 @@ std::expected<void, UpdateError> save_update_preferences(const std::filesystem::
 // The same replacement for any JSON value, written compactly with sorted keys.
 std::expected<void, UpdateError> write_json_atomically(const std::filesystem::path& path, const nlohmann::json& value);
 
-// The code a failed install reports when the installer gave none of its own.
-UpdateError default_install_error(const std::optional<UpdateError>& code);
-
 // Whether `text` is the plain decimal form (no sign, no leading zero) of a non-zero `value`
 // that was read without failure.
 bool decimal_text_equals(bool parse_failed, std::uint64_t value, std::string_view text);

@@ -106,8 +106,19 @@ class ChildProcesses {
       const std::filesystem::path& first, const std::optional<std::string>& inherited) const = 0;
 };
 
+// Where the system starts a contained child through a helper of its own: how long the helper may
+// take to report the child's start, and to end once asked before it is forced. The report's
+// deadline follows `now`, read again at least every `recheck`, so that a test can move it.
+struct ContainmentTimings {
+  std::chrono::milliseconds report_limit{10000};
+  std::chrono::milliseconds end_limit{2000};
+  SteadyClock now = std::chrono::steady_clock::now;
+  std::chrono::milliseconds recheck{100};
+};
+
 // `program_folder`: the folder of the installed program, where the system's helpers for
-// contained children are found.
-std::unique_ptr<ChildProcesses> make_child_processes(const std::filesystem::path& program_folder);
+// contained children are found; without one (not absolute) contained children cannot start.
+std::unique_ptr<ChildProcesses> make_child_processes(const std::filesystem::path& program_folder,
+                                                     ContainmentTimings timings = {});
 
 }  // namespace tarnwey::platform

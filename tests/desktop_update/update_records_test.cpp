@@ -174,8 +174,6 @@ TEST(WriteJsonAtomically, WritesCompactSortedJsonAndRefusesLinks) {
 }
 
 TEST(SmallRules, DefaultInstallErrorAndDecimalText) {
-  EXPECT_EQ(default_install_error(std::nullopt), UpdateError::install_failed);
-  EXPECT_EQ(default_install_error(UpdateError::signature_invalid), UpdateError::signature_invalid);
 
   EXPECT_TRUE(decimal_text_equals(false, 7, "7"));
   EXPECT_TRUE(decimal_text_equals(false, UINT64_MAX, "18446744073709551615"));

@@ -32,10 +32,17 @@ std::vector<std::string> FakeLocalHttp::steps() {
   return names;
 }
 
-std::string FakeProcessControl::hand_off(std::span<const std::uint8_t> package) {
+std::expected<void, std::string> FakeProcessControl::restart() {
+  ++restarts;
+  if (restart_failure) return std::unexpected(*restart_failure);
+  return {};
+}
+
+std::expected<void, std::string> FakeProcessControl::hand_off(std::span<const std::uint8_t> package) {
   std::lock_guard lock(mutex);
   hand_offs.push_back(package.size());
-  return hand_off_failure;
+  if (hand_off_failure) return std::unexpected(*hand_off_failure);
+  return {};
 }
 
 std::expected<std::optional<platform::ExitStatus>, std::error_code> ScriptedChild::wait_for(

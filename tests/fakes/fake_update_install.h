@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,15 +34,12 @@ class FakeLocalHttp final : public platform::LocalHttpClient {
 
 class FakeProcessControl final : public platform::ProcessControl {
  public:
-  std::string restart() override {
-    ++restarts;
-    return restart_failure;
-  }
-  std::string hand_off(std::span<const std::uint8_t> package) override;
+  std::expected<void, std::string> restart() override;
+  std::expected<void, std::string> hand_off(std::span<const std::uint8_t> package) override;
 
   std::atomic<int> restarts{0};
-  std::string restart_failure;   // empty: the restart is only recorded, as if it had worked
-  std::string hand_off_failure;  // empty: the hand-off comes back without an error
+  std::optional<std::string> restart_failure;   // none: the restart is only recorded, as if it had worked
+  std::optional<std::string> hand_off_failure;  // none: the hand-off comes back without an error
   std::mutex mutex;
   std::vector<std::size_t> hand_offs;  // the bytes handed over
 };

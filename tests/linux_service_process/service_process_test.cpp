@@ -38,7 +38,7 @@ Environment ordinary_environment() {
 }
 
 // The wait after the forced end only guards against a hang here: how soon a killed tree is gone
-// depends on the machine's load (past 5 s at load 37 on 8 cores), not on what these tests check.
+// is the machine's business, not what these tests check.
 StopTimings hang_guarded(StopTimings timings) {
   timings.after_kill = testing::program_hang_limit;
   return timings;

@@ -94,9 +94,9 @@ std::string hand_off_with_racer(const TempDir& dir, const std::string& package, 
     ::dup2(::open("/dev/null", O_RDONLY), leaked_descriptor);
     fs::create_directories(dir / ".updates");
     Racer racer(dir.path(), "#!/bin/sh\necho racer > '" + report.string() + "'\n");
-    const std::string failure =
+    const auto handed =
         make_process_control()->hand_off({reinterpret_cast<const std::uint8_t*>(package.data()), package.size()});
-    ::_exit(failure.empty() ? 3 : 4);
+    ::_exit(handed ? 3 : 4);
   }
   int status = 0;
   if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
@@ -138,10 +138,12 @@ TEST(HandOff, StartsExactlyTheVerifiedBytesDetachedAndEndsTheProcess) {
 
 TEST(HandOff, AFailedStartComesBack) {
   const std::string not_a_program = "\x7f" "ELF but not really";
-  const auto failure =
-      make_process_control()->hand_off({reinterpret_cast<const std::uint8_t*>(not_a_program.data()), not_a_program.size()});
-  EXPECT_FALSE(failure.empty());
-  EXPECT_FALSE(make_process_control()->hand_off({}).empty());
+  for (const std::string_view package : {std::string_view(not_a_program), std::string_view()}) {
+    const auto handed =
+        make_process_control()->hand_off({reinterpret_cast<const std::uint8_t*>(package.data()), package.size()});
+    ASSERT_FALSE(handed) << package;
+    EXPECT_FALSE(handed.error().empty()) << package;
+  }
 }
 
 }  // namespace

@@ -39,8 +39,8 @@ int first_image(const char* report_path) {
   }
   report(report_path, "children " + std::to_string(ended) + " " + std::to_string(waiting) + "\n");
   ::setenv(stage_variable, "restarted", 1);
-  const std::string failure = tarnwey::platform::make_process_control()->restart();
-  std::fprintf(stderr, "restart failed: %s\n", failure.c_str());
+  const auto restarted = tarnwey::platform::make_process_control()->restart();
+  std::fprintf(stderr, "restart failed: %s\n", restarted ? "" : restarted.error().c_str());
   return 3;
 }
 

@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <thread>
 
 #include "common/strict_json.h"
+#include "platform/linux/process_tree.h"
+#include "platform/linux/supervisor_protocol.h"
 
 extern char** environ;
 
@@ -52,7 +54,8 @@ TestInstallation::TestInstallation(bool with_executable) {
   if (with_executable) {
     std::filesystem::copy_file(built_installation / "Tarnwey", executable());
     // The service's supervisor is found beside the program.
-    std::filesystem::create_symlink(built_program_folder() / supervisor_file_name, root() / supervisor_file_name);
+    std::filesystem::create_symlink(built_program_folder() / platform::supervisor::helper_file_name,
+                                    root() / platform::supervisor::helper_file_name);
   }
 }
 
@@ -77,28 +80,15 @@ std::vector<pid_t> TestInstallation::service_processes() const {
 }
 
 int zombie_children() {
-  int zombies = 0;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", ignored)) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long parent = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %ld", &state, &parent) != 2) continue;
-    if (parent == ::getpid() && state == 'Z') ++zombies;
-  }
-  return zombies;
+  return static_cast<int>(std::ranges::count_if(platform::children_of(::getpid()), [](pid_t child) {
+    const auto entry = platform::read_process(child);
+    return entry && entry->state == 'Z';
+  }));
 }
 
 bool process_runs(pid_t pid) {
-  if (::kill(pid, 0) != 0) return false;
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const auto close = text.rfind(')');
-  return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z';
+  const auto entry = platform::read_process(pid);
+  return entry && entry->state != 'Z';
 }
 
 InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir,

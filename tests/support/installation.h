@@ -41,7 +41,6 @@ class TestInstallation {
 // The build's installation folder, where the program's helpers are: what a test passes as the
 // program folder when it starts the service itself.
 std::filesystem::path built_program_folder();
-inline constexpr const char* supervisor_file_name = "tarnwey-service-supervisor";
 
 // Children of this process that have ended and were never reaped.
 int zombie_children();
@@ -50,9 +49,9 @@ int zombie_children();
 bool process_runs(pid_t pid);
 
 // How long a test waits for the installed program to reach a state it must reach (its runtime
-// record, its exit, a dialog): a guard against a hang, never a measure of speed. On a loaded
-// machine the sanitised program takes up to 20 s merely to load and exit, and several times that
-// to start, so a shorter bound fails by chance. Each test still ends within ctest's limit.
+// record, its exit, a dialog): a guard against a hang, never a measure of speed, so it lies far
+// above what the sanitised program needs to start on a busy machine. Each test still ends within
+// ctest's limit.
 inline constexpr std::chrono::seconds program_hang_limit{120};
 
 // The installation's executable, started in the installation's folder with our environment

@@ -4,9 +4,15 @@
 
 namespace tarnwey::platform {
 
-CurlList curl_list(const std::vector<std::string>& lines) {
+std::optional<CurlList> curl_list(const std::vector<std::string>& lines, CurlAppend append) {
   CurlList list(nullptr, curl_slist_free_all);
-  for (const auto& line : lines) list.reset(curl_slist_append(list.release(), line.c_str()));
+  for (const auto& line : lines) {
+    // A failed append answers null and leaves the list as it was, still ours to free.
+    curl_slist* longer = append(list.get(), line.c_str());
+    if (!longer) return std::nullopt;
+    (void)list.release();
+    list.reset(longer);
+  }
   return list;
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,8 +15,11 @@ namespace tarnwey::platform {
 using CurlHandle = std::unique_ptr<CURL, decltype(&curl_easy_cleanup)>;
 using CurlList = std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>;
 
-// `lines` as a libcurl list (headers, connect-to routes); null for none.
-CurlList curl_list(const std::vector<std::string>& lines);
+using CurlAppend = curl_slist* (*)(curl_slist*, const char*);
+
+// `lines` as a libcurl list (headers, connect-to routes); null for none. None at all when a line
+// cannot be added (libcurl is out of memory): a request never goes out with some lines missing.
+std::optional<CurlList> curl_list(const std::vector<std::string>& lines, CurlAppend append = curl_slist_append);
 
 struct CurlRequestSettings {
   const std::string& url;

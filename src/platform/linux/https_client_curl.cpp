@@ -82,14 +82,15 @@ HttpsFailureKind failure_kind(CURLcode code) {
 class CurlHttpsClient final : public HttpsClient {
  public:
   std::expected<long, HttpsFailure> get(const HttpsRequest& request, HttpsSink& sink) override {
-    const CurlList headers = curl_list(request.headers);
-    const CurlList connect_to = curl_list(request.connect_to);
+    const auto headers = curl_list(request.headers);
+    const auto connect_to = curl_list(request.connect_to);
+    if (!headers || !connect_to) return std::unexpected(HttpsFailure{HttpsFailureKind::other, "no memory for the request"});
     Transfer transfer{sink};
     const CurlHandle curl = new_curl_request({.url = request.url,
                                               .protocol = "https",
                                               .total_limit = request.total_limit,
                                               .follow_redirects = request.follow_redirects,
-                                              .headers = headers.get(),
+                                              .headers = headers->get(),
                                               .write_body = on_write,
                                               .write_data = &transfer});
     if (!curl) return std::unexpected(HttpsFailure{HttpsFailureKind::other, "no HTTP client"});
@@ -100,7 +101,7 @@ class CurlHttpsClient final : public HttpsClient {
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!request.ca_file.empty()) curl_easy_setopt(handle, CURLOPT_CAINFO, request.ca_file.c_str());
-    if (connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to.get());
+    if (*connect_to) curl_easy_setopt(handle, CURLOPT_CONNECT_TO, connect_to->get());
     curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);

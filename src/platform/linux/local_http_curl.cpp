@@ -27,13 +27,14 @@ std::size_t on_write(char* data, std::size_t size, std::size_t count, void* user
 class CurlLocalHttpClient final : public LocalHttpClient {
  public:
   std::expected<LocalAnswer, std::string> post(const LocalPost& request) override {
-    const CurlList headers = curl_list(request.headers);
+    const auto headers = curl_list(request.headers);
+    if (!headers) return std::unexpected("no memory for the request");
     Received received{request, {}, false};
     const CurlHandle curl = new_curl_request({.url = request.url,
                                               .protocol = "http",
                                               .total_limit = request.total_limit,
                                               .follow_redirects = false,
-                                              .headers = headers.get(),
+                                              .headers = headers->get(),
                                               .write_body = on_write,
                                               .write_data = &received});
     if (!curl) return std::unexpected("no HTTP client");

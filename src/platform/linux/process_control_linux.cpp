@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,9 +22,11 @@
 
 #include <glib.h>
 
+#include "common/try.h"
 #include "common/unique_fd.h"
 #include "platform/linux/exec_strings.h"
 #include "platform/linux/process_tree.h"
+#include "platform/linux/spawn_setup.h"
 #include "platform/process_control.h"
 
 extern char** environ;
@@ -96,31 +97,21 @@ std::expected<UniqueFd, std::string> sealed_copy(std::span<const std::uint8_t> p
   return moved;
 }
 
-std::string start_installer(int installer) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
+std::expected<void, std::string> start_installer(int installer) {
+  SpawnActions actions;
   // A new descriptor made by dup2 is not close-on-exec: the image stays open for its interpreter.
-  posix_spawn_file_actions_adddup2(&actions, installer, installer_descriptor);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, installer_descriptor + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t none, defaults;
-  sigemptyset(&none);
-  sigfillset(&defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_adddup2(actions.get(), installer, installer_descriptor);
+  posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(actions.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(actions.get(), installer_descriptor + 1);
+  SpawnAttributes attributes(POSIX_SPAWN_SETSID);
   // The child starts the descriptor itself, as fexecve does: no path anyone could swap.
   std::string program = "/proc/self/fd/" + std::to_string(installer_descriptor);
   char* arguments[] = {program.data(), nullptr};
   pid_t pid = 0;
-  const int failed = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, arguments, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (failed != 0) return "the installer did not start: " + error_text(failed);
+  if (const int failed = ::posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), arguments, environ))
+    return std::unexpected("the installer did not start: " + error_text(failed));
   return {};
 }
 
@@ -152,13 +143,13 @@ class LinuxProcessControl final : public ProcessControl {
   // Taken at start, while the installed file is still the one running.
   LinuxProcessControl() : installed_(running_image()) {}
 
-  std::string restart() override {
+  std::expected<void, std::string> restart() override {
     // Once the installer has replaced the file, the running image reads "<path> (deleted)" and
     // cannot be started again; the installation's own path then starts the new version.
     std::vector<std::filesystem::path> candidates;
     if (auto running = running_image(); !running.empty()) candidates.push_back(std::move(running));
     if (!installed_.empty() && (candidates.empty() || candidates.front() != installed_)) candidates.push_back(installed_);
-    if (candidates.empty()) return "the program's own path is unknown";
+    if (candidates.empty()) return std::unexpected("the program's own path is unknown");
     std::vector<std::string> texts = own_arguments();
     if (texts.empty()) texts.push_back(candidates.front().string());
     const std::vector<char*> arguments = exec_pointers(texts);
@@ -175,13 +166,12 @@ class LinuxProcessControl final : public ProcessControl {
       failures += (failures.empty() ? "" : "; ") + program.string() + ": " + error_text(errno);
     }
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return failures;
+    return std::unexpected(failures);
   }
 
-  std::string hand_off(std::span<const std::uint8_t> package) override {
-    auto installer = sealed_copy(package);
-    if (!installer) return installer.error();
-    if (auto failed = start_installer(installer->get()); !failed.empty()) return failed;
+  std::expected<void, std::string> hand_off(std::span<const std::uint8_t> package) override {
+    auto installer = TRY(sealed_copy(package));
+    TRY(start_installer(installer.get()));
     ::_exit(0);
   }
 

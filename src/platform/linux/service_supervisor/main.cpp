@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/signalfd.h>
 #include <sys/socket.h>
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "platform/linux/process_tree.h"
+#include "platform/linux/spawn_setup.h"
 #include "platform/linux/supervisor_protocol.h"
 
 extern char** environ;
@@ -48,26 +48,12 @@ bool send_report(protocol::Report report) {
   return true;
 }
 
-// The child gets an empty signal mask and default handlers: our blocked signals and ignored
-// SIGPIPE would otherwise survive its exec.
 std::optional<pid_t> start_child(const char* working_folder, char** argv, int& error) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (*working_folder) posix_spawn_file_actions_addchdir_np(&actions, working_folder);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t no_signals, defaults;
-  sigemptyset(&no_signals);
-  sigfillset(&defaults);
-  sigdelset(&defaults, SIGKILL);
-  sigdelset(&defaults, SIGSTOP);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawnattr_setsigmask(&attributes, &no_signals);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  tarnwey::platform::SpawnActions actions;
+  if (*working_folder) posix_spawn_file_actions_addchdir_np(actions.get(), working_folder);
+  tarnwey::platform::SpawnAttributes attributes;
   pid_t pid = 0;
-  error = ::posix_spawn(&pid, argv[0], &actions, &attributes, argv, environ);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  error = ::posix_spawn(&pid, argv[0], actions.get(), attributes.get(), argv, environ);
   if (error) return std::nullopt;
   return pid;
 }
@@ -95,7 +81,7 @@ class Supervisor {
   // last sign that the tree is gone.
   int end_tree() {
     while (true) {
-      for (const pid_t pid : tarnwey::platform::descendants_of(::getpid())) ::kill(pid, SIGKILL);
+      (void)tarnwey::platform::kill_descendants(::getpid());
       if (!reap_ready()) break;
       pollfd signal_ready{signals_, POLLIN, 0};
       if (::poll(&signal_ready, 1, 100) > 0) (void)take_signals();
