@@ -102,7 +102,18 @@ export const DRIVER_PROBE = `
     if (request.gone && !(await until(request.gone, false))) return { failure: request.gone + ' did not go' };
     return {};
   };
-  const post = (answer) => fetch(PREFIX + 'report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(answer) });
+  // The answer is given once per request: a post the service missed is made again.
+  const post = async (answer) => {
+    for (let attempt = 0; attempt < 100; attempt += 1) {
+      try {
+        const response = await fetch(PREFIX + 'report', { method: 'POST', headers: { 'Content-Type': 'application/json' }, body: JSON.stringify(answer) });
+        if (response.ok) return;
+      } catch {
+        // asked again below
+      }
+      await pause(100);
+    }
+  };
   const poll = async () => {
     try {
       const response = await fetch(PREFIX + 'request', { cache: 'no-store' });
