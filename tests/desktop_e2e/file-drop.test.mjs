@@ -42,7 +42,7 @@ async function dragSource(paths) {
 
 /**
  * Drags `paths` from a drag source to `point` of the main window and lets go there. The pointer
- * moves in small steps, pausing, so that each side handles every motion before the next.
+ * moves in steps, pausing, so that each side handles every motion before the next.
  */
 async function dropFiles(main, paths, [x, y]) {
   const source = await dragSource(paths);
@@ -54,7 +54,11 @@ async function dropFiles(main, paths, [x, y]) {
       xdotool('mousemove', '--window', source.window, 60 + step * 10, 60);
       await wait(100);
     }
-    for (const [dx, dy] of [[300, 0], [150, 0], [40, 0], [8, 4], [0, 0], [4, 0], [0, 0]]) {
+    // The page answers the first motions over it by laying its file input over the conversation:
+    // the pointer lingers, moving a little, so the motions after that find the input and the drop
+    // is accepted by the time the button is released, even on a busy machine.
+    const linger = Array.from({ length: 10 }, (_, index) => [index % 2 === 0 ? 4 : 0, 0]);
+    for (const [dx, dy] of [[300, 0], [150, 0], [40, 0], [8, 4], ...linger]) {
       xdotool('mousemove', '--window', main, x + dx, y + dy);
       await wait(250);
     }
@@ -150,8 +154,9 @@ describe('files dragged in from another program', () => {
     const draft = await untilDraft(desktop.data, (each) => each.files.length > 4, 'the fifth attachment');
     assert.deepEqual(names(draft), ['a.txt', 'b.csv', 'c.md', 'd.txt', 'f.txt']);
     assert.equal(draft.text, '');
-    // Only the main window shows (GTK keeps a 1 × 1 window of its own for drags).
-    const shown = visibleWindows().filter((window) => window.name !== 'tarnwey-drag-source' && window.width > 1 && window.height > 1);
+    // No window that could show a page besides the main one (GTK keeps a 1 × 1 window for drags,
+    // and a tooltip under the resting pointer is a small window of its own).
+    const shown = visibleWindows().filter((window) => window.name !== 'tarnwey-drag-source' && window.width >= 300 && window.height >= 200);
     assert.deepEqual(shown, [{ name: 'Tarnwey', width: 1280, height: 840 }]);
   });
 });

@@ -128,6 +128,14 @@ describe('dropping files from a file manager', () => {
     expect(screen.queryByRole('alert')).toBeNull();
   });
 
+  it('puts the catcher aside once the pointer moves again, so a drag that left the window leaves no trap', () => {
+    composerPage();
+    act(() => void screen.getByTestId('transcript').dispatchEvent(drag('dragover', addresses).event));
+    expect(catcher()?.classList.contains('is-active')).toBe(true);
+    act(() => void catcher()?.dispatchEvent(new Event('pointermove', { bubbles: true })));
+    expect(catcher()?.classList.contains('is-active')).toBe(false);
+  });
+
   it('refuses a folder, which arrives as an empty file that cannot be read', async () => {
     const onChange = composerPage();
     act(() => void screen.getByTestId('transcript').dispatchEvent(drag('dragover', addresses).event));

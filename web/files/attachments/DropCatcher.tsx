@@ -7,10 +7,10 @@ import { createPortal } from 'react-dom';
 import type { CatcherArea } from './use-composer-drop';
 
 interface DropCatcherProps {
-  catcher: { ref: RefObject<HTMLInputElement | null>; area: CatcherArea | null; onFiles: (files: File[]) => void };
+  catcher: { ref: RefObject<HTMLInputElement | null>; area: CatcherArea | null; onFiles: (files: File[]) => void; onSetAside: () => void };
 }
 
-export function DropCatcher({ catcher: { ref, area, onFiles } }: DropCatcherProps) {
+export function DropCatcher({ catcher: { ref, area, onFiles, onSetAside } }: DropCatcherProps) {
   return createPortal(
     <input
       ref={ref}
@@ -20,6 +20,13 @@ export function DropCatcher({ catcher: { ref, area, onFiles } }: DropCatcherProp
       style={area ? { left: area.left, top: area.top, width: area.width, height: area.height } : undefined}
       tabIndex={-1}
       aria-hidden
+      onPointerMove={onSetAside}
+      onPointerDown={(event) => {
+        // Never the file chooser: a press here means the drag is long over.
+        event.preventDefault();
+        onSetAside();
+      }}
+      onClick={(event) => event.preventDefault()}
       onChange={(event) => {
         const files = Array.from(event.target.files ?? []);
         event.target.value = '';

@@ -34,6 +34,12 @@ function insideZone(zone: HTMLElement | null, target: EventTarget | null): boole
   return !element?.closest('dialog, [role="dialog"]');
 }
 
+function pointerInside(zone: HTMLElement | null, event: DragEvent): boolean {
+  if (!zone) return false;
+  const { left, top, right, bottom } = zone.getBoundingClientRect();
+  return event.clientX > left && event.clientX < right - 1 && event.clientY > top && event.clientY < bottom - 1;
+}
+
 /** What lies under the catcher at the pointer, where the page can tell (else the zone itself). */
 function beneath(catcher: Element, zone: HTMLElement | null, event: DragEvent): Element | null {
   if (typeof document.elementsFromPoint !== 'function') return zone;
@@ -91,10 +97,12 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
       show(false);
       setCatcherArea(null);
     };
+    // WebKit names no element the drag moves to: where the pointer is tells whether it left.
     const onDragLeave = (event: DragEvent) => {
       const next = event.relatedTarget;
       if (next !== null && next === catcherRef.current) return;
-      if (!insideZone(dropZone(rootRef.current), next)) hide();
+      const zone = dropZone(rootRef.current);
+      if (!insideZone(zone, next) && !pointerInside(zone, event)) hide();
     };
     const onDrop = (event: DragEvent) => {
       if (hasDraggedFiles(event.dataTransfer)) {
@@ -147,5 +155,13 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
     [add],
   );
 
-  return { dragging, folderRefused, catcher: { ref: catcherRef, area: catcherArea, onFiles: caught } };
+  // A drag that left the window ends without an event here; the pointer moving again (which it
+  // never does during a drag) puts the catcher aside, so it never takes a click.
+  const setAside = useCallback(() => {
+    setCatcherArea(null);
+    setDragging(false);
+    rootRef.current?.closest('form')?.classList.remove('file-drag-over');
+  }, [rootRef]);
+
+  return { dragging, folderRefused, catcher: { ref: catcherRef, area: catcherArea, onFiles: caught, onSetAside: setAside } };
 }
