@@ -1,26 +1,14 @@
 // Content from the service that tries to blank or freeze the page: deeply nested markdown streamed
 // into an open conversation and a reply holding a table of thousands of rows; and a page load
 // under the content security policy as served.
-import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
-import { ann, taskRecord } from './fixtures/records';
+import { ann } from './fixtures/records';
+import { openStreamedConversation as openConversation, streamedScenario, streamedTask as task, streamReply } from './fixtures/streamed-reply';
 
-const mark = { 'X-Tarnwey-Request': '1' };
-const task = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', 'Summarise the survey', { state: 'running' });
-
-test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [task] }, testControl: true } });
+test.use({ scenario: streamedScenario });
 // A fresh service a test and a large reply; on a loaded machine that takes a while.
 test.describe.configure({ timeout: 180_000 });
-
-async function openConversation(page: Page) {
-  await page.goto('/');
-  await page.getByRole('button', { name: `${task.title} · ` }).click();
-  await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
-}
-
-const streamReply = (page: Page, text: string) =>
-  page.request.post('/api/test/task-message', { headers: mark, data: { taskID: task.id, message: { id: 'msg-reply', text } } });
 
 test('a plain load, and opening the model views, make the content security policy report nothing', async ({ page }) => {
   await page.addInitScript(() => {

@@ -3,30 +3,15 @@
 // conversation; ordinary deep code beside them; and a megabyte of plain text. How long any task
 // takes is measured by bench/web-markdown-hostile.mjs: here the structure that keeps each task
 // short is held, as a time limit on a shared machine would fail by chance.
-import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
-import { ann, taskRecord } from './fixtures/records';
+import { ann } from './fixtures/records';
+import { openStreamedConversation as openConversation, streamedScenario, streamedTask as task, streamReply } from './fixtures/streamed-reply';
 
-const mark = { 'X-Tarnwey-Request': '1' };
-const task = taskRecord('6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', 'Summarise the survey', { state: 'running' });
 const reply = '[data-message-id="msg-reply"]';
 
-test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [task] }, testControl: true } });
+test.use({ scenario: streamedScenario });
 test.describe.configure({ timeout: 180_000 });
-
-async function openConversation(page: Page) {
-  await page.goto('/');
-  await page.getByRole('button', { name: `${task.title} · ` }).click();
-  await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
-  // A reply streamed before the page listens would never reach it.
-  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
-}
-
-async function streamReply(page: Page, text: string) {
-  const answer = await page.request.post('/api/test/task-message', { headers: mark, data: { taskID: task.id, message: { id: 'msg-reply', text } } });
-  expect(answer.ok()).toBe(true);
-}
 
 const hostileHeads: [string, string][] = [
   ['a backtick fence whose info string holds a backtick', '```a`\n'],
