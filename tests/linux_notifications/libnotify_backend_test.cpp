@@ -1,10 +1,14 @@
 // The libnotify backend on a private session bus with a mock notification server: what Notify
-// carries, a click coming back, a server without "actions", and the registration check.
+// carries, a click coming back, a server without "actions", and the registration check, also
+// when the bus daemon leaves a question unanswered.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <optional>
 #include <thread>
 
+#include "linux_notifications/lost_bus_questions.h"
 #include "linux_notifications/notification_server.h"
 #include "notifications/activator_setup.h"
 #include "notifications/attention_commands.h"
@@ -29,9 +33,9 @@ class LibnotifyBackend : public ::testing::Test {
   }
 
   // Starts toast activation the way set-up does, clicks landing in `slot`.
-  NotificationActivatorOrReason start() {
+  NotificationActivatorOrReason start(bool registered = true) {
     return start_toast_activation({.identifier = "com.tarnwey.desktop",
-                                   .registered = true,
+                                   .registered = registered,
                                    .backend = platform::make_notification_backend(),
                                    .show_main_window = [this] { ++windows_shown; },
                                    .timings = {}},
@@ -154,6 +158,39 @@ TEST_F(LibnotifyBackend, RegisteredOnlyWithTheExecutablesPathAndAServerOnTheBus)
     EXPECT_FALSE(platform::is_toast_activator_registered(std::unexpected(std::string("no path"))));
   }
   EXPECT_FALSE(platform::is_toast_activator_registered(exe));
+}
+
+// A daemon kept busy past one call's limit has not said there is no server: set-up asks again
+// and still turns toasts on, while a bus without a server stays "no" however its questions fare.
+TEST_F(LibnotifyBackend, AQuestionTheBusLeavesUnansweredIsAskedAgainAndNeverDecidesToasts) {
+  const struct {
+    bool server;
+    std::map<std::string, int> lost;
+    bool toasts;
+  } cases[] = {
+      {true, {{"NameHasOwner", 2}}, true},
+      {false, {{"NameHasOwner", 1}, {"ListActivatableNames", 1}}, false},
+  };
+  for (const auto& run : cases) {
+    std::optional<MockNotificationServer> server;
+    if (run.server) {
+      ASSERT_TRUE(server.emplace("body actions").ready());
+    }
+    bool registered = false;
+    {
+      testing::LostBusQuestions lost(run.lost);
+      ASSERT_TRUE(lost.watching());
+      registered = platform::is_toast_activator_registered(std::filesystem::path("/opt/Tarnwey/Tarnwey"));
+      EXPECT_EQ(lost.dropped(), 2) << "set-up asked on another connection, or gave up after a lost question";
+    }
+    auto started = start(registered);
+    const auto* reason = std::get_if<std::string>(&started);
+    ASSERT_EQ(reason == nullptr, run.toasts) << (reason ? *reason : "toasts on") << " (server: " << run.server << ")";
+    if (reason) continue;
+    const auto& activator = std::get<std::shared_ptr<NotificationActivator>>(started);
+    EXPECT_TRUE(activator->request_notification(key, "t", "b", false));
+    stop_notification_activator(activator);
+  }
 }
 
 }  // namespace
