@@ -18,6 +18,8 @@ const CONVERSATION = '整理 0.1.35 的发布说明';
 const INSPECTOR_OPEN = '.conversation-shell.with-network .live-inspector';
 const INSPECTOR_CLOSED = '.conversation-shell:not(.with-network)';
 const DIALOG = 'dialog[open]';
+const SEND = 'form button[aria-label="发送消息"]';
+const SEND_READY = `${SEND}:not(:disabled)`;
 
 const keys = (...names) => ({ keys: names });
 const click = (selector, expect, text) => ({ action: 'click', selector, expect, ...(text ? { text } : {}) });
@@ -53,8 +55,10 @@ const views = [
   ['the dialog queue', fromPalette('本机执行队列', DIALOG), closeDialog],
   ['the dialog templates', fromPalette('提示词模板', DIALOG), closeDialog],
   ['the dialog export', fromPalette('导出会话', DIALOG), closeDialog],
-  // The file dropped is the one the preview shows next, in a new conversation's composer.
+  // In a new conversation's composer: a send that stops for want of a model, then the file dropped
+  // is the one the preview shows next.
   ['a new conversation', [keys('ctrl+shift+n'), { action: 'wait', gone: '.conversation-row.selected' }]],
+  ['the dialog model guide', [click('.conversation-starter', SEND_READY), click(SEND, `${DIALOG}.model-guide-dialog`)], closeDialog],
   ["the composer's drop overlay", [{ action: 'drag', selector: 'form textarea', expect: '.composer-drop-overlay' }],
     [{ action: 'drag', type: 'drop', selector: 'form textarea', gone: '.composer-drop-overlay', expect: 'form .file-preview-button' }]],
   ["the file preview's blurred surroundings", [click('form .file-preview-button', '.file-preview-surroundings')], closeDialog],
@@ -66,7 +70,9 @@ describe('the window keeps painting as each view opens, drawn without the GL com
 
   before(async () => {
     desktop = startDesktop({
-      scenario: { desktopTestPage: true, desktopTestDriver: true },
+      // The default model is one the engine no longer offers, so a new conversation's send stops
+      // at the model guide; the demonstration's conversations keep models it offers.
+      scenario: { desktopTestPage: true, desktopTestDriver: true, records: { defaultModel: 'retired-model' } },
       // Drawn as without a GPU on every machine, whether or not this one has one.
       env: { LIBGL_ALWAYS_SOFTWARE: '1' },
     });

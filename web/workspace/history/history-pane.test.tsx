@@ -10,6 +10,7 @@ import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/te
 import type { ConversationItem } from '../records/conversation-items';
 import { useConversationItems } from '../records/use-conversation-items';
 import type { HistoryControl } from '../operations/history-control';
+import type { WorkspaceView } from '../view/workspace-view';
 import { HistoryPane, type HistoryPaneProps } from './HistoryPane';
 
 // Each row draws its short state once per render: counting those calls counts row renders.
@@ -161,6 +162,29 @@ describe('rows', () => {
     expect(screen.getByText('没有符合筛选条件的会话')).toBeTruthy();
     await userEvent.click(screen.getByRole('button', { name: '显示全部会话' }));
     expect(segment.getAttribute('data-active-index')).toBe('0');
+  });
+});
+
+describe('the mark that brings an opened conversation into view', () => {
+  const key = `local:${uuid(1)}`;
+  const data = makeBootstrap({ tasks: [makeTask({ id: uuid(1), title: 'Opened' }), makeTask({ id: uuid(2), title: 'Other' })] });
+
+  // Opened into the narrow layout, the row waits for the drawer; the mark is used (the row focused)
+  // when the drawer opens, unless the conversation view was left for a settings view meanwhile.
+  it.each<[string, WorkspaceView[], boolean]>([
+    ['staying in the conversation', [], true],
+    ['passing through the attention view', ['attention'], true],
+    ['leaving for a settings view', ['models'], false],
+  ])('held for the closed drawer, after %s', (_, passedViews, used) => {
+    const controlRef = createRef<HistoryControl>();
+    const props = { data, controlRef, selectedKey: key, narrow: true };
+    const view = render(<Harness {...props} />);
+    act(() => controlRef.current!.reveal(key));
+    for (const passed of passedViews) view.rerender(<Harness {...props} view={passed} />);
+    view.rerender(<Harness {...props} view="chat" drawerOpen />);
+    const row = view.container.querySelector(`[data-conversation-key="${key}"] .conversation-item`);
+    expect(row).not.toBeNull();
+    expect(document.activeElement === row).toBe(used);
   });
 });
 
