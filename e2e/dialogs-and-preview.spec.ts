@@ -70,7 +70,9 @@ test('a picture preview opens at 100% on the whole picture, and a larger zoom sc
   const fits = () => stage.evaluate((element) => element.scrollWidth <= element.clientWidth + 1 && element.scrollHeight <= element.clientHeight + 1);
   await expect.poll(() => picture.evaluate((element: HTMLImageElement) => element.complete && element.naturalWidth)).toBe(2400);
   await expect.poll(fits).toBe(true);
-  const shown = (await picture.boundingBox())!;
+  // Layout sizes, not the box on screen: the dialog may still be scaling in from its opening.
+  const size = () => picture.evaluate((element: HTMLImageElement) => ({ width: element.offsetWidth, height: element.offsetHeight }));
+  const shown = await size();
   expect(shown.width).toBeGreaterThan(200);
   // The picture keeps its proportions.
   expect(Math.abs(shown.width / shown.height - 1.5)).toBeLessThan(0.02);
@@ -78,7 +80,7 @@ test('a picture preview opens at 100% on the whole picture, and a larger zoom sc
   await dialog.getByRole('slider').fill('2');
   await expect(dialog.locator('.image-viewer-zoom output')).toHaveText('200%');
   await expect.poll(fits).toBe(false);
-  expect(Math.round((await picture.boundingBox())!.width)).toBe(Math.round(shown.width * 2));
+  expect(Math.abs((await size()).width - shown.width * 2)).toBeLessThanOrEqual(1);
 });
 
 test('the rename dialog opens with its name field focused and selected', async ({ page }) => {
