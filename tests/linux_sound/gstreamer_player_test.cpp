@@ -38,6 +38,14 @@ using namespace std::chrono_literals;
 
 constexpr const char* sink_name = "tarnwey_null";
 
+// The player is tested against the tests' own PulseAudio server alone: any other audio output the
+// machine has installed is out of the automatic choice (a JACK client whose server registry was
+// left locked by a killed process waits for ever). Set before GStreamer first starts.
+[[maybe_unused]] const bool only_pulse_audio = [] {
+  return setenv("GST_PLUGIN_FEATURE_RANK",
+                "jackaudiosink:NONE,alsasink:NONE,osssink:NONE,oss4sink:NONE,openalsink:NONE,pipewiresink:NONE", 1) == 0;
+}();
+
 // Runs a command to its end and answers its standard output, or none when it failed to run.
 std::optional<std::string> run(std::vector<std::string> argv) {
   std::vector<char*> args;

@@ -141,7 +141,10 @@ class SoundOutput {
   }
 
   void stop() {
-    if (watch_) g_source_remove(std::exchange(watch_, 0));
+    // The watch lives on this thread's context: g_source_remove would look in the default one.
+    if (const guint watch = std::exchange(watch_, 0)) {
+      if (GSource* source = g_main_context_find_source_by_id(context_, watch)) g_source_destroy(source);
+    }
     if (GstElement* pipeline = std::exchange(pipeline_, nullptr)) {
       gst_element_set_state(pipeline, GST_STATE_NULL);
       gst_object_unref(pipeline);
