@@ -242,10 +242,10 @@ TEST(GstreamerPlayer, AClipAskedForWhileTheSoundSystemStartsPlaysOnceItIsReady) 
 }
 
 TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
-  // The player prepares GStreamer meanwhile, as the program does at start-up.
-  auto player = platform::make_sound_player();
+  // The server first: it sets the environment, which the sound thread reads as GStreamer starts.
   PulseServer server;
   ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
+  auto player = platform::make_sound_player();
 
   ASSERT_TRUE(player->play(bell()));
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
