@@ -89,7 +89,7 @@ describe('result files of the engine runs', { timeout: 60_000 }, () => {
     }
     await when((current) => current.tasks.find((each) => each.id === stopped.id).state === 'waiting_approval');
     assert.equal((await client.api(`/tasks/${stopped.id}/stop`, {})).json.state, 'stopped');
-    const snapshot = await when((current) => current.tasks.find((each) => each.id === done.id).state === 'review');
+    const snapshot = await when((current) => current.tasks.find((each) => each.id === done.id).state === 'accepted');
     const reply = snapshot.tasks.find((each) => each.id === done.id).messages.at(-1).text;
     const [file] = (await client.api(`/task-files/local/${done.id}`)).json.results;
     assert.deepEqual([file.name, file.state], [REPLY_FILE, 'complete']);

@@ -167,7 +167,7 @@ describe('local tasks', () => {
     assert.match(updated.json.description, /保持接口不变$/);
     assert.equal((await client.api(`/tasks/${open.id}/claim`, {})).status, 200);
     assert.equal((await client.api(`/tasks/${open.id}/run`, { confirmed: true })).status, 200);
-    const done = await snapshotWhen(client, stream, (snapshot) => snapshot.tasks[0].state === 'review');
+    const done = await snapshotWhen(client, stream, (snapshot) => snapshot.tasks[0].state === 'accepted');
     assert.equal(done.tasks[0].assigneeID, OWNER.id);
     assert.notEqual(done.tasks[0].sessionID, '');
   });
