@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
-import { startTestServer, TestClient } from '../http/test-support.mjs';
+import { snapshotWhen, startTestServer, TestClient } from '../http/test-support.mjs';
 import { DELIVERY_NOTES_FILE, PEER_TABLE_FILE, REPLY_FILE } from './result-files.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80, remoteRunMs: 10 };
@@ -16,16 +16,8 @@ async function signedIn(scenario) {
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
-  /** The snapshot once `check` holds for it, read again after each update. */
-  const when = async (check) => {
-    let seen = stream.events.length;
-    for (;;) {
-      const snapshot = (await client.api('/bootstrap')).json;
-      if (check(snapshot)) return snapshot;
-      await stream.next((entry) => entry.event === 'update', seen);
-      seen = stream.events.length;
-    }
-  };
+  /** The snapshot once `check` holds for it. */
+  const when = (check) => snapshotWhen(client, stream, check);
   return { client, when };
 }
 

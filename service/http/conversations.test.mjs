@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import { startServer } from './server.mjs';
-import { heldTimers, pausableTimers, startTestServer, TestClient } from './test-support.mjs';
+import { heldTimers, pausableTimers, snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 40 };
 
@@ -18,17 +18,6 @@ async function signedIn(scenario = {}, { saveTimers } = {}) {
   await client.signInDesktop();
   const stream = await client.openEvents();
   return { client, stream };
-}
-
-/** Reloads the snapshot after each change event until `test` holds for it. */
-async function snapshotWhen(client, stream, test) {
-  let seen = stream.events.length;
-  for (;;) {
-    const snapshot = (await client.api('/bootstrap')).json;
-    if (test(snapshot)) return snapshot;
-    await stream.next((entry) => entry.event === 'update', seen);
-    seen = stream.events.length;
-  }
 }
 
 const newWorkflow = (overrides = {}) => ({

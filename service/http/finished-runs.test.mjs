@@ -4,7 +4,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
-import { startTestServer, TestClient } from './test-support.mjs';
+import { snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
@@ -35,16 +35,8 @@ async function signedIn(scenario) {
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
-  /** Reads the snapshot until `check` finds what it waits for, after each event. */
-  const when = async (check) => {
-    let seen = stream.events.length;
-    for (;;) {
-      const found = check((await client.api('/bootstrap')).json);
-      if (found) return found;
-      await stream.next(() => true, seen);
-      seen = stream.events.length;
-    }
-  };
+  /** Answers what `find` finds in the snapshot, once it finds something. */
+  const when = async (find) => find(await snapshotWhen(client, stream, find));
   return { client, when };
 }
 

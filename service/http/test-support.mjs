@@ -114,6 +114,20 @@ export function send(port, { method = 'GET', path = '/', headers = {}, body, hos
   });
 }
 
+/**
+ * Reads the snapshot until `check` holds for it, again after each event the stream brings (a run's
+ * changes come as "update" or, for another device's work, "network").
+ */
+export async function snapshotWhen(client, stream, check) {
+  let seen = stream.events.length;
+  for (;;) {
+    const snapshot = (await client.api('/bootstrap')).json;
+    if (check(snapshot)) return snapshot;
+    await stream.next(() => true, seen);
+    seen = stream.events.length;
+  }
+}
+
 /** A page's view of the service: the request mark on JSON calls and a cookie jar of one. */
 export class TestClient {
   constructor(port) {
