@@ -69,7 +69,7 @@ test.describe('a collaborative run', () => {
     expect(workflow.steps.map((step: { id: string; state: string }) => `${step.id}:${step.state}`)).toEqual(['s1:completed', 's2:completed', 's3:completed']);
     // The peer's attempt is a remote task of this device's, shown inside the workflow and not as a conversation of its own.
     const remoteID = workflow.steps[1].attempts[1].executionID;
-    expect(records.network.remoteTasks.find((remote: { id: string }) => remote.id === remoteID)).toMatchObject({ direction: 'outgoing', executionState: 'review' });
+    expect(records.network.remoteTasks.find((remote: { id: string }) => remote.id === remoteID)).toMatchObject({ direction: 'outgoing', executionState: 'accepted' });
     await expect(page.locator('.conversation-row').filter({ hasText: '处理数据' })).toHaveCount(0);
     await expect(page.locator('.conversation-row').filter({ hasText: 'Prepare the quarterly data' })).toHaveCount(1);
   });

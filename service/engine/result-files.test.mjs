@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
-import { startTestServer, TestClient } from '../http/test-support.mjs';
+import { snapshotWhen, startTestServer, TestClient } from '../http/test-support.mjs';
 import { DELIVERY_NOTES_FILE, PEER_TABLE_FILE, REPLY_FILE } from './result-files.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80, remoteRunMs: 10 };
@@ -16,16 +16,8 @@ async function signedIn(scenario) {
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
-  /** The snapshot once `check` holds for it, read again after each update. */
-  const when = async (check) => {
-    let seen = stream.events.length;
-    for (;;) {
-      const snapshot = (await client.api('/bootstrap')).json;
-      if (check(snapshot)) return snapshot;
-      await stream.next((entry) => entry.event === 'update', seen);
-      seen = stream.events.length;
-    }
-  };
+  /** The snapshot once `check` holds for it. */
+  const when = (check) => snapshotWhen(client, stream, check);
   return { client, when };
 }
 
@@ -89,7 +81,7 @@ describe('result files of the engine runs', { timeout: 60_000 }, () => {
     }
     await when((current) => current.tasks.find((each) => each.id === stopped.id).state === 'waiting_approval');
     assert.equal((await client.api(`/tasks/${stopped.id}/stop`, {})).json.state, 'stopped');
-    const snapshot = await when((current) => current.tasks.find((each) => each.id === done.id).state === 'review');
+    const snapshot = await when((current) => current.tasks.find((each) => each.id === done.id).state === 'accepted');
     const reply = snapshot.tasks.find((each) => each.id === done.id).messages.at(-1).text;
     const [file] = (await client.api(`/task-files/local/${done.id}`)).json.results;
     assert.deepEqual([file.name, file.state], [REPLY_FILE, 'complete']);

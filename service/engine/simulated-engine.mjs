@@ -155,7 +155,7 @@ export class SimulatedEngine {
     workflow.state = 'running';
     this.touch(workflow);
     this.app.commit();
-    this.runTask(task.id, { prompt: workflow.description, requestID: roundRequestID, finalState: 'accepted', onDone: (done) => this.#stepDone(workflowID, step.id, done) });
+    this.runTask(task.id, { prompt: workflow.description, requestID: roundRequestID, onDone: (done) => this.#stepDone(workflowID, step.id, done) });
   }
 
   #stepDone(workflowID, stepID, task) {
@@ -222,9 +222,11 @@ export class SimulatedEngine {
   // Tasks
 
   /**
-   * Runs a task: it enters the node queue and, once admitted, streams its reply.
+   * Runs a task: it enters the node queue and, once admitted, streams its reply and ends accepted.
+   * No person reviews what this engine makes up, and a run left in review would wait for an
+   * acceptance that nothing offers, keeping its conversation out of the recycle bin.
    * @param {string} taskID
-   * @param {{ prompt: string, requestID?: string, finalState?: string, onDone?: (task: object) => void }} run
+   * @param {{ prompt: string, requestID?: string, onDone?: (task: object) => void }} run
    */
   runTask(taskID, run) {
     const task = this.app.workspace.task(taskID);
@@ -247,7 +249,7 @@ export class SimulatedEngine {
     }
   }
 
-  #startRun(taskID, { prompt, requestID = '', finalState = 'review', onDone }) {
+  #startRun(taskID, { prompt, requestID = '', onDone }) {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
     if (task.sessionID === '') task.sessionID = `ses_${randomBytes(9).toString('base64url')}`;
@@ -278,7 +280,7 @@ export class SimulatedEngine {
       }
       live.timing = { ...live.timing, completed: this.app.now(), outputTokens: Math.ceil(live.text.length / 2), reasoningTokens: 0 };
       live.streamVersion += 1;
-      current.state = finalState;
+      current.state = 'accepted';
       if (!current.collaboration) writeReplyFile(this.app, current);
       this.touch(current);
       this.app.queue.finish(taskID);
@@ -359,6 +361,10 @@ export class SimulatedEngine {
       last.timing.completed = this.app.now();
       last.streamVersion = (last.streamVersion ?? 0) + 1;
     }
+    // The stopped run asks nothing more: its open approvals and questions end with it, so what is
+    // sent next runs on its own and no card waits for an answer that nothing would read.
+    task.approvals = [];
+    task.questions = [];
     task.state = 'stopped';
     this.touch(task);
     this.app.queue.finish(taskID);
@@ -372,7 +378,7 @@ export class SimulatedEngine {
     return this.record.network.remoteTasks.find((task) => task.id === id);
   }
 
-  /** The paired device accepts the task, runs one execution and reports it for review. */
+  /** The paired device accepts the task, runs one execution and reports it accepted, as a local run ends. */
   runRemoteTask(id) {
     const key = `remote:${id}`;
     this.later(key, this.pacing.stepDelayMs, () => {
@@ -388,7 +394,7 @@ export class SimulatedEngine {
       this.later(key, this.pacing.remoteRunMs, () => {
         const current = this.remoteTask(id);
         if (!current || current.executionState !== 'running') return;
-        Object.assign(current, { executionState: 'review', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
+        Object.assign(current, { executionState: 'accepted', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
         this.app.commit('network');
       });
     });

@@ -176,7 +176,6 @@ export class WorkflowRunner {
     this.engine.runTask(task.id, {
       prompt: step.instructions,
       requestID: roundRequestID,
-      finalState: 'accepted',
       onDone: (done) => {
         const current = this.#current(workflowID, step.id, attempt.number);
         if (!current) return;
@@ -210,7 +209,7 @@ export class WorkflowRunner {
       this.handoffEnded(current.workflow, step, attempt);
       const live = this.engine.remoteTask(remote.id);
       const failed = this.#failing(current.step);
-      if (live) Object.assign(live, { executionState: failed ? 'failed' : 'review', executionSummary: failed ? texts.stepFailed : texts.peerProcessed, updatedAt: this.now() });
+      if (live) Object.assign(live, { executionState: failed ? 'failed' : 'accepted', executionSummary: failed ? texts.stepFailed : texts.peerProcessed, updatedAt: this.now() });
       this.#finish(current.workflow, current.step, current.attempt, texts.peerProcessed, failed);
     });
   }

@@ -67,7 +67,7 @@ describe('attention items', () => {
       workflows: [flow, workflow('completed'), workflow('failed'), workflow('stopped')],
     };
     const owner = attentionItems(record, OWNER);
-    assert.deepEqual(owner.map((item) => item.kind).sort(), ['approval', 'approval', 'completed', 'failed', 'failed', 'failed', 'input', 'interrupted', 'review']);
+    assert.deepEqual(owner.map((item) => item.kind).sort(), ['approval', 'approval', 'completed', 'completed', 'failed', 'failed', 'failed', 'input', 'interrupted', 'review']);
     const step = owner.find((item) => item.key === `approval:local:${record.tasks[7].id}`);
     assert.equal(step.conversationKey, `workflow:${flow.id}`);
     assert.equal(new Set(owner.map((item) => item.key)).size, owner.length);

@@ -5,7 +5,7 @@ import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
 import { startServer } from './server.mjs';
-import { heldTimers, pausableTimers, startTestServer, TestClient } from './test-support.mjs';
+import { heldTimers, pausableTimers, snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 40 };
 
@@ -18,17 +18,6 @@ async function signedIn(scenario = {}, { saveTimers } = {}) {
   await client.signInDesktop();
   const stream = await client.openEvents();
   return { client, stream };
-}
-
-/** Reloads the snapshot after each change event until `test` holds for it. */
-async function snapshotWhen(client, stream, test) {
-  let seen = stream.events.length;
-  for (;;) {
-    const snapshot = (await client.api('/bootstrap')).json;
-    if (test(snapshot)) return snapshot;
-    await stream.next((entry) => entry.event === 'update', seen);
-    seen = stream.events.length;
-  }
 }
 
 const newWorkflow = (overrides = {}) => ({
@@ -167,7 +156,7 @@ describe('local tasks', () => {
     assert.match(updated.json.description, /保持接口不变$/);
     assert.equal((await client.api(`/tasks/${open.id}/claim`, {})).status, 200);
     assert.equal((await client.api(`/tasks/${open.id}/run`, { confirmed: true })).status, 200);
-    const done = await snapshotWhen(client, stream, (snapshot) => snapshot.tasks[0].state === 'review');
+    const done = await snapshotWhen(client, stream, (snapshot) => snapshot.tasks[0].state === 'accepted');
     assert.equal(done.tasks[0].assigneeID, OWNER.id);
     assert.notEqual(done.tasks[0].sessionID, '');
   });

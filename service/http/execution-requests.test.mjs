@@ -47,7 +47,7 @@ describe('a local task\'s requests', () => {
     const { json } = await client.api(`/tasks/${TASK_ID}`);
     assert.deepEqual(json.task.questions, []);
     assert.equal(json.activities.length, 2);
-    assert.ok(['running', 'review'].includes(json.task.state));
+    assert.ok(['running', 'accepted'].includes(json.task.state));
   });
 
   test('a run holds on a request that arrives and streams on after the answer', async () => {
@@ -60,7 +60,7 @@ describe('a local task\'s requests', () => {
     }
     const held = (await task(client)).messages.at(-1).text;
     assert.equal((await client.api(`/tasks/${TASK_ID}/permissions/late`, { reply: 'once' })).status, 200);
-    for (let tries = 0; (await task(client)).state !== 'review'; tries += 1) {
+    for (let tries = 0; (await task(client)).state !== 'accepted'; tries += 1) {
       assert.ok(tries < 500, 'the run never finished');
       await new Promise((resolve) => setTimeout(resolve, 10));
     }

@@ -122,7 +122,7 @@ describe('after a restart', () => {
       const answered = await second.api(`/tasks/${waiting.id}/permissions/${approval.id}`, { reply: 'once' });
       assert.equal(answered.status, 200, answered.text);
       const stream = await second.openEvents();
-      for (let seen = 0; (await states())[1] !== 'review'; seen = stream.events.length) {
+      for (let seen = 0; (await states())[1] !== 'accepted'; seen = stream.events.length) {
         await stream.next((entry) => entry.event === 'update', seen);
       }
     } finally {

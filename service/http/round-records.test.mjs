@@ -10,7 +10,7 @@ import { afterEach, describe, test } from 'node:test';
 import { replyFor } from '../engine/reply-text.mjs';
 import { REPLY_FILE } from '../engine/result-files.mjs';
 import { startServer } from './server.mjs';
-import { heldTimers, startTestServer, TestClient } from './test-support.mjs';
+import { heldTimers, snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 40 };
 
@@ -22,15 +22,7 @@ async function signedIn(engine = FAST) {
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
-  const when = async (test) => {
-    let seen = stream.events.length;
-    for (;;) {
-      const snapshot = (await client.api('/bootstrap')).json;
-      if (test(snapshot)) return snapshot;
-      await stream.next((entry) => entry.event === 'update', seen);
-      seen = stream.events.length;
-    }
-  };
+  const when = (check) => snapshotWhen(client, stream, check);
   return { client, when };
 }
 

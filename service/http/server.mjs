@@ -181,15 +181,17 @@ async function handleApi(app, request, response, url) {
  * Starts the HTTP server.
  * @param {{ dataDir: string, distDir: string, scenario: object,
  *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout },
- *           signInClock?: () => number }} options
+ *           signInClock?: () => number, signInPlaces?: number }} options
  *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them);
- *   signInClock: the clock of the password sign-in's back-off (tests move it).
+ *   signInClock, signInPlaces: the clock of the password sign-in's back-off (tests move it) and
+ *   its places for names that belong to no account.
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now }) {
+export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now, signInPlaces }) {
   scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
   mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';
+  const accounts = new Accounts(dataDir, { setupCode: scenario.setupCode });
   const app = {
     dataDir,
     distDir,
@@ -197,13 +199,13 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {},
     port: 0,
     router: buildRouter(scenario),
     now: Date.now,
-    accounts: new Accounts(dataDir, { setupCode: scenario.setupCode }),
+    accounts,
     workspace: new WorkspaceStore(dataDir, saveTimers),
     events: new EventHub(),
     faults: new FaultTable(scenario.faults),
     delays: new DelayTable(scenario.delays),
     sessions: undefined,
-    signInThrottle: new SignInThrottle({ now: signInClock }),
+    signInThrottle: new SignInThrottle({ isAccount: (name) => accounts.hasUsername(name), now: signInClock, capacity: signInPlaces }),
   };
   // Every change is saved before it is announced, so a page that reloads sees it.
   app.commit = (event = 'update') => {

@@ -2,68 +2,92 @@
 // loopback address, so the name tried is what tells one guesser from another. Each attempt counts
 // when it starts (parallel guesses cannot slip through before the first one fails); after the free
 // attempts, each further one locks the name for twice as long as the one before, up to a ceiling.
-// A success forgets the name. Unknown names are counted alike, so the answer tells nothing about
-// which accounts exist.
+// A success forgets the name.
 //
-// Memory is bounded, and guesses under made-up names must not buy guesses at a real one: a locked
-// name is never forgotten, and when room is needed the unlocked name with the fewest attempts goes
-// first, so erasing a name's history costs as many attempts (and as much waiting) under other names
-// as that history holds. When every remembered name is locked, a new name is refused until the
-// first lock runs out: letting it through untracked would give unlimited guesses to anyone who
-// keeps the table full, while the refusal lasts only as long as the guesser keeps paying for it.
+// What a name may try depends on its own history alone, whatever else the table holds:
+// - A name's attempts drain away one for every DRAIN_MS of quiet after its lock has run out (no
+//   faster than the longest lock lets a guesser try anyway), and a name is forgotten only once
+//   nothing is left to drain, so attempts under other names never give back the ones it used.
+// - The names of accounts always have a place: they are what a guesser is after and what the owner
+//   signs in with, and there are only as many as the workspace has members. Other names take one
+//   of a bounded number of places; when every place still holds attempts, such names share one
+//   budget kept by the same rule. A flood of made-up names therefore holds up made-up names only,
+//   never an account that has not failed. During such a flood a made-up name may be told to wait
+//   where an account's name would be checked; that is the price of never refusing the owner.
 
 export const FREE_ATTEMPTS = 5;
 export const FIRST_LOCK_MS = 1_000;
 export const LONGEST_LOCK_MS = 15 * 60 * 1000;
+export const DRAIN_MS = LONGEST_LOCK_MS;
 export const REMEMBERED_NAMES = 1_000;
 
+function freshRecord() {
+  return { attempts: 0, lockedUntil: 0, quietSince: 0 };
+}
+
+/** Takes off the attempts that the quiet time since the last attempt or lock has drained. */
+function settle(record, now) {
+  const since = Math.max(record.lockedUntil, record.quietSince);
+  const drained = Math.floor((now - since) / DRAIN_MS);
+  if (drained > 0 && record.attempts > 0) {
+    record.attempts = Math.max(0, record.attempts - drained);
+    record.quietSince = since + drained * DRAIN_MS;
+  }
+  return record;
+}
+
+/** Counts an attempt on `record`; answers the milliseconds to wait when it is locked, else 0. */
+function countAttempt(record, now) {
+  settle(record, now);
+  const wait = record.lockedUntil - now;
+  if (wait > 0) return wait;
+  record.attempts += 1;
+  record.quietSince = now;
+  if (record.attempts >= FREE_ATTEMPTS) {
+    record.lockedUntil = now + Math.min(FIRST_LOCK_MS * 2 ** (record.attempts - FREE_ATTEMPTS), LONGEST_LOCK_MS);
+  }
+  return 0;
+}
+
 export class SignInThrottle {
-  /** @param {{ now?: () => number, capacity?: number }} options */
-  constructor({ now = Date.now, capacity = REMEMBERED_NAMES } = {}) {
+  /**
+   * @param {{ isAccount: (name: string) => boolean, now?: () => number, capacity?: number }} options
+   *   isAccount: whether a (lower-case) name belongs to an account that signs in with a password;
+   *   capacity: the places for names that belong to no account.
+   */
+  constructor({ isAccount, now = Date.now, capacity = REMEMBERED_NAMES }) {
+    this.isAccount = isAccount;
     this.now = now;
     this.capacity = capacity;
     this.byName = new Map();
+    this.shared = freshRecord();
   }
 
   /**
-   * Counts an attempt for `name`; answers the milliseconds to wait when the name is locked, or when
-   * it is new and there is no room to remember it (the attempt is then refused without looking at
-   * its password), else 0.
+   * Counts an attempt for `name`; answers the milliseconds to wait when the name (or, for a name
+   * without a place, the shared budget) is locked, and the password is then not looked at; else 0.
    */
   begin(name) {
     const key = String(name).toLowerCase();
     const now = this.now();
-    let entry = this.byName.get(key);
-    if (!entry) {
-      const wait = this.makeRoom(now);
-      if (wait > 0) return wait;
-      entry = { attempts: 0, lockedUntil: 0 };
-      this.byName.set(key, entry);
+    let record = this.byName.get(key);
+    if (!record && (this.isAccount(key) || this.#hasRoom(now))) {
+      record = freshRecord();
+      this.byName.set(key, record);
     }
-    const wait = entry.lockedUntil - now;
-    if (wait > 0) return wait;
-    entry.attempts += 1;
-    if (entry.attempts >= FREE_ATTEMPTS) {
-      entry.lockedUntil = now + Math.min(FIRST_LOCK_MS * 2 ** (entry.attempts - FREE_ATTEMPTS), LONGEST_LOCK_MS);
-    }
-    return 0;
+    return countAttempt(record ?? this.shared, now);
   }
 
   succeeded(name) {
     this.byName.delete(String(name).toLowerCase());
   }
 
-  /** Forgets the unlocked name with the fewest attempts when full; answers the wait when all are locked. */
-  makeRoom(now) {
-    if (this.byName.size < this.capacity) return 0;
-    let lightest = null;
-    let firstUnlock = Infinity;
-    for (const [key, entry] of this.byName) {
-      if (entry.lockedUntil > now) firstUnlock = Math.min(firstUnlock, entry.lockedUntil);
-      else if (!lightest || entry.attempts < lightest.attempts) lightest = { key, attempts: entry.attempts };
+  /** Forgets the names whose attempts have drained when the places are full; answers whether one is free. */
+  #hasRoom(now) {
+    if (this.byName.size < this.capacity) return true;
+    for (const [key, record] of this.byName) {
+      if (settle(record, now).attempts === 0 && record.lockedUntil <= now) this.byName.delete(key);
     }
-    if (!lightest) return firstUnlock - now;
-    this.byName.delete(lightest.key);
-    return 0;
+    return this.byName.size < this.capacity;
   }
 }

@@ -194,6 +194,30 @@ describe('browser sign-in', () => {
     assert.equal((await login('lin_01', OWNER.password)).status, 429);
   });
 
+  test('guesses beside made-up names stay what the name alone allows; a member who never failed signs in during a flood', async () => {
+    let now = 1_000_000;
+    const member = { name: '梅', username: 'mei_02', password: 'another horse battery' };
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER, member] }, signInClock: () => now, signInPlaces: 4 });
+    const login = async (username, password = 'wrong password!') => (await new TestClient(service.port).api('/auth/login', { username, password })).status;
+    const fill = async (prefix) => {
+      for (let index = 0; index < 4; index += 1) for (let attempt = 0; attempt < 5; attempt += 1) await login(`${prefix}-${index}`);
+    };
+    // Every place taken by a name with five attempts, whose lock then runs out.
+    await fill('five');
+    now += 1_000;
+    const atTheName = [];
+    for (let cycle = 0; cycle < 20; cycle += 1) {
+      for (let guess = 0; guess < 4; guess += 1) atTheName.push(await login('lin_01'));
+      await login(`made-up-${cycle}`);
+    }
+    assert.deepEqual(atTheName, [...Array(5).fill(401), ...Array(75).fill(429)]);
+    assert.equal(await login('lin_01', OWNER.password), 429);
+    // Every place locked, and names without one locked too.
+    await fill('locked');
+    assert.equal(await login('someone-new'), 429);
+    assert.equal(await login('mei_02', member.password), 200);
+  });
+
   test('parallel guesses are counted before any of them is checked', async () => {
     service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] }, signInClock: () => 1_000_000 });
     const replies = await Promise.all(Array.from({ length: 12 }, () =>

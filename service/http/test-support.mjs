@@ -56,9 +56,9 @@ export function pausableTimers() {
 }
 
 /**
- * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object, signInClock?: () => number }} options
+ * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object, signInClock?: () => number, signInPlaces?: number }} options
  */
-export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers, signInClock } = {}) {
+export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers, signInClock, signInPlaces } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tarnwey-service-'));
   const dataDir = join(root, 'data');
   const distDir = join(root, 'dist');
@@ -69,7 +69,7 @@ export async function startTestServer({ scenario = {}, dist = { 'index.html': '<
     writeFileSync(join(distDir, name), content);
   }
   if (token !== null) writeFileSync(join(dataDir, 'desktop-auth-token.txt'), `${token}\n`, { mode: 0o600 });
-  const server = await startServer({ dataDir, distDir, scenario, saveTimers, signInClock });
+  const server = await startServer({ dataDir, distDir, scenario, saveTimers, signInClock, signInPlaces });
   const port = Number(new URL(server.url).port);
   const client = new TestClient(port);
   return {
@@ -112,6 +112,20 @@ export function send(port, { method = 'GET', path = '/', headers = {}, body, hos
     if (payload !== undefined) outgoing.write(payload);
     outgoing.end();
   });
+}
+
+/**
+ * Reads the snapshot until `check` holds for it, again after each event the stream brings (a run's
+ * changes come as "update" or, for another device's work, "network").
+ */
+export async function snapshotWhen(client, stream, check) {
+  let seen = stream.events.length;
+  for (;;) {
+    const snapshot = (await client.api('/bootstrap')).json;
+    if (check(snapshot)) return snapshot;
+    await stream.next(() => true, seen);
+    seen = stream.events.length;
+  }
 }
 
 /** A page's view of the service: the request mark on JSON calls and a cookie jar of one. */

@@ -56,7 +56,7 @@ describe('collaborative plans', { timeout: 60_000 }, () => {
     const remote = snapshot.network.remoteTasks.find((each) => each.id === second.executionID);
     assert.deepEqual(
       [remote.direction, remote.ownerNodeID, remote.targetNodeID, remote.status, remote.executionSequence, remote.executionState, remote.executionSummary],
-      ['outgoing', local, second.nodeID, 'accepted', 1, 'review', '配对设备已处理完数据。'],
+      ['outgoing', local, second.nodeID, 'accepted', 1, 'accepted', '配对设备已处理完数据。'],
     );
     assert.ok(remote.description.endsWith(first.outcome.checkpoint));
     assert.ok(workflow.events.some((event) => event.kind === 'query'));
@@ -143,7 +143,7 @@ describe("the paired device's execution", { timeout: 60_000 }, () => {
     const again = step(done.workflow, 's2').attempts.at(-1);
     assert.equal(again.kind, 'remote');
     assert.notEqual(again.executionID, failed.executionID);
-    assert.deepEqual([remoteOf(done.snapshot, again).executionState, remoteOf(done.snapshot, failed).executionState], ['review', 'failed']);
+    assert.deepEqual([remoteOf(done.snapshot, again).executionState, remoteOf(done.snapshot, failed).executionState], ['accepted', 'failed']);
   });
 
   // Both ways of stopping end the remote task and the step's attempt as stopped.

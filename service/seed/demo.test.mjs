@@ -129,16 +129,43 @@ describe('the seeded demonstration', () => {
     assert.ok(days.size >= 3, 'spread over several days');
   });
 
-  test('finished conversations are accepted, one kept in review to show that state, and the peer finished its work', () => {
-    const conversations = [...snapshot.tasks.filter((task) => !task.collaboration), ...snapshot.workflows];
-    assert.deepEqual(conversations.filter((each) => each.state === 'review').map((each) => each.title), ['整理 0.1.35 的发布说明']);
-    assert.deepEqual(snapshot.network.remoteTasks.filter((remote) => remote.executionState === 'review'), []);
+  test('every finished conversation is accepted, none waits for a review, and the peer finished its work', () => {
+    const conversations = [...snapshot.tasks, ...snapshot.workflows];
+    assert.deepEqual(conversations.filter((each) => each.state === 'review').map((each) => each.title), []);
+    assert.ok(conversations.filter((each) => each.state === 'accepted').length >= 5);
+    assert.deepEqual(snapshot.network.remoteTasks.filter((remote) => remote.executionState !== 'accepted'), []);
   });
 
   test('every conversation of this device runs with a model the engine offers', () => {
     const offered = new Set(snapshot.engine.models.map((model) => model.id));
     const unknown = snapshot.tasks.filter((task) => !offered.has(task.model)).map((task) => task.title);
     assert.deepEqual(unknown, []);
+  });
+
+  test('the execution settings name a model the engine offers, in the demonstration and in an empty workspace', async () => {
+    const empty = await startTestServer({ scenario: { seed: 'empty' } });
+    try {
+      const other = new TestClient(empty.port);
+      await other.signInDesktop();
+      for (const { engine, executionPolicy } of [snapshot, (await other.api('/bootstrap')).json]) {
+        assert.ok(engine.models.some((model) => model.id === executionPolicy.model), String(executionPolicy.model));
+      }
+    } finally {
+      await empty.close();
+    }
+  });
+
+  test('every local attempt of a workflow names a task of that workflow, whose knowledge reads answer', async () => {
+    const attempts = snapshot.workflows.flatMap((workflow) => [workflow.planner, ...workflow.steps]
+      .flatMap((step) => step.attempts.filter((attempt) => attempt.kind === 'local').map((attempt) => ({ workflow, attempt }))));
+    assert.ok(attempts.length >= 8);
+    for (const { workflow, attempt } of attempts) {
+      const task = snapshot.tasks.find((each) => each.id === attempt.executionID);
+      assert.equal(task?.collaboration?.workflowID, workflow.id, `${workflow.title}: ${attempt.executionID}`);
+      const reads = await client.api(`/tasks/${attempt.executionID}/context/knowledge`);
+      assert.equal(reads.status, 200, `${workflow.title}: ${task.title}`);
+      assert.ok(Array.isArray(reads.json.entries));
+    }
   });
 
   test('the table the peer left for the feedback round holds the feedback by theme, adding up to its reported totals', () => {

@@ -154,10 +154,10 @@ export class Accounts {
     if (invalid) throw new AccountError(invalid);
     const invitation = this.#openInvitation(code);
     if (!invitation) throw new AccountError('invitationInvalid');
-    if (this.#usernameTaken(username)) throw new AccountError('usernameTaken');
+    if (this.hasUsername(username)) throw new AccountError('usernameTaken');
     const digestRecord = await hashPassword(password);
     if (invitation.usedBy !== null || !this.#openInvitation(code)) throw new AccountError('invitationInvalid');
-    if (this.#usernameTaken(username)) throw new AccountError('usernameTaken');
+    if (this.hasUsername(username)) throw new AccountError('usernameTaken');
     const user = this.#newUser({ name, username, owner: false, password: digestRecord });
     invitation.usedBy = user.id;
     this.save();
@@ -186,7 +186,7 @@ export class Accounts {
     return user;
   }
 
-  #usernameTaken(username) {
+  hasUsername(username) {
     return this.record.users.some((user) => user.username === username);
   }
 

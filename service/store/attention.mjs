@@ -18,11 +18,15 @@ export const attentionDetails = Object.freeze({
   failed: '执行失败，请检查',
   completed: '工作流已完成',
 });
+// A finished conversation's completion names the task; the workflow's detail above names the workflow.
+const TASK_COMPLETED_DETAIL = '任务已确认完成';
 
 const TASK_KINDS = Object.freeze({
   waiting_approval: 'approval',
   waiting_input: 'input',
   review: 'review',
+  // The run ended and was accepted: the news the completion sound follows.
+  accepted: 'completed',
   interrupted: 'interrupted',
   failed: 'failed',
 });
@@ -42,8 +46,8 @@ function titleOf(record, conversationKey, source) {
   return typeof given === 'string' && given !== '' ? given : source.title;
 }
 
-function entry(record, kind, conversationKey, source, key = `${kind}:${conversationKey}`) {
-  return { key, kind, conversationKey, title: titleOf(record, conversationKey, source), detail: attentionDetails[kind], updatedAt: source.updatedAt };
+function entry(record, kind, conversationKey, source, { key = `${kind}:${conversationKey}`, detail = attentionDetails[kind] } = {}) {
+  return { key, kind, conversationKey, title: titleOf(record, conversationKey, source), detail, updatedAt: source.updatedAt };
 }
 
 /** Everything that needs this person now, the newest first. */
@@ -55,10 +59,10 @@ export function attentionItems(record, user) {
     const workflowID = task.collaboration?.workflowID;
     if (workflowID === undefined) {
       const kind = TASK_KINDS[task.state];
-      if (kind) items.push(entry(record, kind, `local:${task.id}`, task));
+      if (kind) items.push(entry(record, kind, `local:${task.id}`, task, kind === 'completed' ? { detail: TASK_COMPLETED_DETAIL } : {}));
     } else if (STEP_KINDS[task.state] && workflows.has(workflowID) && UUID.test(workflowID)) {
       const kind = STEP_KINDS[task.state];
-      items.push(entry(record, kind, `workflow:${workflowID}`, task, `${kind}:local:${task.id}`));
+      items.push(entry(record, kind, `workflow:${workflowID}`, task, { key: `${kind}:local:${task.id}` }));
     }
   }
   for (const workflow of record.workflows) {
