@@ -4,15 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <future>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "fakes/fake_thread_starter.h"
 #include "native_async/async_runtime.h"
 #include "native_async/run_blocking.h"
 #include "support/test_support.h"
@@ -22,6 +19,7 @@ namespace {
 
 using Lane = WaitingThreads::Lane;
 using testing::eventually;
+using testing::ThreadsRunOut;
 
 // What the bodies did: the order in which they began, whether they ran or were turned away, and
 // a gate they wait at until the test opens it.
@@ -97,23 +95,6 @@ TEST(WaitingThreads, ToastsShareOneThreadAndWaitInABoundedLineInTheirOrder) {
   EXPECT_EQ(toasts, (std::vector<int>{1, 2, 3}));
   EXPECT_EQ(log.refused, std::vector<int>{4});
 }
-
-// Creates threads as the system does, except while `failing`: then it fails as a system out of
-// threads does, with EAGAIN.
-struct ThreadsRunOut {
-  std::atomic<bool> failing = false;
-  std::atomic<int> failed = 0;
-
-  WaitingThreads::ThreadStarter starter() {
-    return [this](std::move_only_function<void()> work) {
-      if (failing) {
-        ++failed;
-        throw std::system_error(EAGAIN, std::generic_category(), "cannot create a thread");
-      }
-      return std::thread(std::move(work));
-    };
-  }
-};
 
 // A wait whose thread cannot be created is turned away at once, like one past the bound: it takes
 // no place, frees no other's, and the waits after it run (the toast line's first among them).
