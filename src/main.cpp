@@ -61,20 +61,18 @@ int start_desktop(std::vector<std::string> arguments) {
                                                                .activation_token = activation_token()},
                                                 .exit_wait = instance_exit_wait()});
 
-  std::unique_ptr<platform::SingleInstanceGuard> guard;
   if (!claim) {
     std::fprintf(stderr, "Tarnwey single instance: %s\n", claim.error().reason.c_str());
-    // A running instance that does not answer must not get a twin with a service of its own.
-    if (claim.error().another_instance_runs) return exit_start_failed;
-  } else if (std::holds_alternative<platform::HandedOver>(*claim)) {
-    return exit_success;
-  } else {
-    guard = std::move(std::get<std::unique_ptr<platform::SingleInstanceGuard>>(*claim));
+    // Without the guard nothing keeps a second start from running a second service on the same
+    // data folder, beside a running instance that does not answer or one this start cannot see.
+    return exit_start_failed;
   }
+  if (std::holds_alternative<platform::HandedOver>(*claim)) return exit_success;
 
   // The guard holds the name for as long as the desktop application runs.
-  return run_desktop(
-      {.arguments = std::move(arguments), .assets = embedded_web_assets(), .instance_guard = std::move(guard)});
+  return run_desktop({.arguments = std::move(arguments),
+                      .assets = embedded_web_assets(),
+                      .instance_guard = std::move(std::get<std::unique_ptr<platform::SingleInstanceGuard>>(*claim))});
 }
 
 }  // namespace

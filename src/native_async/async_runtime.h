@@ -23,8 +23,9 @@ class AsyncRuntime {
     WaitingThreads::Limits waiting{};
   };
   AsyncRuntime() : AsyncRuntime(Sizes{}) {}
-  explicit AsyncRuntime(Sizes sizes)
-      : workers_(sizes.workers), blocking_(sizes.blocking), waiting_(sizes.waiting) {}
+  explicit AsyncRuntime(Sizes sizes,
+                        WaitingThreads::ThreadStarter start_waiting_thread = WaitingThreads::start_system_thread)
+      : workers_(sizes.workers), blocking_(sizes.blocking), waiting_(sizes.waiting, std::move(start_waiting_thread)) {}
   ~AsyncRuntime() { stop(); }
   AsyncRuntime(const AsyncRuntime&) = delete;
   AsyncRuntime& operator=(const AsyncRuntime&) = delete;
@@ -42,7 +43,8 @@ class AsyncRuntime {
   }
 
   // Runs `body` on a waiting thread (see `WaitingThreads`); it is called with false instead, at
-  // once, past the threads' bounds and once the runtime has stopped.
+  // once, past the threads' bounds, when no thread can be created and once the runtime has
+  // stopped.
   bool start_waiting(WaitingThreads::Lane lane, WaitingThreads::Body body) {
     if (stopped_) {
       body(false);

@@ -1,7 +1,8 @@
 #include "native_async/waiting_threads.h"
 
+#include <algorithm>
+#include <memory>
 #include <utility>
-#include <vector>
 
 namespace tarnwey {
 namespace {
@@ -17,19 +18,27 @@ void call(WaitingThreads::Body& body, bool admitted) {
 
 }  // namespace
 
+std::thread WaitingThreads::start_system_thread(std::move_only_function<void()> work) {
+  return std::thread(std::move(work));
+}
+
 bool WaitingThreads::start(Lane lane, Body body) {
   {
     std::lock_guard lock(mutex_);
     const bool room_for_thread = running_.size() < limits_.threads;
     if (!stopped_ && lane == Lane::own_thread && room_for_thread) {
-      launch([body = std::move(body)]() mutable { call(body, true); });
-      return true;
-    }
-    if (!stopped_ && lane == Lane::toasts && toasts_.size() < limits_.toasts_in_line &&
-        (toast_thread_ || room_for_thread)) {
-      toasts_.push_back(std::move(body));
-      if (!std::exchange(toast_thread_, true)) launch([this] { serve_toasts(); });
-      return true;
+      // Shared with the thread, so that the body is still here to be refused when no thread
+      // could be created to run it.
+      auto shared = std::make_shared<Body>(std::move(body));
+      if (launch([shared] { call(*shared, true); })) return true;
+      body = std::move(*shared);
+    } else if (!stopped_ && lane == Lane::toasts && toasts_.size() < limits_.toasts_in_line &&
+               (toast_thread_ || room_for_thread)) {
+      if (toast_thread_ || launch([this] { serve_toasts(); })) {
+        toast_thread_ = true;
+        toasts_.push_back(std::move(body));
+        return true;
+      }
     }
   }
   call(body, false);
@@ -41,19 +50,28 @@ std::size_t WaitingThreads::threads() const {
   return running_.size();
 }
 
-void WaitingThreads::launch(std::move_only_function<void()> work) {
-  const auto self = running_.emplace(running_.end());
-  // The thread finds its own entry only after taking `mutex_`, which is held here.
-  *self = std::thread([this, self, work = std::move(work)]() mutable {
-    work();
-    end(self);
-  });
+bool WaitingThreads::launch(std::move_only_function<void()> work) {
+  std::thread thread;
+  try {
+    // The thread looks for its own entry only after taking `mutex_`, which is held here until
+    // the entry is there.
+    thread = start_thread_([this, work = std::move(work)]() mutable {
+      work();
+      end();
+    });
+  } catch (...) {
+    return false;
+  }
+  if (!thread.joinable()) return false;
+  running_.push_back(std::move(thread));
+  return true;
 }
 
-void WaitingThreads::end(Threads::iterator self) {
+void WaitingThreads::end() {
   std::thread previous;
   {
     std::lock_guard lock(mutex_);
+    const auto self = std::ranges::find(running_, std::this_thread::get_id(), &std::thread::get_id);
     previous = std::exchange(ended_last_, std::move(*self));
     running_.erase(self);
     ended_.notify_all();

@@ -8,9 +8,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <list>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tarnwey {
 
@@ -20,6 +20,11 @@ class WaitingThreads {
   // or at `stop` for a toast still in line) when it will not run, so that whoever awaits it
   // always hears back.
   using Body = std::move_only_function<void(bool admitted)>;
+  // Creates a thread that runs `work`. When none can be created it throws (as `std::thread`
+  // does, with std::system_error) or answers a thread that is not joinable; `work` is then
+  // never called.
+  using ThreadStarter = std::function<std::thread(std::move_only_function<void()> work)>;
+  static std::thread start_system_thread(std::move_only_function<void()> work);
   enum class Lane { own_thread, toasts };
   struct Limits {
     std::size_t threads = 4;        // of any kind, the toast thread included
@@ -27,13 +32,15 @@ class WaitingThreads {
   };
 
   WaitingThreads() : WaitingThreads(Limits{}) {}
-  explicit WaitingThreads(Limits limits) : limits_(limits) {}
+  explicit WaitingThreads(Limits limits, ThreadStarter start_thread = start_system_thread)
+      : limits_(limits), start_thread_(std::move(start_thread)) {}
   ~WaitingThreads() { stop(); }
   WaitingThreads(const WaitingThreads&) = delete;
   WaitingThreads& operator=(const WaitingThreads&) = delete;
 
-  // Runs `body` on a thread of its own, or in the toast line. Refused past the bounds and once
-  // stopped: false, and `body` called with false before this returns.
+  // Runs `body` on a thread of its own, or in the toast line. Refused past the bounds, once
+  // stopped and when the thread it needs cannot be created: false, and `body` called with false
+  // before this returns.
   bool start(Lane lane, Body body);
 
   // Threads alive now (running a body or about to end).
@@ -44,16 +51,18 @@ class WaitingThreads {
   void stop();
 
  private:
-  using Threads = std::list<std::thread>;
-  void launch(std::move_only_function<void()> work);  // `mutex_` held
-  void end(Threads::iterator self);
+  // Creates a thread for `work` and only then counts it; false, with nothing counted, when it
+  // could not be created. `mutex_` held.
+  bool launch(std::move_only_function<void()> work);
+  void end();  // on the ending thread
   void serve_toasts();
 
   const Limits limits_;
+  const ThreadStarter start_thread_;
   mutable std::mutex mutex_;
   std::condition_variable ended_;
   bool stopped_ = false;
-  Threads running_;
+  std::vector<std::thread> running_;
   // The last thread that ended: the next one to end, or `stop`, joins it, so an ended thread's
   // stack is never kept for longer than until the next thread ends.
   std::thread ended_last_;

@@ -55,7 +55,8 @@ struct SingleInstanceOptions {
 
 struct ClaimFailure {
   // true: another instance holds the name but did not take the hand-over in time; false: the
-  // guard itself could not be set up (no private folder, no socket), so no instance is known.
+  // guard itself could not be set up (no private folder could hold the name), so no instance is
+  // known. Either way this start has no guard and must not run.
   bool another_instance_runs = false;
   std::string reason;
 };

@@ -10,6 +10,7 @@
 #include "desktop/desktop_state.h"
 #include "fakes/fake_native_dialogs.h"
 #include "fakes/fake_shell_launch.h"
+#include "fakes/fake_thread_starter.h"
 #include "fakes/fake_window_shell.h"
 #include "native_async/async_runtime.h"
 #include "support/test_support.h"
@@ -47,7 +48,8 @@ class DesktopFixture : public ::testing::Test {
   FakeWindowShell shell;
   FakeNativeDialogs dialogs;
   FakeShellLaunch launch;
-  AsyncRuntime runtime;
+  ThreadsRunOut waiting_threads;  // the test may make creating a waiting thread fail
+  AsyncRuntime runtime{AsyncRuntime::Sizes{}, waiting_threads.starter()};
   CommandEnvironment environment{shell, dialogs, runtime, launch};
   std::shared_ptr<DesktopState> state;
 };

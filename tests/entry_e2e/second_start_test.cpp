@@ -1,9 +1,11 @@
 // A second start of the program while one runs, and the start after the running one was killed.
 #include <signal.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
 
 #include "support/installation.h"
 
@@ -58,6 +60,29 @@ TEST(SecondStart, AKilledInstanceIsReplaced) {
       << "the start after a killed instance did not become the running instance";
   ::kill(replacement.pid(), SIGTERM);
   EXPECT_EQ(replacement.wait(testing::program_hang_limit), 0);
+}
+
+// Where no folder can hold the single-instance name, the start refuses to run: without the guard
+// a second start would run a second service on the same data folder.
+TEST(SecondStart, WithoutAFolderForTheGuardTheProgramDoesNotRun) {
+  TestInstallation installation(true);
+  // No runtime folder of the session, and both fallbacks are open to others, as when another
+  // user made them first.
+  const fs::path temporary = installation.root() / "tmp";
+  const fs::path cache = installation.root() / "cache";
+  for (const fs::path& taken : {temporary / ("tarnwey-" + std::to_string(getuid())), cache / "tarnwey-runtime"}) {
+    fs::create_directories(taken);
+    fs::permissions(taken, fs::perms::all);
+  }
+  const fs::path errors = installation.root() / "errors.txt";
+
+  InstalledProgram program(installation, (installation.root() / "data").string(), {}, errors,
+                           {"XDG_RUNTIME_DIR=", "TMPDIR=" + temporary.string(), "XDG_CACHE_HOME=" + cache.string()});
+  ASSERT_GT(program.pid(), 0);
+  EXPECT_EQ(program.wait(testing::program_hang_limit), 101);
+  EXPECT_FALSE(fs::exists(installation.root() / "data")) << "the start ran the set-up";
+  EXPECT_NE(testing::read_file(errors).find("Tarnwey single instance: "), std::string::npos);
+  EXPECT_TRUE(installation.service_processes().empty());
 }
 
 }  // namespace

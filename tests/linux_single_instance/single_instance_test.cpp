@@ -352,24 +352,32 @@ TEST_F(SingleInstance, AFallbackFolderTakenByAnotherGivesWayToOneInTheUsersCache
   EXPECT_FALSE(claim.error().another_instance_runs);
 }
 
-// Without $XDG_RUNTIME_DIR, which fallback folder is usable can change while an instance runs. A
-// later start must still find the running instance, never run as a second one beside it.
+// Without $XDG_RUNTIME_DIR, which fallback folder is usable can change while an instance runs,
+// and a later start may see another temporary folder. It must still find the running instance
+// and hand over to it, never run as a second one beside it.
 TEST_F(SingleInstance, TheRunningInstanceIsFoundWhicheverFallbackIsUsableLater) {
   unsetenv("XDG_RUNTIME_DIR");
-  const fs::path own = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  const fs::path temporary = temp_.path() / "tmp";
+  const fs::path own = temporary / ("tarnwey-" + std::to_string(getuid()));
   const auto take_by_another = [&] {
     fs::create_directories(own);
     chmod(own.c_str(), 0777);
   };
   const auto free_again = [&] { fs::remove_all(own); };
+  const auto nothing = [] {};
+  const auto another_temporary_folder = [&] {
+    fs::create_directories(temp_.path() / "other tmp");
+    setenv("TMPDIR", (temp_.path() / "other tmp").c_str(), 1);
+  };
   const struct {
     const char* name;
     std::function<void()> before_start;
     std::function<void()> while_running;
-    bool hands_over;  // else the later start gives up, reporting the running instance
   } cases[] = {
-      {"the temporary name is freed", take_by_another, free_again, true},
-      {"the temporary name is taken", free_again, take_by_another, false},
+      {"the temporary name is freed", take_by_another, free_again},
+      {"the temporary name is taken", nothing, take_by_another},
+      {"a cleaner removes the temporary folder", nothing, free_again},
+      {"the later start has another temporary folder", nothing, another_temporary_folder},
   };
   for (const auto& run : cases) {
     run.before_start();
@@ -380,15 +388,109 @@ TEST_F(SingleInstance, TheRunningInstanceIsFoundWhicheverFallbackIsUsableLater) 
     run.while_running();
 
     const auto later = claim_single_instance(options({"later"}, 300ms));
-    if (run.hands_over) {
-      ASSERT_TRUE(later.has_value()) << run.name << ": " << later.error().reason;
-      EXPECT_TRUE(std::holds_alternative<HandedOver>(*later)) << run.name << ": ran as a second instance";
-    } else {
-      ASSERT_FALSE(later.has_value()) << run.name << ": ran as a second instance";
-      EXPECT_TRUE(later.error().another_instance_runs) << run.name;
-    }
+    ASSERT_TRUE(later.has_value()) << run.name << ": " << later.error().reason;
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*later)) << run.name << ": ran as a second instance";
     guard.reset();
+    setenv("TMPDIR", temporary.c_str(), 1);
     free_again();
+  }
+}
+
+// Ways in which a fallback folder that exists and is private to the user still cannot be used
+// for all of the guard: the socket's path is too long for a socket address, the lock file cannot
+// be opened (read-only, full, or something else holds its name), or no socket can be made there
+// (read-only). The stand-ins hold for every user, root included.
+enum class Spoiled { path_too_long, lock_not_openable, socket_not_made };
+
+// Gives `folder` (a fallback folder, of the runtime folder's name, in `parent`) the fault; answers
+// the parent to use in its place.
+fs::path spoil(Spoiled how, const fs::path& parent, const fs::path& folder_name) {
+  const fs::path used = how == Spoiled::path_too_long ? parent / std::string(100, 'l') : parent;
+  fs::create_directories(used / folder_name);
+  chmod((used / folder_name).c_str(), 0700);
+  if (how == Spoiled::lock_not_openable) {
+    fs::remove(used / folder_name / "com.tarnwey.test.lock");
+    fs::create_directory(used / folder_name / "com.tarnwey.test.lock");
+  }
+  if (how == Spoiled::socket_not_made) fs::create_directory(used / folder_name / "com.tarnwey.test.sock");
+  return used;
+}
+
+// Such a folder is left out, never fatal: the guard takes every lock it can and listens in every
+// folder that takes a socket, so a later start hands over through the other folder; and where the
+// folder still holds the lock, a later start that can use only that folder finds the instance.
+TEST_F(SingleInstance, AFallbackFolderThatCannotBeUsedIsLeftOut) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path in_temporary = "tarnwey-" + std::to_string(getuid());
+  const struct {
+    const char* name;
+    Spoiled how;
+    bool in_cache;  // else the folder in the temporary folder
+  } cases[] = {
+      {"temporary: path too long", Spoiled::path_too_long, false},
+      {"temporary: lock not openable", Spoiled::lock_not_openable, false},
+      {"temporary: socket not made", Spoiled::socket_not_made, false},
+      {"cache: path too long", Spoiled::path_too_long, true},
+      {"cache: lock not openable", Spoiled::lock_not_openable, true},
+      {"cache: socket not made", Spoiled::socket_not_made, true},
+  };
+  int round = 0;
+  for (const auto& run : cases) {
+    SCOPED_TRACE(run.name);
+    const fs::path temporary = temp_.path() / ("tmp " + std::to_string(round));
+    const fs::path cache = temp_.path() / ("cache " + std::to_string(round++));
+    fs::create_directories(temporary);
+    fs::create_directories(cache);
+    const fs::path spoiled_parent = spoil(run.how, run.in_cache ? cache : temporary,
+                                          run.in_cache ? fs::path("tarnwey-runtime") : in_temporary);
+    setenv("TMPDIR", (run.in_cache ? temporary : spoiled_parent).c_str(), 1);
+    setenv("XDG_CACHE_HOME", (run.in_cache ? spoiled_parent : cache).c_str(), 1);
+
+    auto guard = claim_guard();
+    ASSERT_NE(guard, nullptr);
+    Received received;
+    guard->serve(received.handler());
+    const auto later = claim_single_instance(options({"later"}, 300ms));
+    ASSERT_TRUE(later.has_value()) << later.error().reason;
+    EXPECT_TRUE(std::holds_alternative<HandedOver>(*later)) << "ran as a second instance";
+
+    if (run.how != Spoiled::lock_not_openable) {
+      // The other folder is out of this start's reach: not private to the user any more.
+      const fs::path other = run.in_cache ? temporary / in_temporary : cache / "tarnwey-runtime";
+      chmod(other.c_str(), 0755);
+      const auto only_there = claim_single_instance(options({}, 300ms));
+      ASSERT_FALSE(only_there.has_value()) << "ran as a second instance beside the lock it did not see";
+      EXPECT_TRUE(only_there.error().another_instance_runs);
+    }
+  }
+}
+
+// The guard fails only when no folder can hold the name; a lock without any socket still keeps
+// it, and a later start then ends without running beside the instance.
+TEST_F(SingleInstance, OnlyWhenNoFolderCanHoldTheNameIsThereNoGuard) {
+  unsetenv("XDG_RUNTIME_DIR");
+  const fs::path temporary = temp_.path() / "tmp";
+  const fs::path in_temporary = "tarnwey-" + std::to_string(getuid());
+
+  spoil(Spoiled::socket_not_made, temporary, in_temporary);
+  spoil(Spoiled::socket_not_made, cache_, "tarnwey-runtime");
+  {
+    auto guard = claim_guard();
+    ASSERT_NE(guard, nullptr) << "no socket anywhere";
+    const auto later = claim_single_instance(options({}, 300ms));
+    ASSERT_FALSE(later.has_value()) << "ran as a second instance";
+    EXPECT_TRUE(later.error().another_instance_runs);
+  }
+
+  fs::remove(temporary / in_temporary / "com.tarnwey.test.sock");
+  spoil(Spoiled::lock_not_openable, temporary, in_temporary);
+  for (const bool cache_is_private : {true, false}) {
+    fs::remove_all(cache_ / "tarnwey-runtime");
+    spoil(Spoiled::lock_not_openable, cache_, "tarnwey-runtime");
+    if (!cache_is_private) chmod((cache_ / "tarnwey-runtime").c_str(), 0755);
+    const auto claim = claim_single_instance(options());
+    ASSERT_FALSE(claim.has_value()) << (cache_is_private ? "no lock openable" : "no lock openable nor private");
+    EXPECT_FALSE(claim.error().another_instance_runs);
   }
 }
 

@@ -194,5 +194,21 @@ TEST_F(AttentionCommandTable, RoutesTheThreeCommandsToTheirBodies) {
   EXPECT_EQ(shell.page_call(page, "play_completion_sound", {{"sound", "Bell"}})->outcome().rejected, "提示音选项无效");
 }
 
+// A toast request for which no thread can be created answers at once, as when the line is full;
+// the line is not left busy, so the next request is made.
+TEST_F(AttentionCommandTable, AToastWithoutAThreadIsRefusedAndTheNextOneIsMade) {
+  auto page = main_window();
+  shell.registry().manage(std::make_shared<AttentionServices>(
+      AttentionServices{.identifier = "com.tarnwey.desktop", .sound = std::make_shared<testing::FakeSoundPlayer>()}));
+  const nlohmann::json args = {{"target", key}, {"kind", "approval"}, {"count", 1}};
+  waiting_threads.failing = true;
+  EXPECT_EQ(finish_task_call(shell.page_call(page, "notify_attention", args)).rejected, "通知状态暂时不可用");
+  EXPECT_EQ(waiting_threads.failed, 1);
+  waiting_threads.failing = false;
+  // No activator in this desktop: a request that runs reaches the toast step and fails there.
+  EXPECT_EQ(finish_task_call(shell.page_call(page, "notify_attention", args)).rejected,
+            "Windows 通知暂不可用，请检查应用安装和系统通知设置");
+}
+
 }  // namespace
 }  // namespace tarnwey

@@ -24,22 +24,25 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path built_installation = TARNWEY_INSTALLATION_DIR;
 
-// Our own environment with the program's data directory and runtime folder in place of ours.
-std::vector<std::string> program_environment(const std::string& data_dir, const std::filesystem::path& runtime_dir) {
+// Sets `entry` ("NAME=value") in `environment`, in place of the entry of its name.
+void set_entry(std::vector<std::string>& environment, const std::string& entry) {
+  const std::string_view name(entry.data(), entry.find('=') + 1);
+  std::erase_if(environment, [name](const std::string& other) { return other.starts_with(name); });
+  environment.push_back(entry);
+}
+
+// Our own environment with the program's data directory and runtime folder in place of ours,
+// and then `replacements`.
+std::vector<std::string> program_environment(const std::string& data_dir, const std::filesystem::path& runtime_dir,
+                                             const std::vector<std::string>& replacements) {
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) {
-    const std::string_view text(*entry);
-    if (text.starts_with("TARNWEY_DATA_DIR=") || text.starts_with("ASAN_OPTIONS=") ||
-        text.starts_with("XDG_RUNTIME_DIR=")) {
-      continue;
-    }
-    environment.emplace_back(text);
-  }
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
   // GTK, WebKit and fontconfig keep allocations for the life of the process; the leak report at
   // exit would turn every exit status into 1.
-  environment.emplace_back("ASAN_OPTIONS=detect_leaks=0");
-  environment.push_back("TARNWEY_DATA_DIR=" + data_dir);
-  environment.push_back("XDG_RUNTIME_DIR=" + runtime_dir.string());
+  set_entry(environment, "ASAN_OPTIONS=detect_leaks=0");
+  set_entry(environment, "TARNWEY_DATA_DIR=" + data_dir);
+  set_entry(environment, "XDG_RUNTIME_DIR=" + runtime_dir.string());
+  for (const std::string& entry : replacements) set_entry(environment, entry);
   return environment;
 }
 
@@ -92,11 +95,12 @@ bool process_runs(pid_t pid) {
 }
 
 InstalledProgram::InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
-                                   std::vector<std::string> arguments, const std::filesystem::path& standard_error) {
+                                   std::vector<std::string> arguments, const std::filesystem::path& standard_error,
+                                   const std::vector<std::string>& replacements) {
   const auto runtime_dir = installation.xdg_runtime_dir();
   std::filesystem::create_directory(runtime_dir);
   std::filesystem::permissions(runtime_dir, std::filesystem::perms::owner_all);
-  auto environment = program_environment(data_dir, runtime_dir);
+  auto environment = program_environment(data_dir, runtime_dir, replacements);
   std::vector<char*> pointers;
   for (auto& text : environment) pointers.push_back(text.data());
   pointers.push_back(nullptr);

@@ -62,8 +62,10 @@ class InstalledProgram {
  public:
   // `data_dir` is passed as written, so that a relative or empty one can be tried; `arguments`
   // follow the program's name. A `standard_error` file takes what the program writes there.
+  // `replacements` ("NAME=value") take the place of the environment's entries of their names.
   InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
-                   std::vector<std::string> arguments = {}, const std::filesystem::path& standard_error = {});
+                   std::vector<std::string> arguments = {}, const std::filesystem::path& standard_error = {},
+                   const std::vector<std::string>& replacements = {});
   ~InstalledProgram();
   InstalledProgram(const InstalledProgram&) = delete;
   InstalledProgram& operator=(const InstalledProgram&) = delete;

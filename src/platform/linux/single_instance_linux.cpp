@@ -96,23 +96,28 @@ bool receive_all(int fd, char* out, std::size_t size, Clock::time_point deadline
   return true;
 }
 
+// A socket the running instance listens on, and the path it removes when it ends.
+struct Listener {
+  UniqueFd fd;
+  fs::path path;
+};
+
 class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
  public:
-  LinuxSingleInstanceGuard(std::vector<UniqueFd> locks, UniqueFd listener, UniqueFd wake, fs::path socket_path,
+  LinuxSingleInstanceGuard(std::vector<UniqueFd> locks, std::vector<Listener> listeners, UniqueFd wake,
                            std::chrono::milliseconds message_timeout)
       : locks_(std::move(locks)),
-        listener_(std::move(listener)),
+        listeners_(std::move(listeners)),
         wake_(std::move(wake)),
-        socket_path_(std::move(socket_path)),
         message_timeout_(message_timeout) {}
 
   ~LinuxSingleInstanceGuard() override {
     const std::uint64_t one = 1;
     (void)!write(wake_.get(), &one, sizeof one);
     if (server_.joinable()) server_.join();
-    // The locks are still ours here, so the socket path is ours to remove. The lock files stay:
-    // removing it could let two processes lock two different files of the same name.
-    unlink(socket_path_.c_str());
+    // The locks are still ours here, so the socket paths are ours to remove. The lock files stay:
+    // removing one could let two processes lock two different files of the same name.
+    for (const Listener& listener : listeners_) unlink(listener.path.c_str());
   }
 
   void serve(SecondStartHandler handler) override {
@@ -123,22 +128,26 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
 
  private:
   void run(const SecondStartHandler& handler) {
+    std::vector<pollfd> entries;
+    for (const Listener& listener : listeners_) entries.push_back({listener.fd.get(), POLLIN, 0});
+    entries.push_back({wake_.get(), POLLIN, 0});
     while (true) {
-      pollfd entries[] = {{listener_.get(), POLLIN, 0}, {wake_.get(), POLLIN, 0}};
-      if (poll(entries, 2, -1) < 0) {
+      if (poll(entries.data(), entries.size(), -1) < 0) {
         if (errno == EINTR) continue;
         return;
       }
-      if (entries[1].revents != 0) return;
-      if (entries[0].revents == 0) continue;
-      UniqueFd peer(accept4(listener_.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
-      if (!peer) {
-        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
-          if (!pause_unless_woken(accept_backoff)) return;
+      if (entries.back().revents != 0) return;
+      for (std::size_t index = 0; index < listeners_.size(); ++index) {
+        if (entries[index].revents == 0) continue;
+        UniqueFd peer(accept4(listeners_[index].fd.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+        if (!peer) {
+          if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            if (!pause_unless_woken(accept_backoff)) return;
+          }
+          continue;
         }
-        continue;
+        serve_one(peer.get(), handler);
       }
-      serve_one(peer.get(), handler);
     }
   }
 
@@ -170,9 +179,8 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
   }
 
   std::vector<UniqueFd> locks_;
-  UniqueFd listener_;
+  std::vector<Listener> listeners_;
   UniqueFd wake_;
-  fs::path socket_path_;
   std::chrono::milliseconds message_timeout_;
   std::once_flag started_;
   std::thread server_;
@@ -200,76 +208,121 @@ HandOverResult hand_over(const sockaddr_un& address, const std::string& message,
   }
 }
 
-// Where an instance keeps its lock and its socket.
+// Where an instance keeps a lock and a socket: one of the private runtime folders.
 struct Place {
   fs::path lock_path;
   fs::path socket_path;
-  sockaddr_un address;
+  std::optional<sockaddr_un> address;  // none when the path is too long for a socket
+  UniqueFd lock;
+  bool locked = false;
 };
 
-enum class LockResult { all_taken, held_elsewhere, failed };
-
-// Takes every lock, or none: a lock held by another process is released again by the ones taken.
-LockResult lock_all(const std::vector<UniqueFd>& locks) {
-  for (std::size_t taken = 0; taken < locks.size(); ++taken) {
-    if (flock(locks[taken].get(), LOCK_EX | LOCK_NB) == 0) continue;
-    const int failure = errno;
-    for (std::size_t index = 0; index < taken; ++index) flock(locks[index].get(), LOCK_UN);
-    errno = failure;
-    return failure == EWOULDBLOCK || failure == EINTR ? LockResult::held_elsewhere : LockResult::failed;
+// A place in each folder whose lock file can be opened. A folder that cannot hold one (read-only,
+// full, something else in the file's place) is left out; the others still keep the name.
+std::expected<std::vector<Place>, std::string> open_places(const std::vector<fs::path>& folders,
+                                                           const std::string& identifier) {
+  std::vector<Place> places;
+  std::string reasons;
+  for (const fs::path& folder : folders) {
+    Place place;
+    place.lock_path = folder / (identifier + ".lock");
+    place.socket_path = folder / (identifier + ".sock");
+    place.address = socket_address(place.socket_path);
+    place.lock = UniqueFd(open(place.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (!place.lock) {
+      reasons += (reasons.empty() ? "" : "; ") + system_error("cannot open " + place.lock_path.string());
+      continue;
+    }
+    places.push_back(std::move(place));
   }
-  return LockResult::all_taken;
+  if (places.empty()) return std::unexpected(reasons);
+  return places;
+}
+
+enum class LockResult { taken, held_elsewhere, none_taken };
+
+// Takes every lock that can be taken. One held by another process means that another instance
+// runs: the ones taken are released again. One that cannot be taken at all (a file system
+// without locks) leaves its place out.
+LockResult lock_places(std::vector<Place>& places) {
+  bool any = false;
+  for (Place& place : places) {
+    place.locked = flock(place.lock.get(), LOCK_EX | LOCK_NB) == 0;
+    if (place.locked) {
+      any = true;
+    } else if (errno == EWOULDBLOCK || errno == EINTR) {
+      for (Place& taken : places) {
+        if (std::exchange(taken.locked, false)) flock(taken.lock.get(), LOCK_UN);
+      }
+      return LockResult::held_elsewhere;
+    }
+  }
+  return any ? LockResult::taken : LockResult::none_taken;
+}
+
+// Listens at `place`, in place of a socket that a holder which died left there; none when the
+// folder takes no socket.
+UniqueFd listen_at(const Place& place) {
+  unlink(place.socket_path.c_str());
+  UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listener) return {};
+  if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&*place.address), sizeof *place.address) != 0) return {};
+  if (listen(listener.get(), 16) != 0) {
+    unlink(place.socket_path.c_str());
+    return {};
+  }
+  return listener;
+}
+
+// The guard of the running instance: the locks taken, and a socket in each of their folders that
+// takes one. With no socket at all the name is still held: a later start then finds the instance
+// but cannot hand over, and ends without running beside it.
+std::expected<InstanceClaim, ClaimFailure> become_running_instance(std::vector<Place>& places,
+                                                                   std::chrono::milliseconds message_timeout) {
+  UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return std::unexpected(ClaimFailure{false, system_error("cannot create an event")});
+  std::vector<UniqueFd> locks;
+  std::vector<Listener> listeners;
+  for (Place& place : places) {
+    if (!place.locked) continue;
+    if (place.address) {
+      if (UniqueFd listener = listen_at(place)) listeners.push_back({std::move(listener), place.socket_path});
+    }
+    locks.push_back(std::move(place.lock));
+  }
+  return InstanceClaim(std::make_unique<LinuxSingleInstanceGuard>(std::move(locks), std::move(listeners),
+                                                                  std::move(wake), message_timeout));
 }
 
 }  // namespace
 
-// The running instance holds the lock in every folder a start may choose and listens in the
-// first; a later start that can use only some of those folders still finds it.
+// The running instance holds the lock in every folder a start may choose that can hold one, and
+// listens in each of them that takes a socket; a later start that can use only some of those
+// folders (another temporary folder, a cleaner emptied one) still finds it. A folder that cannot
+// be used is left out, and only when none is left is there no guard.
 std::expected<InstanceClaim, ClaimFailure> claim_single_instance(const SingleInstanceOptions& options) {
   const auto folders = private_runtime_folders();
   if (!folders) return std::unexpected(ClaimFailure{false, folders.error()});
-  std::vector<Place> places;
-  std::vector<UniqueFd> locks;
-  for (const fs::path& folder : *folders) {
-    Place place{folder / (options.identifier + ".lock"), folder / (options.identifier + ".sock"), {}};
-    const auto address = socket_address(place.socket_path);
-    if (!address) return std::unexpected(ClaimFailure{false, "the socket path is too long: " + place.socket_path.string()});
-    place.address = *address;
-    UniqueFd lock(open(place.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (!lock) return std::unexpected(ClaimFailure{false, system_error("cannot open " + place.lock_path.string())});
-    locks.push_back(std::move(lock));
-    places.push_back(std::move(place));
-  }
-  const Place& home = places.front();
+  auto places = open_places(*folders, options.identifier);
+  if (!places) return std::unexpected(ClaimFailure{false, places.error()});
 
   const std::string message = encode_second_start(options.this_start);
   auto deadline = Clock::now() + options.hand_over_timeout;
   bool waits_for_exit = false;
   while (true) {
-    const LockResult locked = lock_all(locks);
-    if (locked == LockResult::all_taken) {
-      // We are the running instance. A socket file left by a holder that died is stale.
-      for (const Place& place : places) unlink(place.socket_path.c_str());
-      UniqueFd listener(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-      if (!listener) return std::unexpected(ClaimFailure{false, system_error("cannot create the socket")});
-      if (bind(listener.get(), reinterpret_cast<const sockaddr*>(&home.address), sizeof home.address) != 0 ||
-          listen(listener.get(), 16) != 0) {
-        return std::unexpected(ClaimFailure{false, system_error("cannot listen on " + home.socket_path.string())});
-      }
-      UniqueFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
-      if (!wake) return std::unexpected(ClaimFailure{false, system_error("cannot create an event")});
-      return InstanceClaim(std::make_unique<LinuxSingleInstanceGuard>(
-          std::move(locks), std::move(listener), std::move(wake), home.socket_path, options.message_timeout));
-    }
-    if (locked == LockResult::failed) {
-      return std::unexpected(ClaimFailure{false, system_error("cannot lock " + home.lock_path.string())});
+    switch (lock_places(*places)) {
+      case LockResult::taken: return become_running_instance(*places, options.message_timeout);
+      case LockResult::none_taken:
+        return std::unexpected(ClaimFailure{false, system_error("cannot lock " + places->front().lock_path.string())});
+      case LockResult::held_elsewhere: break;
     }
     // Another instance holds a lock; it may still be starting and not yet listening, or be
     // ending: then this start waits for its locks and runs in its place. It listens in the
-    // first folder it could use, which may be any of ours.
+    // folders it could use, which may be any of ours.
     HandOverResult handed = HandOverResult::nobody_listening;
-    for (const Place& place : places) {
-      handed = hand_over(place.address, message, deadline);
+    for (const Place& place : *places) {
+      if (!place.address) continue;
+      handed = hand_over(*place.address, message, deadline);
       if (handed != HandOverResult::nobody_listening) break;
     }
     if (handed == HandOverResult::taken) return InstanceClaim(HandedOver{});
