@@ -53,7 +53,7 @@ const std::vector<CommandRoute>& command_routes() {
         {"kind", ArgKind::string},
         {"count", ArgKind::whole_number, 4294967295ULL},
         {"silent", ArgKind::optional_boolean}}},
-      {"play_completion_sound", Runs::main_thread, {{"sound", ArgKind::string}}},
+      {"play_completion_sound", Runs::called_on_main_thread, {{"sound", ArgKind::string}}},
       {"take_notification_target", Runs::main_thread, {}},
       {"desktop_update_snapshot", Runs::main_thread, {}},
       {"check_desktop_update", Runs::task, {}},
@@ -131,9 +131,11 @@ void run_on_main_thread(const CommandEnvironment& environment, const CommandRout
   }
   auto attention = environment.shell.registry().try_get<AttentionServices>();
   if (route.name == "play_completion_sound" && attention && attention->sound) {
-    auto played = play_completion_sound(inputs->state->data_dir, *attention->sound, text_arg(*inputs, "sound"));
-    if (!played) return call.reply.reject(played.error());
-    return call.reply.resolve(nlohmann::json(nullptr));
+    return play_completion_sound(data_dir, *attention->sound, text_arg(*inputs, "sound"),
+                                 [reply = std::move(call.reply)](std::expected<void, std::string> played) mutable {
+                                   if (!played) return reply.reject(played.error());
+                                   reply.resolve(nlohmann::json(nullptr));
+                                 });
   }
   call.reply.reject(std::string(not_available_text));
 }

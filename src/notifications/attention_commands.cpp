@@ -79,16 +79,18 @@ std::expected<std::optional<std::string>, std::string> take_notification_target(
   return std::exchange(*slot, std::nullopt);
 }
 
-std::expected<void, std::string> play_completion_sound(const std::filesystem::path& data_dir,
-                                                       platform::SoundPlayer& player, std::string_view sound) {
+void play_completion_sound(const std::filesystem::path& data_dir, platform::SoundPlayer& player,
+                           std::string_view sound, SoundAnswer answer) {
   if (sound == "off") {
     player.stop();
-    return {};
+    return answer({});
   }
   const auto clip = completion_clip(sound);
-  if (!clip) return rejection(data_dir, "提示音选项无效");
-  if (!player.play(*clip)) return rejection(data_dir, sound_not_played_text);
-  return {};
+  if (!clip) return answer(rejection(data_dir, "提示音选项无效"));
+  player.play(*clip, [data_dir, answer = std::move(answer)](std::expected<void, std::string> started) mutable {
+    if (!started) return answer(rejection(data_dir, sound_not_played_text));
+    answer({});
+  });
 }
 
 }  // namespace tarnwey

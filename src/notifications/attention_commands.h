@@ -45,9 +45,13 @@ std::expected<bool, std::string> notify_attention(const AttentionState& state, c
 // Empties the notification target slot: its target, or none.
 std::expected<std::optional<std::string>, std::string> take_notification_target(const AttentionState& state);
 
-// "off" stops the clip that plays; "chime", "bell" and "pulse" start theirs and return at once.
-// Rejections are localised in the UI language stored in `data_dir`.
-std::expected<void, std::string> play_completion_sound(const std::filesystem::path& data_dir,
-                                                       platform::SoundPlayer& player, std::string_view sound);
+using SoundAnswer = std::move_only_function<void(std::expected<void, std::string>)>;
+
+// "off" stops the clip that plays and answers before returning, as does a word that names no
+// clip; "chime", "bell" and "pulse" start theirs, return at once and are answered from the main
+// loop once the player tells how the start went. Rejections are localised in the UI language
+// stored in `data_dir` when they are made.
+void play_completion_sound(const std::filesystem::path& data_dir, platform::SoundPlayer& player,
+                           std::string_view sound, SoundAnswer answer);
 
 }  // namespace tarnwey

@@ -1,9 +1,12 @@
 // The GStreamer player against a PulseAudio server with a null sink, started by the test in a
 // folder of its own and named to the player through PULSE_SERVER: a clip reaches the sink's
-// monitor, "off" silences it, a second clip replaces the first; with no server, or one that
-// never answers, the call still answers at once and a missing output is logged.
+// monitor, "off" silences it, a second clip replaces the first. With no server the clip is told
+// it did not play; a server that never answers holds back one clip at most, and the clip is told
+// once the bound has passed.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -30,6 +33,11 @@
 #include "platform/linux/sound_gstreamer.h"
 #include "platform/sound.h"
 #include "support/test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's own count of live heap bytes (its malloc is not glibc's).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace tarnwey {
 namespace {
@@ -224,19 +232,42 @@ struct HeldStart {
 
 std::span<const std::uint8_t> bell() { return *completion_clip("bell"); }
 
+// What the player told about the starts of the clips a test asked for, on the main thread.
+struct Told {
+  std::vector<std::expected<void, std::string>> answers;
+
+  platform::ClipStarted sink() {
+    return [this](std::expected<void, std::string> started) { answers.push_back(std::move(started)); };
+  }
+  bool told() const { return !answers.empty(); }
+  std::size_t successes() const { return std::ranges::count_if(answers, [](const auto& a) { return a.has_value(); }); }
+};
+
+// Bytes the program has taken from the heap and not given back.
+std::size_t heap_in_use() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
 TEST(GstreamerPlayer, AClipAskedForWhileTheSoundSystemStartsPlaysOnceItIsReady) {
   PulseServer server;
   ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
   MonitorRecorder monitor(server);
   ASSERT_TRUE(monitor.connected());
   HeldStart held;
+  Told told;
   auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored());
 
   // The sound system is still starting: the call returns at once, and nothing plays yet.
-  EXPECT_TRUE(player->play(bell()));
+  player->play(bell(), told.sink());
   EXPECT_EQ(server.streams(), 0);
   held.gate->set_value();
   EXPECT_TRUE(on_the_main_loop_until([&] { return monitor.loud_samples() > 10000; })) << "the bell reaches the sink";
+  ASSERT_EQ(told.answers.size(), 1u);
+  EXPECT_TRUE(told.answers[0]) << told.answers[0].error();
   // At its end the pipeline is freed: its stream goes.
   EXPECT_TRUE(on_the_main_loop_until([&] { return server.streams() == 0; }));
 }
@@ -245,13 +276,14 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
   // The server first: it sets the environment, which the sound thread reads as GStreamer starts.
   PulseServer server;
   ASSERT_TRUE(server.ready()) << "pulseaudio with a null sink did not start";
+  Told told;
   auto player = platform::make_sound_player();
 
-  ASSERT_TRUE(player->play(bell()));
+  player->play(bell(), told.sink());
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   const auto first = server.stream_ids();
   ASSERT_TRUE(first);
-  ASSERT_TRUE(player->play(bell()));
+  player->play(bell(), told.sink());
   // Never two streams: the second clip's own stream takes the first one's place and goes at its
   // end. Between the two none may play, so an empty list alone does not mean the second has ended.
   std::size_t most = 0;
@@ -264,10 +296,12 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
     return second_played && ids->empty();
   }));
   EXPECT_EQ(most, 1u);
+  EXPECT_TRUE(on_the_main_loop_until([&] { return told.answers.size() == 2; }));
+  EXPECT_EQ(told.successes(), 2u) << "both clips started";
 
   MonitorRecorder monitor(server);
   ASSERT_TRUE(monitor.connected());
-  ASSERT_TRUE(player->play(bell()));
+  player->play(bell(), told.sink());
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 1; }));
   player->stop();
   ASSERT_TRUE(on_the_main_loop_until([&] { return server.streams() == 0; }));
@@ -284,38 +318,95 @@ TEST(GstreamerPlayer, ASecondClipReplacesTheFirstAndOffSilencesIt) {
 TEST(GstreamerPlayer, TheStartsOutcomeReachesThePlayerOnlyThroughTheMainLoop) {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
+  Told before, after;
   auto player = platform::make_gstreamer_player([] { return std::expected<void, std::string>(std::unexpected("refused")); },
                                                 FailureLog::ignored());
   ASSERT_TRUE(testing::eventually([] { return g_main_context_pending(nullptr) == TRUE; }))
       << "the outcome was taken in on the starting thread";
-  EXPECT_TRUE(player->play(bell())) << "not known on the main thread before its loop has run";
+  player->play(bell(), before.sink());
+  EXPECT_FALSE(before.told()) << "told on the calling thread, before its loop has run";
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
-  const auto refused = player->play(bell());
-  ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "refused");
+  player->play(bell(), after.sink());
+  EXPECT_FALSE(after.told()) << "told before the call returned";
+  while (g_main_context_iteration(nullptr, FALSE)) {
+  }
+  for (const auto* clip : {&before, &after}) {
+    ASSERT_EQ(clip->answers.size(), 1u);
+    EXPECT_EQ(clip->answers[0], std::unexpected(std::string("refused")));
+  }
 }
 
-// A socket that takes connections and never says a word: a sound server that hangs.
+// Once the start has failed, nothing is handed to the sound thread: no thread would take it, and
+// it would stay until the player goes.
+TEST(GstreamerPlayer, AfterAFailedStartTheRequestsHoldNothing) {
+  Told told;
+  auto player = platform::make_gstreamer_player([] { return std::expected<void, std::string>(std::unexpected("refused")); },
+                                                FailureLog::ignored());
+  player->play(bell(), told.sink());
+  ASSERT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+
+  // The main loop's own tables grow to the number of answers posted in one go, once: the second
+  // round is measured.
+  told.answers.reserve(8001);
+  const auto round = [&] {
+    for (int i = 0; i < 4000; ++i) {
+      player->stop();
+      player->play(bell(), told.sink());
+    }
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  };
+  round();
+  const auto before = heap_in_use();
+  round();
+  const auto after = heap_in_use();
+  EXPECT_EQ(told.answers.size(), 8001u);
+  EXPECT_EQ(told.successes(), 0u);
+  EXPECT_LT(after, before + 64 * 1024) << "grew by " << (after - before) << " bytes";
+}
+
+// A socket that takes connections and never says a word: a sound server that hangs. Once it hangs
+// up, it closes every connection it has and every later one as it comes.
 class SilentServer {
  public:
   SilentServer() {
     path_ = (folder_.path() / "native").string();
-    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path_.c_str());
-    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 8) == 0;
+    listening_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd_, 64) == 0;
   }
   ~SilentServer() {
+    hang_up();
     if (fd_ >= 0) close(fd_);
   }
   bool listening() const { return listening_; }
-  const std::string& path() const { return path_; }
-  // Whether a client has come to it within `limit`.
-  bool called(std::chrono::milliseconds limit = 20s) const {
+  // Names it to the players made from now on.
+  void serve_players() const { setenv("PULSE_SERVER", ("unix:" + path_).c_str(), 1); }
+
+  // Takes the connections that have come; answers whether there is one, within `limit`.
+  bool called(std::chrono::milliseconds limit = 20s) {
     pollfd entry{fd_, POLLIN, 0};
-    return poll(&entry, 1, static_cast<int>(limit.count())) == 1;
+    if (connections_ == 0 && poll(&entry, 1, static_cast<int>(limit.count())) != 1) return false;
+    take_newcomers();
+    return connections_ > 0;
+  }
+  void hang_up() {
+    hung_up_ = true;
+    for (const int held : std::exchange(held_, {})) close(held);
+  }
+  // Connections taken so far.
+  int take_newcomers() {
+    while (true) {
+      const int client = accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) break;
+      ++connections_;
+      if (hung_up_) close(client);
+      else held_.push_back(client);
+    }
+    return connections_;
   }
 
  private:
@@ -323,28 +414,85 @@ class SilentServer {
   std::string path_;
   int fd_ = -1;
   bool listening_ = false;
+  bool hung_up_ = false;
+  int connections_ = 0;
+  std::vector<int> held_;
 };
 
-// Where the audio output cannot open, or waits on a server that never answers, the call answers
-// at once all the same; an output that refused the clip is logged.
-TEST(GstreamerPlayer, TheCallNeverWaitsForTheSoundServerAndAMissingOutputIsLogged) {
+// With no audio output the clip is told it did not play, and the reason is logged.
+TEST(GstreamerPlayer, WithNoAudioOutputTheClipIsToldItDidNotPlay) {
   auto log = std::make_shared<FailureLog>();
-  {
-    testing::TempDir nowhere;
-    setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
-    auto player = platform::make_gstreamer_player(platform::start_gstreamer, log->sink());
-    EXPECT_TRUE(player->play(bell()));
-    EXPECT_TRUE(on_the_main_loop_until([&] { return log->holds("no audio output accepted the clip"); }));
-    EXPECT_TRUE(player->play(bell())) << "a missing output is no failure of the sound system";
-  }
+  testing::TempDir nowhere;
+  setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+  Told told;
+  auto player = platform::make_gstreamer_player(platform::start_gstreamer, log->sink(), 60s);
+  player->play(bell(), told.sink());
+  ASSERT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+  EXPECT_EQ(told.answers[0], std::unexpected(std::string("no audio output accepted the clip")));
+  EXPECT_TRUE(log->holds("no audio output accepted the clip"));
+
+  // A missing output is no failure of the sound system: the next clip is tried again.
+  player->play(bell(), told.sink());
+  ASSERT_TRUE(on_the_main_loop_until([&] { return told.answers.size() == 2; }));
+  EXPECT_FALSE(told.answers[1]);
+  unsetenv("PULSE_SERVER");
+}
+
+// A server that never answers holds the clip's start: the clip is told at the player's bound (its
+// real value), and goes on; its failure, once the server hangs up, is logged.
+TEST(GstreamerPlayer, AClipWhoseServerNeverAnswersIsToldAtTheBoundAndGoesOn) {
+  auto log = std::make_shared<FailureLog>();
   SilentServer hanging;
   ASSERT_TRUE(hanging.listening());
-  setenv("PULSE_SERVER", ("unix:" + hanging.path()).c_str(), 1);
-  auto player = platform::make_gstreamer_player(platform::start_gstreamer, FailureLog::ignored());
-  EXPECT_TRUE(player->play(bell()));
-  EXPECT_TRUE(hanging.called()) << "the clip went to the hanging server";
-  EXPECT_TRUE(player->play(bell()));
+  hanging.serve_players();
+  Told told;
+  auto player = platform::make_gstreamer_player(platform::start_gstreamer, log->sink());
+  player->play(bell(), told.sink());
+  ASSERT_TRUE(hanging.called()) << "the clip went to the hanging server";
+  ASSERT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+  EXPECT_TRUE(told.answers[0]) << "told the failure of a server that never answered";
+
+  hanging.hang_up();
+  EXPECT_TRUE(on_the_main_loop_until([&] { return log->holds("no audio output accepted the clip"); }));
+  EXPECT_EQ(told.answers.size(), 1u);
+  unsetenv("PULSE_SERVER");
+}
+
+// While the server hangs the sound thread is held; what comes meanwhile waits as one request, the
+// newest, and every clip it replaced is told at once. The bound is longer than the test, so a
+// clip is told its real start.
+TEST(GstreamerPlayer, WhileTheServerHangsOnlyTheNewestRequestWaits) {
+  SilentServer hanging;
+  ASSERT_TRUE(hanging.listening());
+  hanging.serve_players();
+  Told first, replaced, last;
+  auto player = platform::make_gstreamer_player(platform::start_gstreamer, FailureLog::ignored(), 10min);
+  player->play(bell(), first.sink());
+  ASSERT_TRUE(hanging.called()) << "the first clip went to the hanging server";
+
+  replaced.answers.reserve(1000);
+  const auto before = heap_in_use();
+  for (int i = 0; i < 1000; ++i) player->play(bell(), replaced.sink());
   player->stop();
+  const auto after = heap_in_use();
+  EXPECT_LT(after, before + 20 * bell().size()) << "1,000 clips held " << (after - before) << " bytes";
+  player->play(bell(), last.sink());
+
+  ASSERT_TRUE(on_the_main_loop_until([&] { return replaced.answers.size() == 1000; }));
+  EXPECT_EQ(replaced.successes(), 1000u) << "a clip that was replaced was not refused";
+  EXPECT_FALSE(first.told());
+  EXPECT_FALSE(last.told());
+
+  // Once the first clip has failed, the sound thread takes the last clip: the next connection.
+  hanging.hang_up();
+  ASSERT_TRUE(on_the_main_loop_until([&] {
+    hanging.take_newcomers();
+    return last.told();
+  }));
+  EXPECT_EQ(hanging.take_newcomers(), 2) << "clips that were replaced went to the server";
+  ASSERT_EQ(first.answers.size(), 1u);
+  EXPECT_FALSE(first.answers[0]);
+  EXPECT_FALSE(last.answers[0]);
   unsetenv("PULSE_SERVER");
 }
 

@@ -147,27 +147,61 @@ TEST(TakeNotificationTarget, GivesTheTargetOnceAndReportsAPoisonedSlot) {
   EXPECT_EQ(take_notification_target(desk.desktop->attention()).error(), "Notification state is temporarily unavailable");
 }
 
-TEST(PlayCompletionSound, PlaysTheEmbeddedClipOrStopsAndRefusesOtherWords) {
+using SoundAnswered = std::expected<void, std::string>;
+
+// The command's answer, once it has given one.
+struct SoundCall {
+  SoundCall(const AttentionDesk& desk, testing::FakeSoundPlayer& player, std::string_view sound) {
+    play_completion_sound(desk.desktop->data_dir, player, sound, [this](SoundAnswered answer) {
+      ++answers;
+      this->answer = std::move(answer);
+    });
+  }
+  std::optional<SoundAnswered> answer;
+  int answers = 0;
+};
+
+TEST(PlayCompletionSound, AClipIsAnsweredOnceThePlayerTellsHowItsStartWent) {
   AttentionDesk desk;
   testing::FakeSoundPlayer player;
   for (const auto id : completion_clip_ids) {
-    ASSERT_TRUE(play_completion_sound(desk.desktop->data_dir, player, id));
+    SoundCall call(desk, player, id);
+    EXPECT_FALSE(call.answer) << id << " answered before its start was told";
     const auto clip = completion_clip(id);
     ASSERT_TRUE(clip);
     EXPECT_EQ(player.playing(), std::vector<std::uint8_t>(clip->begin(), clip->end())) << id;
+    EXPECT_EQ(player.tell(), 1);
+    EXPECT_EQ(call.answer, SoundAnswered()) << id;
+    EXPECT_EQ(call.answers, 1);
   }
-  EXPECT_TRUE(play_completion_sound(desk.desktop->data_dir, player, "off"));
+
+  player.outcome = std::unexpected("no audio output accepted the clip");
+  SoundCall refused(desk, player, "bell");
+  desk.english();  // the text is made when the answer is, in the language stored then
+  player.tell();
+  ASSERT_TRUE(refused.answer);
+  EXPECT_EQ(*refused.answer,
+            std::unexpected(std::string("The sound could not play. Check your system volume and try Preview sound.")));
+  testing::write_file(desk.data.path() / "ui-language.txt", "zh-CN");
+  SoundCall chinese(desk, player, "chime");
+  player.tell();
+  EXPECT_EQ(*chinese.answer, std::unexpected(std::string("提示音未播放，请检查系统音量并点击试听。")));
+}
+
+TEST(PlayCompletionSound, OffAndWordsThatNameNoClipAreAnsweredAtOnce) {
+  AttentionDesk desk;
+  testing::FakeSoundPlayer player;
+  SoundCall off(desk, player, "off");
+  EXPECT_EQ(off.answer, SoundAnswered());
   EXPECT_EQ(player.playing(), std::nullopt);
   EXPECT_EQ(player.stops(), 1);
-  for (const char* word : {"Bell", "", "bell ", "none"})
-    EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, word).error(), "提示音选项无效") << word;
-
-  player.outcome = std::unexpected("no output");
-  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "bell").error(), "提示音未播放，请检查系统音量并点击试听。");
+  for (const char* word : {"Bell", "", "bell ", "none"}) {
+    SoundCall call(desk, player, word);
+    EXPECT_EQ(call.answer, std::unexpected(std::string("提示音选项无效"))) << word;
+  }
   desk.english();
-  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "pulse").error(),
-            "The sound could not play. Check your system volume and try Preview sound.");
-  EXPECT_EQ(play_completion_sound(desk.desktop->data_dir, player, "Bell").error(), "Invalid sound option");
+  EXPECT_EQ(SoundCall(desk, player, "Bell").answer, std::unexpected(std::string("Invalid sound option")));
+  EXPECT_EQ(player.tell(), 0) << "no clip was asked for";
 }
 
 // The commands as the page calls them.
@@ -189,8 +223,17 @@ TEST_F(AttentionCommandTable, RoutesTheThreeCommandsToTheirBodies) {
   EXPECT_EQ(shell.page_call(page, "take_notification_target")->outcome().resolved, "\"attention\"");
   EXPECT_EQ(shell.page_call(page, "take_notification_target")->outcome().resolved, "null");
 
-  EXPECT_EQ(shell.page_call(page, "play_completion_sound", {{"sound", "chime"}})->outcome().resolved, "null");
+  // A clip's call is answered once the player tells how its start went, not before.
+  auto chime = shell.page_call(page, "play_completion_sound", {{"sound", "chime"}});
   EXPECT_TRUE(player->playing());
+  EXPECT_FALSE(chime->outcome().settled());
+  player->tell();
+  EXPECT_EQ(chime->outcome().resolved, "null");
+  player->outcome = std::unexpected("no audio output accepted the clip");
+  auto bell = shell.page_call(page, "play_completion_sound", {{"sound", "bell"}});
+  player->tell();
+  EXPECT_EQ(bell->outcome().rejected, "提示音未播放，请检查系统音量并点击试听。");
+  EXPECT_EQ(bell->outcome().answers, 1);
   EXPECT_EQ(shell.page_call(page, "play_completion_sound", {{"sound", "Bell"}})->outcome().rejected, "提示音选项无效");
 }
 

@@ -1,18 +1,23 @@
 // Completion clips on GStreamer: the clip from memory through wavparse, audioconvert and
 // audioresample to the automatic audio sink, one pipeline at a time, all of it on the sound
-// thread; the main thread only hands clips over and learns whether the sound system started.
+// thread; the main thread only hands clips over and learns whether the sound system and each
+// clip started.
 #include "platform/linux/sound_gstreamer.h"
 
 #include <gio/gio.h>
 #include <gst/gst.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace tarnwey::platform {
 namespace {
@@ -22,11 +27,8 @@ constexpr std::string_view pipeline_description =
 
 using Job = std::move_only_function<void()>;
 
-// Runs `job` on the thread that iterates `context`, always later: never on the calling thread,
-// even where that thread could take the context for itself at the moment.
-void post(GMainContext* context, Job job) {
-  GSource* source = g_idle_source_new();
-  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+// Runs `job` once, when `source` fires, on the thread that iterates `context`.
+GSource* attach_job(GSource* source, GMainContext* context, Job job) {
   g_source_set_callback(
       source,
       [](gpointer data) -> gboolean {
@@ -35,7 +37,15 @@ void post(GMainContext* context, Job job) {
       },
       new Job(std::move(job)), [](gpointer data) { delete static_cast<Job*>(data); });
   g_source_attach(source, context);
-  g_source_unref(source);
+  return source;
+}
+
+// Runs `job` on the thread that iterates `context`, always later: never on the calling thread,
+// even where that thread could take the context for itself at the moment.
+void post(GMainContext* context, Job job) {
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_unref(attach_job(source, context, std::move(job)));
 }
 
 // autoaudiosink falls back to a fake sink, with only a warning, when no real output opens.
@@ -84,12 +94,30 @@ std::expected<void, std::string> start_gstreamer() {
 
 namespace {
 
-// The sound thread's side: its main context, and the pipeline of the clip that plays. Everything
-// but the context and the loop is touched on the sound thread only.
+using StartOutcome = std::expected<void, std::string>;
+// Tells the main thread how the start of the clip `id` went. Called on the sound thread.
+using StartReport = std::function<void(std::uint64_t id, StartOutcome outcome)>;
+
+// What the main thread asks of the sound thread: a clip to play, or (without one) a stop.
+struct Request {
+  std::uint64_t id = 0;
+  Clip clip;
+};
+
+struct HandedOver {
+  bool accepted = false;                  // false: the sound thread has ended or its start failed
+  std::optional<std::uint64_t> replaced;  // the clip still waiting that this request replaced
+};
+
+// The sound thread's side: its main context, the one request waiting for it, and the pipeline of
+// the clip that plays. The pipeline is touched on the sound thread only.
 class SoundOutput {
  public:
-  explicit SoundOutput(SoundFailureLog log)
-      : context_(g_main_context_new()), loop_(g_main_loop_new(context_, FALSE)), log_(std::move(log)) {}
+  SoundOutput(SoundFailureLog log, StartReport report)
+      : context_(g_main_context_new()),
+        loop_(g_main_loop_new(context_, FALSE)),
+        log_(std::move(log)),
+        report_(std::move(report)) {}
   ~SoundOutput() {
     g_main_loop_unref(loop_);
     g_main_context_unref(context_);
@@ -97,20 +125,59 @@ class SoundOutput {
   SoundOutput(const SoundOutput&) = delete;
   SoundOutput& operator=(const SoundOutput&) = delete;
 
-  GMainContext* context() const { return context_; }
-
-  // The sound thread: the sound system's start, then clips until told to end. Jobs still queued
-  // (a start that failed runs none) go with the context, unrun.
+  // The sound thread: the sound system's start, then requests until told to end. A job still
+  // queued (a start that failed runs none) goes with the context, unrun.
   void run(const std::function<bool()>& start) {
     g_main_context_push_thread_default(context_);
     if (start()) g_main_loop_run(loop_);
+    close();
     stop();
     g_main_context_pop_thread_default(context_);
   }
 
-  void quit() { g_main_loop_quit(loop_); }
+  // Any thread. The request takes the place of the one still waiting; the thread is woken once
+  // for however many requests come while it is busy, so a server that hangs holds one clip back,
+  // never a queue of them.
+  HandedOver hand_over(Request request) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return {};
+    HandedOver handed{.accepted = true, .replaced = std::nullopt};
+    if (pending_ && pending_->clip) handed.replaced = pending_->id;
+    pending_ = std::move(request);
+    if (!std::exchange(wake_posted_, true)) post(context_, [this] { serve(); });
+    return handed;
+  }
 
-  void play(Clip clip) {
+  // Ends the thread's loop; nothing is handed over after it.
+  void end() {
+    std::lock_guard lock(mutex_);
+    if (std::exchange(closed_, true)) return;
+    pending_.reset();
+    post(context_, [this] { g_main_loop_quit(loop_); });
+  }
+
+ private:
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    pending_.reset();
+  }
+
+  void serve() {
+    std::optional<Request> request;
+    {
+      std::lock_guard lock(mutex_);
+      request = std::exchange(pending_, std::nullopt);
+      wake_posted_ = false;
+    }
+    if (!request) return;
+    if (!request->clip) return stop();
+    auto outcome = play(std::move(request->clip));
+    if (!outcome) log_(outcome.error());
+    report_(request->id, std::move(outcome));
+  }
+
+  StartOutcome play(Clip clip) {
     stop();
     GError* error = nullptr;
     GstElement* pipeline = gst_parse_launch(pipeline_description.data(), &error);
@@ -118,8 +185,7 @@ class SoundOutput {
       std::string text = error ? error->message : "the sound pipeline could not be built";
       g_clear_error(&error);
       if (pipeline) gst_object_unref(pipeline);
-      log_(text);
-      return;
+      return std::unexpected(std::move(text));
     }
     pipeline_ = pipeline;
     clip_ = std::move(clip);
@@ -136,8 +202,9 @@ class SoundOutput {
     const GstStateChangeReturn started = gst_element_set_state(pipeline, GST_STATE_PLAYING);
     if (started == GST_STATE_CHANGE_FAILURE || plays_to_fake_sink(pipeline)) {
       stop();
-      log_("no audio output accepted the clip");
+      return std::unexpected("no audio output accepted the clip");
     }
+    return {};
   }
 
   void stop() {
@@ -152,7 +219,6 @@ class SoundOutput {
     clip_.reset();
   }
 
- private:
   // The end of the clip, or its failure, frees the pipeline. The watch goes with the pipeline,
   // so `data` is alive whenever this runs.
   static gboolean on_bus_message(GstBus*, GstMessage* message, gpointer data) {
@@ -173,53 +239,140 @@ class SoundOutput {
   GMainContext* context_;
   GMainLoop* loop_;
   SoundFailureLog log_;
+  StartReport report_;
+
+  std::mutex mutex_;
+  std::optional<Request> pending_;
+  bool wake_posted_ = false;
+  bool closed_ = false;
+
   GstElement* pipeline_ = nullptr;
   guint watch_ = 0;
   Clip clip_;
 };
 
-// The main thread's side: whether the sound system started. Main thread only.
-struct StartState {
-  std::optional<std::expected<void, std::string>> outcome;
+// Runs `job` on the main loop once `delay` has passed; the source stays referenced for the caller
+// to destroy when the job is no longer wanted.
+GSource* post_after(std::chrono::milliseconds delay, Job job) {
+  return attach_job(g_timeout_source_new(static_cast<guint>(delay.count())), g_main_context_default(), std::move(job));
+}
+
+void answer_later(ClipStarted told, StartOutcome outcome) {
+  post(g_main_context_default(), [told = std::move(told), outcome = std::move(outcome)]() mutable {
+    told(std::move(outcome));
+  });
+}
+
+// The main thread's side: whether the sound system started, and the clips whose start has not
+// been told yet, each told at the latest when its bound has passed. Main thread only; the sound
+// thread and the timers reach it through the main loop and hold it weakly.
+class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
+ public:
+  explicit StartAnswers(std::chrono::milliseconds bound) : bound_(bound) {}
+  ~StartAnswers() {
+    for (auto& clip : waiting_) {
+      g_source_destroy(clip.timer);
+      g_source_unref(clip.timer);
+      clip.told({});
+    }
+  }
+  StartAnswers(const StartAnswers&) = delete;
+  StartAnswers& operator=(const StartAnswers&) = delete;
+
+  const std::optional<StartOutcome>& start() const { return start_; }
+
+  std::uint64_t wait(ClipStarted told) {
+    const std::uint64_t id = ++last_id_;
+    GSource* timer = post_after(bound_, [answers = weak_from_this(), id] {
+      if (auto alive = answers.lock()) alive->tell(id, {});
+    });
+    waiting_.push_back({id, std::move(told), timer});
+    return id;
+  }
+
+  // Tells the clip `id` its outcome, unless it was told before.
+  void tell(std::uint64_t id, StartOutcome outcome) {
+    if (auto told = take(id)) (*told)(std::move(outcome));
+  }
+
+  // The same, later, from the main loop: for a clip whose place another request took.
+  void tell_later(std::uint64_t id, StartOutcome outcome) {
+    if (auto told = take(id)) answer_later(std::move(*told), std::move(outcome));
+  }
+
+  void started(StartOutcome outcome) {
+    start_ = outcome;
+    if (outcome) return;
+    while (!waiting_.empty()) tell(waiting_.front().id, outcome);
+  }
+
+ private:
+  struct Waiting {
+    std::uint64_t id;
+    ClipStarted told;
+    GSource* timer;
+  };
+
+  std::optional<ClipStarted> take(std::uint64_t id) {
+    const auto found = std::ranges::find(waiting_, id, &Waiting::id);
+    if (found == waiting_.end()) return std::nullopt;
+    ClipStarted told = std::move(found->told);
+    g_source_destroy(found->timer);
+    g_source_unref(found->timer);
+    waiting_.erase(found);
+    return told;
+  }
+
+  std::chrono::milliseconds bound_;
+  std::optional<StartOutcome> start_;
+  std::uint64_t last_id_ = 0;
+  std::vector<Waiting> waiting_;
 };
 
 class GstreamerSoundPlayer final : public SoundPlayer {
  public:
-  GstreamerSoundPlayer(SoundSystemStart start, SoundFailureLog log)
-      : output_(std::make_shared<SoundOutput>(std::move(log))) {
+  GstreamerSoundPlayer(SoundSystemStart start, SoundFailureLog log, std::chrono::milliseconds bound)
+      : answers_(std::make_shared<StartAnswers>(bound)),
+        output_(std::make_shared<SoundOutput>(std::move(log), [answers = std::weak_ptr(answers_)](std::uint64_t id,
+                                                                                                   StartOutcome outcome) {
+          post(g_main_context_default(), [answers, id, outcome = std::move(outcome)]() mutable {
+            if (auto alive = answers.lock()) alive->tell(id, std::move(outcome));
+          });
+        })) {
     // The thread owns what it uses; the player may go first (at exit, while a sound server
     // hangs), so the thread is not joined but told to end.
-    std::thread([start = std::move(start), output = output_, state = std::weak_ptr(state_)] {
+    std::thread([start = std::move(start), output = output_, answers = std::weak_ptr(answers_)] {
       output->run([&] {
         auto outcome = start();
         const bool started = outcome.has_value();
-        post(g_main_context_default(), [state, outcome = std::move(outcome)]() mutable {
-          if (auto alive = state.lock()) alive->outcome = std::move(outcome);
+        post(g_main_context_default(), [answers, outcome = std::move(outcome)]() mutable {
+          if (auto alive = answers.lock()) alive->started(std::move(outcome));
         });
         return started;
       });
     }).detach();
   }
 
-  ~GstreamerSoundPlayer() override {
-    post(output_->context(), [output = output_.get()] { output->quit(); });
+  ~GstreamerSoundPlayer() override { output_->end(); }
+
+  void play(std::span<const std::uint8_t> wav, ClipStarted told) override {
+    if (const auto& start = answers_->start(); start && !*start)
+      return answer_later(std::move(told), std::unexpected(start->error()));
+    const std::uint64_t id = answers_->wait(std::move(told));
+    // Refused only once the start has failed; its outcome, on its way here, tells the clip.
+    hand_over({id, Clip(g_bytes_new(wav.data(), wav.size()))});
   }
 
-  std::expected<void, std::string> play(std::span<const std::uint8_t> wav) override {
-    if (state_->outcome && !*state_->outcome) return std::unexpected(state_->outcome->error());
-    // Before the start has finished, the clip waits in the thread's queue and plays after it.
-    Clip clip(g_bytes_new(wav.data(), wav.size()));
-    post(output_->context(), [output = output_.get(), clip = std::move(clip)]() mutable { output->play(std::move(clip)); });
-    return {};
-  }
-
-  void stop() override {
-    post(output_->context(), [output = output_.get()] { output->stop(); });
-  }
+  void stop() override { hand_over({}); }
 
  private:
+  void hand_over(Request request) {
+    // A clip that never started was not refused by the output: the newer request answers for it.
+    if (const auto replaced = output_->hand_over(std::move(request)).replaced) answers_->tell_later(*replaced, {});
+  }
+
+  std::shared_ptr<StartAnswers> answers_;
   std::shared_ptr<SoundOutput> output_;
-  std::shared_ptr<StartState> state_ = std::make_shared<StartState>();
 };
 
 void log_to_standard_error(const std::string& reason) {
@@ -228,8 +381,9 @@ void log_to_standard_error(const std::string& reason) {
 
 }  // namespace
 
-std::unique_ptr<SoundPlayer> make_gstreamer_player(SoundSystemStart start, SoundFailureLog log) {
-  return std::make_unique<GstreamerSoundPlayer>(std::move(start), std::move(log));
+std::unique_ptr<SoundPlayer> make_gstreamer_player(SoundSystemStart start, SoundFailureLog log,
+                                                   std::chrono::milliseconds start_bound) {
+  return std::make_unique<GstreamerSoundPlayer>(std::move(start), std::move(log), start_bound);
 }
 
 std::unique_ptr<SoundPlayer> make_sound_player() {
