@@ -99,7 +99,8 @@ export function HistoryPane(props: HistoryPaneProps) {
     },
     [expandGroup],
   );
-  useImperativeHandle(props.controlRef, () => ({ clear, reveal }), [clear, reveal]);
+  const forgetReveal = useCallback(() => setScrollMark(null), []);
+  useImperativeHandle(props.controlRef, () => ({ clear, reveal, forgetReveal }), [clear, reveal, forgetReveal]);
   // A mark belongs to the conversation being opened: leaving the conversation view for a view
   // other than the attention view drops it, so it cannot scroll the list on some later return.
   useLayoutEffect(() => {
