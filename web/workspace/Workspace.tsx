@@ -237,6 +237,7 @@ export function Workspace({ data, refresh, connected, linkOpening = false, conne
       queueEntries: nodeQueue?.entries ?? [],
       openItem: nav.openFromHistory,
       clearSearchMatch: search.clearMatch,
+      searchTyped: search.historyTyped,
       actions: historyActions,
     },
     find: search.findBarOpen && selected
