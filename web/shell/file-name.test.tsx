@@ -25,24 +25,14 @@ describe('visibleName', () => {
     ['one ideographic space between words', '季度\u3000报告.docx', '季度\u3000报告.docx'],
     ['an ordinary Chinese name with spaces', '季度 报告 (终稿).docx', '季度 报告 (终稿).docx'],
     ['Arabic letters, which keep their own direction', 'تقرير.pdf', 'تقرير.pdf'],
-  ])('shows %s visibly', (_case, name, shown) => {
-    expect(visibleName(name)).toBe(shown);
-  });
-
-  // Selectors and joiners that writing needs stay where they belong to it; moved anywhere else, as
-  // someone making a name look like another would, they are shown.
-  it.each([
+    // Selectors and joiners that writing needs stay where they belong to it; moved anywhere else, as
+    // someone making a name look like another would, they are shown.
     ['an ideographic variation selector in a Japanese place name', '葛\u{E0100}飾区の見積書.pdf', '葛\u{E0100}飾区の見積書.pdf'],
     ['a variation selector after a CJK compatibility ideograph', '\uFA50\uFE00譜.txt', '\uFA50\uFE00譜.txt'],
     ['Mongolian free variation selectors after Mongolian letters', 'ᠭ\u180Bᠠᠵᠠᠷ\u180F.txt', 'ᠭ\u180Bᠠᠵᠠᠷ\u180F.txt'],
     ['a non-joiner inside a Persian word', 'گزارش\u200Cها.pdf', 'گزارش\u200Cها.pdf'],
     ['a joiner inside a Sinhala word', 'ශ්\u200Dරී.txt', 'ශ්\u200Dරී.txt'],
     ['two ideographic spaces indenting a Chinese name', '\u3000\u3000第一章.txt', '\u3000\u3000第一章.txt'],
-  ])('keeps %s', (_case, name, shown) => {
-    expect(visibleName(name)).toBe(shown);
-  });
-
-  it.each([
     ['a second selector after an ideograph', '葛\u{E0100}\u{E0101}.pdf', '葛\u{E0100}<U+E0101>.pdf'],
     ['an ideographic selector after a Latin letter', 'report\u{E0100}.pdf', 'report<U+E0100>.pdf'],
     ['selectors before a hidden extension', 'invoice.pdf\uFE00\uFE00.exe', 'invoice.pdf<U+FE00><U+FE00>.exe'],
@@ -58,7 +48,7 @@ describe('visibleName', () => {
     ['three ideographic spaces at the start', '\u3000\u3000\u3000第一章.txt', '<U+3000><U+3000><U+3000>第一章.txt'],
     ['two ideographic spaces before a Latin name', '\u3000\u3000invoice.exe', '<U+3000><U+3000>invoice.exe'],
     ['two ideographic spaces later in a Chinese name', '第一章\u3000\u3000第二节.txt', '第一章<U+3000><U+3000>第二节.txt'],
-  ])('shows %s', (_case, name, shown) => {
+  ])('shows %s visibly', (_case, name, shown) => {
     expect(visibleName(name)).toBe(shown);
   });
 
