@@ -17,6 +17,32 @@ const transcript = (page: Page) => page.locator('#conversation-transcript');
 const distanceFromBottom = (page: Page) =>
   transcript(page).evaluate((element) => element.scrollHeight - element.scrollTop - element.clientHeight);
 
+// What the reader sees of the transcript in each frame where its content grew: its distance from
+// the bottom once the frame's size observers have run, just before it is painted. Observers run in
+// the order they were made, so one made after the transcript's own sees where that one left the
+// view. A single read between two frames could land after a streamed part was added to the page
+// and before the frame that keeps the bottom, a state no frame ever shows.
+interface DrawnFrame {
+  distance: number;
+  followingActivity: boolean;
+}
+
+async function watchDrawnFrames(page: Page) {
+  await transcript(page).evaluate((element) => {
+    const frames: DrawnFrame[] = [];
+    (window as unknown as { drawnFrames: DrawnFrame[] }).drawnFrames = frames;
+    new ResizeObserver(() =>
+      frames.push({
+        distance: element.scrollHeight - element.scrollTop - element.clientHeight,
+        followingActivity: element.getAttribute('data-activity-follow') === 'true',
+      }),
+    ).observe(element.querySelector('.transcript-content')!);
+  });
+}
+
+/** The frames drawn since the last call. */
+const drawnFrames = (page: Page) => page.evaluate(() => (window as unknown as { drawnFrames: DrawnFrame[] }).drawnFrames.splice(0));
+
 async function open(page: Page, title: string) {
   await page.goto('/');
   await page.getByRole('button', { name: `${title} · ` }).click();
@@ -51,12 +77,14 @@ test.describe('a long conversation', () => {
   test('a streamed reply keeps the bottom until a wheel scroll up; "回到最新消息" returns and hides', async ({ page }) => {
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await watchDrawnFrames(page);
     await page.request.post('/api/test/long-reply', { headers: mark, data: { batches: 150, intervalMs: 200 } });
     const reply = page.locator('.chat-message.assistant').last();
     await expect(reply).toContainText('Part 3');
-    await expect.poll(() => distanceFromBottom(page)).toBeLessThan(2);
-    await expect(reply).toContainText('Part 10');
-    expect(await distanceFromBottom(page)).toBeLessThan(2);
+    await expect(reply).toContainText('Part 10', { timeout: 20_000 });
+    const streamed = await drawnFrames(page);
+    expect(streamed.length).toBeGreaterThan(3);
+    expect(Math.max(...streamed.map((frame) => frame.distance))).toBeLessThan(2);
 
     await transcript(page).hover();
     await page.mouse.wheel(0, -1500);
@@ -67,8 +95,16 @@ test.describe('a long conversation', () => {
 
     await back.click();
     await expect(back).toBeHidden();
-    expect(await distanceFromBottom(page)).toBeLessThan(2);
     await expect(transcript(page)).toHaveAttribute('data-activity-follow', 'true');
+    // The frames drawn since the return (it asked to follow the activity), as the reply grows on.
+    const returned: DrawnFrame[] = [];
+    await expect
+      .poll(async () => {
+        returned.push(...(await drawnFrames(page)).filter((frame) => frame.followingActivity));
+        return returned.length;
+      }, { timeout: 20_000 })
+      .toBeGreaterThan(3);
+    expect(Math.max(...returned.map((frame) => frame.distance))).toBeLessThan(2);
   });
 
   test('a text selection in the transcript stops following until it is cleared', async ({ page }) => {

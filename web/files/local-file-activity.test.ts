@@ -12,6 +12,10 @@ describe('activity labels and codes', () => {
     ['.', undefined],
     ['a/..', undefined],
     ['  \u202eevil\u202c.txt ', 'evil.txt'],
+    ['a\u0000b\u001f\u007fc\u202a\u2066d\u2069.txt', 'abcd.txt'],
+    // Only controls and bidirectional formatting go; the rest is the name's, shown when drawn.
+    ['葛\u{E0100}飾\u200B\u2800\u2800\u3164\u00AD\u0085.pdf', '葛\u{E0100}飾\u200B\u2800\u2800\u3164\u00AD\u0085.pdf'],
+    ['\u3000\u3000第一章.txt', '第一章.txt'],
     ['x'.repeat(200), 'x'.repeat(80)],
     ['', undefined],
   ])('%j is labelled %j', (name, label) => expect(activityLabel(name)).toBe(label));

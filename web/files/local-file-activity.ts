@@ -1,7 +1,6 @@
 // The file reads and saves this page performs against the user's own computer, for the node
 // activity rail: a small observable list, replaced (never edited) on every change.
 
-import { replaceInvisible } from '../records/invisible-characters';
 import { browserClock, type Clock } from '../shell/clock';
 
 export const OFFICE_ERROR_CODES = [
@@ -25,10 +24,14 @@ export interface LocalFileActivityEntry {
 }
 
 
+// Controls and the bidirectional embeddings, overrides and isolates. Whatever else a name holds is
+// its own, and drawing the label shows what would draw as nothing.
+const LABEL_REMOVED = /[\u0000-\u001f\u007f\u202a-\u202e\u2066-\u2069]/g;
+
 /** The last element of a name or path, cleaned for display; none when nothing usable remains. */
 export function activityLabel(name: string): string | undefined {
   const pieces = name.replace(/\\/g, '/').split('/').filter((piece) => piece !== '');
-  const last = replaceInvisible(pieces[pieces.length - 1] ?? '', () => '').trim().slice(0, 80);
+  const last = (pieces[pieces.length - 1] ?? '').replace(LABEL_REMOVED, '').trim().slice(0, 80);
   if (last === '' || last === '.' || last === '..' || /^[a-z]:$/i.test(last)) return undefined;
   return last;
 }

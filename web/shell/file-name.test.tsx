@@ -25,6 +25,29 @@ describe('visibleName', () => {
     ['one ideographic space between words', '季度\u3000报告.docx', '季度\u3000报告.docx'],
     ['an ordinary Chinese name with spaces', '季度 报告 (终稿).docx', '季度 报告 (终稿).docx'],
     ['Arabic letters, which keep their own direction', 'تقرير.pdf', 'تقرير.pdf'],
+    // Selectors and joiners that writing needs stay where they belong to it; moved anywhere else, as
+    // someone making a name look like another would, they are shown.
+    ['an ideographic variation selector in a Japanese place name', '葛\u{E0100}飾区の見積書.pdf', '葛\u{E0100}飾区の見積書.pdf'],
+    ['a variation selector after a CJK compatibility ideograph', '\uFA50\uFE00譜.txt', '\uFA50\uFE00譜.txt'],
+    ['Mongolian free variation selectors after Mongolian letters', 'ᠭ\u180Bᠠᠵᠠᠷ\u180F.txt', 'ᠭ\u180Bᠠᠵᠠᠷ\u180F.txt'],
+    ['a non-joiner inside a Persian word', 'گزارش\u200Cها.pdf', 'گزارش\u200Cها.pdf'],
+    ['a joiner inside a Sinhala word', 'ශ්\u200Dරී.txt', 'ශ්\u200Dරී.txt'],
+    ['two ideographic spaces indenting a Chinese name', '\u3000\u3000第一章.txt', '\u3000\u3000第一章.txt'],
+    ['a second selector after an ideograph', '葛\u{E0100}\u{E0101}.pdf', '葛\u{E0100}<U+E0101>.pdf'],
+    ['an ideographic selector after a Latin letter', 'report\u{E0100}.pdf', 'report<U+E0100>.pdf'],
+    ['selectors before a hidden extension', 'invoice.pdf\uFE00\uFE00.exe', 'invoice.pdf<U+FE00><U+FE00>.exe'],
+    ['a Mongolian selector after a Latin letter', 'a\u180B.txt', 'a<U+180B>.txt'],
+    ['a selector at the start', '\uFE00葛.txt', '<U+FE00>葛.txt'],
+    ['a non-joiner at the end of a Persian word', 'گزارش\u200C.pdf', 'گزارش<U+200C>.pdf'],
+    ['a non-joiner at the start', '\u200Cگزارش.pdf', '<U+200C>گزارش.pdf'],
+    ['two non-joiners in a Persian word', 'گزارش\u200C\u200Cها.pdf', 'گزارش<U+200C><U+200C>ها.pdf'],
+    ['a joiner between Latin letters', 'pay\u200Dpal.exe', 'pay<U+200D>pal.exe'],
+    ['a non-joiner between ideographs', '报\u200C告.pdf', '报<U+200C>告.pdf'],
+    ['a joiner between two scripts', 'ش\u200Dक.txt', 'ش<U+200D>क.txt'],
+    ['a joiner next to a separator', 'ශ්\u200D.txt', 'ශ්<U+200D>.txt'],
+    ['three ideographic spaces at the start', '\u3000\u3000\u3000第一章.txt', '<U+3000><U+3000><U+3000>第一章.txt'],
+    ['two ideographic spaces before a Latin name', '\u3000\u3000invoice.exe', '<U+3000><U+3000>invoice.exe'],
+    ['two ideographic spaces later in a Chinese name', '第一章\u3000\u3000第二节.txt', '第一章<U+3000><U+3000>第二节.txt'],
   ])('shows %s visibly', (_case, name, shown) => {
     expect(visibleName(name)).toBe(shown);
   });

@@ -148,3 +148,39 @@ describe('finding', () => {
     expect([search.selectionStart, search.selectionEnd]).toEqual([0, 'report'.length]);
   });
 });
+
+describe('a conversation opened at a history search hit', () => {
+  const checklist = makeTask({
+    id: uuid(730),
+    title: 'Release checklist',
+    state: 'review',
+    creatorID: 'u1',
+    messages: [{ id: 'a1', role: 'assistant', text: 'We freeze the branch on Friday.', requestID: '', inputFiles: [], truncated: false }],
+  });
+  const historySearch = () => document.querySelector<HTMLInputElement>('#conversation-history-sidebar input[type="search"]')!;
+  const resultBar = () => screen.queryByRole('region', { name: '会话内搜索结果' });
+
+  function openAtHit() {
+    draw(snapshot({ tasks: [checklist] }));
+    fireEvent.change(historySearch(), { target: { value: 'freeze' } });
+    fireEvent.click(screen.getByRole('button', { name: '查看 Release checklist 中的匹配内容' }));
+    expect(resultBar()).not.toBeNull();
+  }
+
+  it.each([
+    ['another search', 'Friday', false],
+    ['the same words with blanks around them', '  freeze ', true],
+  ])('shows the hit while the search box holds its words: %s', (_case, typed, shown) => {
+    openAtHit();
+    fireEvent.change(historySearch(), { target: { value: typed } });
+    expect(resultBar() !== null).toBe(shown);
+    expect(document.querySelector('#conversation-transcript .search-current') !== null).toBe(shown);
+  });
+
+  it('gives the transcript the focus when the result bar closes', () => {
+    openAtHit();
+    fireEvent.click(within(resultBar()!).getByRole('button', { name: '退出匹配定位' }));
+    expect(resultBar()).toBeNull();
+    expect(document.activeElement).toBe(screen.getByRole('region', { name: '会话消息' }));
+  });
+});

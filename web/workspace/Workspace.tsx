@@ -14,7 +14,6 @@ import { useConversationDrafts } from './drafts/use-conversation-drafts';
 import { useDraftKeys } from './drafts/use-draft-keys';
 import { useFindBar } from './find/use-find-bar';
 import { useFindShortcuts } from './find/use-find-shortcuts';
-import type { HistoryControl } from './operations/history-control';
 import { useHistoryActions } from './history/use-history-actions';
 import { routeTargetOf } from './inspector/route-target';
 import { useLayoutKeys } from './layout/use-workspace-layout';
@@ -70,7 +69,6 @@ export function Workspace({ data, refresh, connected, linkOpening = false, conne
   const { setDialog } = dialogs;
   const { useAttention } = useSubsystemHooks();
   useTransferReset(scopes.identity);
-  const historyControl = useRef<HistoryControl | null>(null);
   const desktopVersion = useDesktopVersion();
   // The attention controller opens its targets through the operations built further down.
   const openAttentionRef = useRef<(target: string, attentionItemKey?: string) => void>(() => undefined);
@@ -104,7 +102,7 @@ export function Workspace({ data, refresh, connected, linkOpening = false, conne
     composer: { applyToComposer, quoteDiff, addReference: addReferenceToDraft },
     networkActions,
     attentionReturn,
-    history: historyControl,
+    history: nav.history,
   });
   const { openDiagnostics } = operations;
   openAttentionRef.current = operations.openAttentionTarget;
@@ -234,11 +232,12 @@ export function Workspace({ data, refresh, connected, linkOpening = false, conne
       chosen: (projectID) => draftStore.updateChoices({ projectID }),
     },
     history: {
-      controlRef: historyControl,
+      controlRef: nav.history,
       draftKeys,
       queueEntries: nodeQueue?.entries ?? [],
       openItem: nav.openFromHistory,
       clearSearchMatch: search.clearMatch,
+      searchTyped: search.historyTyped,
       actions: historyActions,
     },
     find: search.findBarOpen && selected

@@ -1,5 +1,6 @@
 // A conversation opened from the attention page must be there to see in the history: the search
-// and filters cleared and its folder group unfolded, whatever the user had left in the list.
+// and filters cleared and its folder group unfolded, whatever the user had left in the list; the
+// mark that brings its row into view belongs to that opening alone.
 import { act, fireEvent, render, screen } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
@@ -58,5 +59,48 @@ describe('a conversation opened from the attention page', () => {
     expect(searchBox().value).toBe('');
     expect(groupToggle().getAttribute('aria-expanded')).toBe('true');
     expect(row('Weekly report')?.getAttribute('aria-current')).toBe('page');
+  });
+});
+
+describe('the narrow drawer after a conversation opened from the attention page', () => {
+  // The row marked to be brought into view is flashed (an animation) when the drawer opens. The
+  // test's document animates nothing of itself, so every animation asked for is recorded here.
+  const flashed: string[] = [];
+  const opener = () => screen.getByRole('button', { name: '打开会话栏' });
+  const newConversation = () => fireEvent.keyDown(document, { key: 'N', ctrlKey: true, shiftKey: true });
+
+  beforeEach(() => {
+    vi.stubGlobal('matchMedia', (query: string) => ({ matches: query === '(max-width: 740px)', addEventListener() {}, removeEventListener() {} }));
+    flashed.length = 0;
+    Element.prototype.animate = function (this: Element) {
+      const key = this.closest<HTMLElement>('[data-conversation-key]')?.dataset.conversationKey;
+      if (key) flashed.push(key);
+      return { cancel() {}, finished: Promise.resolve() } as unknown as Animation;
+    };
+  });
+  afterEach(() => {
+    delete (Element.prototype as Partial<Element>).animate;
+  });
+
+  it.each<[string, () => void, string[]]>([
+    ['opened next', () => undefined, [`workflow:${weekly.id}`]],
+    [
+      'chosen again from the drawer after a new conversation',
+      () => {
+        newConversation();
+        fireEvent.click(opener());
+        fireEvent.click(row('Weekly report')!);
+      },
+      [],
+    ],
+  ])('brings the row into view only for the opening that marked it: %s', (_name, meanwhile, expected) => {
+    const seen = draw();
+    act(() => seen.openAttention!());
+    act(() => seen.page!.open(`workflow:${weekly.id}`));
+    meanwhile();
+    flashed.length = 0;
+    fireEvent.click(opener());
+    expect(opener().getAttribute('aria-expanded')).toBe('true');
+    expect(flashed).toEqual(expected);
   });
 });

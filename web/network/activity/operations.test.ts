@@ -51,6 +51,11 @@ describe('file operations and the shown item', () => {
     ]);
   });
 
+  test('a file label shows what would draw as nothing as codes', () => {
+    const [entry] = fileOperations([{ id: 'f1', kind: 'file-read', state: 'running', label: 'plan.pdf\u2800\u2800.exe', startedAt: 1 }]);
+    expect(entry?.label).toBe('读取文件 · plan.pdf<U+2800><U+2800>.exe');
+  });
+
   test.each([
     [['completed', 'failed', 'running'], 2],
     [['completed', 'partial'], 1],

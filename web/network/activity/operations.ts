@@ -1,5 +1,6 @@
 // Turns the knowledge report and the page's file activity into the operations the badges show.
 import { knowledgeErrorText, officeErrorText } from '../../shell/api';
+import { visibleName } from '../../shell/file-name';
 import { t } from '../../shell/messages';
 import { knowledgeActivityKey } from '../model-activity';
 import type {
@@ -62,7 +63,7 @@ export function fileOperations(entries: readonly LocalFileActivityEntry[]): Acti
     const base = entry.kind === 'file-read' ? t('读取文件') : t('保存文件');
     return {
       id: entry.id,
-      label: entry.label ? `${base} · ${entry.label}` : base,
+      label: entry.label ? `${base} · ${visibleName(entry.label)}` : base,
       state: entry.state,
       action: entry.kind === 'file-read' ? 'read' : 'save',
       error: entry.errorCode ? officeErrorText(entry.errorCode) : '',

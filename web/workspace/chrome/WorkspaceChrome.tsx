@@ -100,6 +100,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           perform: operations.perform,
           openItem: model.history.openItem,
           clearSearchMatch: model.history.clearSearchMatch,
+          searchTyped: model.history.searchTyped,
           newConversation,
           openProfile: availableDialogs.has('profile') ? () => dialogs.setDialog('profile') : null,
           pin: model.history.actions.pin,

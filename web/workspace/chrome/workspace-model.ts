@@ -72,6 +72,7 @@ export interface WorkspaceModel {
     queueEntries: readonly NodeQueueEntry[];
     openItem: (item: ConversationItem, match: HistorySearchMatch | null) => void;
     clearSearchMatch: () => void;
+    searchTyped: (text: string) => void;
     actions: HistoryActions;
   };
   /** Registering a work folder, which becomes the composer's project. */

@@ -52,6 +52,8 @@ export interface HistoryPaneProps {
   /** Selects the conversation, and shows the given hit of the search in it. */
   openItem: (item: ConversationItem, match: HistorySearchMatch | null) => void;
   clearSearchMatch: () => void;
+  /** Told the search box's text whenever it changes. */
+  searchTyped: (text: string) => void;
   newConversation: () => void;
   openProfile: (() => void) | null;
   pin: (item: ConversationItem) => void;
@@ -76,7 +78,8 @@ export function HistoryPane(props: HistoryPaneProps) {
   const inputRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
   const [scrollMark, setScrollMark] = useState<string | null>(null);
-  const { clearSearchMatch } = props;
+  const { clearSearchMatch, searchTyped } = props;
+  useLayoutEffect(() => searchTyped(search.text), [searchTyped, search.text]);
 
   const clear = useCallback(() => {
     search.clear();
@@ -99,7 +102,8 @@ export function HistoryPane(props: HistoryPaneProps) {
     },
     [expandGroup],
   );
-  useImperativeHandle(props.controlRef, () => ({ clear, reveal }), [clear, reveal]);
+  const forgetReveal = useCallback(() => setScrollMark(null), []);
+  useImperativeHandle(props.controlRef, () => ({ clear, reveal, forgetReveal }), [clear, reveal, forgetReveal]);
   // A mark belongs to the conversation being opened: leaving the conversation view for a view
   // other than the attention view drops it, so it cannot scroll the list on some later return.
   useLayoutEffect(() => {

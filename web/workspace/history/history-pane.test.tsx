@@ -61,6 +61,7 @@ function Harness({ data, ...overrides }: { data: Bootstrap } & Partial<HistoryPa
       }}
       openItem={noop}
       clearSearchMatch={noop}
+      searchTyped={noop}
       newConversation={noop}
       openProfile={null}
       pin={noop}

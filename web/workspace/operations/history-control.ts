@@ -4,4 +4,6 @@
 export interface HistoryControl {
   clear: () => void;
   reveal: (key: string) => void;
+  /** Drops a row still waiting to be brought into view: it belonged to an earlier selection. */
+  forgetReveal: () => void;
 }

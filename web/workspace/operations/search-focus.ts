@@ -1,5 +1,6 @@
 // What the conversation shows of a search: the find bar while it is open, and the history search's
-// hit the conversation was opened with. One reducer, so a new selection forgets both at once.
+// hit the conversation was opened with, for as long as the history's search box still holds the
+// words it was found with. One reducer, so a new selection forgets both at once.
 import { useMemo, useReducer } from 'react';
 
 import type { HistorySearchMatch } from '../search/history-search';
@@ -8,6 +9,8 @@ export interface SearchFocusState {
   findBarOpen: boolean;
   /** The history search's hit the shown conversation was opened from. */
   match: HistorySearchMatch | null;
+  /** The history's search box, trimmed. */
+  historyText: string;
 }
 
 export type SearchFocusEvent =
@@ -16,14 +19,15 @@ export type SearchFocusEvent =
   | { type: 'find-closed' }
   | { type: 'opened-from-history'; match: HistorySearchMatch | null }
   | { type: 'match-cleared' }
-  | { type: 'hit-asked'; id: string };
+  | { type: 'hit-asked'; id: string }
+  | { type: 'history-typed'; text: string };
 
-export const noSearchFocus: SearchFocusState = { findBarOpen: false, match: null };
+export const noSearchFocus: SearchFocusState = { findBarOpen: false, match: null, historyText: '' };
 
 export function searchFocusReducer(state: SearchFocusState, event: SearchFocusEvent): SearchFocusState {
   switch (event.type) {
     case 'selected':
-      return noSearchFocus;
+      return { ...noSearchFocus, historyText: state.historyText };
     case 'find-opened':
       return state.findBarOpen ? state : { ...state, findBarOpen: true };
     case 'find-closed':
@@ -35,6 +39,10 @@ export function searchFocusReducer(state: SearchFocusState, event: SearchFocusEv
     case 'hit-asked':
       // Each request counts up, so asking for the same hit again scrolls to it again.
       return state.match ? { ...state, match: { ...state.match, id: event.id, revision: state.match.revision + 1 } } : state;
+    case 'history-typed': {
+      const historyText = event.text.trim();
+      return historyText === state.historyText ? state : { ...state, historyText };
+    }
   }
 }
 
@@ -46,6 +54,7 @@ export interface SearchFocus extends SearchFocusState {
   openedFromHistory: (match: HistorySearchMatch | null) => void;
   clearMatch: () => void;
   askHit: (id: string) => void;
+  historyTyped: (text: string) => void;
 }
 
 export function useSearchFocus(): SearchFocus {
@@ -58,14 +67,20 @@ export function useSearchFocus(): SearchFocus {
       openedFromHistory: (match: HistorySearchMatch | null) => dispatch({ type: 'opened-from-history', match }),
       clearMatch: () => dispatch({ type: 'match-cleared' }),
       askHit: (id: string) => dispatch({ type: 'hit-asked', id }),
+      historyTyped: (text: string) => dispatch({ type: 'history-typed', text }),
     }),
     [],
   );
   return { ...state, ...actions };
 }
 
-/** The hit the conversation scrolls to: the find bar's while it is open, else the history search's for this conversation. */
+/**
+ * The hit the conversation scrolls to: the find bar's while it is open, else the history search's
+ * for this conversation while the search box holds the words it was found with (another search
+ * typed there is not what this hit answers).
+ */
 export function shownSearchMatch<T>(focus: SearchFocusState, findMatch: T, selectedKey: string | null): T | HistorySearchMatch | null {
   if (focus.findBarOpen) return findMatch;
-  return focus.match && focus.match.key === selectedKey ? focus.match : null;
+  const { match } = focus;
+  return match && match.key === selectedKey && match.query === focus.historyText ? match : null;
 }

@@ -5,6 +5,7 @@ import { type RefObject, useCallback, useRef } from 'react';
 
 import { type WorkspaceLayoutState, useWorkspaceLayout } from '../layout/use-workspace-layout';
 import type { ConversationItem } from '../records/conversation-items';
+import type { HistoryControl } from './history-control';
 import type { BusyGate } from '../requests/use-perform';
 import type { HistorySearchMatch } from '../search/history-search';
 import { type SearchFocus, useSearchFocus } from './search-focus';
@@ -20,6 +21,8 @@ export interface WorkspaceNavigation {
   layout: WorkspaceLayoutState;
   dialogs: WorkspaceDialogs;
   search: SearchFocus;
+  /** The history list, which the workspace asks to clear its search or bring a row into view. */
+  history: RefObject<HistoryControl | null>;
   textareaRef: RefObject<HTMLTextAreaElement | null>;
   selectConversation: (item: ConversationItem | null) => void;
   /** Selects a key no item may have yet (a conversation just created) and shows the conversation. */
@@ -40,6 +43,7 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   const layout = useWorkspaceLayout();
   const dialogs = useWorkspaceDialogs();
   const search = useSearchFocus();
+  const history = useRef<HistoryControl | null>(null);
   const textareaRef = useRef<HTMLTextAreaElement>(null);
 
   const { setSelectedKey } = selection;
@@ -50,6 +54,8 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   const selectConversation = useCallback(
     (item: ConversationItem | null) => {
       setAttentionReturnKey(null);
+      // A row marked for an earlier opening would be flashed and centred when the drawer next opens.
+      history.current?.forgetReveal();
       searchSelected();
       setSelectedKey(item?.key ?? null);
       cancelRename();
@@ -100,6 +106,7 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
     layout,
     dialogs,
     search,
+    history,
     textareaRef,
     selectConversation,
     selectKey,

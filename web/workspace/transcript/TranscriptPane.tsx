@@ -130,6 +130,11 @@ export function TranscriptPane(props: TranscriptPaneProps) {
     [item, searchQuery],
   );
   const showBar = searchMatch !== null && !props.findBarOpen && props.selectSearchMatch !== undefined;
+  // Its buttons go with the bar; the reader's place is the transcript it was showing the hits in.
+  const closeSearchBar = () => {
+    (props.clearSearchMatch ?? noSearch)();
+    transcript.current?.focus({ preventScroll: true });
+  };
   const peerReachable = (nodeID: string) =>
     (data.network.paired ?? []).some((node) => node.id === nodeID && node.online && node.channelReady);
 
@@ -141,7 +146,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
           matches={barMatches}
           activeID={searchMatch.id}
           select={props.selectSearchMatch!}
-          close={props.clearSearchMatch ?? noSearch}
+          close={closeSearchBar}
         />
       ) : null}
       <section

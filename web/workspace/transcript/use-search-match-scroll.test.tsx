@@ -1,7 +1,7 @@
 import { renderHook, waitFor } from '@testing-library/react';
 import { describe, expect, it } from 'vitest';
 
-import { useSearchMatchScroll } from './use-search-match-scroll';
+import { HIT_OFFSET_PX, useSearchMatchScroll } from './use-search-match-scroll';
 
 function transcriptWith(html: string): HTMLElement {
   const transcript = document.createElement('div');
@@ -24,7 +24,7 @@ describe('useSearchMatchScroll', () => {
     renderHook(() =>
       useSearchMatchScroll({
         transcript: { current: transcript },
-        match: { id, revision: 1 },
+        match: { id, revision: 1, query: 'hit' },
         findBarOpen: false,
         followLatest: { current: true },
         setShowReturn: () => {},
@@ -35,6 +35,31 @@ describe('useSearchMatchScroll', () => {
 
     target.innerHTML = '<div class="message-markdown"><p>text <mark class="search-highlight">hit</mark></p></div>';
     await waitFor(() => expect(target.classList.contains('search-current')).toBe(true));
+    transcript.remove();
+  });
+
+  it("scrolls to a new query's first hit in the same element, and only when the hit or the query changes", () => {
+    const id = JSON.stringify(['message', 'm1']);
+    const transcript = transcriptWith(`<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">release</mark> notes</p></div>`);
+    const mark = transcript.querySelector('mark')!;
+    let markTop = 300;
+    mark.getBoundingClientRect = () => ({ top: markTop }) as DOMRect;
+    const refs = { transcript: { current: transcript }, followLatest: { current: true }, setShowReturn: () => {} };
+    const input = (query: string) => ({ ...refs, match: { id, revision: 0, query }, findBarOpen: true });
+    const hook = renderHook((props: ReturnType<typeof input>) => useSearchMatchScroll(props), { initialProps: input('release') });
+    expect(transcript.scrollTop).toBe(300 - HIT_OFFSET_PX);
+
+    // The longer query's first hit lies further down the same message.
+    transcript.scrollTop = 0;
+    markTop = 900;
+    hook.rerender(input('notes'));
+    expect(transcript.scrollTop).toBe(900 - HIT_OFFSET_PX);
+
+    // A redraw with the same hit and query (a streamed delta) leaves the reader where they are.
+    transcript.scrollTop = 40;
+    hook.rerender(input('notes'));
+    expect(transcript.scrollTop).toBe(40);
+    hook.unmount();
     transcript.remove();
   });
 });

@@ -2,7 +2,7 @@
 // transcript. The element may render a few frames later, so the search retries briefly.
 import { type RefObject, useLayoutEffect } from 'react';
 
-import type { SearchMatchTarget } from '../search/search-match';
+import type { ActiveSearchMatch } from '../search/search-match';
 import { isAway } from './transcript-follow';
 
 export const HIT_OFFSET_PX = 24;
@@ -30,7 +30,7 @@ function findTarget(transcript: HTMLElement, id: string): HTMLElement | null {
 
 export function useSearchMatchScroll(input: {
   transcript: RefObject<HTMLElement | null>;
-  match: SearchMatchTarget | null;
+  match: ActiveSearchMatch | null;
   findBarOpen: boolean;
   followLatest: RefObject<boolean>;
   setShowReturn: (shown: boolean) => void;
@@ -38,6 +38,9 @@ export function useSearchMatchScroll(input: {
   const { transcript, match, findBarOpen, followLatest, setShowReturn } = input;
   const id = match?.id;
   const revision = match?.revision;
+  // A new query marks other words, maybe further down the same element: its first hit keeps the
+  // element and the revision, so the query itself asks for the scroll.
+  const query = match?.query;
   useLayoutEffect(() => {
     const element = transcript.current;
     if (!element || id === undefined) return undefined;
@@ -71,5 +74,5 @@ export function useSearchMatchScroll(input: {
       cancelAnimationFrame(frame);
       marked?.classList.remove('search-current');
     };
-  }, [transcript, id, revision, findBarOpen, followLatest, setShowReturn]);
+  }, [transcript, id, revision, query, findBarOpen, followLatest, setShowReturn]);
 }

@@ -44,6 +44,15 @@ function fakeTranscript() {
       height += by;
       observers.get(content)?.();
     },
+    /**
+     * A frame after the content grew in a task of its own: the scroll event of an earlier move is
+     * dispatched first, the size observers run after it.
+     */
+    frameAfterGrowth(by: number) {
+      height += by;
+      element.dispatchEvent(new Event('scroll'));
+      observers.get(content)?.();
+    },
   };
 }
 
@@ -112,6 +121,23 @@ describe('useTranscriptFollow', () => {
     });
     expect(transcript.distanceFromBottom()).toBe(1_000);
     expect(result.current.showReturn).toBe(true);
+  });
+
+  it('keeps following after "回到最新消息" when its own scroll event comes in a frame the content grew in', () => {
+    const { result, rerender } = follow(false);
+    rerender({ messages: 2 });
+    act(() => {
+      transcript.element.dispatchEvent(new Event('wheel'));
+      transcript.scrollBy(-400);
+    });
+    expect(result.current.showReturn).toBe(true);
+
+    act(() => result.current.returnToLatest());
+    act(() => transcript.frameAfterGrowth(150));
+    expect(transcript.distanceFromBottom()).toBe(0);
+    expect(result.current.showReturn).toBe(false);
+    act(() => transcript.grow(150));
+    expect(transcript.distanceFromBottom()).toBe(0);
   });
 
   it('leaves the growth of a workflow to its own views unless the activity is followed', () => {

@@ -131,15 +131,19 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     if (!element) return undefined;
     const plainConversation = !workflow && !fromTop;
     const following = () => followLatest.current && !isReading(element, followActivity.current, selecting.current);
+    // Growth the view keeps up with: the activity the reader asked to follow, or a conversation's
+    // new content still settling.
+    const keepsGrowth = () => followActivity.current || (arriving.current && plainConversation);
     const keepBottom = (contentGrew: boolean) => {
-      const keep = contentGrew ? followActivity.current || (arriving.current && plainConversation) : plainConversation;
+      const keep = contentGrew ? keepsGrowth() : plainConversation;
       if (following() && keep) scrollToBottom(element);
       updateFollow();
     };
-    // While new content settles, a scroll the reader did not make (the browser keeping an element
-    // in place as the content above it grows) must not end the following.
+    // A scroll the reader did not make must not end the following: the browser keeping an element
+    // in place as the content above it grows, or the event of the view's own last move to the
+    // bottom, dispatched in a frame whose content grew after it (before the size observers run).
     const onScroll = () => {
-      if (arriving.current && plainConversation && following() && isAway(element)) scrollToBottom(element);
+      if (keepsGrowth() && following() && isAway(element)) scrollToBottom(element);
       updateFollow();
     };
     const readerActs = () => {
