@@ -41,7 +41,7 @@ function railLabel(open: boolean, queueCount: number): string {
 }
 
 function ConversationMenu({ openContext, openExport }: NonNullable<HeaderTools['conversation']>) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多会话操作'));
   const actions: ContextMenuAction[] = [
     { id: 'context', label: t('会话上下文'), select: openContext },
     { id: 'export', label: t('导出会话'), select: openExport },
