@@ -89,9 +89,13 @@ describe('a menu opened after its tooltip showed takes the click made at once on
         xdotool('mousemove', '--window', main.id, trigger.x + (Date.now() % 2), trigger.y);
         return otherWindows(main).length > 0;
       });
-      // The press, and the entry pressed as the menu appears, on the pointer's way down to it.
+      // The press, the hand still a moment on the trigger, and the entry pressed on the pointer's
+      // way down to it, while the menu has just appeared.
       xdotool('mousemove', '--window', main.id, trigger.x, trigger.y, 'click', 1);
-      await wait(100);
+      for (let moment = 0; moment < 6; moment += 1) {
+        await wait(50);
+        xdotool('mousemove', '--window', main.id, trigger.x + (moment % 2), trigger.y);
+      }
       const steps = 4;
       for (let step = 1; step <= steps; step += 1) {
         xdotool('mousemove', '--window', main.id, Math.round(trigger.x + ((entry.x - trigger.x) * step) / steps), Math.round(trigger.y + ((entry.y - trigger.y) * step) / steps));
