@@ -44,7 +44,7 @@ test('the collaborative round shows its handoff and its result files', async ({ 
   await expect(round.getByRole('button', { name: /交付说明\.md/ }).first()).toBeVisible();
 });
 
-test("the collaborative round's trail reads its handoff once, before the step it handed over, and lists its files apart", async ({ page }) => {
+test("the collaborative round's trail reads its executions, then its handoff with its devices and state, and lists its files apart", async ({ page }) => {
   await open(page, '整理 Q3 客户反馈并生成分析表');
   const round = page.locator('.workflow-conversation[data-round-current="true"]');
   await round.getByRole('region', { name: '任务进展' }).getByRole('button', { name: /过程记录/ }).click();
@@ -53,12 +53,12 @@ test("the collaborative round's trail reads its handoff once, before the step it
   if (await past.count()) await past.click();
   const stages = trail.locator('.journey-stage');
   await expect(stages.filter({ hasText: '汇总分析结论' })).toHaveCount(1);
-  const texts = (await stages.allInnerTexts()).map((text) => text.replace(/\s+/g, ' ').trim());
-  expect(new Set(texts).size).toBe(texts.length);
-  const handed = texts.findIndex((text) => text.startsWith('统计分类数据') && text.includes('执行转交'));
-  expect(handed).toBeGreaterThanOrEqual(0);
-  expect(texts[handed + 1]).toMatch(/^统计分类数据/);
-  expect(texts.at(-1)).toMatch(/^汇总分析结论/);
+  const kinds = await stages.evaluateAll((elements) => elements.map((element) => JSON.parse(element.getAttribute('data-journey-stage') ?? '[]')[0]));
+  expect(kinds.at(-1)).toBe('handoff');
+  expect(kinds.indexOf('handoff')).toBe(kinds.filter((kind) => kind === 'execution').length);
+  const handoff = stages.last();
+  await expect(handoff.locator('.journey-stage-title')).toHaveText('统计分类数据');
+  await expect(handoff.locator('.journey-stage-line')).toHaveText(/^[^·]+ → [^·]+ · 已完成$/);
 
   // The received table: a row of its own without a list bullet, its name apart from its size.
   await round.getByRole('button', { name: '取回并预览 处理结果.csv' }).click();
@@ -107,6 +107,6 @@ test.describe('in English', () => {
     await page.keyboard.press('Escape');
     const group = trail.locator('.transfer-group');
     await expect(group.locator('.transfer-group-state')).toHaveText('Completed');
-    await expect(group.locator('.transfer-group-title')).toHaveText(/^Received from .+ · Files: 1/);
+    await expect(group.locator('.transfer-group-title')).toHaveText(/^From .+ · Files: 1/);
   });
 });

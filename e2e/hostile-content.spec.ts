@@ -19,7 +19,7 @@ test('a plain load, and opening the model views, make the content security polic
   const reply = await page.goto('/');
   expect(reply?.headers()['content-security-policy']).toMatch(/script-src 'self'/);
   await expect(page.getByRole('button', { name: `${task.title} · ` })).toBeVisible();
-  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
   expect(await page.evaluate(() => (window as unknown as { violations: string[] }).violations)).toEqual([]);
   // The schema library loads with the model views: opening one makes no report either.
   await page.getByRole('button', { name: '模型连接' }).click();

@@ -1,6 +1,7 @@
 // A menu entry takes the first click made the moment the pointer reaches it, right after the
-// menu opened. In WebKitGTK a trigger's title tooltip is a window of its own that comes up below
-// the pointer, over the first entries, and takes that click: a menu trigger carries no title.
+// menu opened. The trigger keeps its tooltip, but has none while its menu is open: in WebKitGTK a
+// tooltip is a window of its own below the trigger, over the first entries, that takes the click
+// (tests/desktop_e2e/menu-tooltips.test.mjs presses them in the real window).
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
@@ -21,12 +22,14 @@ const menus = [
   {
     name: "the history row's pin",
     trigger: (page: Page) => page.getByRole('button', { name: `会话操作：${TITLE}` }),
+    tip: /^更多操作\n已完成\n.+/,
     entry: /^置顶/,
     done: (page: Page) => expect(page.getByRole('button', { name: `${TITLE} · ` })).toHaveAccessibleName(/已置顶/),
   },
   {
     name: "the conversation menu's context",
     trigger: (page: Page) => page.getByRole('button', { name: '更多会话操作' }),
+    tip: /^更多会话操作$/,
     entry: /^会话上下文/,
     done: (page: Page) => expect(page.getByRole('dialog', { name: '会话上下文' })).toBeVisible(),
   },
@@ -37,8 +40,9 @@ for (const menu of menus) {
     await page.goto('/');
     await page.getByRole('button', { name: `${TITLE} · ` }).click();
     const trigger = menu.trigger(page);
-    await expect(trigger).not.toHaveAttribute('title', /.*/);
+    await expect(trigger).toHaveAttribute('title', menu.tip);
     await trigger.click();
+    await expect(trigger).not.toHaveAttribute('title', /.*/);
     const entry = page.getByRole('menuitem', { name: menu.entry });
     // Pressed where it is drawn the moment it appears, without waiting for the menu to settle.
     const box = await entry.evaluate((element) => {
@@ -48,5 +52,6 @@ for (const menu of menus) {
     await page.mouse.click(box.x, box.y);
     await expect(page.getByRole('menu')).toHaveCount(0);
     await menu.done(page);
+    await expect(trigger).toHaveAttribute('title', menu.tip);
   });
 }

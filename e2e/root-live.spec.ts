@@ -15,14 +15,14 @@ async function signIn(page: Page) {
   await page.locator('form input[name="username"]').fill(ann.username);
   await page.locator('form input[name="password"]').fill(ann.password);
   await page.getByRole('button', { name: /进入工作区/ }).click();
-  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
 }
 
 test('the stream comes back by itself after the service cut it with a 5xx', async ({ page }) => {
   await signIn(page);
   await page.request.post('/api/test/stream-failure', { headers: mark, data: { status: 503, count: 2 } });
   await expect(page.getByTestId('live-connection')).toHaveText('正在重连');
-  await expect(page.getByTestId('live-connection')).toHaveText('实时连接正常', { timeout: 15_000 });
+  await expect(page.getByTestId('live-connection')).toHaveText('已连接', { timeout: 15_000 });
 });
 
 test('a task-stream event grows a message in place', async ({ page }) => {

@@ -46,7 +46,7 @@ test.describe('first set-up', () => {
 
     await field(page, 'password').fill('correct horse battery');
     await page.getByRole('button', { name: /创建工作区/ }).click();
-    await expect(page.getByTestId('live-user')).toHaveText('Ann');
+    await expect(page.getByTestId('live-connection')).toBeVisible();
     expect(setups()).toBe(1);
   });
 });
@@ -64,8 +64,8 @@ test.describe('an existing workspace', () => {
 
     await field(page, 'password').fill(ann.password);
     await page.getByRole('button', { name: /进入工作区/ }).click();
-    await expect(page.getByTestId('live-user')).toHaveText('Ann');
-    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+    await expect(page.getByTestId('live-connection')).toBeVisible();
+    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
 
     await page.request.post('/api/test/expire-sessions', { headers: mark, data: {} });
     await expect(page.getByRole('heading', { level: 2, name: '欢迎回到工作区' })).toBeVisible({ timeout: 10_000 });
@@ -86,15 +86,15 @@ test.describe('an existing workspace', () => {
     const signIns = countRequests(page, '/api/auth/desktop');
 
     await page.goto('/');
-    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
     await expect(page.locator('.auth-shell')).toHaveCount(0);
     expect(signIns()).toBe(1);
 
     await page.request.post('/api/test/expire-sessions', { headers: mark, data: {} });
-    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'false');
+    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'false');
     await expect.poll(signIns, { timeout: 10_000 }).toBe(2);
-    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true', { timeout: 10_000 });
+    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true', { timeout: 10_000 });
     await expect(page.locator('.auth-shell')).toHaveCount(0);
-    await expect(page.getByTestId('live-user')).toBeVisible();
+    await expect(page.getByTestId('live-connection')).toBeVisible();
   });
 });

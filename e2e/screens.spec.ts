@@ -152,10 +152,9 @@ for (const { language, theme } of looks) {
   test.describe(`the workspace, ${look}`, () => {
     test.use({ scenario: { seed: 'empty', users: [owner] } });
 
-    test('shows the whole user name in the sidebar footer and the version in the rail, and About without gaps', async ({ page }) => {
+    test('shows the version in the rail, and About without gaps', async ({ page }) => {
       await open(page, language, theme);
-      const footer = page.locator('.sidebar-footer');
-      await expect(footer.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       await keep(page, `workspace-${look}`);
       const rail = page.locator('.workbench-rail');
       await rail.locator('.about-tarnwey-entry').click();
@@ -163,7 +162,6 @@ for (const { language, theme } of looks) {
       await expect(dialog.locator('.about-tarnwey-note')).toBeVisible();
       await keep(page, `about-${look}`);
 
-      expect(await uncut(footer.locator('.sidebar-user, .connection-state'))).toEqual([true, true]);
       expect(await uncut(rail.locator('.sidebar-version'))).toEqual([true]);
       const railBox = await boxOf(rail);
       const entry = await boxOf(rail.locator('.about-tarnwey-entry'));
@@ -301,7 +299,7 @@ for (const { language, theme } of looks) {
 
     test('a conversation with its history filter, inspector tabs, context panel, template library and keyboard dialog', async ({ page }) => {
       await open(page, language, theme);
-      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       await openConversation(page, '整理 0.1.35 的发布说明');
       await look(page, `conversation-${lookName}`);
 
@@ -364,7 +362,7 @@ for (const { language, theme } of looks) {
     test('a narrow window of 960 pixels keeps the titles, tabs and search of the history readable', async ({ page }) => {
       await open(page, language, theme);
       await page.setViewportSize({ width: 960, height: 700 });
-      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       await openConversation(page, '在构建服务器上跑完整回归测试');
       await look(page, `narrow-${lookName}`);
       // The search field's placeholder is shown whole.
@@ -385,7 +383,7 @@ for (const { language, theme } of looks) {
 
     test('every settings page and dialog', async ({ page }) => {
       await open(page, language, theme);
-      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
       const entries = page.locator('.settings-nav button');
       await expect(entries.first()).toBeVisible();
@@ -408,7 +406,7 @@ for (const { language, theme } of looks) {
 
     test("a reply's markdown task list and the execution settings' consent check box", async ({ page }) => {
       await open(page, language, theme);
-      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       await openConversation(page, '把 CSV 导入改为流式解析');
       const items = page.locator('.message-markdown li:has(> input[type="checkbox"])');
       await expect(items).toHaveCount(3);
@@ -442,7 +440,7 @@ for (const { language, theme } of looks) {
 
     test('the composer with attachments and the preview of each kind of file', async ({ page }) => {
       await open(page, language, theme);
-      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+      await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true');
       // A message holds at most five files: two batches, each looked at, previewed and removed.
       const list = page.locator('.composer-file-list');
       for (const [batchIndex, batch] of [attachments.slice(0, 3), attachments.slice(3)].entries()) {

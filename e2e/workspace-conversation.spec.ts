@@ -124,7 +124,7 @@ test.describe('a member who is not the owner', () => {
     await page.locator('form input[name="username"]').fill(bob.username);
     await page.locator('form input[name="password"]').fill(bob.password);
     await page.getByRole('button', { name: /进入工作区/ }).click();
-    await expect(page.getByTestId('live-user')).toHaveText('Bob');
+    await expect(page.getByTestId('live-connection')).toBeVisible();
     await expect(composer(page)).toBeEnabled();
 
     await page.getByRole('button', { name: '为周报生成任务统计图表 · ' }).click();

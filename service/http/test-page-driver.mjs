@@ -14,6 +14,9 @@
 //           holds it in its text, label or title.
 //   drag:   dispatches a `type` drag event ("dragover" unless told) carrying one small text file on
 //           the first shown match of `selector`.
+//   locate: once the first shown match of `selector` (holding `text`, as for click) shows, answers
+//           its centre in device pixels ({ x, y }) and its title (null without one), at once, so
+//           that the test's pointer can be on it the moment it appears.
 //   mark:   once the page's view transition and animations have ended, shows a square of `colour`
 //           in the top layer, above any dialog, and answers its centre in device pixels ({ x, y })
 //           once two frames have been drawn.
@@ -92,6 +95,17 @@ export const DRIVER_PROBE = `
       return { reducedMotion: matchMedia('(prefers-reduced-motion: reduce)').matches };
     }
     if (request.action === 'mark') return mark(request.colour);
+    if (request.action === 'locate') {
+      let element = null;
+      for (const deadline = Date.now() + EXPECT_MS; !(element = find(request.selector, request.text)) && Date.now() < deadline; ) await frames(1);
+      if (!element) return { failure: 'nothing shown matches ' + request.selector + (request.text ? ' with ' + request.text : '') };
+      const box = element.getBoundingClientRect();
+      return {
+        x: Math.round((box.left + box.width / 2) * devicePixelRatio),
+        y: Math.round((box.top + box.height / 2) * devicePixelRatio),
+        title: element.getAttribute('title'),
+      };
+    }
     if (request.action === 'click' || request.action === 'drag') {
       const element = find(request.selector, request.text);
       if (!element) return { failure: 'nothing shown matches ' + request.selector + (request.text ? ' with ' + request.text : '') };

@@ -49,6 +49,8 @@ function serve(routes: Record<string, Reply[]>) {
 const type = (name: string, value: string) => fireEvent.change(field(name)!, { target: { value } });
 const click = (name: RegExp | string) => fireEvent.click(screen.getByRole('button', { name }));
 const field = (name: string) => document.querySelector<HTMLInputElement>(`input[name="${name}"]`);
+/** The history's head says the live stream is not connected yet. */
+const connecting = () => document.querySelector('.history-head [role="status"]')?.textContent === '正在连接';
 
 describe('App in a browser', () => {
   it('has no early snapshot: a browser signs in through its own form', () => {
@@ -97,7 +99,7 @@ describe('App in a browser', () => {
 
     const login = service.requests.find((each) => each.path === '/api/auth/login');
     expect(login?.body).toEqual({ username: 'ann', password: 'correct horse battery' });
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
   });
 
   it('follows a language switch, and switches to the join form and back, clearing the error', async () => {
@@ -145,7 +147,7 @@ describe('App in a browser', () => {
     expect(field('password')).toBeNull();
     click('重试');
     await settle();
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     expect(service.requests.filter((each) => each.path === '/api/auth/login')).toHaveLength(1);
     expect(service.requests.filter((each) => each.path === '/api/bootstrap')).toHaveLength(3);
   });
@@ -165,9 +167,9 @@ describe('App in a browser', () => {
     });
     render(<App />);
     await settle();
-    expect(screen.getByTestId('live-user')).toBeTruthy();
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     await settle(5_000);
-    expect(screen.queryByTestId('live-user')).toBeNull();
+    expect(screen.queryByTestId('live-connection')).toBeNull();
     expect(screen.getByRole('heading', { level: 2, name: '欢迎回到工作区' })).toBeTruthy();
     expect(sources.every((source) => source.closed)).toBe(true);
   });
@@ -176,7 +178,7 @@ describe('App in a browser', () => {
     const service = serve({ 'GET /api/bootstrap': [ok(makeBootstrap())], 'GET /api/auth/state': [ok({ setupRequired: false })] });
     render(<App />);
     await settle();
-    expect(screen.getByTestId('live-user')).toBeTruthy();
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     // The sign-in screen asks for the service's sign-in state as it mounts: it never showed.
     expect(service.count('GET', '/api/auth/state')).toBe(0);
   });
@@ -186,7 +188,7 @@ describe('App in a browser', () => {
     render(<App />);
     await settle();
     await settle(5_000);
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     expect(screen.getByTestId('live-error').textContent).toBe('事件流暂时不可用');
   });
 });
@@ -200,7 +202,7 @@ describe('App live events', () => {
     expect(sources.map((source) => source.url)).toEqual(['/api/events']);
 
     act(() => sources[0]!.emit('connected'));
-    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
+    expect(screen.getByTestId('live-connection').textContent).toBe('已连接');
     for (let i = 0; i < 10; i += 1) act(() => sources[0]!.emit('update'));
     await settle(300);
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
@@ -230,7 +232,7 @@ describe('App live events', () => {
     await settle(1_000);
     expect(sources).toHaveLength(2);
     act(() => sources[1]!.emit('connected'));
-    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
+    expect(screen.getByTestId('live-connection').textContent).toBe('已连接');
   });
 });
 
@@ -250,7 +252,7 @@ describe('App in the desktop', () => {
     render(<App />);
     await settle();
     expect(service.requests.find((each) => each.path === '/api/auth/desktop')?.headers['X-Tarnwey-Desktop-Token']).toBe('token-1');
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
   });
 
   it('stays on the loading screen with the reason and a retry when the token is missing', async () => {
@@ -272,7 +274,7 @@ describe('App in the desktop', () => {
     startEarlySnapshot();
     render(<App />);
     await settle();
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     expect(service.requests.slice(0, 2).map((each) => `${each.method} ${each.path}`)).toEqual([
       'POST /api/auth/desktop',
       'GET /api/bootstrap',
@@ -294,7 +296,7 @@ describe('App in the desktop', () => {
     token = 'token-1';
     click('重试');
     await settle();
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     expect(service.count('GET', '/api/bootstrap')).toBe(2);
   });
 
@@ -307,10 +309,14 @@ describe('App in the desktop', () => {
     startEarlySnapshot();
     render(<App />);
     await settle();
-    // The stream has not answered yet: neither connected nor reconnecting.
+    // The stream has not answered yet: the header says it is not connected in its one word for
+    // that, and the history's head that the stream is on its way.
     expect(sources[0]!.closed).toBe(false);
-    expect(screen.getByTestId('live-connection').textContent).toBe('正在连接');
-    expect(document.querySelector('.connection-status')?.textContent).toBe('正在连接');
+    expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
+    expect(screen.getByTestId('live-connection').dataset.online).toBe('false');
+    expect(connecting()).toBe(true);
+    // The sidebar holds the activity rail and the history, nothing below them.
+    expect(document.querySelector('#conversation-history-sidebar footer')).toBeNull();
     expect(document.querySelector('.sidebar-version')?.textContent).toBe('0.1.35');
     const thisDevice = document.querySelector(`.mission-node-pill[data-node-id="${makeBootstrap().network.local!.id}"]`);
     expect(thisDevice?.textContent).not.toContain('离线');
@@ -319,6 +325,7 @@ describe('App in the desktop', () => {
     // A stream that fails is shown as such.
     act(() => sources[0]!.fail());
     expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
+    expect(connecting()).toBe(true);
   });
 
   it('is connected only once the stream says so, and then sends the drafts again', async () => {
@@ -334,13 +341,14 @@ describe('App in the desktop', () => {
     await settle(1_000);
     const sent = service.count('POST', '/api/ui/drafts');
     expect(sent).toBeGreaterThan(0);
-    expect(screen.getByTestId('live-connection').textContent).not.toBe('实时连接正常');
-    expect(document.querySelector('.connection-status')?.textContent).not.toBe('已连接');
+    expect(screen.getByTestId('live-connection').textContent).toBe('正在重连');
+    expect(connecting()).toBe(true);
 
     act(() => sources[0]!.emit('connected'));
     await settle(1_000);
-    expect(screen.getByTestId('live-connection').textContent).toBe('实时连接正常');
-    expect(document.querySelector('.connection-status')?.textContent).toBe('已连接');
+    expect(screen.getByTestId('live-connection').textContent).toBe('已连接');
+    expect(screen.getByTestId('live-connection').dataset.online).toBe('true');
+    expect(connecting()).toBe(false);
     expect(service.count('POST', '/api/ui/drafts')).toBeGreaterThan(sent);
   });
 
@@ -358,7 +366,7 @@ describe('App in the desktop', () => {
     expect(sources).toHaveLength(1);
     await settle(5_000);
     expect(service.count('POST', '/api/auth/desktop')).toBe(1);
-    expect(screen.getByTestId('live-user').textContent).toBe('Ann');
+    expect(screen.getByTestId('live-connection')).toBeTruthy();
     expect(sources).toHaveLength(2);
     expect(sources[0]!.closed).toBe(true);
   });

@@ -29,6 +29,7 @@ describe('ThemeControl', () => {
   it('offers the three choices with the current one checked, and announces a saved choice', async () => {
     await startDesktop(() => null);
     render(<ThemeControl />);
+    expect(screen.getByRole('button', { name: '外观' }).title).toBe('外观');
     await userEvent.click(screen.getByRole('button', { name: '外观' }));
     const items = screen.getAllByRole('menuitemradio');
     expect(items.map((item) => [item.textContent, item.getAttribute('aria-checked')])).toEqual([

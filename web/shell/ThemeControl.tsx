@@ -16,7 +16,7 @@ const choices: ReadonlyArray<{ preference: ThemePreference; label: string; Icon:
 export function ThemeControl({ className = '' }: { className?: string }) {
   useLanguage();
   const theme = useSyncExternalStore(subscribeTheme, getThemeSnapshot, getThemeSnapshot);
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('外观'));
   const [chosen, setChosen] = useState(false);
   const saveError = useKeepInWindow<HTMLSpanElement>(theme.failed);
 

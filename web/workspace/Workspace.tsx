@@ -5,7 +5,6 @@ import { useCallback, useMemo, useRef } from 'react';
 
 import type { Bootstrap } from '../records/bootstrap';
 import { useDesktopVersion } from '../shell/about';
-import { connectionLook } from './chrome/connection-look';
 import { WorkspaceChrome } from './chrome/WorkspaceChrome';
 import type { WorkspaceModel } from './chrome/workspace-model';
 import { useComposerWrites } from './composer/use-composer-writes';
@@ -173,7 +172,7 @@ export function Workspace({ data, refresh, connected, linkOpening = false, conne
     user,
     refresh,
     connected: looksConnected,
-    connection: connectionLook(connected, linkOpening),
+    live: connected,
     connectionError,
     scopes,
     items,

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "platform/linux/gpu_rendering.h"
+#include "platform/linux/web_view_tooltips.h"
 
 namespace tarnwey::platform {
 
@@ -25,6 +26,7 @@ WebKitWebView* new_web_view(const std::string& data_directory) {
   if (!view) return nullptr;
   g_object_ref_sink(view);
   apply_drawing_policy(webkit_web_view_get_settings(view), this_machines_acceleration_policy());
+  hide_tooltips_on_press(GTK_WIDGET(view));
   return view;
 }
 

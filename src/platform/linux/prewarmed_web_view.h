@@ -9,7 +9,8 @@ namespace tarnwey::platform {
 
 // A sandboxed web view with its own context, website data under `data_directory` (none when
 // empty) and an empty user content manager, drawn through the GL compositor only where a GPU
-// draws it. The caller owns the one reference it answers.
+// draws it, whose tooltips go at each mouse press (`hide_tooltips_on_press`). The caller owns the
+// one reference it answers.
 WebKitWebView* new_web_view(const std::string& data_directory);
 
 // Holds one web view whose processes are already starting until a window takes it.

@@ -30,7 +30,7 @@ export function taskFileMenu(ready: boolean, busy: boolean, desktop: boolean): {
 }
 
 export function TaskFileRow({ file, ready, busy, action, children }: TaskFileRowProps) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多操作'));
   const actions: ContextMenuAction[] = taskFileMenu(ready, busy, isDesktop).map((entry) => ({
     ...entry,
     select: () => action(entry.id, file),

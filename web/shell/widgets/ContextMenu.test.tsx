@@ -4,8 +4,8 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { ContextMenu, MENU_OPEN_EVENT, clampMenuPosition, useContextMenu, type ContextMenuAction } from './ContextMenu';
 
-function Row({ name, actions }: { name: string; actions: ContextMenuAction[] }) {
-  const menu = useContextMenu();
+function Row({ name, actions, tip }: { name: string; actions: ContextMenuAction[]; tip?: string }) {
+  const menu = useContextMenu(tip);
   return (
     <div data-testid={`row-${name}`} onContextMenu={menu.context} onKeyDown={menu.keyboard} tabIndex={0}>
       <button type="button" disabled>
@@ -47,6 +47,19 @@ describe('clampMenuPosition', () => {
 });
 
 describe('ContextMenu', () => {
+  it("gives its trigger the tooltip while the menu is closed, and none while it is open", async () => {
+    const select = vi.fn();
+    render(<Row name="row" tip={'More actions\nRunning'} actions={actions(select)} />);
+    const trigger = screen.getByRole('button', { name: 'row menu' });
+    expect(trigger.title).toBe('More actions\nRunning');
+    await userEvent.click(trigger);
+    expect(trigger.hasAttribute('title')).toBe(false);
+    await userEvent.click(screen.getByRole('menuitem', { name: /Rename/ }));
+    expect(select).toHaveBeenCalledTimes(1);
+    expect(screen.queryByRole('menu')).toBeNull();
+    expect(trigger.title).toBe('More actions\nRunning');
+  });
+
   it('opened inside a modal dialog, joins the dialog so it is not inert', async () => {
     render(
       <dialog open>

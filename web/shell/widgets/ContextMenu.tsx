@@ -44,6 +44,7 @@ export interface ContextMenuHandle {
     'aria-haspopup': 'menu';
     'aria-expanded': boolean;
     'aria-controls': string | undefined;
+    title: string | undefined;
     onClick: (event: ReactMouseEvent<HTMLElement>) => void;
   };
 }
@@ -57,11 +58,11 @@ function firstEnabledControl(row: HTMLElement): HTMLElement {
   return control ?? row;
 }
 
-/** A menu's trigger is named by its label and carries no title: WebKitGTK draws a title tooltip as
- *  a window of its own below the pointer, and one scheduled while the pointer rested on the trigger
- *  still comes up after the press, over the menu's first entries, and takes the click meant for
- *  them; removing the title once the menu is open does not stop it. */
-export function useContextMenu(): ContextMenuHandle {
+/** `tip` is the trigger's tooltip. WebKitGTK draws it as a window of its own just below the
+ *  trigger, where the menu opens, and that window takes the clicks meant for the entries under it:
+ *  the trigger has no title while its menu is open, so that a pointer back on it brings up none,
+ *  and the desktop shell hides the tooltip on every press, which is when a menu opens. */
+export function useContextMenu(tip?: string): ContextMenuHandle {
   const [anchor, setAnchor] = useState<MenuAnchor | null>(null);
   const id = useId();
   const anchorRef = useRef(anchor);
@@ -120,6 +121,7 @@ export function useContextMenu(): ContextMenuHandle {
       'aria-haspopup': 'menu',
       'aria-expanded': anchor !== null,
       'aria-controls': anchor ? id : undefined,
+      title: anchor ? undefined : tip,
       onClick: onTriggerClick,
     },
   };

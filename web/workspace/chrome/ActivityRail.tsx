@@ -86,7 +86,7 @@ function RailTop({ panel, narrow, drawerCollapsed, showChat, setDrawerCollapsed,
 }
 
 function RailBottom({ panel, openTrash, openDiagnostics, openDialog, openPalette, availableDialogs, version }: ActivityRailProps) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多'));
   const dialogAction = (id: WorkspaceDialog, label: string): ContextMenuAction[] =>
     availableDialogs.has(id) ? [{ id, label: t(label), select: () => openDialog(id) }] : [];
   const actions: ContextMenuAction[] = [

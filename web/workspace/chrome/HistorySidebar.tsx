@@ -1,25 +1,21 @@
-// The left column: the activity rail beside the drawer pane with the history and the footer with
-// the user and the live connection. In the narrow layout it is a drawer over the page.
+// The left column: the activity rail beside the drawer pane with the history. In the narrow layout
+// it is a drawer over the page.
 import type { ReactNode, RefObject } from 'react';
 
 import { t } from '../../shell/messages';
 import { HistoryPane, type HistoryPaneProps } from '../history/HistoryPane';
-import { type ConnectionLook, FOOTER_CONNECTION_TEXTS } from './connection-look';
 
 export interface HistorySidebarProps {
   drawerRef: RefObject<HTMLElement | null>;
   narrow: boolean;
   drawerOpen: boolean;
   pane: Omit<HistoryPaneProps, 'narrow' | 'drawerOpen'>;
-  userName: string;
-  connection: ConnectionLook;
   /** The activity rail. */
   rail: ReactNode;
 }
 
 export function HistorySidebar(props: HistorySidebarProps) {
-  const { narrow, drawerOpen, connection } = props;
-  const text = t(FOOTER_CONNECTION_TEXTS[connection]);
+  const { narrow, drawerOpen } = props;
   return (
     <aside
       ref={props.drawerRef}
@@ -32,19 +28,6 @@ export function HistorySidebar(props: HistorySidebarProps) {
       {props.rail}
       <div className="drawer-pane">
         <HistoryPane {...props.pane} narrow={narrow} drawerOpen={drawerOpen} />
-        <footer className="sidebar-footer">
-          <span className="sidebar-user" data-testid="live-user">
-            {props.userName}
-          </span>
-          <span
-            className="connection-state"
-            data-testid="live-connection"
-            data-connected={connection === 'opening' ? 'opening' : connection === 'connected'}
-            title={text}
-          >
-            {text}
-          </span>
-        </footer>
       </div>
     </aside>
   );

@@ -93,7 +93,8 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           selectedKey: model.selectedKey,
           view,
           busy: model.busy,
-          connected: model.connected,
+          // The head says "正在连接" until the stream itself says it is connected.
+          connected: model.live,
           nodeName: model.nodeName,
           draftKeys: model.history.draftKeys,
           queueEntries: model.history.queueEntries,
@@ -109,8 +110,6 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           alias: model.history.actions.alias,
           copied: model.history.actions.copied,
         },
-        userName: user.name,
-        connection: model.connection,
       }}
       rail={{
         panel: {
@@ -180,7 +179,7 @@ export function WorkspaceChrome({ model }: { model: WorkspaceModel }) {
           : null,
         railToggle:
           inChat && model.workbenchAvailable ? { open: model.railOpen, queueCount: pendingQueueCount(queue.nodeQueue), toggle: model.toggleRail } : null,
-        connection: model.connection,
+        live: model.live,
       }}
       alert={{ error: model.error, connectionError: model.connectionError, notice: model.notice, clearError: () => model.setError(''), refresh: model.refresh }}
       attentionReturn={

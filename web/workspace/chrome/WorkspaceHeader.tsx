@@ -8,7 +8,6 @@ import { ThemeControl } from '../../shell/ThemeControl';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
 import { shortcutLabel } from '../view/shortcut-label';
 import { ConnectionDot } from './ConnectionDot';
-import { type ConnectionLook, HEADER_CONNECTION_TEXTS } from './connection-look';
 import { HeaderHeading, type HeaderHeadingProps } from './HeaderHeading';
 
 export interface HeaderTools {
@@ -32,7 +31,8 @@ export interface WorkspaceHeaderProps extends HeaderHeadingProps {
   /** The conversation view's tools; null in a settings view. */
   tools: HeaderTools | null;
   railToggle: { open: boolean; queueCount: number; toggle: () => void } | null;
-  connection: ConnectionLook;
+  /** The live stream is connected. */
+  live: boolean;
 }
 
 function railLabel(open: boolean, queueCount: number): string {
@@ -41,7 +41,7 @@ function railLabel(open: boolean, queueCount: number): string {
 }
 
 function ConversationMenu({ openContext, openExport }: NonNullable<HeaderTools['conversation']>) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多会话操作'));
   const actions: ContextMenuAction[] = [
     { id: 'context', label: t('会话上下文'), select: openContext },
     { id: 'export', label: t('导出会话'), select: openExport },
@@ -121,9 +121,9 @@ export function WorkspaceHeader(props: WorkspaceHeaderProps) {
           {!railToggle.open && railToggle.queueCount > 0 ? <span className="count-badge">{railToggle.queueCount}</span> : null}
         </button>
       ) : null}
-      <span className="connection-status" data-online={props.connection === 'opening' ? 'opening' : props.connection === 'connected'}>
-        <ConnectionDot online={props.connection === 'connected'} />
-        <span className="connection-text">{t(HEADER_CONNECTION_TEXTS[props.connection])}</span>
+      <span className="connection-status" data-testid="live-connection" data-online={props.live}>
+        <ConnectionDot online={props.live} />
+        <span className="connection-text">{props.live ? t('已连接') : t('正在重连')}</span>
       </span>
     </header>
   );

@@ -1,7 +1,6 @@
 // Everything the workspace's chrome draws from: the workspace's state and the operations on it.
 // The workspace fills it on every render; the chrome components read it and hold no state of
 // their own beyond what their widgets keep.
-import type { ConnectionLook } from './connection-look';
 import type { ReactNode, RefObject } from 'react';
 
 import type { Bootstrap, User } from '../../records/bootstrap';
@@ -29,8 +28,8 @@ export interface WorkspaceModel {
   refresh: () => Promise<unknown>;
   /** For the views that show devices and their state: the stream is connected, or still opening. */
   connected: boolean;
-  /** The header's and the sidebar's own connection state. */
-  connection: ConnectionLook;
+  /** The live stream's own mark: it said it is connected and has not failed since. */
+  live: boolean;
   connectionError: string;
   scopes: WorkspaceScopes;
 

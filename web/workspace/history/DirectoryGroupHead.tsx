@@ -21,7 +21,7 @@ export interface DirectoryGroupHeadProps {
 
 
 export const DirectoryGroupHead = memoLocalised(function DirectoryGroupHead({ group, expanded, busy, perform, copied, toggle, alias }: DirectoryGroupHeadProps) {
-  const menu = useContextMenu();
+  const menu = useContextMenu(t('更多操作'));
   const local = group.key.startsWith('local:');
   const localOnly = t('仅本机工作目录提供完整路径。');
   const actions: ContextMenuAction[] = [

@@ -50,7 +50,6 @@ const joined = (parts: readonly (string | undefined | false)[], separator: strin
 
 export const HistoryRow = memoLocalised(function HistoryRow(props: HistoryRowProps) {
   const { item, selected, origin, source, matches, searchQuery, hasDraft, busy } = props;
-  const menu = useContextMenu();
   const titleHint = useTitleHint(item.title);
   const { NodeAvatar } = useWorkspaceMounts();
   const status = conversationItemStatus(item);
@@ -59,6 +58,7 @@ export const HistoryRow = memoLocalised(function HistoryRow(props: HistoryRowPro
   const pinned = item.pinned === true;
   const fullDate = formatShortDateTime(item.updatedAt);
   const hit = matches && matches.length > 0 ? preferredHit(matches) : undefined;
+  const menu = useContextMenu(joined([t('更多操作'), stateText, source, fullDate], '\n'));
   const name = joined([selected && t('当前'), item.title, originText, source, stateText, pinned && t('已置顶'), hasDraft && t('草稿')], ' · ');
   const kind = origin === 'delegated' ? 'incoming' : origin;
   const actions: ContextMenuAction[] = [

@@ -9,6 +9,7 @@ import { i18n } from '../../shell/messages';
 import { makeBootstrap, makeTask, streamedMessage, uuid } from '../../records/test-support/records';
 import type { ConversationItem } from '../records/conversation-items';
 import { useConversationItems } from '../records/use-conversation-items';
+import { formatShortDateTime } from '../messages/short-date';
 import type { HistoryControl } from '../operations/history-control';
 import type { WorkspaceView } from '../view/workspace-view';
 import { HistoryPane, type HistoryPaneProps } from './HistoryPane';
@@ -126,6 +127,8 @@ describe('rows', () => {
 
   it('refuses the recycle bin while the conversation runs, with the reason', async () => {
     render(<Harness data={makeBootstrap({ tasks: [running] })} />);
+    // Its menu button's tooltip: what it is, the state, the source (none here) and the full date.
+    expect(screen.getByRole('button', { name: '会话操作：Busy' }).title.split('\n')).toEqual(['更多操作', '执行中', formatShortDateTime(running.updatedAt)]);
     await userEvent.click(screen.getByRole('button', { name: '会话操作：Busy' }));
     const trash = screen.getByRole('menuitem', { name: /移入回收站/ });
     expect(trash.getAttribute('aria-disabled')).toBe('true');

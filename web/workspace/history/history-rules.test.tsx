@@ -72,6 +72,7 @@ describe('directory groups', () => {
   it('offers no copy or open for a folder that is not on this device', async () => {
     const group = { key: 'local-project:missing', label: '工作目录已不可用', name: '工作目录已不可用', items: [] };
     render(<DirectoryGroupHead group={group} expanded busy={false} perform={vi.fn()} copied={vi.fn()} toggle={vi.fn()} alias={vi.fn()} />);
+    expect(screen.getByRole('button', { name: '目录操作：工作目录已不可用' }).title).toBe('更多操作');
     await userEvent.click(screen.getByRole('button', { name: '目录操作：工作目录已不可用' }));
     for (const name of [/复制完整路径/, /打开文件夹/]) expect(screen.getByRole('menuitem', { name }).getAttribute('aria-disabled')).toBe('true');
     expect(screen.getAllByText('仅本机工作目录提供完整路径。')).toHaveLength(2);

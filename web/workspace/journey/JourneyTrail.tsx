@@ -9,7 +9,6 @@ import { listSeparator } from '../../shell/punctuation';
 import type { Journey, JourneyStage } from './journey';
 import { stageStateText } from './stage-texts';
 import type { FileRoute, FileTransfer, StageState } from './transfers';
-import { trailOrder } from './trail-order';
 import { TransferGroups } from './TransferGroups';
 
 export interface StageSelection {
@@ -65,8 +64,7 @@ function useEngagedStages(trail: React.RefObject<HTMLElement | null>): ReadonlyS
 }
 
 function stageLine(stage: JourneyStage, journey: Journey, nodeName: (id: string) => string): string {
-  // A handoff names the same step as the execution it leads to; its line says it is the handoff.
-  const parts: string[] = stage.kind === 'handoff' && stage.title ? [t('执行转交')] : [];
+  const parts: string[] = [];
   if (stage.fromNodeID && stage.toNodeID && stage.fromNodeID !== stage.toNodeID) parts.push(`${nodeName(stage.fromNodeID)} → ${nodeName(stage.toNodeID)}`);
   else if (stage.nodeID) parts.push(nodeName(stage.nodeID));
   parts.push(stageStateText(stage.state));
@@ -85,7 +83,7 @@ export function JourneyTrail({ journey, nodeName, selected = null, onSelectStage
   const [openLimit, setOpenLimit] = useState(OPEN_PAGE);
   const [pastShown, setPastShown] = useState(false);
 
-  const stages = trailOrder(journey.stages.filter((stage) => stage.kind !== 'transfer'));
+  const stages = journey.stages.filter((stage) => stage.kind !== 'transfer');
   const isPast = (stage: JourneyStage) => stage.state === 'complete' || stage.historical;
   const open = stages.filter((stage) => !isPast(stage));
   const visibleOpen = new Set([...open.filter((stage) => stage.state === 'failed' || stage.state === 'unknown'), ...open.slice(0, openLimit)].map((stage) => stage.key));

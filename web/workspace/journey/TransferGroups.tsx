@@ -74,10 +74,10 @@ function groupStateText(group: TransferGroup): string {
   return stageStateText(group.state);
 }
 
-/** Where the files go or come from; a finished group says it in the past, beside its "已完成". */
-function directionText(sending: boolean, finished: boolean, peer: string | null): string {
-  if (sending) return t(finished ? '已向 {{node}} 发送' : '向 {{node}} 发送', { node: peer ?? t('目标待确认') });
-  return t(finished ? '已从 {{node}} 接收' : '从 {{node}} 接收', { node: peer ?? t('来源待确认') });
+/** Where the files go or come from. */
+function directionText(sending: boolean, peer: string | null): string {
+  if (sending) return t('向 {{node}} 发送', { node: peer ?? t('目标待确认') });
+  return t('从 {{node}} 接收', { node: peer ?? t('来源待确认') });
 }
 
 export interface TransferGroupCardProps {
@@ -123,7 +123,7 @@ export function TransferGroupCard({ group, files, nodeName, owner }: TransferGro
       >
         {sending ? <ArrowUpFromLine size={13} aria-hidden="true" /> : <ArrowDownToLine size={13} aria-hidden="true" />}
         <span className="transfer-group-title">
-          {directionText(sending, group.state === 'complete', peer)}
+          {directionText(sending, peer)}
           {' · '}
           {t('{{count}} 个文件', { count: group.fileCount })}
           {owner ? ` · ${owner}` : ''}

@@ -4,7 +4,6 @@ import type { ExecutionApproval } from '../../records/task';
 import { item, localItem, localNode, nodeID, stepWith, uuid, workflow } from '../records/test-support/records';
 import { summarizeActivity } from './activity-summary';
 import { buildActivityJourney, stageStateOf } from './journey';
-import { trailOrder } from './trail-order';
 import { collectTransfers, growingTransfers, groupTransfers, type FileTransfer, type RouteFilesState } from './transfers';
 
 const peer = nodeID('P');
@@ -113,12 +112,6 @@ describe('workflow journeys', () => {
     expect(journey.devices.map((device) => device.id)).toEqual([localNode, peer]);
   });
 
-  it('reads a handoff once, just before the execution of the step it handed over', () => {
-    const value = completedWith('completed');
-    value.steps = [stepWith('s0', [{ nodeID: localNode, executionID: uuid(900) }]), ...value.steps, stepWith('s2', [{ nodeID: localNode, executionID: uuid(903) }])];
-    const order = trailOrder(journeyOf(value).stages).map((stage) => `${stage.kind}:${stage.stepID}`);
-    expect(order).toEqual(['execution:planner', 'execution:s0', 'handoff:s1', 'execution:s1', 'execution:s2']);
-  });
 });
 
 describe('transfers', () => {

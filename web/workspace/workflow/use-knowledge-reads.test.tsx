@@ -10,25 +10,55 @@ vi.mock('../../shell/api', async (importOriginal) => ({
   apiRequest: (path: string) => new Promise((answer, fail) => api.pending.set(path, { answer, fail })),
 }));
 
-const entry = { id: 'r1', reference: { id: 'e1', nodeID: 'n1', brainID: null }, kind: 'memory', name: 'Guide', revision: 'rev-1', file: 'guide.md' };
-const answer = (task: string) => act(async () => api.pending.get(`/tasks/${task}/context/knowledge`)!.answer({ entries: [entry], nextOffset: null }));
+const entry = (task: string) => ({ id: `read-${task}`, reference: { id: `e-${task}`, nodeID: 'n1', brainID: null }, kind: 'memory', name: 'Guide', revision: 'rev-1', file: 'guide.md' });
+const answer = (task: string) => act(async () => api.pending.get(`/tasks/${task}/context/knowledge`)!.answer({ entries: [entry(task)], nextOffset: null }));
 const fail = (task: string) => act(async () => api.pending.get(`/tasks/${task}/context/knowledge`)!.fail(new Error('down')));
 
-describe("the knowledge reads of a conversation's tasks", () => {
-  it("keeps the reads across a failed refresh of the same tasks, and never shows them for other tasks", async () => {
-    const hook = renderHook(({ ids, revision }) => useKnowledgeReads(ids, revision), { initialProps: { ids: ['task-a'], revision: '1' } });
-    await answer('task-a');
-    expect(hook.result.current.entries).toHaveLength(1);
+function readsOf(ids: string[]) {
+  const hook = renderHook(({ ids, revision }) => useKnowledgeReads(ids, revision), { initialProps: { ids, revision: '1' } });
+  const shown = () => hook.result.current.entries.map((each) => each.id);
+  return { hook, shown };
+}
 
+describe("the knowledge reads of a conversation's tasks", () => {
+  it('keeps the cards shown while a task that joined the conversation is read, and after that read failed', async () => {
+    const { hook, shown } = readsOf(['task-a']);
+    await answer('task-a');
+    expect(shown()).toEqual(['read-task-a']);
+
+    hook.rerender({ ids: ['task-a', 'task-b'], revision: '2' });
+    expect(hook.result.current.loading).toBe(true);
+    expect(shown()).toEqual(['read-task-a']);
+    await fail('task-b');
+    expect(hook.result.current).toMatchObject({ error: true, loading: false });
+    expect(shown()).toEqual(['read-task-a']);
+
+    act(() => hook.result.current.refresh());
+    await answer('task-a');
+    await answer('task-b');
+    expect(hook.result.current).toMatchObject({ error: false, loading: false });
+    expect(shown()).toEqual(['read-task-a', 'read-task-b']);
+  });
+
+  it('keeps the reads across a failed refresh of the same tasks', async () => {
+    const { hook, shown } = readsOf(['task-a']);
+    await answer('task-a');
     hook.rerender({ ids: ['task-a'], revision: '2' });
-    expect(hook.result.current.entries).toHaveLength(1);
+    expect(shown()).toEqual(['read-task-a']);
     await fail('task-a');
     expect(hook.result.current).toMatchObject({ error: true, loading: false });
-    expect(hook.result.current.entries).toHaveLength(1);
+    expect(shown()).toEqual(['read-task-a']);
+  });
 
-    hook.rerender({ ids: ['task-b'], revision: '2' });
-    expect(hook.result.current).toMatchObject({ entries: [], loading: true });
-    await fail('task-b');
-    expect(hook.result.current).toMatchObject({ entries: [], error: true });
+  it("never shows one conversation's reads for another's tasks, while they are read or after their read failed", async () => {
+    const { hook, shown } = readsOf(['task-a', 'task-b']);
+    await answer('task-a');
+    await answer('task-b');
+    hook.rerender({ ids: ['task-c'], revision: '1' });
+    expect(hook.result.current.loading).toBe(true);
+    expect(shown()).toEqual([]);
+    await fail('task-c');
+    expect(hook.result.current.error).toBe(true);
+    expect(shown()).toEqual([]);
   });
 });

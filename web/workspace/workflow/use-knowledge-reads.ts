@@ -16,27 +16,42 @@ export interface KnowledgeReads {
   refresh: () => void;
 }
 
+/** One task's reply, with the task it answers for. */
+type TaskReads = readonly [taskID: string, reply: KnowledgeUsage];
+
 const noEntries: KnowledgeReadEntry[] = [];
+// Every read answers for the tasks it names: the last replies are kept across a change of the
+// tasks and a failed read, and only those of the tasks asked about now are shown.
+const EVERY_TASK = 'tasks';
 
 export function useKnowledgeReads(taskIDs: readonly string[], revision: string, enabled = true): KnowledgeReads {
   const ids = knowledgeTaskIDs(taskIDs);
   const [counter, setCounter] = useState(0);
   const active = enabled && ids.length > 0;
-  // The reads belong to the tasks asked about: another conversation's tasks never show them.
-  const answer = useLatestAnswer<KnowledgeUsage[]>(
+  const answer = useLatestAnswer<TaskReads[]>(
     active ? JSON.stringify([ids, revision, counter]) : null,
     (signal) =>
-      Promise.all(ids.map((id) => apiRequest<KnowledgeUsage>(apiPath`/tasks/${id}/context/knowledge`, undefined, { timeoutMilliseconds: KNOWLEDGE_READ_TIMEOUT_MS, signal }))),
-    JSON.stringify(ids),
+      Promise.all(
+        ids.map(async (id): Promise<TaskReads> => [
+          id,
+          await apiRequest<KnowledgeUsage>(apiPath`/tasks/${id}/context/knowledge`, undefined, { timeoutMilliseconds: KNOWLEDGE_READ_TIMEOUT_MS, signal }),
+        ]),
+      ),
+    EVERY_TASK,
   );
   const refresh = useCallback(() => setCounter((count) => count + 1), []);
-  // The reads shown stay those last read for the same tasks while a refresh runs, and after it failed.
-  const replies = answer.value;
-  const entries = useMemo(() => (replies ? replies.flatMap((reply) => (Array.isArray(reply?.entries) ? reply.entries : [])) : noEntries), [replies]);
+  // A task joining the conversation keeps the cards of the others on screen while it is read; the
+  // tasks of another conversation are none of these, so nothing of this one shows there.
+  const asked = JSON.stringify(ids);
+  const replies = useMemo(() => {
+    const wanted = new Set<string>(JSON.parse(asked));
+    return (answer.value ?? []).filter(([id]) => wanted.has(id)).map(([, reply]) => reply);
+  }, [answer.value, asked]);
+  const entries = useMemo(() => (replies.length > 0 ? replies.flatMap((reply) => (Array.isArray(reply?.entries) ? reply.entries : [])) : noEntries), [replies]);
   if (!active) return { entries: noEntries, hasMore: false, loading: false, error: false, refresh };
   return {
     entries,
-    hasMore: (replies ?? []).some((reply) => reply?.nextOffset !== null && reply?.nextOffset !== undefined),
+    hasMore: replies.some((reply) => reply?.nextOffset !== null && reply?.nextOffset !== undefined),
     loading: !answer.answered,
     error: answer.failed,
     refresh,
