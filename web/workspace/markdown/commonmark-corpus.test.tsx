@@ -30,7 +30,7 @@ describe('the CommonMark examples', () => {
     const whole = (text: string) =>
       renderToStaticMarkup(
         <div className="message-markdown">
-          <MarkdownBlock source={text} searchQuery="" compact={false} highlighted={false} language="zh-CN" />
+          <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
         </div>,
       );
     const differing = examples.filter(({ markdown }) => renderToStaticMarkup(<MarkdownMessage text={markdown} />) !== whole(markdown)).map(({ number }) => number);
