@@ -33,15 +33,19 @@ export function treeDepth(tree: Root | ElementContent): number {
 
 type Attributes = Record<string, readonly string[] | null>;
 
-// Source positions are of no use to the drawing and would double what crosses between threads.
-// Every address goes through the renderer's own rule: only web, mail and relative ones stay.
+// Raw HTML is dropped, never shown as text; the line breaks around it stay, as in a tree drawn
+// without it. Source positions are of no use to the drawing and would double what crosses between
+// threads. Every address goes through the renderer's own rule: only web, mail and relative ones stay.
 function tidy(tree: Root): void {
   const pending: Nodes[] = [tree];
   while (pending.length > 0) {
     const node = pending.pop()!;
     delete node.position;
     if (node.type === 'element') safeAddresses(node);
-    if ('children' in node) pending.push(...node.children);
+    if ('children' in node) {
+      node.children = node.children.filter((child) => child.type !== 'raw') as typeof node.children;
+      pending.push(...node.children);
+    }
   }
 }
 
@@ -54,8 +58,7 @@ function safeAddresses(element: Element): void {
 
 /** The tree of a markdown text as the page draws it, or null when it nests too deep to draw. */
 export function markdownTree(source: string): Root | null {
-  // Without dangerous HTML the tree has no raw nodes: HTML is skipped, never shown as text.
-  const tree = toHast(fromMarkdown(source, parseOptions)) as Root;
+  const tree = toHast(fromMarkdown(source, parseOptions), { allowDangerousHtml: true }) as Root;
   tidy(tree);
   if (treeDepth(tree) > TREE_DEPTH_LIMIT) return null;
   codeHighlight()(tree);
