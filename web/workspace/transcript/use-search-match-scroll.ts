@@ -11,7 +11,7 @@ const RETRIES = 4;
 // renderer has loaded and its blocks up to the hit are drawn from their trees; placed before that,
 // the hit would end up off by what the formatting moved, or not be drawn yet. A block's parse may
 // take a few seconds before it is given up and drawn as its text.
-const RENDERER_FRAMES = 240;
+const RENDERER_FRAMES = 600;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
 
 function targetKind(id: string): string {
