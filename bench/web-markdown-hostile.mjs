@@ -108,6 +108,14 @@ const heads = [
 ];
 const growing = (head, unit, steps = 30) => Array.from({ length: steps }, (_, index) => `${head}${unit.repeat(Math.round((3_000 * (index + 1)) / steps))}x`);
 
+// The stand-in's test control takes a body of at most 16 KB: a streamed reply grows to 15,000
+// characters, the stored one is opened whole.
+const STREAMED_CHARACTERS = 15_000;
+const streamedPrefixes = (text) => {
+  const end = Math.min(text.length, STREAMED_CHARACTERS);
+  return Array.from({ length: 30 }, (_, index) => text.slice(0, Math.round((end * (index + 1)) / 30)));
+};
+
 /** The unit repeated (as paragraphs where it stands alone) to about `bytes`. */
 const repeated = (unit, bytes) => unit.repeat(Math.max(1, Math.round(bytes / unit.length)));
 const shapes = (bytes) => [
@@ -137,11 +145,11 @@ if (shapeBytes > 0) {
   try {
     const ordinary = words(Math.round(shapeBytes / 5), 1_000_000);
     console.log(line(`ordinary paragraph of ${ordinary.length} characters, opened`, await openedWhole(browser, root, 'ordinary-opened', ordinary)));
-    console.log(line(`ordinary paragraph of ${ordinary.length} characters, streamed`, await streamed(browser, root, 'ordinary-streamed', Array.from({ length: 30 }, (_, index) => ordinary.slice(0, Math.round((ordinary.length * (index + 1)) / 30))))));
+    console.log(line('ordinary paragraph, streamed', await streamed(browser, root, 'ordinary-streamed', streamedPrefixes(ordinary))));
     for (const [label, text] of shapes(shapeBytes)) {
       const name = label.replaceAll(/\W+/g, '-');
       console.log(line(`${label}, ${text.length} characters, opened`, await openedWhole(browser, root, `${name}-opened`, text)));
-      console.log(line(`${label}, ${text.length} characters, streamed`, await streamed(browser, root, `${name}-streamed`, Array.from({ length: 30 }, (_, index) => text.slice(0, Math.round((text.length * (index + 1)) / 30))))));
+      console.log(line(`${label}, streamed`, await streamed(browser, root, `${name}-streamed`, streamedPrefixes(text))));
     }
   } finally {
     await browser.close();

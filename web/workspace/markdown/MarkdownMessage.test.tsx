@@ -7,7 +7,7 @@ import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { TREE_DEPTH_LIMIT } from './markdown-tree';
 import { CODE_SHAPES, DEEP_SHAPES, slowShapes, word } from './test-support/deep-shapes';
-import { fakeThreadParser } from './test-support/fake-thread';
+import { slowThreadForEachTest } from './test-support/fake-thread';
 import { PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
@@ -313,16 +313,7 @@ describe('block-by-block drawing', () => {
 });
 
 describe('a block whose parse does not answer in time', () => {
-  // The thread works for seconds on a long block, and answers the others.
-  let thread: ReturnType<typeof fakeThreadParser>;
-  beforeEach(() => {
-    vi.useFakeTimers();
-    thread = fakeThreadParser((request) => request.kind === 'block' && request.source.length > 2_000);
-  });
-  afterEach(() => {
-    thread.restore();
-    vi.useRealTimers();
-  });
+  const thread = slowThreadForEachTest();
 
   async function runTasks(until = Infinity) {
     const end = Date.now() + until;
@@ -344,7 +335,7 @@ describe('a block whose parse does not answer in time', () => {
     expect(drawn()).toBe(text.replaceAll('\n', ''));
     expect(container.querySelectorAll('ul, ol, blockquote, em, strong, del, a').length).toBe(0);
     expect(container.querySelectorAll('mark.search-highlight')).toHaveLength(text.match(/x/gi)?.length ?? 0);
-    expect(thread.asked.some((request) => request.kind === 'block' && request.source.length > 2_000)).toBe(true);
+    expect(thread.asked().some((request) => request.kind === 'block' && request.source.length > 2_000)).toBe(true);
   });
 
   it('draws the blocks beside it from their trees', async () => {
@@ -360,7 +351,7 @@ describe('a block whose parse does not answer in time', () => {
     rerender(<MarkdownMessage text={'*one*\n\ntwo'} />);
     rerender(<MarkdownMessage text={'*one*\n\ntwo **three**'} />);
     await runTasks();
-    expect(thread.asked).toEqual([
+    expect(thread.asked()).toEqual([
       { kind: 'block', source: '*one*\n\n' },
       { kind: 'block', source: 'two **three**' },
     ]);
@@ -368,7 +359,7 @@ describe('a block whose parse does not answer in time', () => {
     // The text drawn again is not parsed again.
     rerender(<MarkdownMessage text={'*one*\n\ntwo **three**'} searchQuery="one" />);
     await runTasks();
-    expect(thread.asked).toHaveLength(2);
+    expect(thread.asked()).toHaveLength(2);
     expect(container.querySelector('em mark')?.textContent).toBe('one');
   });
 });

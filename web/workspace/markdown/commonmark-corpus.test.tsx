@@ -8,12 +8,12 @@ import { join, relative } from 'node:path';
 import { act, render } from '@testing-library/react';
 import commonmark from 'commonmark-spec';
 import { renderToStaticMarkup } from 'react-dom/server';
-import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { describe, expect, it, vi } from 'vitest';
 
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { parseRequest } from './markdown-parse';
-import { fakeThreadParser } from './test-support/fake-thread';
+import { SLOW_THREAD_ANSWERS_UP_TO, slowThreadForEachTest } from './test-support/fake-thread';
 import { word } from './test-support/deep-shapes';
 
 // The examples write a tab as an arrow.
@@ -63,17 +63,9 @@ describe('the CommonMark examples', () => {
 
   describe('followed by a hostile text', () => {
     // The thread works for seconds on anything longer than an example, and answers the rest.
-    let thread: ReturnType<typeof fakeThreadParser>;
-    beforeEach(() => {
-      vi.useFakeTimers();
-      thread = fakeThreadParser((request) => request.kind === 'block' && request.source.length > 2_000);
-    });
-    afterEach(() => {
-      thread.restore();
-      vi.useRealTimers();
-    });
+    slowThreadForEachTest();
 
-    it('keep examples short enough to be told apart', () => expect(Math.max(...examples.map(({ markdown }) => markdown.length))).toBeLessThan(2_000));
+    it('keep examples short enough to be told apart', () => expect(Math.max(...examples.map(({ markdown }) => markdown.length))).toBeLessThan(SLOW_THREAD_ANSWERS_UP_TO));
 
     it.each([
       ['a list 3,000 deep', `${'- '.repeat(3_000)}x`],
