@@ -8,7 +8,12 @@
 // tasks the page observes (wall time) and a trace's CPU time of the longest task are printed, with
 // the load average. The ratios of the longest tasks (hostile stream against the ordinary one, a
 // megabyte against 32 KB) are printed last.
-//   npm run build:web && node bench/web-markdown-hostile.mjs [dist directory]
+// With --shapes, it streams and opens a reply of each shape whose parse grows with the square of
+// its length (closers that find no opener: "a* ", "a] ", "*a " before " a_", "a~ "), of lists and
+// quotes 3,000 deep and of 5,000 nested emphasis marks and brackets, each repeated to the size
+// given (1 MB unless told), against a paragraph of ordinary text of the same size; a page that
+// parses on its own thread is held for minutes by a megabyte of them, so compare it at a small size.
+//   npm run build:web && node bench/web-markdown-hostile.mjs [dist directory] [--shapes [bytes]]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
@@ -19,7 +24,10 @@ import { launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks, watc
 const TITLE = 'Summarise the survey';
 const TASK_ID = '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38';
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
-const distDir = resolve(process.argv[2] ?? join(import.meta.dirname, '..', 'dist'));
+const distArgument = process.argv[2]?.startsWith('--') ? undefined : process.argv[2];
+const distDir = resolve(distArgument ?? join(import.meta.dirname, '..', 'dist'));
+const shapesAt = process.argv.indexOf('--shapes');
+const shapeBytes = shapesAt < 0 ? 0 : Number(process.argv[shapesAt + 1]) || 1_000_000;
 const at = '2025-06-01T08:00:00.000Z';
 const mark = { 'X-Tarnwey-Request': '1' };
 const REPLY = '[data-message-id="msg-reply"] .message-markdown:not(.message-markdown-pending)';
@@ -100,8 +108,55 @@ const heads = [
 ];
 const growing = (head, unit, steps = 30) => Array.from({ length: steps }, (_, index) => `${head}${unit.repeat(Math.round((3_000 * (index + 1)) / steps))}x`);
 
+// The stand-in's test control takes a body of at most 16 KB: a streamed reply grows to 15,000
+// characters, the stored one is opened whole.
+const STREAMED_CHARACTERS = 15_000;
+const streamedPrefixes = (text) => {
+  const end = Math.min(text.length, STREAMED_CHARACTERS);
+  return Array.from({ length: 30 }, (_, index) => text.slice(0, Math.round((end * (index + 1)) / 30)));
+};
+
+/** The unit repeated (as paragraphs where it stands alone) to about `bytes`. */
+const repeated = (unit, bytes) => unit.repeat(Math.max(1, Math.round(bytes / unit.length)));
+const shapes = (bytes) => [
+  ['closing stars', repeated('a* ', bytes)],
+  ['closing brackets', repeated('a] ', bytes)],
+  ['openers before closers of another mark', `${repeated('*a ', bytes / 2)}x${repeated(' a_', bytes / 2)}`],
+  ['closing tildes', repeated('a~ ', bytes)],
+  ['lists 3,000 deep', repeated(`${'- '.repeat(3_000)}x\n\n`, bytes)],
+  ['quotes 3,000 deep', repeated(`${'>'.repeat(3_000)} x\n\n`, bytes)],
+  ['5,000 nested emphasis marks', repeated(`${'*'.repeat(2_500)}word${'*'.repeat(2_500)}\n\n`, bytes)],
+  ['5,000 nested brackets', repeated(`${'['.repeat(2_500)}x${']'.repeat(2_500)}\n\n`, bytes)],
+];
+
+/** Opens the stored reply and waits until all of its letters are drawn. */
+function openedWhole(browser, root, name, text) {
+  const letters = text.replaceAll(/\s/g, '').length;
+  return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], (page) =>
+    measured(browser, page, () =>
+      page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, letters], { timeout: 600_000, polling: 250 }),
+    ),
+  );
+}
+
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
+if (shapeBytes > 0) {
+  try {
+    const ordinary = words(Math.round(shapeBytes / 5), 1_000_000);
+    console.log(line(`ordinary paragraph of ${ordinary.length} characters, opened`, await openedWhole(browser, root, 'ordinary-opened', ordinary)));
+    console.log(line('ordinary paragraph, streamed', await streamed(browser, root, 'ordinary-streamed', streamedPrefixes(ordinary))));
+    for (const [label, text] of shapes(shapeBytes)) {
+      const name = label.replaceAll(/\W+/g, '-');
+      console.log(line(`${label}, ${text.length} characters, opened`, await openedWhole(browser, root, `${name}-opened`, text)));
+      console.log(line(`${label}, streamed`, await streamed(browser, root, `${name}-streamed`, streamedPrefixes(text))));
+    }
+  } finally {
+    await browser.close();
+    rmSync(root, { recursive: true, force: true });
+  }
+  process.exit(0);
+}
 try {
   const results = [];
   const ordinary = await streamed(browser, root, 'ordinary', growing('', 'ab '));

@@ -1,8 +1,10 @@
 // Replies that nest deep behind a block the parser reads differently from a quick look (a fence it
 // does not open, a fence its list item closes, fence marks inside HTML), streamed into the open
-// conversation; ordinary deep code beside them; and a megabyte of plain text. How long any task
-// takes is measured by bench/web-markdown-hostile.mjs: here the structure that keeps each task
-// short is held, as a time limit on a shared machine would fail by chance.
+// conversation; ordinary deep code beside them; paragraphs whose parse grows with the square of
+// their length, opened while the page is clicked; a search hit deep in a long reply; and a megabyte
+// of plain text. How long any task takes is measured by bench/web-markdown-hostile.mjs: here the
+// structure that keeps each task short is held, as a time limit on a shared machine would fail by
+// chance, and the page's answer to a click within 200 ms.
 
 import { expect, test } from './fixtures';
 import { ann } from './fixtures/records';
@@ -91,3 +93,73 @@ for (const [shape, text] of plainReplies) {
     });
   });
 }
+
+// Runs in the page before its scripts: how long each pointer press waited for the page's thread.
+function watchInputDelay() {
+  const delays: number[] = [];
+  (window as unknown as { inputDelays: number[] }).inputDelays = delays;
+  addEventListener('pointerdown', (event) => delays.push(performance.now() - event.timeStamp), true);
+}
+
+const storedReply = (text: string) => ({
+  seed: 'empty',
+  users: [ann],
+  records: { tasks: [{ ...task, state: 'review', messages: [...task.messages, { id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }] }] },
+});
+
+// 144 KB each: closers that find no opener, for which the parser looks back over every earlier mark.
+const count = 48_000;
+const slowReplies: [string, string][] = [
+  ['closing stars', 'a* '.repeat(count)],
+  ['closing brackets', 'a] '.repeat(count)],
+  ['openers before closers of another mark', `${'*a '.repeat(count / 2)}x${' a_'.repeat(count / 2)}`],
+  ['closing tildes', 'a~ '.repeat(count)],
+];
+
+for (const [shape, text] of slowReplies) {
+  test.describe(`a stored reply of ${shape}`, () => {
+    test.use({ scenario: storedReply(text) });
+
+    test('is drawn as its text while the page answers each click within 200 ms', async ({ page }) => {
+      await page.addInitScript(watchInputDelay);
+      await page.goto('/');
+      const composer = page.getByRole('textbox', { name: '会话消息' });
+      await page.getByRole('button', { name: `${task.title} · ` }).click();
+      // Drawn as its text at once, while its parse runs on the markdown thread.
+      await expect.poll(() => page.locator(`${reply} .markdown-plain`).evaluate((node) => node.textContent), { timeout: 30_000 }).toBe(text);
+      const box = (await composer.boundingBox())!;
+      await page.evaluate(() => ((window as unknown as { inputDelays: number[] }).inputDelays.length = 0));
+      // Clicks while the parse runs, until past its deadline and the thread's new start.
+      for (let click = 0; click < 12; click += 1) {
+        await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+        await page.waitForTimeout(300);
+      }
+      await expect(composer).toBeFocused();
+      await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(text);
+      const delays = await page.evaluate(() => (window as unknown as { inputDelays: number[] }).inputDelays);
+      expect(delays).toHaveLength(12);
+      expect(Math.max(...delays)).toBeLessThan(200);
+    });
+  });
+}
+
+test.describe('a search hit at the end of a long reply', () => {
+  // About 200 KB of formatted paragraphs, the hit in the last.
+  const paragraph = (index: number) => `Paragraph ${index} of the **release notes**, with *emphasis* and \`code\`. ${'The checklist keeps growing with every sprint. '.repeat(40)}`;
+  const text = `${Array.from({ length: 100 }, (_, index) => paragraph(index)).join('\n\n')}\n\nThe zebracrossing clause closes the notes.`;
+  test.use({ scenario: storedReply(text) });
+
+  test('opens the reply drawn up to the hit, with the hit in view', async ({ page }) => {
+    expect(text.length).toBeGreaterThan(190_000);
+    await page.goto('/');
+    await page.getByRole('searchbox', { name: '搜索会话' }).fill('zebracrossing');
+    await page.getByRole('button', { name: `查看 ${task.title} 中的匹配内容` }).click();
+    const hit = page.locator('#conversation-transcript .search-current mark.search-highlight').first();
+    // Up to a few seconds on a busy machine: the reply is drawn a step a frame and parsed block by block.
+    await expect(hit).toHaveText('zebracrossing', { timeout: 30_000 });
+    await expect(hit).toBeInViewport();
+    // The paragraphs above it were drawn from their trees before the scroll.
+    await expect(page.locator(`${reply} strong`)).toHaveCount(100);
+    await expect(hit).toBeInViewport();
+  });
+});

@@ -57,7 +57,7 @@ export default defineConfig(({ command }) => ({
     environment: 'jsdom',
     globals: true,
     include: ['**/*.test.{ts,tsx}'],
-    setupFiles: [inWeb('./shell/test-support/setup.ts')],
+    setupFiles: [inWeb('./shell/test-support/setup.ts'), inWeb('./workspace/markdown/test-support/in-process-parser.ts')],
     // The deadlines only catch a hung test; a loaded machine (several builds at once) must not
     // turn a slow render into a failure, nor starve the workers it starts.
     testTimeout: 30_000,

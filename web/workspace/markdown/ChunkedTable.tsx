@@ -1,5 +1,5 @@
 // A long table, drawn as one scrollable table without holding the page: its chunks of rows are
-// parsed off the page's thread (table-rows-client.ts), and drawn in steps of one frame each, each
+// parsed on the markdown thread (markdown-parse-client.ts), and drawn in steps of one frame each, each
 // chunk a row group of its own; a new search query is marked into the drawn chunks in such steps
 // too (table-steps.ts). The head and the first chunk are drawn as a table laid out by its content;
 // the column widths it took are kept, and every later chunk is a table of its own laid out fixed
@@ -7,19 +7,17 @@
 // would make each step cost more than the one before; separate tables cost only their own rows.
 // The columns line up because every piece has the same widths in the same box, and the roles of the
 // pieces' parts make them one table to assistive technology.
-import type { Element, Root } from 'hast';
-import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
+import type { Element } from 'hast';
 import { createElement, useEffect, useLayoutEffect, useRef, useState, type ComponentProps, type ReactNode } from 'react';
-import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { useClock } from '../../shell/clock';
 import { browserFrames } from '../../shell/live/frame-batch';
 import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
-import { searchHitsPlugin } from './search-hits-plugin';
+import { drawTree } from './draw-tree';
 import type { TableChunks } from './table-chunks';
-import { tableRowsParser, type ParsedRows } from './table-rows-client';
+import { markdownParser } from './markdown-parse-client';
 import { nextStepChunks, tableStep, tableStepPending } from './table-steps';
 
 type PieceTag = 'thead' | 'tbody' | 'tr' | 'th' | 'td';
@@ -53,13 +51,12 @@ interface RowGroupProps {
 
 /** One chunk's rows as a row group, with the search's marks. */
 const RowGroup = memoLocalised(function RowGroup({ rows, searchQuery, components }: RowGroupProps) {
-  const marked = searchQuery.trim() !== '';
-  // The marks are set into a copy: the parsed rows are kept for the next query.
-  const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: marked ? structuredClone(rows) : rows };
-  const tree: Root = { type: 'root', children: [body] };
-  if (marked) searchHitsPlugin({ query: searchQuery })(tree);
-  return toJsxRuntime(tree, { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true, passKeys: true, passNode: true });
+  const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: rows };
+  return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
+
+/** A chunk's rows, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
+type ParsedRows = Element[] | Error;
 
 /**
  * The parsed rows of each chunk, in the chunks' order, undefined while a chunk's first parse is
@@ -69,15 +66,15 @@ function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | 
   const [parsed, setParsed] = useState<(ParsedRows | undefined)[]>([]);
   const asked = useRef(new Map<number, { text: string; cancel: () => void }>());
   useEffect(() => {
-    const parser = tableRowsParser();
+    const parser = markdownParser();
     texts.forEach((text, index) => {
       const previous = asked.current.get(index);
       if (previous?.text === text) return;
       previous?.cancel();
-      const cancel = parser.parse(head, text, (rows) =>
+      const cancel = parser.parse({ kind: 'rows', head, rows: text }, (tree) =>
         setParsed((list) => {
           const next = list.slice();
-          next[index] = rows;
+          next[index] = tree ? (tree.children as Element[]) : new RangeError('a chunk of table rows that cannot be drawn');
           return next;
         }),
       );

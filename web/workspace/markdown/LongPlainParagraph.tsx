@@ -1,18 +1,18 @@
-// A long paragraph of plain text, drawn without the parser (it would find nothing to format) and a
-// piece a step. Each piece is a block of its own: appending to one paragraph would lay all of its
-// text out again each step.
+// A text drawn as it is, a piece a step: a long paragraph of plain text (it would find nothing to
+// format), or a block drawn without its formatting. Each piece is a block of its own: appending to
+// one paragraph would lay all of its text out again each step.
 import { useMemo } from 'react';
 
 import { HighlightedText } from '../search/highlights';
 import { cutPlainText } from './text-steps';
 import { useDrawingSteps } from './use-drawing-steps';
 
-export function LongPlainParagraph({ text, searchQuery }: { text: string; searchQuery: string }) {
+export function LongPlainParagraph({ text, searchQuery, className = 'markdown-long-paragraph', pending = false }: { text: string; searchQuery: string; className?: string; pending?: boolean }) {
   const pieces = useMemo(() => cutPlainText(text), [text]);
   const lengths = useMemo(() => pieces.map((piece) => piece.length), [pieces]);
   const drawn = useDrawingSteps(lengths);
   return (
-    <p className="markdown-long-paragraph">
+    <p className={className} data-markdown-pending={pending || drawn < pieces.length ? '' : undefined}>
       {pieces.slice(0, drawn).map((piece, index) => (
         <span key={index}>
           <HighlightedText text={piece} query={searchQuery} />

@@ -5,8 +5,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { INLINE_NESTING_LIMIT } from './markdown-nesting';
-import { CODE_SHAPES, DEEP_SHAPES, word } from './test-support/deep-shapes';
+import { TREE_DEPTH_LIMIT } from './markdown-tree';
+import { CODE_SHAPES, DEEP_SHAPES, slowShapes, word } from './test-support/deep-shapes';
+import { slowThreadForEachTest } from './test-support/fake-thread';
+import { PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { STEP_CHARACTERS } from './text-steps';
@@ -17,7 +19,7 @@ const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text}
 const wholeHtml = (text: string) =>
   renderToStaticMarkup(
     <div className="message-markdown">
-      <MarkdownBlock source={text} searchQuery="" compact={false} highlighted={false} language="zh-CN" />
+      <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
     </div>,
   );
 
@@ -53,10 +55,8 @@ describe('MarkdownMessage', () => {
     expect(container.textContent).not.toContain('<');
   });
 
-  it('leaves unnamed and unregistered fences plain and highlights a named one', async () => {
+  it('leaves unnamed and unregistered fences plain and highlights a named one', () => {
     const { container } = render(<MarkdownMessage text={'```\nlet a = 1\n```\n\n```nosuchlanguage\nlet b = 2\n```\n\n```js\nlet c = 3\n```'} />);
-    // The grammars load on demand; on a loaded machine that takes a while.
-    await waitFor(() => expect(container.querySelector('.hljs-keyword')).not.toBeNull(), { timeout: 15_000 });
     const codes = [...container.querySelectorAll('pre code')];
     expect(codes[0]!.querySelector('[class^="hljs-"]')).toBeNull();
     expect(codes[1]!.querySelector('[class^="hljs-"]')).toBeNull();
@@ -146,7 +146,7 @@ describe('block-by-block drawing', () => {
         });
       }
       // Drawn after the grammars a named fence loads have arrived, as the steps were.
-      const whole = render(<div className="message-markdown"><MarkdownBlock source={prefix} searchQuery="" compact={false} highlighted={false} language="zh-CN" /></div>);
+      const whole = render(<div className="message-markdown"><MarkdownBlock source={prefix} searchQuery="" compact={false} language="zh-CN" /></div>);
       expect(drawn.container.innerHTML, `${end} characters`).toBe(whole.container.innerHTML);
       whole.unmount();
       drawn.unmount();
@@ -161,25 +161,10 @@ describe('block-by-block drawing', () => {
     expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']);
   });
 
-  it.each(DEEP_SHAPES)('draws %s, nested 5,000 deep, as its plain text', (_shape, text) => {
-    const { container } = render(<MarkdownMessage text={text} searchQuery="x" />);
-    const plain = container.querySelectorAll('.markdown-plain');
-    expect(plain.length).toBeGreaterThan(0);
-    expect(container.querySelector('.message-markdown')?.textContent?.replaceAll('\n', '')).toBe(text.replaceAll('\n', ''));
-    expect(container.querySelectorAll('ul, ol, blockquote, em, strong').length).toBe(0);
-  });
-
   it.each(CODE_SHAPES)('draws %s as code', (_shape, text) => {
     const { container } = render(<MarkdownMessage text={text} />);
     expect(container.querySelector('.markdown-plain')).toBeNull();
     expect(container.querySelectorAll('.markdown-code pre code').length).toBeGreaterThan(0);
-  });
-
-  it('parses the blocks beside a deeply nested one', () => {
-    const { container } = render(<MarkdownMessage text={`**kept**\n\n${'>'.repeat(5_000)}\n\nafter *item*`} />);
-    expect(container.querySelector('strong')?.textContent).toBe('kept');
-    expect(container.querySelector('em')?.textContent).toBe('item');
-    expect(container.querySelectorAll('.markdown-plain')).toHaveLength(1);
   });
 
   describe('a long table', () => {
@@ -305,7 +290,7 @@ describe('block-by-block drawing', () => {
     it.each([
       // Emphasis never spans two rows: the table nests no deeper than one row.
       ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
-      ['a row nested past the limit makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${word(INLINE_NESTING_LIMIT + 1)} |` : row), 0],
+      ['a row nested deeper than the page draws makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${word(TREE_DEPTH_LIMIT * 2)} |` : row), 0],
     ])('%s', async (_case, change, drawnRows) => {
       vi.spyOn(console, 'error').mockImplementation(() => undefined);
       const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
@@ -324,6 +309,58 @@ describe('block-by-block drawing', () => {
       expect(body(container)).toHaveLength(count);
       expect(within(container.querySelector<HTMLElement>('.markdown-table')!).getAllByRole('row')).toHaveLength(count + 1);
     });
+  });
+});
+
+describe('a block whose parse does not answer in time', () => {
+  const thread = slowThreadForEachTest();
+
+  async function runTasks(until = Infinity) {
+    const end = Date.now() + until;
+    while (vi.getTimerCount() > 0 && Date.now() < end) {
+      await act(async () => {
+        await vi.advanceTimersToNextTimerAsync();
+      });
+    }
+  }
+
+  const shapes = [...DEEP_SHAPES, ...slowShapes(8_000)];
+  it.each(shapes)('draws %s as its text with the search marks, parsed only on the thread', async (_shape, text) => {
+    const { container } = render(<MarkdownMessage text={text} searchQuery="x" />);
+    const drawn = () => container.querySelector('.message-markdown')?.textContent?.replaceAll('\n', '');
+    // Drawn as text while the parse is out, and for good once its deadline has passed.
+    await runTasks(PARSE_DEADLINE_MS - 1);
+    expect(drawn()).toBe(text.replaceAll('\n', ''));
+    await runTasks();
+    expect(drawn()).toBe(text.replaceAll('\n', ''));
+    expect(container.querySelectorAll('ul, ol, blockquote, em, strong, del, a').length).toBe(0);
+    expect(container.querySelectorAll('mark.search-highlight')).toHaveLength(text.match(/x/gi)?.length ?? 0);
+    expect(thread.asked().some((request) => request.kind === 'block' && request.source.length > 2_000)).toBe(true);
+  });
+
+  it('draws the blocks beside it from their trees', async () => {
+    const { container } = render(<MarkdownMessage text={`**kept**\n\n${'>'.repeat(5_000)}\n\nafter *item*`} />);
+    await runTasks();
+    expect(container.querySelector('strong')?.textContent).toBe('kept');
+    expect(container.querySelector('em')?.textContent).toBe('item');
+    expect(container.querySelectorAll('.markdown-plain')).toHaveLength(1);
+  });
+
+  it('parses only the newest text of a streamed block, dropping a parse a newer delta overtakes', async () => {
+    const { container, rerender } = render(<MarkdownMessage text={'*one*\n\ntw'} />);
+    rerender(<MarkdownMessage text={'*one*\n\ntwo'} />);
+    rerender(<MarkdownMessage text={'*one*\n\ntwo **three**'} />);
+    await runTasks();
+    expect(thread.asked()).toEqual([
+      { kind: 'block', source: '*one*\n\n' },
+      { kind: 'block', source: 'two **three**' },
+    ]);
+    expect(container.querySelector('strong')?.textContent).toBe('three');
+    // The text drawn again is not parsed again.
+    rerender(<MarkdownMessage text={'*one*\n\ntwo **three**'} searchQuery="one" />);
+    await runTasks();
+    expect(thread.asked()).toHaveLength(2);
+    expect(container.querySelector('em mark')?.textContent).toBe('one');
   });
 });
 

@@ -1,31 +1,28 @@
 // A markdown text as read-only HTML: GitHub-flavoured markdown without raw HTML, links only to web
 // addresses, images never loaded, code blocks with a copy button, tables that scroll by keyboard.
-// A growing reply is drawn block by block: finished blocks are memoised, so a streamed delta
-// re-parses only the last one. The text is outside data: a block that nests too deep for the
-// parser is drawn as plain text, a block whose drawing fails falls back to its text, and a long
-// table is parsed off the page's thread and draws its rows a chunk per task. A long reply draws its
-// blocks in steps, and a long paragraph of plain text skips the parser and draws in pieces.
-import type { Element } from 'hast';
-import { Fragment, useEffect, useMemo, useSyncExternalStore, type ReactNode } from 'react';
-import ReactMarkdown, { type Components, type ExtraProps, type Options } from 'react-markdown';
+// The text is outside data, so it is never parsed on the page's thread: each block is parsed on the
+// markdown thread, within a deadline, and drawn from the tree it sends back; until then, or when no
+// tree comes (too deep, too slow, failed), the block is drawn as its text with the search's marks.
+// A growing reply is cut into blocks and only the changed last one is parsed again. A long table's
+// rows are parsed in chunks and drawn a chunk per task, a long reply draws its blocks in steps, and
+// a long paragraph of plain text skips the parser and draws in pieces.
+import type { Element, Root } from 'hast';
+import { Fragment, useMemo, type ReactNode } from 'react';
+import type { Components, ExtraProps } from 'react-markdown';
 
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
-import { HighlightedText } from '../search/highlights';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
-import { gfmPlugins } from './gfm-extensions';
+import { drawTree } from './draw-tree';
 import { hastText } from './hast-text';
-import { highlightPlugin, loadHighlighter, subscribeHighlighter } from './highlighter';
 import { LongPlainParagraph } from './LongPlainParagraph';
-import { namesFenceLanguage } from './block-grammar';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { nestsTooDeep } from './markdown-nesting';
-import { searchHitsPlugin } from './search-hits-plugin';
 import { tableChunks } from './table-chunks';
 import { plainParagraph, STEP_CHARACTERS } from './text-steps';
 import { useDrawingSteps } from './use-drawing-steps';
+import { useParsedMarkdown } from './use-parsed-markdown';
 import './markdown.css';
 
 export interface MarkdownMessageProps {
@@ -103,48 +100,41 @@ interface BlockProps {
   source: string;
   searchQuery: string;
   compact: boolean;
-  highlighted: boolean;
+  /** Only here so that the block redraws when the language changes. */
   language: string;
 }
 
-// One parse. `highlighted` and `language` are only here so that the block redraws when the
-// grammars arrive or the language changes.
-export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, searchQuery, compact, part = 'base' }: BlockProps & { part?: Part }) {
-  const highlight = highlightPlugin();
-  const rehypePlugins: Options['rehypePlugins'] = [
-    ...(highlight ? [highlight] : []),
-    [searchHitsPlugin, { query: searchQuery }],
-  ];
+/** A parsed tree drawn with the page's components. */
+const TreeView = memoLocalised(function TreeView({ tree, searchQuery, compact, part = 'base' }: { tree: Root; searchQuery: string; compact: boolean; part?: Part; language: string }) {
+  return drawTree(tree, searchQuery, (compact ? compactComponents : fullComponents)[part]);
+});
+
+/** A block drawn as its text, with the search's marks; `pending` while its tree may still come. */
+function PlainBlock({ source, searchQuery, pending = false }: { source: string; searchQuery: string; pending?: boolean }) {
+  return <LongPlainParagraph text={source} searchQuery={searchQuery} className="markdown-plain" pending={pending} />;
+}
+
+/** One parse of the source, drawn from its tree. */
+export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, ...block }: BlockProps) {
+  const { tree, pending } = useParsedMarkdown(source);
+  if (!tree) return <PlainBlock source={source} searchQuery={block.searchQuery} pending={pending} />;
   return (
-    <ReactMarkdown
-      skipHtml
-      remarkPlugins={gfmPlugins}
-      rehypePlugins={rehypePlugins}
-      components={(compact ? compactComponents : fullComponents)[part]}
-    >
-      {source}
-    </ReactMarkdown>
+    <ErrorBoundary resetKey={source} fallback={() => <PlainBlock source={source} searchQuery={block.searchQuery} />}>
+      <TreeView tree={tree} {...block} />
+    </ErrorBoundary>
   );
 });
 
-/** A block drawn as its text, with the search's marks. */
-function PlainBlock({ source, searchQuery }: { source: string; searchQuery: string }) {
-  return (
-    <p className="markdown-plain">
-      <HighlightedText text={source} query={searchQuery} />
-    </p>
-  );
-}
-
 const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { source, searchQuery } = block;
-  // A long table's rows are checked where they are parsed, off the page's thread.
   const table = useMemo(() => tableChunks(source), [source]);
-  const deep = useMemo(() => nestsTooDeep(table ? table.head : source), [source, table]);
-  const long = useMemo(() => (!deep && source.length > STEP_CHARACTERS ? plainParagraph(source) : null), [deep, source]);
-  const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
-  if (deep) return plain();
+  const long = useMemo(() => (!table && source.length > STEP_CHARACTERS ? plainParagraph(source) : null), [table, source]);
+  // A long table's head is parsed as a table of its own, which gives its header row; its chunks of
+  // body rows are parsed apart (ChunkedTable).
+  const parsed = useParsedMarkdown(long !== null ? null : table ? table.head : source);
   if (long !== null) return <LongPlainParagraph text={long} searchQuery={searchQuery} />;
+  if (!parsed.tree || (table && parsed.pending)) return <PlainBlock source={source} searchQuery={searchQuery} pending={parsed.pending} />;
+  const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
   return (
     <ErrorBoundary resetKey={source} fallback={plain}>
       {table ? (
@@ -152,7 +142,7 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
           <ChunkedTable
             key={table.head}
             table={table}
-            head={<MarkdownBlock {...block} source={table.head} part="head" />}
+            head={<TreeView tree={parsed.tree} searchQuery={searchQuery} compact={block.compact} language={block.language} part="head" />}
             searchQuery={searchQuery}
             components={(block.compact ? compactComponents : fullComponents).pieces}
           />
@@ -164,38 +154,24 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
           )}
         </>
       ) : (
-        <MarkdownBlock {...block} />
+        <TreeView tree={parsed.tree} searchQuery={searchQuery} compact={block.compact} language={block.language} />
       )}
     </ErrorBoundary>
   );
 });
 
-const highlighterReady = () => highlightPlugin() !== null;
-
 export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
-  const highlighted = useSyncExternalStore(subscribeHighlighter, highlighterReady, highlighterReady);
-  const needsGrammars = !highlighted && namesFenceLanguage(text);
-  useEffect(() => {
-    if (needsGrammars) void loadHighlighter();
-  }, [needsGrammars]);
-  // Only a block with a named fence changes when the grammars arrive, so only such a block redraws.
-  const blocks = useMemo(() => splitMarkdownBlocks(text).map((source) => ({ source, code: namesFenceLanguage(source) })), [text]);
-  const lengths = useMemo(() => blocks.map(({ source }) => source.length), [blocks]);
+  const blocks = useMemo(() => splitMarkdownBlocks(text), [text]);
+  const lengths = useMemo(() => blocks.map((source) => source.length), [blocks]);
   const drawn = useDrawingSteps(lengths);
   return (
-    <div className="message-markdown">
-      {blocks.slice(0, drawn).map(({ source, code }, index) => (
+    <div className="message-markdown" aria-busy={drawn < blocks.length || undefined}>
+      {blocks.slice(0, drawn).map((source, index) => (
         // The line break a whole parse puts between two top-level blocks.
         <Fragment key={index}>
           {index > 0 ? '\n' : null}
-          <SafeBlock
-            source={source}
-            searchQuery={searchQuery}
-            compact={compact}
-            highlighted={highlighted && code}
-            language={language}
-          />
+          <SafeBlock source={source} searchQuery={searchQuery} compact={compact} language={language} />
         </Fragment>
       ))}
     </div>

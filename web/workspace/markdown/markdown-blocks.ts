@@ -6,13 +6,59 @@
 // blank lines) are not cut at all.
 import { BLANK_LINE, closesFence, continuesAcrossBlank, openingFence, type Fence } from './block-grammar';
 
-// Either may stand inside quotes and list items, and a definition's label (at most 999
-// characters) may run over several lines.
-const WHOLE_TEXT_ONLY = /^(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*(\[(?:[^\]\\]|\\.){1,999}\]:|<(script|pre|style|textarea)\b|<!--|<\?|<![A-Za-z]|<!\[CDATA\[)/im;
+// Where a line's own content begins: after the quote marks and list markers it may stand inside.
+// Nothing it takes can start what is looked for after it, so it never has to give any back.
+const CONTAINERS = /(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*/y;
+// An HTML block that may span blank lines.
+const HTML_START = /<(?:script|pre|style|textarea)\b|<!--|<\?|<![A-Za-z]|<!\[CDATA\[/iy;
+const LINE_START = /[\n\r\u2028\u2029]/g;
+const LINE_TERMINATOR = /[\n\r\u2028\u2029]/;
+/** The most characters a link label holds. */
+const LABEL_LIMIT = 999;
+
+/**
+ * Whether the text holds a definition (link reference or footnote; its label may run over several
+ * lines) or an HTML block that may span blank lines, at the start of any line's content. Linear in
+ * the text: a label's scan runs to the first "]" (or a backslash before a line's end), and a label
+ * that starts inside an earlier one ends where that one ends, so no character is scanned twice.
+ */
+function needsWholeText(text: string): boolean {
+  let end = -1;
+  let closes = false;
+  const definitionAt = (open: number) => {
+    if (open >= end) {
+      let index = open + 1;
+      for (; index < text.length; index += 1) {
+        const character = text[index]!;
+        if (character === ']') break;
+        if (character === '\\') {
+          if (index + 1 >= text.length || LINE_TERMINATOR.test(text[index + 1]!)) break;
+          index += 1;
+        }
+      }
+      end = index;
+      closes = text[index] === ']';
+    }
+    const length = end - open - 1;
+    return closes && text[end + 1] === ':' && length >= 1 && length <= LABEL_LIMIT;
+  };
+  const startsWhole = (start: number) => {
+    CONTAINERS.lastIndex = start;
+    CONTAINERS.test(text);
+    const content = CONTAINERS.lastIndex;
+    if (text[content] === '[') return definitionAt(content);
+    HTML_START.lastIndex = content;
+    return HTML_START.test(text);
+  };
+  if (startsWhole(0)) return true;
+  LINE_START.lastIndex = 0;
+  for (let match = LINE_START.exec(text); match; match = LINE_START.exec(text)) if (startsWhole(match.index + 1)) return true;
+  return false;
+}
 
 /** The blocks in order (joined they give the text back), or the whole text as one block. */
 export function splitMarkdownBlocks(text: string): string[] {
-  if (WHOLE_TEXT_ONLY.test(text)) return [text];
+  if (needsWholeText(text)) return [text];
   const lines = text.split('\n');
   const blocks: string[] = [];
   let start = 0;

@@ -8,8 +8,10 @@ import { isAway } from './transcript-follow';
 export const HIT_OFFSET_PX = 24;
 const RETRIES = 4;
 // A reply still drawn as plain text takes its formatting, and the hit its mark, once the markdown
-// renderer has loaded; placed before that, the hit would end up off by what the formatting moved.
-const RENDERER_FRAMES = 120;
+// renderer has loaded and its blocks up to the hit are drawn from their trees; placed before that,
+// the hit would end up off by what the formatting moved, or not be drawn yet. A block's parse may
+// take a few seconds before it is given up and drawn as its text.
+const RENDERER_FRAMES = 600;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
 
 function targetKind(id: string): string {
@@ -19,6 +21,15 @@ function targetKind(id: string): string {
   } catch {
     return '';
   }
+}
+
+/** Whether the message's drawing may still move its first hit, or has not reached it. */
+function drawingBeforeHit(target: HTMLElement): boolean {
+  if (target.querySelector('.message-markdown-pending')) return true;
+  const hit = target.querySelector('mark.search-highlight');
+  if (!hit) return target.querySelector('.message-markdown[aria-busy="true"]') !== null;
+  const pending = target.querySelector('[data-markdown-pending]');
+  return pending !== null && (pending.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
 }
 
 function findTarget(transcript: HTMLElement, id: string): HTMLElement | null {
@@ -53,7 +64,7 @@ export function useSearchMatchScroll(input: {
         frame = requestAnimationFrame(() => show(triesLeft - 1, rendererFramesLeft));
         return;
       }
-      if (target?.querySelector('.message-markdown-pending') && rendererFramesLeft > 0) {
+      if (target && drawingBeforeHit(target) && rendererFramesLeft > 0) {
         frame = requestAnimationFrame(() => show(triesLeft, rendererFramesLeft - 1));
         return;
       }

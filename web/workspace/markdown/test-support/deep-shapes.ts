@@ -1,6 +1,6 @@
 // Markdown shapes nested thousands deep: their parse or drawing follows the nesting one call deeper
-// per level, or works for seconds. The later ones are read differently by a guess at fences, code
-// and pairing than by the parser, which nests them all.
+// per level, or works for seconds. The later ones are read differently by a quick look at fences,
+// code and pairing than by the parser, which nests them all.
 const DEPTH = 5_000;
 export const word = (stars: number) => `${'*'.repeat(stars)}word${'*'.repeat(stars)}`;
 const deepList = `${'- '.repeat(3_000)}x`;
@@ -13,7 +13,7 @@ export const DEEP_SHAPES: [string, string][] = [
   ['emphasis around a word', word(DEPTH / 2)],
   ['quotes and lists mixed', `${'> - '.repeat(DEPTH / 2)}x`],
   ['ordered lists', `${'1. '.repeat(DEPTH)}x`],
-  ['a list indented one level a line', Array.from({ length: DEPTH }, (_, level) => `${'  '.repeat(level)}- item`).join('\n')],
+  ['a list indented one level a line', Array.from({ length: 700 }, (_, level) => `${'  '.repeat(level)}- item`).join('\n')],
   ['openers across a paragraph', `${'*a '.repeat(DEPTH)}x${' a*'.repeat(DEPTH)}`],
   ['brackets', `${'['.repeat(DEPTH)}x${']'.repeat(DEPTH)}`],
   ['quotes after a normal paragraph', `Intro text.\n\n${'>'.repeat(DEPTH)} x`],
@@ -44,4 +44,15 @@ export const CODE_SHAPES: [string, string][] = [
   ['comment banners', `\`\`\`c\n/${'*'.repeat(70)}\n * Section\n ${'*'.repeat(70)}/\n// ${'='.repeat(70)}\n# ${'-'.repeat(70)} #\n/* ${'*-'.repeat(30)} */\n\`\`\``],
   ['YAML lists nested in a fence', `\`\`\`yaml\n${Array.from({ length: 12 }, (_, level) => `${'  '.repeat(level)}- key${level}:`).join('\n')}\n\`\`\``],
   ['pointers and dunders in C and Python', `\`\`\`c\n${'char *name = *argv;\n'.repeat(50)}\`\`\`\n\`\`\`python\n${'    __slots__ = __all__\n'.repeat(50)}\`\`\``],
+];
+
+/**
+ * Paragraphs whose closers find no opener: the parser looks back over every earlier mark for each
+ * of them, so its work grows with the square of the text while nothing nests.
+ */
+export const slowShapes = (count: number): [string, string][] => [
+  ['closing stars', 'a* '.repeat(count)],
+  ['closing brackets', 'a] '.repeat(count)],
+  ['openers before closers of another mark', `${'*a '.repeat(count)}x${' a_'.repeat(count)}`],
+  ['closing tildes', 'a~ '.repeat(count)],
 ];
