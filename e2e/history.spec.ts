@@ -132,6 +132,46 @@ test.describe('the recycle bin', () => {
   });
 });
 
+test.describe('the recycle bin as it is drawn', () => {
+  test.use({ scenario: scenario() });
+
+  test('its two dates stand apart, and its notice moves nothing on the page', async ({ page }) => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto('/');
+    await moveToBin(page, 'Quokka inventory');
+    const bin = page.getByRole('region', { name: '回收站' });
+    await expect(bin.getByText('Quokka inventory')).toBeVisible();
+
+    // The boxes of the two date texts as drawn: apart by a clear gap on one line, or on two lines.
+    const dates = await bin.locator('.trash-list li').first().evaluate((row) => {
+      const box = (prefix: string) => {
+        const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          if (!node.textContent!.startsWith(prefix)) continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const { left, right, top, bottom } = range.getBoundingClientRect();
+          return { left, right, top, bottom };
+        }
+        throw new Error(`no text ${prefix}`);
+      };
+      return { moved: box('移入时间：'), expires: box('自动删除：') };
+    });
+    const sameLine = dates.expires.top < dates.moved.bottom - 1;
+    if (sameLine) expect(dates.expires.left - dates.moved.right).toBeGreaterThanOrEqual(12);
+    else expect(dates.expires.top).toBeGreaterThanOrEqual(dates.moved.bottom - 1);
+
+    const back = page.locator('.settings-nav').getByRole('button', { name: '返回会话' });
+    const before = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    await bin.getByRole('button', { name: '恢复会话' }).click();
+    await expect(notice(page)).toHaveText('会话已恢复到历史列表。');
+    const after = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    expect(after).toEqual(before);
+    // The notice lies over nothing that takes a press: the way back stays free.
+    await back.click({ trial: true });
+  });
+});
+
 test.describe('a cleanup the engine holds back', () => {
   test.use({ scenario: scenario({ historyCleanup: { error: 'runtime_busy' } }) });
 
