@@ -105,6 +105,27 @@ test.describe('row and folder actions', () => {
   });
 });
 
+test.describe('drafts', () => {
+  test.use({ scenario: scenario() });
+
+  test('the list stays put while "继续新会话草稿" comes and goes', async ({ page }) => {
+    await page.goto('/');
+    await page.getByRole('textbox', { name: /消息/ }).first().fill('A plan for the quokkas');
+    const chip = page.getByRole('button', { name: '继续新会话草稿' });
+    const rowTop = async () => (await row(page, 'Quokka inventory').boundingBox())!.y;
+
+    await row(page, 'Long release notes').click();
+    await expect(chip).toBeVisible();
+    const withChip = await rowTop();
+    await chip.click();
+    await expect(chip).toHaveCount(0);
+    expect(await rowTop()).toBe(withChip);
+    await row(page, 'Long release notes').click();
+    await expect(chip).toBeVisible();
+    expect(await rowTop()).toBe(withChip);
+  });
+});
+
 async function moveToBin(page: Page, title: string) {
   await row(page, title).click();
   await page.getByRole('button', { name: `会话操作：${title}` }).click();
