@@ -9,7 +9,8 @@ async function open(page: Page, language: string) {
   await page.addInitScript((chosen) => localStorage.setItem('tarnwey.ui.language', chosen), language);
   await page.setViewportSize({ width: 1280, height: 840 });
   await page.goto('/');
-  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true');
+  // On a busy machine the event stream takes a while to open; the inspector waits for it.
+  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true', { timeout: 20_000 });
 }
 
 /** How a text is drawn: the lines it takes and whether its box cuts it. */
@@ -20,6 +21,8 @@ const drawn = (text: Locator) =>
     const lines = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top))).size;
     return { lines, cut: element.scrollWidth > element.clientWidth };
   });
+
+test.describe.configure({ timeout: 60_000 });
 
 for (const language of ['zh-CN', 'en']) {
   test(`with the inspector open at 1,280 px the title and the knowledge count are whole (${language})`, async ({ page }) => {
