@@ -77,7 +77,7 @@ describe('the English message table', () => {
     ['{{value1}} 个在线，{{value2}} 个离线', { value1: 1, value2: 2 }, '1 online, 2 offline'],
     ['在线节点', {}, 'Online, this device included'],
     ['需审批', {}, 'Needs approval'],
-    ['搜索会话', {}, 'Search conversations'],
+    ['搜索会话', {}, 'Search'],
     ['自动删除：{{date}}', { date: 'Mar 15, 2027' }, 'Will be deleted on: Mar 15, 2027'],
   ])('shows %j in English as the page fills it', async (key, values, english) => {
     await i18n.changeLanguage('en');
