@@ -105,6 +105,27 @@ test.describe('row and folder actions', () => {
   });
 });
 
+test.describe('drafts', () => {
+  test.use({ scenario: scenario() });
+
+  test('the list stays put while "继续新会话草稿" comes and goes', async ({ page }) => {
+    await page.goto('/');
+    await page.getByRole('textbox', { name: /消息/ }).first().fill('A plan for the quokkas');
+    const chip = page.getByRole('button', { name: '继续新会话草稿' });
+    const rowTop = async () => (await row(page, 'Quokka inventory').boundingBox())!.y;
+
+    await row(page, 'Long release notes').click();
+    await expect(chip).toBeVisible();
+    const withChip = await rowTop();
+    await chip.click();
+    await expect(chip).toHaveCount(0);
+    expect(await rowTop()).toBe(withChip);
+    await row(page, 'Long release notes').click();
+    await expect(chip).toBeVisible();
+    expect(await rowTop()).toBe(withChip);
+  });
+});
+
 async function moveToBin(page: Page, title: string) {
   await row(page, title).click();
   await page.getByRole('button', { name: `会话操作：${title}` }).click();
@@ -129,6 +150,46 @@ test.describe('the recycle bin', () => {
     await expect(bin.getByRole('heading', { name: '回收站为空' })).toBeVisible();
     await page.reload();
     await expect(row(page, 'Quokka inventory')).toBeVisible();
+  });
+});
+
+test.describe('the recycle bin as it is drawn', () => {
+  test.use({ scenario: scenario() });
+
+  test('its two dates stand apart, and its notice moves nothing on the page', async ({ page }) => {
+    await page.setViewportSize({ width: 1280, height: 800 });
+    await page.goto('/');
+    await moveToBin(page, 'Quokka inventory');
+    const bin = page.getByRole('region', { name: '回收站' });
+    await expect(bin.getByText('Quokka inventory')).toBeVisible();
+
+    // The boxes of the two date texts as drawn: apart by a clear gap on one line, or on two lines.
+    const dates = await bin.locator('.trash-list li').first().evaluate((row) => {
+      const box = (prefix: string) => {
+        const walker = document.createTreeWalker(row, NodeFilter.SHOW_TEXT);
+        for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+          if (!node.textContent!.startsWith(prefix)) continue;
+          const range = document.createRange();
+          range.selectNodeContents(node);
+          const { left, right, top, bottom } = range.getBoundingClientRect();
+          return { left, right, top, bottom };
+        }
+        throw new Error(`no text ${prefix}`);
+      };
+      return { moved: box('移入时间：'), expires: box('自动删除：') };
+    });
+    const sameLine = dates.expires.top < dates.moved.bottom - 1;
+    if (sameLine) expect(dates.expires.left - dates.moved.right).toBeGreaterThanOrEqual(12);
+    else expect(dates.expires.top).toBeGreaterThanOrEqual(dates.moved.bottom - 1);
+
+    const back = page.locator('.settings-nav').getByRole('button', { name: '返回会话' });
+    const before = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    await bin.getByRole('button', { name: '恢复会话' }).click();
+    await expect(notice(page)).toHaveText('会话已恢复到历史列表。');
+    const after = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    expect(after).toEqual(before);
+    // The notice lies over nothing that takes a press: the way back stays free.
+    await back.click({ trial: true });
   });
 });
 

@@ -42,6 +42,59 @@ test('files dropped outside the composer are neither added nor opened by the bro
   expect(page.url()).toMatch(/\/$/);
 });
 
+// What a drag over the page carries: files as browsers hand them over, or this WebKit's form of
+// files from a file manager (their addresses and markup only).
+const FROM_FILE_MANAGER = { 'text/uri-list': 'file:///home/mei/report.pdf', 'text/html': '<a href="file:///home/mei/report.pdf">report.pdf</a>' };
+
+/** Drags over the conversation area as a file manager would, and tells what the page made of it. */
+function dragOverConversation(page: Page, kind: 'files' | 'addresses') {
+  return page.evaluate(
+    ([how, addresses]) => {
+      const data = new DataTransfer();
+      if (how === 'files') data.items.add(new File(['dropped'], 'dropped.txt', { type: 'text/plain' }));
+      else for (const [type, value] of Object.entries(addresses)) data.setData(type, value);
+      const zone = document.querySelector('.conversation-center .conversation-transcript, .conversation-center')!;
+      const { left, top, width, height } = zone.getBoundingClientRect();
+      const at = { clientX: left + width / 2, clientY: top + height / 2 };
+      zone.dispatchEvent(new DragEvent('dragenter', { bubbles: true, cancelable: true, dataTransfer: data, ...at }));
+      const over = new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: data, ...at });
+      zone.dispatchEvent(over);
+      return { prevented: over.defaultPrevented, effect: data.dropEffect };
+    },
+    [kind, FROM_FILE_MANAGER] as const,
+  );
+}
+
+test.describe('files dragged over a conversation that takes no attachments', () => {
+  for (const kind of ['files', 'addresses'] as const) {
+    test(`show why while they are over it, and get no drop (${kind})`, async ({ page }) => {
+      await page.goto('/');
+      await page.locator('.history-row', { hasText: '迁移测试数据库的表结构' }).first().click();
+      await expect(page.getByRole('button', { name: '添加附件' })).toBeDisabled();
+      expect(await dragOverConversation(page, kind)).toEqual({ prevented: true, effect: 'none' });
+      await expect(page.locator('.composer-picker').getByRole('alert')).toHaveText('此旧版会话不支持消息附件，请新建会话后添加。');
+      await expect(page.getByText('松开以添加附件')).toHaveCount(0);
+    });
+  }
+});
+
+test('a file-manager drag is caught after an in-page drag whose source was taken away mid-drag', async ({ page }) => {
+  await page.goto('/');
+  await expect(page.getByRole('button', { name: '添加附件' })).toBeEnabled();
+  // A link in a reply is dragged, and the reply is redrawn under it: its dragend never comes.
+  await page.evaluate(() => {
+    const link = document.createElement('a');
+    link.href = 'https://example.com/notes';
+    link.textContent = 'notes';
+    document.querySelector('.conversation-center')!.append(link);
+    link.dispatchEvent(new DragEvent('dragstart', { bubbles: true, cancelable: true, dataTransfer: new DataTransfer() }));
+    link.remove();
+  });
+  expect(await dragOverConversation(page, 'addresses')).toEqual({ prevented: true, effect: 'none' });
+  await expect(page.locator('.composer-drop-catcher.is-active')).toBeAttached();
+  await expect(page.getByText('松开以添加附件')).toBeVisible();
+});
+
 test.describe('with a service that confirms an upload too early', () => {
   test.use({ scenario: { taskFiles: { earlyComplete: 2 } } });
 

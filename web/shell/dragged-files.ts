@@ -1,5 +1,5 @@
 // What a drag over the page carries: files from the user's system, or this WebKit's form of them.
-import { useEffect, useRef } from 'react';
+import { useEffect, useMemo, useRef } from 'react';
 
 type Dragged = Pick<DataTransfer, 'types'> | null | undefined;
 
@@ -23,23 +23,40 @@ export function isAddressOnlyFileDrag(data: Dragged): boolean {
 /**
  * Whether a drag began inside the page (a link, an image, selected text): such a drag is never a
  * file drop, even when it carries a file address, or a page element could attach a local file.
+ * The answer belongs to that one drag. Its `dragend` is fired at the source, which a redraw may
+ * have taken out of the document meanwhile, so the drag also counts as over once its source has
+ * left the document, after any drop has been handled, and at the next pointer event (none fire
+ * while a drag runs).
  */
 export function useInPageDrag(): { readonly current: boolean } {
-  const inPage = useRef(false);
+  const source = useRef<Node | null>(null);
   useEffect(() => {
-    const start = () => {
-      inPage.current = true;
+    const start = (event: DragEvent) => {
+      source.current = event.target instanceof Node ? event.target : null;
     };
     const end = () => {
-      inPage.current = false;
+      source.current = null;
     };
+    // Listeners of the drop on the window still ask about this drag: the answer goes only once
+    // the drop has passed them all (a listener added now runs after them).
+    const endAfterDrop = () => window.addEventListener('drop', end, { once: true });
+    const endings = ['dragend', 'pointerdown', 'pointermove'] as const;
     window.addEventListener('dragstart', start, true);
-    window.addEventListener('dragend', end, true);
+    window.addEventListener('drop', endAfterDrop, true);
+    for (const name of endings) window.addEventListener(name, end, true);
     return () => {
       window.removeEventListener('dragstart', start, true);
-      window.removeEventListener('dragend', end, true);
+      window.removeEventListener('drop', endAfterDrop, true);
+      window.removeEventListener('drop', end);
+      for (const name of endings) window.removeEventListener(name, end, true);
     };
   }, []);
-  return inPage;
+  return useMemo(
+    () => ({
+      get current() {
+        return source.current?.isConnected === true;
+      },
+    }),
+    [],
+  );
 }
-

@@ -140,11 +140,12 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
   );
 
   const refusal = unavailableReason || (disabled ? t('当前无法添加附件，请稍后再试。') : '');
+  const refuse = useCallback(() => setError(refusal), [refusal]);
   const add = useCallback(
     (chosen: File[]) => {
       if (chosen.length === 0) return;
       if (refusal) {
-        setError(refusal);
+        refuse();
         return;
       }
       const batchError = attachmentBatchError(
@@ -161,7 +162,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
       setAnnouncement(t('已添加 {{count}} 个附件', { count: added.length }));
       added.forEach((item) => enqueue(item.id));
     },
-    [change, enqueue, refusal],
+    [change, enqueue, refusal, refuse],
   );
 
   const remove = async (item: AttachmentItem) => {
@@ -178,7 +179,7 @@ export function AttachmentPicker(props: AttachmentPickerProps) {
     }
   };
 
-  const { dragging, folderRefused, catcher } = useComposerDrop({ enabled: composer, rootRef, blocked: Boolean(refusal), add });
+  const { dragging, folderRefused, catcher } = useComposerDrop({ enabled: composer, rootRef, blocked: Boolean(refusal), add, refuse });
   useEffect(() => {
     if (folderRefused) setError(t('暂不支持拖入文件夹，请选择其中的文件。'));
   }, [folderRefused]);

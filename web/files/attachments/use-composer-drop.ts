@@ -14,6 +14,11 @@ interface ComposerDropOptions {
   /** Adding is not possible now: a drop is still taken over but adds nothing. */
   blocked: boolean;
   add: (files: File[]) => void;
+  /**
+   * Files are over the zone while adding is not possible. The drop effect "none" keeps the browser
+   * from firing a drop at all, so this is the moment to say why nothing will be added.
+   */
+  refuse: () => void;
 }
 
 export interface CatcherArea {
@@ -46,7 +51,7 @@ function beneath(catcher: Element, zone: HTMLElement | null, event: DragEvent): 
   return document.elementsFromPoint(event.clientX, event.clientY).find((element) => element !== catcher) ?? null;
 }
 
-export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDropOptions) {
+export function useComposerDrop({ enabled, rootRef, blocked, add, refuse }: ComposerDropOptions) {
   const [dragging, setDragging] = useState(false);
   const [folderRefused, setFolderRefused] = useState(0);
   const [catcherArea, setCatcherArea] = useState<CatcherArea | null>(null);
@@ -63,15 +68,21 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
     };
     const addressDrag = (event: DragEvent) => !inPage.current && isAddressOnlyFileDrag(event.dataTransfer);
     const onCatcher = (event: DragEvent) => catcherRef.current !== null && event.target === catcherRef.current;
-    const refuse = (event: DragEvent) => {
+    const noDrop = (event: DragEvent) => {
       event.preventDefault();
       if (event.dataTransfer) event.dataTransfer.dropEffect = 'none';
+    };
+    // Whether files over `target` would be added; over the zone while blocked, the reason shows.
+    const accepting = (zone: HTMLElement | null, target: EventTarget | null) => {
+      if (!insideZone(zone, target)) return false;
+      if (blocked) refuse();
+      return !blocked;
     };
     const onDragOver = (event: DragEvent) => {
       const zone = dropZone(rootRef.current);
       if (hasDraggedFiles(event.dataTransfer)) {
         event.preventDefault();
-        const accepts = !blocked && insideZone(zone, event.target);
+        const accepts = accepting(zone, event.target);
         if (event.dataTransfer) event.dataTransfer.dropEffect = accepts ? 'copy' : 'none';
         show(accepts);
         return;
@@ -79,16 +90,16 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
       if (!addressDrag(event)) return;
       if (onCatcher(event)) {
         // Left alone, the drag goes on to the catcher, which takes the files.
-        const accepts = !blocked && insideZone(zone, beneath(event.target as Element, zone, event));
-        if (!accepts) refuse(event);
+        const accepts = accepting(zone, beneath(event.target as Element, zone, event));
+        if (!accepts) noDrop(event);
         show(accepts);
         return;
       }
       // Anywhere else the address would be typed into a text box or opened as a page.
-      refuse(event);
-      const accepts = !blocked && zone !== null && insideZone(zone, event.target);
+      noDrop(event);
+      const accepts = accepting(zone, event.target);
       show(accepts);
-      if (accepts) {
+      if (accepts && zone) {
         const { left, top, width, height } = zone.getBoundingClientRect();
         setCatcherArea((area) => (area && area.left === left && area.top === top && area.width === width && area.height === height ? area : { left, top, width, height }));
       }
@@ -143,7 +154,7 @@ export function useComposerDrop({ enabled, rootRef, blocked, add }: ComposerDrop
       window.removeEventListener('blur', hide);
       form?.classList.remove('file-drag-over');
     };
-  }, [add, blocked, enabled, inPage, rootRef]);
+  }, [add, blocked, enabled, inPage, refuse, rootRef]);
 
   // The catcher's choice is the drop; a folder comes through it as a file that cannot be read.
   const caught = useCallback(

@@ -4,6 +4,7 @@ import { FolderOpen, LibraryBig, ListChecks, MonitorCog, Plug, TriangleAlert } f
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 
 import { t } from '../../shell/messages';
+import { TitledButton } from '../../shell/widgets';
 import { formatTokenRate, modelActivityRates, modelActivityState } from '../model-activity';
 import type { ActivityPopoverKind } from './ActivityPopovers';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
@@ -49,8 +50,7 @@ interface UtilityEntryProps {
 function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryProps) {
   return (
     <div className="rail-entry">
-      <button
-        type="button"
+      <TitledButton
         className="workbench-rail-btn utility-nav-entry activity-utility"
         title={title}
         aria-label={name}
@@ -58,7 +58,7 @@ function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryP
         onClick={open}
       >
         {icon}
-      </button>
+      </TitledButton>
       <OperationBadge {...badge} />
     </div>
   );
@@ -126,8 +126,7 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
     <nav className="node-activity-panel workbench-rail" aria-label={t('活动导航')}>
       {props.topSlot}
       <div className="rail-entry">
-        <button
-          type="button"
+        <TitledButton
           className="workbench-rail-btn utility-nav-entry"
           title={t('待办中心')}
           aria-label={attentionCount > 0 ? `${t('待办中心')} · ${attentionCount}` : t('待办中心')}
@@ -140,11 +139,10 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
               {attentionCount}
             </span>
           )}
-        </button>
+        </TitledButton>
       </div>
       <div className="rail-entry">
-        <button
-          type="button"
+        <TitledButton
           className={`workbench-rail-btn utility-nav-entry${signals.flash ? ' activity-device-change' : ''}`}
           title={t('设备与模型')}
           aria-label={t('设备与模型')}
@@ -153,7 +151,7 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
         >
           <MonitorCog size={18} aria-hidden="true" />
           {signals.running && <span className="activity-device-running" title={t('设备执行中')} />}
-        </button>
+        </TitledButton>
       </div>
       {owner && (
         <UtilityEntry

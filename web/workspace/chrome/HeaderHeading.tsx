@@ -59,23 +59,25 @@ function ConversationHeading({ title, conversation }: { title: string; conversat
     <>
       <span className="title-row">
         <span className="identity-mark" aria-hidden />
-        {directory ? (
-          <>
-            <span className="directory-name" title={directory.label}>
-              {directory.name}
-            </span>
-            <span className="directory-separator" aria-hidden>
-              /
-            </span>
-          </>
-        ) : null}
-        {conversation.renaming !== null ? (
-          <InlineTitleEditor initialTitle={conversation.renaming} commit={conversation.commitRename} cancel={conversation.cancelRename} />
-        ) : (
-          <button type="button" className="title-button" title={`${title} · ${t('点击原地重命名')}`} onClick={conversation.startRename}>
-            {title}
-          </button>
-        )}
+        <span className={`title-path${directory ? ' has-directory' : ''}`}>
+          {directory ? (
+            <>
+              <span className="directory-name" title={directory.label}>
+                {directory.name}
+              </span>
+              <span className="directory-separator" aria-hidden>
+                /
+              </span>
+            </>
+          ) : null}
+          {conversation.renaming !== null ? (
+            <InlineTitleEditor initialTitle={conversation.renaming} commit={conversation.commitRename} cancel={conversation.cancelRename} />
+          ) : (
+            <button type="button" className="title-button" title={`${title} · ${t('点击原地重命名')}`} onClick={conversation.startRename}>
+              {title}
+            </button>
+          )}
+        </span>
         {state.openTopology ? (
           <button type="button" className={stateClass} title={`${state.text} · ${t('查看多设备拓扑与轨迹')}`} onClick={state.openTopology}>
             {state.text}

@@ -13,7 +13,12 @@ export interface WorkspaceAlertProps {
   refresh: () => Promise<unknown>;
 }
 
-export function WorkspaceAlert({ error, connectionError, notice, clearError, refresh }: WorkspaceAlertProps) {
+interface AlertPlacement {
+  /** The notice lies over the view instead of pushing it down (settings pages, which stay put). */
+  floatingNotice?: boolean;
+}
+
+export function WorkspaceAlert({ error, connectionError, notice, clearError, refresh, floatingNotice = false }: WorkspaceAlertProps & AlertPlacement) {
   const [retrying, setRetrying] = useState(false);
   const retry = () => {
     setRetrying(true);
@@ -39,7 +44,7 @@ export function WorkspaceAlert({ error, connectionError, notice, clearError, ref
         </div>
       ) : null}
       {notice ? (
-        <div className="workspace-notice" role="status">
+        <div className={`workspace-notice${floatingNotice ? ' is-floating' : ''}`} role="status">
           {notice}
         </div>
       ) : null}

@@ -61,7 +61,7 @@ export function WorkspaceFrame(props: WorkspaceFrameProps) {
       <main className="conversation-center" inert={(narrow && drawerOpen) || undefined}>
         {props.contextPanel}
         <WorkspaceHeader {...props.header} />
-        <WorkspaceAlert {...props.alert} />
+        <WorkspaceAlert {...props.alert} floatingNotice={props.settings !== null} />
         {props.attentionReturn ? <AttentionReturnBar {...props.attentionReturn} /> : null}
         {props.chat ? <ChatArea {...props.chat} /> : null}
         {props.settings ? <SettingsShell {...props.settings} /> : null}

@@ -95,8 +95,8 @@ export function RecycleBinView({ entries, busy, restore, purge, empty }: Recycle
                   <strong>{entry.title}</strong>
                   <span title={entry.directory}>{entry.directory}</span>
                   <span className="trash-dates">
-                    {t('移入时间：{{date}}', { date: formatDate(entry.deletedAt) })}{' '}
-                    {entry.purging ? t('正在永久删除，未完成的清理会自动重试。') : t('自动删除：{{date}}', { date: formatDate(entry.expiresAt) })}
+                    <span>{t('移入时间：{{date}}', { date: formatDate(entry.deletedAt) })}</span>
+                    <span>{entry.purging ? t('正在永久删除，未完成的清理会自动重试。') : t('自动删除：{{date}}', { date: formatDate(entry.expiresAt) })}</span>
                   </span>
                   {failed ? (
                     <span className="trash-cleanup" role="status">

@@ -45,11 +45,13 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
           {several ? (
             <div className="inspector-round-pills" role="group" aria-label={t('按轮次筛选交付物')}>
               <button type="button" aria-pressed={filter === 'all'} onClick={() => setFilter('all')}>
-                {t('全部轮次')} {total}
+                {t('全部轮次')}
+                <small className="inspector-round-count">{total}</small>
               </button>
               {rounds.map((round) => (
                 <button key={round.round} type="button" aria-pressed={filter === round.round} title={round.prompt || round.label} onClick={() => setFilter(round.round)}>
-                  {round.label} {round.fileCount}
+                  {round.label}
+                  <small className="inspector-round-count">{round.fileCount}</small>
                 </button>
               ))}
             </div>

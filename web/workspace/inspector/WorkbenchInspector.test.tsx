@@ -4,7 +4,7 @@ import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts/mounts';
 import type { LiveTopologyProps, NodeControlCardProps } from '../mounts/mount-props';
 import type { ConversationItem } from '../records/conversation-items';
-import { item, localItem, localNode, makeBootstrap, nodeID, uuid } from '../records/test-support/records';
+import { item, localItem, localNode, makeBootstrap, nodeID, stepWith, uuid, workflow } from '../records/test-support/records';
 import { WorkbenchInspector, type WorkbenchInspectorProps } from './WorkbenchInspector';
 
 const api = vi.hoisted(() => ({ paths: [] as string[] }));
@@ -105,5 +105,27 @@ describe('the inspector topology', () => {
   it('lists no knowledge reads for a conversation without executions', () => {
     draw(item({ key: `local:${uuid(8)}` }));
     expect(screen.queryByRole('region', { name: '已读取知识记录' })).toBeNull();
+  });
+});
+
+describe('the inspector deliverables', () => {
+  const file = (n: number) => ({ id: uuid(n), name: `result-${n}.txt`, bytes: 1, sha256: '0'.repeat(64), mime: 'application/octet-stream' });
+  const firstRound = { requestID: uuid(101), description: 'First ask', planVersion: 1, planner: stepWith('planner', [{}]), steps: [stepWith('s1', [{ executionID: uuid(11), outputFiles: [file(21)] }])] };
+
+  it("gives each round's pill its label and, apart from it, its file count", () => {
+    const flow = workflow({ state: 'completed', rounds: [firstRound], steps: [stepWith('s2', [{ executionID: uuid(12), outputFiles: [file(22), file(23)] }])] });
+    draw(item({ key: `workflow:${flow.id}`, workflow: flow }), { activeTab: 'artifacts' });
+    const pills = within(screen.getByRole('group', { name: '按轮次筛选交付物' })).getAllByRole('button');
+    const parts = pills.map((pill) => {
+      const label = pill.cloneNode(true) as HTMLElement;
+      const count = label.querySelector('.inspector-round-count');
+      count?.remove();
+      return [label.textContent?.trim(), count?.textContent];
+    });
+    expect(parts).toEqual([
+      ['全部轮次', '3'],
+      ['第 1 轮', '1'],
+      ['第 2 轮 · 最新', '2'],
+    ]);
   });
 });
