@@ -10,7 +10,7 @@ async function open(page: Page, language: string) {
   await page.setViewportSize({ width: 1280, height: 840 });
   await page.goto('/');
   // On a busy machine the event stream takes a while to open; the inspector waits for it.
-  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-connected', 'true', { timeout: 20_000 });
+  await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true', { timeout: 20_000 });
 }
 
 /** How a text is drawn: the lines it takes and whether its box cuts it. */

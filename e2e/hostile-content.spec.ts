@@ -112,9 +112,9 @@ test.describe('a reply with a large table', () => {
     expect(drawing.rowsByTask.reduce((sum, rows) => sum + rows, 0)).toBe(ROWS);
     expect(Math.max(...drawing.rowsByTask)).toBeLessThanOrEqual(ROWS_A_TASK);
     expect(drawing.rowsByTask.length).toBeGreaterThanOrEqual(ROWS / ROWS_A_TASK);
-    // The rows were parsed by the table-rows worker, not on the page's thread.
+    // The rows were parsed by the markdown worker, not on the page's thread.
     const scripts = await page.evaluate(() => performance.getEntriesByType('resource').map((entry) => entry.name));
-    expect(scripts.some((name) => /\/table-rows\.worker-[\w-]+\.js$/.test(name))).toBe(true);
+    expect(scripts.some((name) => /\/markdown-parse\.worker-[\w-]+\.js$/.test(name))).toBe(true);
     // Each chunk after the first is a table of its own, laid out fixed with the widths the head and
     // first chunk took: adding one lays out only itself. The columns line up from the first row to the last.
     const pieces = drawn.locator('table');

@@ -412,17 +412,18 @@ for (const { language, theme } of looks) {
       await expect(items).toHaveCount(3);
       await items.first().scrollIntoViewIfNeeded();
       await look(page, `task-list-${lookName}`);
-      // Each box sits in its item's first line, beside its text.
+      // Each box sits in its item's first line, beside its text, inside the reply's column.
       for (const item of await items.all()) {
         const box = await boxOf(item.locator('input'));
         const line = await item.evaluate((element) => {
           const range = document.createRange();
           range.selectNodeContents(element.lastChild!);
           const { top, left } = range.getClientRects()[0]!;
-          return { top, left };
+          return { top, left, column: element.closest('.message-markdown')!.getBoundingClientRect().left };
         });
         expect(Math.abs(box.y + box.height / 2 - (line.top + 10))).toBeLessThan(10);
         expect(line.left).toBeGreaterThan(box.x + box.width);
+        expect(box.x).toBeGreaterThanOrEqual(line.column);
       }
 
       await page.getByRole('button', { name: say(language, '设备与模型'), exact: true }).first().click();
