@@ -75,7 +75,7 @@ async function measured(browser, page, work) {
 /** Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn. */
 function streamed(browser, root, name, prefixes) {
   return withPage(browser, root, name, [taskWith([], 'running')], async (page) => {
-    await page.locator('[data-testid="live-connection"][data-connected="true"]').waitFor();
+    await page.locator('[data-testid="live-connection"][data-online="true"]').waitFor();
     // A first reply loads the renderer.
     await page.request.post('/api/test/task-message', { headers: mark, data: { taskID: TASK_ID, message: { id: 'msg-reply', text: 'Loading' } } });
     await page.locator(REPLY).waitFor();
