@@ -183,10 +183,12 @@ test.describe('the recycle bin as it is drawn', () => {
     else expect(dates.expires.top).toBeGreaterThanOrEqual(dates.moved.bottom - 1);
 
     const back = page.locator('.settings-nav').getByRole('button', { name: '返回会话' });
-    const before = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    const before = { heading: await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), back: await back.boundingBox() };
     await bin.getByRole('button', { name: '恢复会话' }).click();
     await expect(notice(page)).toHaveText('会话已恢复到历史列表。');
-    const after = { heading: await bin.getByRole('heading', { name: '回收站' }).boundingBox(), back: await back.boundingBox() };
+    // Measured once the list has taken the restore, so the empty bin's own heading is drawn too.
+    await expect(bin.getByRole('heading', { name: '回收站为空' })).toBeVisible();
+    const after = { heading: await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), back: await back.boundingBox() };
     expect(after).toEqual(before);
     // The notice lies over nothing that takes a press: the way back stays free.
     await back.click({ trial: true });
