@@ -4,6 +4,8 @@
 // same size streamed the same way; and a megabyte of plain text (210,000 words, in one paragraph and
 // in paragraphs of five lines) opened from the records, against 32 KB of the same text.
 //
+// A stored reply counts as drawn once nothing in it is pending; its letters are checked after the
+// measurement, as reading a megabyte's text is itself a long task.
 // Absolute times are reported, never asserted; the target is no single task over 200 ms. The long
 // tasks the page observes (wall time) and a trace's CPU time of the longest task are printed, with
 // the load average. The ratios of the longest tasks (hostile stream against the ordinary one, a
@@ -90,11 +92,23 @@ function streamed(browser, root, name, prefixes) {
   });
 }
 
-/** Opens the conversation whose reply is the text and waits until its end is drawn. */
-function opened(browser, root, name, text) {
-  return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], (page) =>
-    measured(browser, page, () => page.locator(REPLY).filter({ hasText: 'Omega' }).waitFor({ timeout: 600_000 })),
-  );
+const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
+
+/**
+ * Opens the conversation whose reply is the text, waits until the reply is drawn with nothing left
+ * pending, then checks that all of its letters are there. The wait reads no text: reading a
+ * megabyte's text every poll would itself be the page's longest task.
+ */
+function openedWhole(browser, root, name, text) {
+  const letters = text.replaceAll(/\s/g, '').length;
+  return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], async (page) => {
+    const run = await measured(browser, page, () =>
+      page.waitForFunction(([reply, pending]) => document.querySelector(reply) && !document.querySelector(pending), [REPLY, PENDING], { timeout: 600_000, polling: 250 }),
+    );
+    const drawn = await page.evaluate((reply) => document.querySelector(reply).textContent.replaceAll(/\s/g, '').length, REPLY);
+    if (drawn < letters) throw new Error(`${name}: ${drawn} of ${letters} letters drawn`);
+    return run;
+  });
 }
 
 const line = (label, run) =>
@@ -129,16 +143,6 @@ const shapes = (bytes) => [
   ['5,000 nested brackets', repeated(`${'['.repeat(2_500)}x${']'.repeat(2_500)}\n\n`, bytes)],
 ];
 
-/** Opens the stored reply and waits until all of its letters are drawn. */
-function openedWhole(browser, root, name, text) {
-  const letters = text.replaceAll(/\s/g, '').length;
-  return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], (page) =>
-    measured(browser, page, () =>
-      page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, letters], { timeout: 600_000, polling: 250 }),
-    ),
-  );
-}
-
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
 if (shapeBytes > 0) {
@@ -166,16 +170,16 @@ try {
     results.push(run);
     console.log(line(`${label}, streamed`, run));
   }
-  const small = await opened(browser, root, 'plain-32k', words(6_700, 15));
+  const small = await openedWhole(browser, root, 'plain-32k', words(6_700, 15));
   console.log(line('32 KB of plain text, opened', small));
   const large = [];
   for (const [label, text] of [['1 MB of plain text in one paragraph', words(210_000, 15)], ['1 MB of plain text in paragraphs', paragraphs(words(210_000, 15))]]) {
-    const run = await opened(browser, root, label.replaceAll(/\W+/g, '-'), text);
+    const run = await openedWhole(browser, root, label.replaceAll(/\W+/g, '-'), text);
     large.push(run);
     console.log(line(`${label}, opened`, run));
   }
   const worst = (runs) => Math.max(...runs.map((run) => run.longest));
-  console.log(`ratio longest task, hostile streams against the ordinary one: ${(worst(results) / Math.max(50, ordinary.longest)).toFixed(2)}; a megabyte against 32 KB: ${(worst(large) / Math.max(50, small.longest)).toFixed(2)} (a page with no long task counts as 50 ms)`);
+  console.log(`ratio longest task, hostile streams against the ordinary one: ${(Math.max(50, worst(results)) / Math.max(50, ordinary.longest)).toFixed(2)}; a megabyte against 32 KB: ${(Math.max(50, worst(large)) / Math.max(50, small.longest)).toFixed(2)} (a longest task under 50 ms counts as 50 ms)`);
 } finally {
   await browser.close();
   rmSync(root, { recursive: true, force: true });
