@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { MarkdownBlock, MarkdownMessage } from './MarkdownMessage';
 import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { TREE_DEPTH_LIMIT } from './markdown-tree';
+import { TREE_DEPTH_LIMIT } from './tree-depth';
 import { CODE_SHAPES, DEEP_SHAPES, slowShapes, word } from './test-support/deep-shapes';
 import { slowThreadForEachTest } from './test-support/fake-thread';
 import { PARSE_DEADLINE_MS } from './markdown-parse-client';

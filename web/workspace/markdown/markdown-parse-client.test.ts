@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { createMarkdownParser, DROPPED_PARSE_PATIENCE_MS, PARSE_DEADLINE_MS, type ParserPort } from './markdown-parse-client';
-import { parseRequest, type ParseAnswer, type ParseMessage, type ParsedTree } from './markdown-parse';
+import { createMarkdownParser, DROPPED_PARSE_PATIENCE_MS, PAGE_PARSE_CHARACTERS, PARSE_DEADLINE_MS, type ParserPort } from './markdown-parse-client';
+import { parseRequest } from './markdown-parse';
+import { requestKey, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
 
 const block = (source: string) => ({ kind: 'block' as const, source });
 
@@ -106,31 +107,69 @@ describe('createMarkdownParser', () => {
     expect(parser.cached(block('old'))).toBeUndefined();
   });
 
+  const pageParser = () => {
+    const parsed: string[] = [];
+    const loadPageParser = () =>
+      Promise.resolve((request: ParseRequest) => {
+        parsed.push(requestKey(request));
+        return parseRequest(request);
+      });
+    return { parsed, loadPageParser };
+  };
+  const large = `**${'a'.repeat(PAGE_PARSE_CHARACTERS)}**`;
+
   it.each([
     ['no thread can start', () => {
       throw new Error('workers are refused');
     }],
     ['the page has no workers', undefined],
-  ])('answers every parse with null, a task later, where %s', (_case, startWorker) => {
-    const parser = createMarkdownParser(startWorker ? { startWorker } : {});
-    const got: ParsedTree[] = [];
-    parser.parse(block('**a**'), (tree) => got.push(tree));
-    parser.parse(block('b'), (tree) => got.push(tree));
+  ])('where %s, parses a small text on the page a task later and answers a larger one with null unparsed', async (_case, startWorker) => {
+    const { parsed, loadPageParser } = pageParser();
+    const parser = createMarkdownParser({ ...(startWorker ? { startWorker } : {}), loadPageParser });
+    const got: [string, ParsedTree][] = [];
+    for (const source of ['**a**', large, 'b']) parser.parse(block(source), (tree) => got.push([source, tree]));
+    await Promise.resolve();
     expect(got).toEqual([]);
-    vi.runAllTimers();
-    expect(got).toEqual([null, null]);
+    await vi.runAllTimersAsync();
+    expect(got).toEqual([['**a**', parseRequest(block('**a**'))], [large, null], ['b', parseRequest(block('b'))]]);
+    expect(parsed).toEqual([requestKey(block('**a**')), requestKey(block('b'))]);
   });
 
-  it('answers the running parse with null when its thread fails, and stops starting threads that keep failing', () => {
+  it('where no thread can start, a parse dropped while the parser loads is never run, and one the parser cannot load is answered with null', async () => {
+    const loads: { resolve: (parse: (request: ParseRequest) => ParsedTree) => void; reject: () => void }[] = [];
+    const parsed: ParseRequest[] = [];
+    const parser = createMarkdownParser({
+      startWorker: () => {
+        throw new Error('workers are refused');
+      },
+      loadPageParser: () => new Promise((resolve, reject) => loads.push({ resolve, reject })),
+    });
+    const got: string[] = [];
+    const cancel = parser.parse(block('old'), () => got.push('old'));
+    parser.parse(block('new'), (tree) => got.push(`new ${tree === null ? 'null' : 'tree'}`));
+    vi.advanceTimersByTime(DROPPED_PARSE_PATIENCE_MS);
+    cancel();
+    await vi.advanceTimersByTimeAsync(0);
+    expect(loads).toHaveLength(2);
+    loads[0]!.resolve((request) => (parsed.push(request), parseRequest(request)));
+    loads[1]!.reject();
+    await vi.runAllTimersAsync();
+    expect(parsed).toEqual([]);
+    expect(got).toEqual(['new null']);
+  });
+
+  it('answers the running parse with null when its thread fails, and stops starting threads that keep failing', async () => {
     const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start });
+    const { loadPageParser } = pageParser();
+    const parser = createMarkdownParser({ startWorker: threads.start, loadPageParser });
     const got: ParsedTree[] = [];
     for (const source of ['a', 'b', 'c', 'd']) parser.parse(block(source), (tree) => got.push(tree));
     for (let index = 0; index < 3; index += 1) threads.started[index]!.onerror?.({} as ErrorEvent);
     expect(got).toEqual([null, null, null]);
     expect(threads.started).toHaveLength(3);
-    vi.runAllTimers();
-    expect(got).toEqual([null, null, null, null]);
+    await vi.runAllTimersAsync();
+    // The page's own parse takes over, for small texts only.
+    expect(got).toEqual([null, null, null, parseRequest(block('d'))]);
   });
 
   it('keeps answers for as many characters as it may, dropping the oldest', () => {

@@ -1,9 +1,10 @@
 // Parses markdown on the markdown thread, never on the page's: the parser's work can grow with the
 // square of a text, so no text can hold the page however it is shaped. Each request has a deadline;
 // one that misses it is answered with null (its text is drawn as it is) and the thread, still busy
-// with it, is ended and started afresh for the rest. Where no thread can start, every request is
-// answered with null. Answers are kept for the texts drawn again (a conversation opened anew).
-import { requestKey, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from './markdown-parse';
+// with it, is ended and started afresh for the rest. Where no thread can start, only a small request
+// is parsed, on the page (its size bounds its cost); a larger one is answered with null. Answers are
+// kept for the texts drawn again (a conversation opened anew).
+import { requestKey, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
 
 export interface ParserPort {
   postMessage(message: ParseMessage): void;
@@ -25,6 +26,8 @@ export interface MarkdownParserOptions {
   /** The characters of the texts whose answers are kept. */
   keptCharacters?: number;
   now?: () => number;
+  /** Loads the parser onto the page, for the small requests parsed where no thread can start. */
+  loadPageParser?: () => Promise<(request: ParseRequest) => ParsedTree>;
 }
 
 /** How long one parse may take; what takes longer is drawn as its text. */
@@ -32,12 +35,19 @@ export const PARSE_DEADLINE_MS = 3_000;
 /** A dropped parse still running after this long ends its thread rather than hold the next parse. */
 export const DROPPED_PARSE_PATIENCE_MS = 200;
 export const KEPT_CHARACTERS = 1_000_000;
+/**
+ * The largest request parsed on the page where no thread can start: the parser's worst shapes of
+ * this size take a few milliseconds, where a reply of some kilobytes can hold the page for seconds.
+ */
+export const PAGE_PARSE_CHARACTERS = 2_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
 
 function startMarkdownWorker(): ParserPort {
   return new Worker(new URL('./markdown-parse.worker.ts', import.meta.url), { type: 'module', name: 'markdown' });
 }
+
+const loadParserModule = () => import('./markdown-parse').then((module) => module.parseRequest);
 
 interface Waiting {
   request: ParseRequest;
@@ -50,6 +60,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const deadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
   const keptLimit = options.keptCharacters ?? KEPT_CHARACTERS;
   const now = options.now ?? (() => performance.now());
+  const loadPageParser = options.loadPageParser ?? loadParserModule;
   const kept = new Map<string, ParsedTree>();
   let keptCharacters = 0;
   const queue = new Map<number, Waiting>();
@@ -114,18 +125,32 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     sendNext();
   }
 
+  // A parse on the page, in a task of its own; one dropped while the parser loads is not parsed.
+  function parseOnPage(id: number, request: ParseRequest) {
+    const answer = (tree: () => ParsedTree) => {
+      if (running?.id !== id) return;
+      running = null;
+      settle(id, tree());
+      sendNext();
+    };
+    loadPageParser().then(
+      (parse) => answer(() => parse(request)),
+      () => answer(() => null),
+    );
+  }
+
   function sendNext() {
     if (running) return;
     const next = queue.entries().next();
     if (next.done) return;
     port ??= connect();
+    const [id, { request, key }] = next.value;
     if (!port) {
       // Answered a task later, as from a thread.
-      const [id] = next.value;
-      running = { id, startedAt: now(), timer: setTimeout(() => restart('late'), 0) };
+      const small = key.length <= PAGE_PARSE_CHARACTERS;
+      running = { id, startedAt: now(), timer: setTimeout(() => (small ? parseOnPage(id, request) : restart('late')), 0) };
       return;
     }
-    const [id, { request }] = next.value;
     running = { id, startedAt: now(), timer: setTimeout(() => restart('late'), deadline) };
     port.postMessage({ id, ...request });
   }

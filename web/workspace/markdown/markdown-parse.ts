@@ -1,21 +1,11 @@
-// What the page asks the markdown thread to parse, and the thread's answer: a block's tree, or the
-// rows of one chunk of a long table under its head (as a root holding them). Null when the text
-// cannot be drawn from a tree: it nests too deep, or its parse failed.
-import type { Element, Root } from 'hast';
+// The work behind a parse request (parse-request.ts), done where it is called: on the markdown
+// thread, in tests, or on the page for a small block where no thread can start.
+import type { Element } from 'hast';
 
 import { markdownTree } from './markdown-tree';
+import type { ParseRequest, ParsedTree } from './parse-request';
 import { parseTableRows } from './table-rows';
 
-export type ParseRequest = { kind: 'block'; source: string } | { kind: 'rows'; head: string; rows: string };
-export type ParsedTree = Root | null;
-
-export type ParseMessage = { id: number } & ParseRequest;
-export interface ParseAnswer {
-  id: number;
-  tree: ParsedTree;
-}
-
-/** The request's work, done where it is called: on the markdown thread, or in tests. */
 export function parseRequest(request: ParseRequest): ParsedTree {
   try {
     if (request.kind === 'block') return markdownTree(request.source);
@@ -26,6 +16,3 @@ export function parseRequest(request: ParseRequest): ParsedTree {
     return null;
   }
 }
-
-/** The characters a request stands for, and the key of its answer. */
-export const requestKey = (request: ParseRequest) => (request.kind === 'block' ? `b\0${request.source}` : `r\0${request.head}\0${request.rows}`);

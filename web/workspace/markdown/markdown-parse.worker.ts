@@ -1,5 +1,6 @@
 // The markdown thread: parses what the page asks, one request at a time (markdown-parse-client.ts).
-import { parseRequest, type ParseAnswer, type ParseMessage } from './markdown-parse';
+import { parseRequest } from './markdown-parse';
+import type { ParseAnswer, ParseMessage } from './parse-request';
 
 self.onmessage = ({ data }: MessageEvent<ParseMessage>) => {
   const { id, ...request } = data;

@@ -1,8 +1,9 @@
 // A markdown block parsed into the tree the page draws (hast), as plain data that can cross between
 // threads: GitHub-flavoured markdown, raw HTML dropped, link and image addresses made safe, fenced
-// code highlighted for the language it names (no guessing). Run on the markdown thread only
-// (markdown-parse-client.ts): the parser's cost can grow with the square of the text.
-import type { Element, ElementContent, Nodes, Root } from 'hast';
+// code highlighted for the language it names (no guessing). Run on the markdown thread
+// (markdown-parse-client.ts), or on the page for a small block where no thread can start: the
+// parser's cost can grow with the square of the text.
+import type { Element, Nodes, Root } from 'hast';
 import { urlAttributes } from 'html-url-attributes';
 import { fromMarkdown } from 'mdast-util-from-markdown';
 import { toHast } from 'mdast-util-to-hast';
@@ -10,26 +11,9 @@ import { defaultUrlTransform } from 'react-markdown';
 
 import codeHighlight from './code-highlight';
 import { gfmSyntax } from './gfm-extensions';
+import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
 
 const parseOptions = { extensions: gfmSyntax.micromarkExtensions, mdastExtensions: gfmSyntax.fromMarkdownExtensions };
-
-/**
- * The most elements one inside another that the page draws. Its drawing follows the tree one call
- * deeper per level; a deeper tree is drawn as its text.
- */
-export const TREE_DEPTH_LIMIT = 256;
-
-/** How many elements deep the tree nests. Iterative: a tree's depth comes from its text. */
-export function treeDepth(tree: Root | ElementContent): number {
-  let deepest = 0;
-  const pending: [Root | ElementContent, number][] = [[tree, 0]];
-  while (pending.length > 0) {
-    const [node, depth] = pending.pop()!;
-    if (depth > deepest) deepest = depth;
-    if (node.type === 'root' || node.type === 'element') for (const child of node.children) if (child.type === 'element') pending.push([child, depth + 1]);
-  }
-  return deepest;
-}
 
 type Attributes = Record<string, readonly string[] | null>;
 

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import { hastText } from './hast-text';
 import { parseRequest } from './markdown-parse';
-import { TREE_DEPTH_LIMIT } from './markdown-tree';
+import { TREE_DEPTH_LIMIT } from './tree-depth';
 import { parseTableRows } from './table-rows';
 import { word } from './test-support/deep-shapes';
 

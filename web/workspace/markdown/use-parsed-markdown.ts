@@ -5,8 +5,8 @@ import type { Root } from 'hast';
 import { useEffect, useState } from 'react';
 
 import { markdownParser } from './markdown-parse-client';
-import { TREE_DEPTH_LIMIT, treeDepth } from './markdown-tree';
-import type { ParsedTree } from './markdown-parse';
+import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
+import type { ParsedTree } from './parse-request';
 
 export interface ParsedMarkdown {
   /** The tree to draw; null when the text is drawn as it is. */

@@ -3,7 +3,8 @@
 // seconds on them.
 import { afterEach, beforeEach, vi } from 'vitest';
 
-import { parseRequest, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from '../markdown-parse';
+import { parseRequest } from '../markdown-parse';
+import type { ParseAnswer, ParseMessage, ParseRequest, ParsedTree } from '../parse-request';
 import { createMarkdownParser, replaceMarkdownParser, type ParserPort } from '../markdown-parse-client';
 import { inProcessParser } from './in-process-parser';
 
