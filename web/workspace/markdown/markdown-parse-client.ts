@@ -36,10 +36,11 @@ export const PARSE_DEADLINE_MS = 3_000;
 export const DROPPED_PARSE_PATIENCE_MS = 200;
 export const KEPT_CHARACTERS = 1_000_000;
 /**
- * The largest request parsed on the page where no thread can start: the parser's worst shapes of
- * this size take a few milliseconds, where a reply of some kilobytes can hold the page for seconds.
+ * The largest request parsed on the page where no thread can start. The parser's worst shapes
+ * (quotes nested as deep as the text allows) cost about the cube of their length: this size keeps
+ * them within a frame or two, where twice as much takes several times as long.
  */
-export const PAGE_PARSE_CHARACTERS = 2_000;
+export const PAGE_PARSE_CHARACTERS = 1_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
 
