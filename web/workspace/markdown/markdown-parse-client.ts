@@ -38,7 +38,7 @@ export const KEPT_CHARACTERS = 1_000_000;
 /**
  * The largest request parsed on the page where no thread can start. The parser's worst shapes
  * (quotes nested as deep as the text allows) cost about the cube of their length: this size keeps
- * them within a frame or two, where twice as much takes several times as long.
+ * them short of a long task (50 ms), where twice as much takes several times as long.
  */
 export const PAGE_PARSE_CHARACTERS = 1_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
