@@ -1,12 +1,22 @@
 // The markdown renderer (parser, tree tools and the GitHub extensions) is the largest part of the
 // page's script, and the first screen (no conversation open) draws no markdown: it loads with the
 // first reply drawn or the page's idle prefetch. Until then a reply shows as its plain text in the
-// same block, so it reads at once and only takes its formatting when the renderer is here; the
-// block says it is busy until then.
+// same block, held out of sight for a moment as a block waiting for its tree is, and takes its
+// formatting when the renderer is here; the block says it is busy until then.
 import { lazyView } from '../../shell/lazy-view';
 import type { MarkdownMessageProps } from './MarkdownMessage';
+import { useBriefHold } from './use-brief-hold';
+
+function TextBeforeRenderer({ text }: { text: string }) {
+  const held = useBriefHold(true);
+  return (
+    <div className="message-markdown message-markdown-pending" aria-busy="true" data-markdown-held={held ? '' : undefined}>
+      {text}
+    </div>
+  );
+}
 
 export const MarkdownMessage = lazyView<MarkdownMessageProps>(
   () => import('./MarkdownMessage').then((module) => module.MarkdownMessage),
-  ({ text }) => <div className="message-markdown message-markdown-pending" aria-busy="true">{text}</div>,
+  ({ text }) => <TextBeforeRenderer text={text} />,
 );

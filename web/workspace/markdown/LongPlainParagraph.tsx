@@ -5,14 +5,16 @@ import { useMemo } from 'react';
 
 import { HighlightedText } from '../search/highlights';
 import { cutPlainText } from './text-steps';
+import { useBriefHold } from './use-brief-hold';
 import { useDrawingSteps } from './use-drawing-steps';
 
 export function LongPlainParagraph({ text, searchQuery, className = 'markdown-long-paragraph', pending = false }: { text: string; searchQuery: string; className?: string; pending?: boolean }) {
   const pieces = useMemo(() => cutPlainText(text), [text]);
   const lengths = useMemo(() => pieces.map((piece) => piece.length), [pieces]);
   const drawn = useDrawingSteps(lengths);
+  const held = useBriefHold(pending);
   return (
-    <p className={className} data-markdown-pending={pending || drawn < pieces.length ? '' : undefined}>
+    <p className={className} data-markdown-pending={pending || drawn < pieces.length ? '' : undefined} data-markdown-held={held ? '' : undefined}>
       {pieces.slice(0, drawn).map((piece, index) => (
         <span key={index}>
           <HighlightedText text={piece} query={searchQuery} />

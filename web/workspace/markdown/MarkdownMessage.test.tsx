@@ -12,6 +12,7 @@ import { PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { STEP_CHARACTERS } from './text-steps';
+import { PLAIN_TEXT_HOLD_MS } from './use-brief-hold';
 import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
 
 const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
@@ -336,6 +337,22 @@ describe('a block whose parse does not answer in time', () => {
     expect(container.querySelectorAll('ul, ol, blockquote, em, strong, del, a').length).toBe(0);
     expect(container.querySelectorAll('mark.search-highlight')).toHaveLength(text.match(/x/gi)?.length ?? 0);
     expect(thread.asked().some((request) => request.kind === 'block' && request.source.length > 2_000)).toBe(true);
+  });
+
+  it('keeps a waiting text out of sight for a moment: a tree within it replaces the text unseen, a slower parse shows the text', async () => {
+    const { container } = render(<MarkdownMessage text={`**kept**\n\n${'>'.repeat(5_000)}`} />);
+    const held = () => [...container.querySelectorAll('.markdown-plain')].map((block) => block.hasAttribute('data-markdown-held'));
+    expect(held()).toEqual([true, true]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(PLAIN_TEXT_HOLD_MS - 1);
+    });
+    expect(container.querySelector('strong')?.textContent).toBe('kept');
+    expect(held()).toEqual([true]);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(1);
+    });
+    expect(held()).toEqual([false]);
+    expect(container.querySelector('.markdown-plain')?.textContent).toBe('>'.repeat(5_000));
   });
 
   it('draws the blocks beside it from their trees', async () => {
