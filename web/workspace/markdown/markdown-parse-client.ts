@@ -1,4 +1,4 @@
-// Parses markdown on the markdown thread, never on the page's: the parser's work can grow with the
+// Parses markdown on the markdown thread, not on the page's: the parser's work can grow with the
 // square of a text, so no text can hold the page however it is shaped. Each request has a deadline;
 // one that misses it is answered with null (its text is drawn as it is) and the thread, still busy
 // with it, is ended and started afresh for the rest. Where no thread can start, only a small request
