@@ -1,6 +1,7 @@
 // The composer's quote card is text the reader can select, as anywhere else on the page: a drag
 // across it selects it, and only a press on the composer's own padding moves the caret.
 import { expect, test } from './fixtures';
+import { markdownDrawn } from './fixtures/markdown';
 import { ann, taskRecord } from './fixtures/records';
 
 const id = '00000000-0000-4000-8000-00000000e301';
@@ -19,8 +20,7 @@ test("a drag across the quote card's text selects it", async ({ page }) => {
   await page.locator('.conversation-row').filter({ hasText: 'Release plan' }).click();
   await page.locator('.message-actions.assistant').getByRole('button', { name: '引用这条消息' }).click();
   const card = page.locator('.composer-area').getByRole('complementary', { name: '待发送的引用' });
-  // The card's markdown is drawn as its text first and again from its tree: measure what stays.
-  await expect(card.locator('[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]')).toHaveCount(0);
+  await markdownDrawn(card);
   const text = card.getByText(passage);
   const box = (await text.boundingBox())!;
   await page.mouse.move(box.x + 2, box.y + box.height / 2);

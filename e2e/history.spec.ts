@@ -183,13 +183,18 @@ test.describe('the recycle bin as it is drawn', () => {
     else expect(dates.expires.top).toBeGreaterThanOrEqual(dates.moved.bottom - 1);
 
     const back = page.locator('.settings-nav').getByRole('button', { name: '返回会话' });
-    const before = { heading: await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), back: await back.boundingBox() };
+    // The heading's and the way back's boxes, as one list of numbers.
+    const boxes = async () => {
+      const [heading, way] = [await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), await back.boundingBox()];
+      return [heading!, way!].flatMap(({ x, y, width, height }) => [x, y, width, height]);
+    };
+    const before = await boxes();
     await bin.getByRole('button', { name: '恢复会话' }).click();
     await expect(notice(page)).toHaveText('会话已恢复到历史列表。');
     // Measured once the list has taken the restore, so the empty bin's own heading is drawn too.
     await expect(bin.getByRole('heading', { name: '回收站为空' })).toBeVisible();
-    const after = { heading: await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), back: await back.boundingBox() };
-    expect(after).toEqual(before);
+    // Nothing moves by as much as half a pixel; layout may round a box differently by less.
+    (await boxes()).forEach((value, index) => expect(value).toBeCloseTo(before[index]!, 0));
     // The notice lies over nothing that takes a press: the way back stays free.
     await back.click({ trial: true });
   });

@@ -3,6 +3,7 @@
 import type { Page, Request } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { markdownDrawn } from './fixtures/markdown';
 import { ann, seededAt as at, taskRecord } from './fixtures/records';
 
 const mark = { 'X-Tarnwey-Request': '1' };
@@ -110,6 +111,7 @@ test.describe('a long conversation', () => {
   test('a text selection in the transcript stops following until it is cleared', async ({ page }) => {
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await markdownDrawn(page.locator('[data-message-id="long-59"]'));
     await page.locator('[data-message-id="long-59"] p').first().selectText();
     const back = page.getByRole('button', { name: '回到最新消息' });
     await expect(back).toBeVisible();
