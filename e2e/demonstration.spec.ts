@@ -83,12 +83,25 @@ test.describe('in English', () => {
   test('counts, separators and finished states read right, and a stopped row keeps room for its title', async ({ page }) => {
     await page.goto('/');
     const stopped = page.locator('.history-row').filter({ hasText: '为设置页补充键盘操作说明' });
-    await expect(stopped.locator('.conversation-item-state')).toHaveText('Stopped');
-    // The state is shown whole and leaves the title more room than it takes.
-    const width = (selector: string) => stopped.locator(selector).evaluate((element) => ({ client: element.clientWidth, scroll: element.scrollWidth }));
-    const state = await width('.conversation-item-state');
-    expect(state.scroll).toBeLessThanOrEqual(state.client + 1);
-    expect((await width('.conversation-title-text')).client).toBeGreaterThan(state.client);
+    await expect(stopped.locator('.conversation-item-state')).toHaveText('Execution stopped');
+    // The state's text is whole in the box that would cut it with an ellipsis, measured to the
+    // fraction of a pixel (whole-pixel widths round a cut of a twentieth of a pixel away), and the
+    // title beside it keeps room for a few characters.
+    const widths = await stopped.evaluate((row) => {
+      const meta = row.querySelector<HTMLElement>('.conversation-item-meta')!;
+      const text = document.createRange();
+      text.selectNodeContents(meta);
+      const title = row.querySelector<HTMLElement>('.conversation-title-text')!;
+      return {
+        box: meta.getBoundingClientRect().width,
+        text: text.getBoundingClientRect().width,
+        title: title.getBoundingClientRect().width,
+        font: parseFloat(getComputedStyle(title).fontSize),
+      };
+    });
+    expect(widths.text).toBeGreaterThan(0);
+    expect(widths.text).toBeLessThanOrEqual(widths.box);
+    expect(widths.title).toBeGreaterThanOrEqual(5 * widths.font);
 
     await page.locator('.conversation-row').filter({ hasText: '把 CSV 导入改为流式解析' }).click();
     await expect(page.locator('.task-telemetry summary')).toHaveText('Usage and todo list · 3 / 4 done');

@@ -108,21 +108,25 @@ test.describe('row and folder actions', () => {
 test.describe('drafts', () => {
   test.use({ scenario: scenario() });
 
-  test('the list stays put while "继续新会话草稿" comes and goes', async ({ page }) => {
+  test('"继续新会话草稿" shows only away from the new draft, and the list gives its row back when it goes', async ({ page }) => {
     await page.goto('/');
-    await page.getByRole('textbox', { name: /消息/ }).first().fill('A plan for the quokkas');
+    const composer = page.getByRole('textbox', { name: /消息/ }).first();
+    const tools = page.locator('.history-draft-tools');
     const chip = page.getByRole('button', { name: '继续新会话草稿' });
     const rowTop = async () => (await row(page, 'Quokka inventory').boundingBox())!.y;
+    // Measured once the head no longer says it is connecting.
+    await expect(page.getByTestId('live-connection')).toHaveAttribute('data-online', 'true', { timeout: 20_000 });
+    const bare = await rowTop();
+    await composer.fill('A plan for the quokkas');
 
     await row(page, 'Long release notes').click();
     await expect(chip).toBeVisible();
-    const withChip = await rowTop();
+    expect(await rowTop()).toBeGreaterThan(bare);
     await chip.click();
-    await expect(chip).toHaveCount(0);
-    expect(await rowTop()).toBe(withChip);
-    await row(page, 'Long release notes').click();
-    await expect(chip).toBeVisible();
-    expect(await rowTop()).toBe(withChip);
+    await expect(composer).toHaveValue('A plan for the quokkas');
+    // The new draft open in the conversation view leaves no empty band above the list.
+    await expect(tools).toHaveCount(0);
+    expect(await rowTop()).toBe(bare);
   });
 });
 

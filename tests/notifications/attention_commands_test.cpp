@@ -100,10 +100,10 @@ TEST(NotifyAttention, TitlesNameTheKindOrTheCountInTheUiLanguage) {
   EXPECT_EQ(desk.notify({key, "interrupted", 10000, false}), true);
   const auto shown = desk.backend->shown();
   ASSERT_EQ(shown.size(), 3U);
-  EXPECT_EQ(shown[0].title, "Tarnwey · Tasks with updates: 3");
+  EXPECT_EQ(shown[0].title, "Tarnwey · Updates on 3 tasks");
   EXPECT_EQ(shown[0].body, "Open the workspace to view and handle the task.");
   EXPECT_EQ(shown[1].title, "Tarnwey · A task needs an answer");
-  EXPECT_EQ(shown[2].title, "Tarnwey · Tasks with updates: 10000");
+  EXPECT_EQ(shown[2].title, "Tarnwey · Updates on 10000 tasks");
 
   AttentionDesk chinese;
   EXPECT_EQ(chinese.notify({key, "failed", 3, false}), true);

@@ -1,8 +1,10 @@
-// The English table has no plural forms, so each row must read right for any number it is given,
-// and no Chinese punctuation may be left in it.
+// The English table has no plural forms, so each row whose wording is ours must read right for any
+// number it is given (a row whose English is fixed word for word keeps it, even where it reads
+// "1 queued tasks"), and no Chinese punctuation may be left in it.
 import { afterEach, describe, expect, it } from 'vitest';
 
 import { i18n, t, uiMessagesEn } from './messages';
+import { fixedInterfaceEnglish } from './test-support/fixed-english';
 
 type Table = Readonly<Record<string, string>>;
 
@@ -26,6 +28,10 @@ function numberSlots(key: string): Set<string> {
 const PLURAL_AFTER_ONE = /\b1 (?:[a-z-]+ ){0,2}?[a-z-]*[^s\W]s\b/;
 const CHINESE_PUNCTUATION = /[：，；。、（）「」！？]/;
 
+const fixedKeys = new Set(fixedInterfaceEnglish.map(([chinese]) => chinese));
+/** The rows whose English wording is ours to choose. */
+const ownWording: Table = Object.fromEntries(Object.entries(uiMessagesEn).filter(([key]) => !fixedKeys.has(key)));
+
 /** The rows of a table that read wrong with 1 in every slot a number fills, as [key, filled English]. */
 function pluralFaults(table: Table): [string, string][] {
   return Object.entries(table)
@@ -41,7 +47,7 @@ describe('the English message table', () => {
   });
 
   it('reads right for a count of 1 in every row with a number slot', () => {
-    expect(pluralFaults(uiMessagesEn)).toEqual([]);
+    expect(pluralFaults(ownWording)).toEqual([]);
   });
 
   it('holds no Chinese punctuation', () => {
@@ -58,8 +64,8 @@ describe('the English message table', () => {
     ['加入后共 {{length}} 字符，超过 {{limit}} 字符限制；原草稿已保留。', 'That would make {{length}} characters; the draft was kept.'],
     ['当前候选第 {{value1}} 位', 'Position {{value1}} among candidates'],
   ])('finds %j when its English reads %j', (key, wrong) => {
-    expect(uiMessagesEn).toHaveProperty([key]);
-    expect(pluralFaults({ ...uiMessagesEn, [key]: wrong }).map(([found]) => found)).toEqual([key]);
+    expect(ownWording).toHaveProperty([key]);
+    expect(pluralFaults({ ...ownWording, [key]: wrong }).map(([found]) => found)).toEqual([key]);
   });
 
   // Rows whose slots hold names or texts are left alone, even when those read like plurals.

@@ -78,6 +78,14 @@ describe('translateServiceText with the shipped tables', () => {
     );
   });
 
+  // An English text several keys share comes back as the last of them in the tables.
+  it.each([
+    ['Healthy', '健康'],
+    ['Sending', '正在发送'],
+  ])('gives %j in Chinese as %j', (english, chinese) => {
+    expect(translateServiceText(english)).toBe(chinese);
+  });
+
   it('keeps what a slot captured untranslated', async () => {
     await i18n.changeLanguage('en');
     expect(translateServiceText('引擎状态：运行中')).toBe('Engine state: 运行中');

@@ -177,6 +177,26 @@ describe('a conversation opened at a history search hit', () => {
     expect(document.querySelector('#conversation-transcript .search-current') !== null).toBe(shown);
   });
 
+  // Other words or an emptied box end the hit: typing its words again is a new search, which
+  // neither brings the bar back nor moves the transcript or the focus.
+  it.each([
+    ['other words', 'Friday'],
+    ['an emptied box', ''],
+  ])('stays ended after %s, when its words are typed again', (_case, typed) => {
+    openAtHit();
+    const transcript = document.getElementById('conversation-transcript')!;
+    const scrolled = vi.fn();
+    Object.defineProperty(transcript, 'scrollTop', { configurable: true, get: () => 0, set: scrolled });
+    fireEvent.change(historySearch(), { target: { value: typed } });
+    expect(resultBar()).toBeNull();
+    historySearch().focus();
+    fireEvent.change(historySearch(), { target: { value: 'freeze' } });
+    expect(resultBar()).toBeNull();
+    expect(document.querySelector('#conversation-transcript .search-current')).toBeNull();
+    expect(scrolled).not.toHaveBeenCalled();
+    expect(document.activeElement).toBe(historySearch());
+  });
+
   it('gives the transcript the focus when the result bar closes', () => {
     openAtHit();
     fireEvent.click(within(resultBar()!).getByRole('button', { name: '退出匹配定位' }));

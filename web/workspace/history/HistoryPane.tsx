@@ -190,9 +190,7 @@ export function HistoryPane(props: HistoryPaneProps) {
   const pressed = filters.source === 'all' ? STATUS_SEGMENTS.findIndex((segment) => segment.status === filters.status) : -1;
   const draftCount = [...draftKeys].filter((key) => key !== 'new').length;
   const continueNewDraft = draftKeys.has('new') && (selectedKey !== null || view !== 'chat');
-  // The row of draft tools keeps its place while any draft exists, so that its chips coming and
-  // going as conversations are opened never move the list under the pointer.
-  const keepDraftRow = filters.draftsOnly || draftKeys.size > 0;
+  const showDraftTools = filters.draftsOnly || draftCount > 0 || continueNewDraft;
   const countLine = historyCountLine(state, visible.length);
   const selectedHidden = view === 'chat' && selectedKey !== null && items.some((item) => item.key === selectedKey) && !visible.some((item) => item.key === selectedKey);
   const local = data.network.local;
@@ -273,7 +271,7 @@ export function HistoryPane(props: HistoryPaneProps) {
           </button>
         ))}
       </div>
-      {keepDraftRow ? (
+      {showDraftTools ? (
         <div className="history-draft-tools">
           {filters.draftsOnly || draftCount > 0 ? (
             <button type="button" aria-pressed={filters.draftsOnly} onClick={() => search.setFilters({ ...filters, draftsOnly: !filters.draftsOnly })}>

@@ -169,6 +169,37 @@ describe('rows', () => {
   });
 });
 
+describe('the draft tools', () => {
+  const key = `local:${uuid(1)}`;
+  const data = makeBootstrap({ tasks: [makeTask({ id: uuid(1), title: 'Done', state: 'accepted' })] });
+  const tools = (container: HTMLElement) => {
+    const row = container.querySelector<HTMLElement>('.history-draft-tools');
+    return row ? within(row).queryAllByRole('button').map((button) => button.textContent) : null;
+  };
+
+  // The row is there only for a tool to show: the new conversation's own draft, open in the
+  // conversation view, is no reason for it.
+  it.each<[string, string[], string | null, WorkspaceView, string[] | null]>([
+    ['no draft', [], null, 'chat', null],
+    ['the new draft, open', ['new'], null, 'chat', null],
+    ['the new draft, another conversation open', ['new'], key, 'chat', ['继续新会话草稿']],
+    ['the new draft, a settings view open', ['new'], null, 'models', ['继续新会话草稿']],
+    ["a conversation's draft, the new one open", [key], null, 'chat', ['草稿 1']],
+    ['both drafts, that conversation open', ['new', key], key, 'chat', ['草稿 1', '继续新会话草稿']],
+  ])('with %s: %j', (_case, drafts, selectedKey, view, shown) => {
+    const rendered = render(<Harness data={data} draftKeys={new Set(drafts)} selectedKey={selectedKey} view={view} />);
+    expect(tools(rendered.container)).toEqual(shown);
+  });
+
+  it('keeps the drafts toggle while it is pressed, after the last draft went', async () => {
+    const rendered = render(<Harness data={data} draftKeys={new Set([key])} />);
+    await userEvent.click(screen.getByRole('button', { name: '草稿 1' }));
+    rendered.rerender(<Harness data={data} draftKeys={new Set()} />);
+    expect(tools(rendered.container)).toEqual(['草稿 0']);
+    expect(screen.getByRole('button', { name: '草稿 0' }).getAttribute('aria-pressed')).toBe('true');
+  });
+});
+
 describe('the mark that brings an opened conversation into view', () => {
   const key = `local:${uuid(1)}`;
   const data = makeBootstrap({ tasks: [makeTask({ id: uuid(1), title: 'Opened' }), makeTask({ id: uuid(2), title: 'Other' })] });

@@ -1,6 +1,7 @@
 // What the conversation shows of a search: the find bar while it is open, and the history search's
-// hit the conversation was opened with, for as long as the history's search box still holds the
-// words it was found with. One reducer, so a new selection forgets both at once.
+// hit the conversation was opened with, until the history's search box changes to other words or
+// is emptied. A hit that ended stays ended: typing its words again starts a new search, which
+// opens nothing by itself. One reducer, so a new selection forgets both at once.
 import { useMemo, useReducer } from 'react';
 
 import type { HistorySearchMatch } from '../search/history-search';
@@ -9,8 +10,6 @@ export interface SearchFocusState {
   findBarOpen: boolean;
   /** The history search's hit the shown conversation was opened from. */
   match: HistorySearchMatch | null;
-  /** The history's search box, trimmed. */
-  historyText: string;
 }
 
 export type SearchFocusEvent =
@@ -22,12 +21,12 @@ export type SearchFocusEvent =
   | { type: 'hit-asked'; id: string }
   | { type: 'history-typed'; text: string };
 
-export const noSearchFocus: SearchFocusState = { findBarOpen: false, match: null, historyText: '' };
+export const noSearchFocus: SearchFocusState = { findBarOpen: false, match: null };
 
 export function searchFocusReducer(state: SearchFocusState, event: SearchFocusEvent): SearchFocusState {
   switch (event.type) {
     case 'selected':
-      return { ...noSearchFocus, historyText: state.historyText };
+      return noSearchFocus;
     case 'find-opened':
       return state.findBarOpen ? state : { ...state, findBarOpen: true };
     case 'find-closed':
@@ -39,10 +38,9 @@ export function searchFocusReducer(state: SearchFocusState, event: SearchFocusEv
     case 'hit-asked':
       // Each request counts up, so asking for the same hit again scrolls to it again.
       return state.match ? { ...state, match: { ...state.match, id: event.id, revision: state.match.revision + 1 } } : state;
-    case 'history-typed': {
-      const historyText = event.text.trim();
-      return historyText === state.historyText ? state : { ...state, historyText };
-    }
+    case 'history-typed':
+      // Blanks around the words are no other search; anything else ends the hit for good.
+      return state.match && state.match.query !== event.text.trim() ? { ...state, match: null } : state;
   }
 }
 
@@ -74,13 +72,9 @@ export function useSearchFocus(): SearchFocus {
   return { ...state, ...actions };
 }
 
-/**
- * The hit the conversation scrolls to: the find bar's while it is open, else the history search's
- * for this conversation while the search box holds the words it was found with (another search
- * typed there is not what this hit answers).
- */
+/** The hit the conversation scrolls to: the find bar's while it is open, else the history search's for this conversation. */
 export function shownSearchMatch<T>(focus: SearchFocusState, findMatch: T, selectedKey: string | null): T | HistorySearchMatch | null {
   if (focus.findBarOpen) return findMatch;
   const { match } = focus;
-  return match && match.key === selectedKey && match.query === focus.historyText ? match : null;
+  return match && match.key === selectedKey ? match : null;
 }
