@@ -4,7 +4,7 @@
 import { randomBytes, randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
-import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
+import { criteriaOf, isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
 import { lastReply, replyFor, streamPieces } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
 import { finishPlanning, WorkflowRunner } from './workflow-runner.mjs';
@@ -138,7 +138,7 @@ export class SimulatedEngine {
     workflow.summary = '由一个步骤完成这次请求。';
     const roundRequestID = workflow.roundRequestID || workflow.requestID;
     const task = makeTask({
-      title: workflow.title, description: workflow.description, criteria: '', state: 'ready',
+      title: workflow.title, description: workflow.description, criteria: criteriaOf(workflow), state: 'ready',
       creatorID: workflow.creatorID, model: workflow.model, reasoningEffort: workflow.reasoningEffort,
       projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
     });
