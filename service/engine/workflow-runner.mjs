@@ -264,6 +264,18 @@ export class WorkflowRunner {
     return closing ? [writeDeliveryNotes(this.app, attempt.executionID, workflow)] : [];
   }
 
+  /** The workflow whose current round runs this execution as a step's attempt still under way. */
+  roundRunning(executionID) {
+    for (const workflow of this.app.workspace.record.workflows) {
+      if (FINISHED.has(workflow.state) || workflow.state === 'stopping') continue;
+      for (const step of [workflow.planner, ...workflow.steps]) {
+        const attempt = step.attempts.at(-1);
+        if (attempt?.executionID === executionID && !attempt.handled) return workflow;
+      }
+    }
+    return undefined;
+  }
+
   /** A paired device's execution stopped through its own control ends its step's attempt. */
   remoteStopped(remoteID) {
     for (const workflow of this.app.workspace.record.workflows) {
