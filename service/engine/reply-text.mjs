@@ -53,6 +53,17 @@ export function heardNote(heard) {
 }
 
 /**
+ * The rest of a reply that `heardNow` was answered while it was held, after `sent` (the text
+ * streamed so far, of a reply to `prompt` that had heard `heard`; `unsent` the text still to
+ * come): the answers stand where a reply that had them from the start quotes them when the text
+ * has not gone past that place, else at the end.
+ */
+export function restOfReply({ prompt, sent, unsent, heard, heardNow }) {
+  const fuller = replyFor(prompt, [...heard, ...heardNow]);
+  return fuller.startsWith(sent) ? fuller.slice(sent.length) : `${unsent}\n\n${heardNote(heardNow)}`;
+}
+
+/**
  * What a refused approval asked to do, in a few words: its kind and its command (else its
  * patterns, else the first line of its diff).
  */

@@ -4,9 +4,9 @@
 import { randomBytes, randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
-import { criteriaOf, isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
 import { fillText, texts } from '../http/texts.mjs';
-import { heardNote, lastReply, refusedAction, replyFor, streamPieces } from './reply-text.mjs';
+import { criteriaOf, isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
+import { lastReply, refusedAction, replyFor, restOfReply, streamPieces } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
 import { finishPlanning, WorkflowRunner } from './workflow-runner.mjs';
 import { openRound, roundInputFiles } from './workflow-rounds.mjs';
@@ -264,7 +264,7 @@ export class SimulatedEngine {
   #startRun(taskID, { prompt, requestID = '', onDone }) {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
-    const heard = this.#takeHeard(taskID);
+    let heard = this.#takeHeard(taskID);
     if (task.sessionID === '') task.sessionID = `ses_${randomBytes(9).toString('base64url')}`;
     task.runAfter = (Number(task.runAfter) || 0) + 1;
     task.state = 'running';
@@ -284,7 +284,11 @@ export class SimulatedEngine {
       if (this.#holdOnRequests(current, () => sendPiece(index))) return;
       // Answers given while the run was held: the rest of the reply goes on with them.
       const heardNow = this.#takeHeard(taskID);
-      if (heardNow.length > 0) pieces.push(...streamPieces(`\n\n${heardNote(heardNow)}`, this.pacing.chunkCharacters));
+      if (heardNow.length > 0) {
+        const rest = restOfReply({ prompt, sent: pieces.slice(0, index).join(''), unsent: pieces.slice(index).join(''), heard, heardNow });
+        heard = [...heard, ...heardNow];
+        pieces.splice(index, pieces.length - index, ...streamPieces(rest, this.pacing.chunkCharacters));
+      }
       if (index < pieces.length) {
         live.text += pieces[index];
         live.parts[0].text = live.text;
