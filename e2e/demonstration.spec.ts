@@ -74,6 +74,30 @@ test("the collaborative round's trail reads its executions, then its handoff wit
   expect(size.x - (name.x + name.width)).toBeGreaterThanOrEqual(4);
 });
 
+for (const theme of ['light', 'dark']) {
+  test(`the knowledge card's head lays out the name and the revision apart, the revision muted and smaller (${theme})`, async ({ page }) => {
+    await page.addInitScript((chosen) => localStorage.setItem('tarnwey.ui.theme', chosen), theme);
+    await page.setViewportSize({ width: 1280, height: 840 });
+    await open(page, '整理 Q3 客户反馈并生成分析表');
+    await page.locator('.rail-toggle').click();
+    const card = page.locator('.inspector-knowledge-item').filter({ hasText: '导入器的设计说明' });
+    await expect(card).toBeVisible({ timeout: 20_000 });
+    const name = card.locator('.inspector-knowledge-name');
+    const revision = card.locator('.inspector-knowledge-revision');
+    const [nameBox, revisionBox] = [(await name.boundingBox())!, (await revision.boundingBox())!];
+    expect(revisionBox.x - (nameBox.x + nameBox.width)).toBeGreaterThanOrEqual(4);
+    // On one line.
+    expect(Math.abs(nameBox.y + nameBox.height / 2 - (revisionBox.y + revisionBox.height / 2))).toBeLessThan(3);
+    const style = (locator: typeof name) => locator.evaluate((element) => {
+      const computed = getComputedStyle(element);
+      return { size: computed.fontSize, color: computed.color };
+    });
+    const [nameStyle, revisionStyle] = [await style(name), await style(revision)];
+    expect([nameStyle.size, revisionStyle.size]).toEqual(['12px', '10px']);
+    expect(revisionStyle.color).not.toBe(nameStyle.color);
+  });
+}
+
 test.describe('in English', () => {
   test.use({ viewport: { width: 1280, height: 800 } });
   test.beforeEach(async ({ page }) => {

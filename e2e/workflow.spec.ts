@@ -62,7 +62,7 @@ test.describe('a collaborative run', () => {
     await expect(stages).toHaveCount(5);
     const handoff = stages.filter({ hasText: '本机工作站 → 构建服务器' }).filter({ hasText: '已完成' });
     await expect(handoff.first()).toBeVisible();
-    await expect(page.getByRole('region', { name: '已读取知识记录' })).toContainText('项目约定');
+    await expect(page.getByRole('region', { name: '已读取知识记录' })).toContainText('发布流程约定');
     await expect(page.getByRole('region', { name: '已读取知识记录' })).toContainText('共 3 次读取');
     const records = await snapshot(page);
     const workflow = records.workflows.find((each: { title: string }) => each.title === 'Prepare the quarterly data');

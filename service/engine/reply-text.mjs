@@ -27,11 +27,16 @@ export function quotedTopic(request, limit = TOPIC_LIMIT) {
   return `${characters.slice(0, end).join('').replace(/[\s，、；：,;:]+$/u, '')}…`;
 }
 
-export function replyFor(request) {
+/**
+ * The reply to a request. `heard` holds the answers the person gave to the run's questions
+ * ({question, answer}); the reply quotes them, as the work it describes followed them.
+ */
+export function replyFor(request, heard = []) {
   const topic = quotedTopic(request);
   return [
     `收到：「${topic}」。`,
     '',
+    ...(heard.length > 0 ? [heardNote(heard), ''] : []),
     '我先梳理了需求和相关文件，然后按步骤完成了处理：',
     '1. 确认了目标和验收条件；',
     '2. 完成了所需的修改，并保持了现有行为；',
@@ -39,6 +44,37 @@ export function replyFor(request) {
     '',
     '如需调整，可以继续发送补充说明。',
   ].join('\n');
+}
+
+/** The answers a run was given, quoted as its reply goes on with them. */
+export function heardNote(heard) {
+  const line = ({ question, answer }) => `- ${question.trim() === '' ? '' : `${quotedTopic(question)} `}回答：「${quotedTopic(answer)}」`;
+  return ['按你的回答继续：', ...heard.map(line)].join('\n');
+}
+
+/**
+ * The rest of a reply that `heardNow` was answered while it was held, after `sent` (the text
+ * streamed so far, of a reply to `prompt` that had heard `heard`; `unsent` the text still to
+ * come): the answers stand where a reply that had them from the start quotes them when the text
+ * has not gone past that place, else at the end.
+ */
+export function restOfReply({ prompt, sent, unsent, heard, heardNow }) {
+  const fuller = replyFor(prompt, [...heard, ...heardNow]);
+  return fuller.startsWith(sent) ? fuller.slice(sent.length) : `${unsent}\n\n${heardNote(heardNow)}`;
+}
+
+/**
+ * What a refused approval asked to do, in a few words: its kind and its command (else its
+ * patterns, else the first line of its diff).
+ */
+export function refusedAction(approval) {
+  const metadata = approval?.metadata ?? {};
+  const patterns = Array.isArray(approval?.patterns) ? approval.patterns.filter((each) => typeof each === 'string') : [];
+  const detail = typeof metadata.command === 'string' && metadata.command.trim() !== '' ? metadata.command
+    : patterns.length > 0 ? patterns.join('、') : String(metadata.diff ?? '');
+  const topic = quotedTopic(detail);
+  const permission = String(approval?.permission ?? '');
+  return topic === '' ? permission : `${permission}「${topic}」`;
 }
 
 /** Splits a text into the pieces a stream delivers, by code points. */

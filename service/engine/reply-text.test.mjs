@@ -1,7 +1,7 @@
 import assert from 'node:assert/strict';
 import { describe, test } from 'node:test';
 
-import { quotedTopic, replyFor } from './reply-text.mjs';
+import { quotedTopic, replyFor, restOfReply } from './reply-text.mjs';
 
 describe('the quoted request', () => {
   test('a short first line is quoted whole', () => {
@@ -32,6 +32,25 @@ describe('the quoted request', () => {
       assert.equal(topic, expected);
       assert.ok([...topic].length <= 60);
       assert.ok(replyFor(request).startsWith(`收到：「${expected}」`));
+    });
+  }
+});
+
+describe('a reply held on a question', () => {
+  const prompt = '把新的 API 文档发布出去';
+  const heardNow = [{ question: 'API 文档发布到哪里？', answer: '项目 Wiki' }];
+  const whole = replyFor(prompt);
+  const cases = [
+    { name: 'before the place where answers are quoted, quotes them there', sent: '收到', expected: replyFor(prompt, heardNow) },
+    {
+      name: 'past that place, goes on as it was and quotes them at its end',
+      sent: whole.slice(0, 40),
+      expected: `${whole}\n\n按你的回答继续：\n- API 文档发布到哪里？ 回答：「项目 Wiki」`,
+    },
+  ];
+  for (const { name, sent, expected } of cases) {
+    test(name, () => {
+      assert.equal(sent + restOfReply({ prompt, sent, unsent: whole.slice(sent.length), heard: [], heardNow }), expected);
     });
   }
 });

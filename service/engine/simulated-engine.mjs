@@ -4,8 +4,9 @@
 import { randomBytes, randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
-import { isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
-import { lastReply, replyFor, streamPieces } from './reply-text.mjs';
+import { fillText, texts } from '../http/texts.mjs';
+import { criteriaOf, isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
+import { lastReply, refusedAction, replyFor, restOfReply, streamPieces } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
 import { finishPlanning, WorkflowRunner } from './workflow-runner.mjs';
 import { openRound, roundInputFiles } from './workflow-rounds.mjs';
@@ -13,6 +14,8 @@ import { openRound, roundInputFiles } from './workflow-rounds.mjs';
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
 
 const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
+// A paired device's execution can be stopped in these states: an interrupted one too, as a local run.
+const LIVE_REMOTE = new Set([...LIVE, 'interrupted']);
 
 export class SimulatedEngine {
   /**
@@ -29,6 +32,8 @@ export class SimulatedEngine {
     this.waitingStarts = new Map();
     // Runs held on an approval or a question, continued once every request is answered.
     this.held = new Map();
+    // Answers to a task's questions that its next reply has not quoted yet.
+    this.heard = new Map();
     this.closed = false;
     this.workflows = new WorkflowRunner(this, options.workflow);
   }
@@ -138,7 +143,7 @@ export class SimulatedEngine {
     workflow.summary = '由一个步骤完成这次请求。';
     const roundRequestID = workflow.roundRequestID || workflow.requestID;
     const task = makeTask({
-      title: workflow.title, description: workflow.description, criteria: '', state: 'ready',
+      title: workflow.title, description: workflow.description, criteria: criteriaOf(workflow), state: 'ready',
       creatorID: workflow.creatorID, model: workflow.model, reasoningEffort: workflow.reasoningEffort,
       projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
     });
@@ -195,28 +200,35 @@ export class SimulatedEngine {
     this.touch(workflow);
     this.app.commit();
     this.later(`workflow:${workflowID}`, this.pacing.stepDelayMs, () => {
-      this.cancelRun(`workflow:${workflowID}`);
       const current = this.app.workspace.workflow(workflowID);
-      if (!current || current.state !== 'stopping') return;
-      for (const step of [current.planner, ...current.steps]) {
-        const attempt = step.attempts.at(-1);
-        if (attempt && !attempt.handled) {
-          if (attempt.kind === 'local') {
-            this.stopTask(attempt.executionID, { commit: false });
-            keepPartialReply(step, attempt, this.app.workspace.task(attempt.executionID));
-          } else {
-            this.stopRemoteTask(attempt.executionID, { commit: false });
-            this.workflows.handoffEnded(current, step, attempt);
-          }
-          Object.assign(attempt, { phase: 'stopped', handled: true, updatedAt: this.now() });
-        }
-        if (['waiting', 'ready', 'running'].includes(step.state)) step.state = 'cancelled';
-      }
-      current.state = 'stopped';
-      this.touch(current);
-      this.app.commit();
-      this.startNextQueuedRound(workflowID);
+      if (current?.state === 'stopping') this.#endRoundStopped(current);
     });
+  }
+
+  /**
+   * Ends a stopping workflow's round: what still runs stops and keeps what it streamed, what has
+   * not started is cancelled, and the next queued message, if any, opens a new round.
+   */
+  #endRoundStopped(workflow) {
+    this.cancelRun(`workflow:${workflow.id}`);
+    for (const step of [workflow.planner, ...workflow.steps]) {
+      const attempt = step.attempts.at(-1);
+      if (attempt && !attempt.handled) {
+        if (attempt.kind === 'local') {
+          this.stopTask(attempt.executionID, { commit: false });
+          keepPartialReply(step, attempt, this.app.workspace.task(attempt.executionID));
+        } else {
+          this.stopRemoteTask(attempt.executionID, { commit: false });
+          this.workflows.handoffEnded(workflow, step, attempt);
+        }
+        Object.assign(attempt, { phase: 'stopped', handled: true, updatedAt: this.now() });
+      }
+      if (['waiting', 'ready', 'running'].includes(step.state)) step.state = 'cancelled';
+    }
+    workflow.state = 'stopped';
+    this.touch(workflow);
+    this.app.commit();
+    this.startNextQueuedRound(workflow.id);
   }
 
   // Tasks
@@ -252,6 +264,7 @@ export class SimulatedEngine {
   #startRun(taskID, { prompt, requestID = '', onDone }) {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
+    let heard = this.#takeHeard(taskID);
     if (task.sessionID === '') task.sessionID = `ses_${randomBytes(9).toString('base64url')}`;
     task.runAfter = (Number(task.runAfter) || 0) + 1;
     task.state = 'running';
@@ -261,7 +274,7 @@ export class SimulatedEngine {
     task.messages.push(message);
     this.touch(task);
     this.app.commit();
-    const pieces = streamPieces(replyFor(prompt), this.pacing.chunkCharacters);
+    const pieces = streamPieces(replyFor(prompt, heard), this.pacing.chunkCharacters);
     this.app.activity?.inputConfirmed(String(prompt ?? '').length);
     const key = `task:${taskID}`;
     const sendPiece = (index) => {
@@ -269,6 +282,13 @@ export class SimulatedEngine {
       if (!current || current.state !== 'running') return;
       const live = current.messages.find((candidate) => candidate.id === message.id);
       if (this.#holdOnRequests(current, () => sendPiece(index))) return;
+      // Answers given while the run was held: the rest of the reply goes on with them.
+      const heardNow = this.#takeHeard(taskID);
+      if (heardNow.length > 0) {
+        const rest = restOfReply({ prompt, sent: pieces.slice(0, index).join(''), unsent: pieces.slice(index).join(''), heard, heardNow });
+        heard = [...heard, ...heardNow];
+        pieces.splice(index, pieces.length - index, ...streamPieces(rest, this.pacing.chunkCharacters));
+      }
       if (index < pieces.length) {
         live.text += pieces[index];
         live.parts[0].text = live.text;
@@ -304,10 +324,20 @@ export class SimulatedEngine {
     return true;
   }
 
-  /** An approval or question of a local task was answered. */
-  requestAnswered(taskID) {
+  #takeHeard(taskID) {
+    const heard = this.heard.get(taskID) ?? [];
+    this.heard.delete(taskID);
+    return heard;
+  }
+
+  /**
+   * An approval or question of a local task was answered; `heard` holds the answers to a
+   * question set ({question, answer}), which the run's reply takes up.
+   */
+  requestAnswered(taskID, heard = []) {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
+    if (heard.length > 0) this.heard.set(taskID, [...(this.heard.get(taskID) ?? []), ...heard]);
     this.touch(task);
     const resume = this.held.get(taskID);
     if (task.approvals.length > 0 || task.questions.length > 0) {
@@ -334,28 +364,73 @@ export class SimulatedEngine {
     this.runTask(task.id, { prompt: task.description });
   }
 
-  /** The device that runs a remote task takes an answer after a moment. */
-  deliverRemoteAnswer(id, kind, requestID) {
+  /**
+   * An approval of a local task was refused: the run ends stopped without the refused action, and
+   * its reply says so. A workflow's round that the run belongs to stops with it.
+   */
+  requestRefused(taskID, approval) {
+    const task = this.app.workspace.task(taskID);
+    if (!task) return;
+    if (this.#runsOrWaits(task)) {
+      this.#refused(taskID, () => {
+        endReply(task, replyOnRefusal(approval), this.app.now());
+        this.stopTask(taskID, { commit: false });
+      });
+    } else {
+      this.touch(task);
+    }
+    this.app.commit();
+  }
+
+  /**
+   * Ends the execution a person refused through `stop`, then the round it runs in, if any, as
+   * stopped: nothing of the round is reported completed.
+   */
+  #refused(executionID, stop) {
+    const workflow = this.workflows.roundRunning(executionID);
+    // A stopping round ignores what its executions report, so the stop below settles nothing.
+    if (workflow) workflow.state = 'stopping';
+    stop();
+    if (workflow) this.#endRoundStopped(workflow);
+  }
+
+  /**
+   * The device that runs a remote task takes an answer after a moment. A refused approval ends
+   * its execution stopped, as a local run ends.
+   * @param {{ kind: 'permission' | 'question', requestID: string, reply?: string }} answer
+   */
+  deliverRemoteAnswer(id, { kind, requestID, reply }) {
     this.later(`remote-answer:${id}`, this.pacing.stepDelayMs, () => {
       const task = this.remoteTask(id);
       if (!task) return;
       const key = kind === 'permission' ? 'remoteApprovals' : 'remoteQuestions';
-      task[key] = task[key].filter((request) => request.id !== requestID);
+      const request = task[key].find((candidate) => candidate.id === requestID);
+      task[key] = task[key].filter((candidate) => candidate.id !== requestID);
       task.controlPending = false;
       task.updatedAt = this.now();
+      if (kind === 'permission' && reply === 'reject' && request && LIVE_REMOTE.has(task.executionState)) {
+        this.#refused(id, () => {
+          task.executionSummary = fillText(texts.executionRefused, { value1: refusedAction(request) });
+          this.stopRemoteTask(id, { commit: false });
+        });
+      }
       this.app.commit('network');
     });
+  }
+
+  // A run that a stop ends: one under way, interrupted, or waiting in the node queue.
+  #runsOrWaits(task) {
+    return LIVE.has(task.state) || task.state === 'interrupted' || this.app.queue.entryOfTask(task.id) !== undefined;
   }
 
   /** Stops a task at once; its partial reply stays. Answers whether it was live. */
   stopTask(taskID, { commit = true } = {}) {
     this.cancelRun(`task:${taskID}`);
     this.held.delete(taskID);
+    this.heard.delete(taskID);
     this.waitingStarts.delete(taskID);
     const task = this.app.workspace.task(taskID);
-    if (!task) return false;
-    const wasLive = LIVE.has(task.state) || task.state === 'interrupted' || this.app.queue.entryOfTask(taskID) !== undefined;
-    if (!wasLive) return false;
+    if (!task || !this.#runsOrWaits(task)) return false;
     const last = task.messages.at(-1);
     if (last?.role === 'assistant' && last.timing && last.timing.completed === undefined) {
       last.timing.completed = this.app.now();
@@ -400,12 +475,16 @@ export class SimulatedEngine {
     });
   }
 
+  /**
+   * Stops a paired device's execution. Like a local run's stop, it ends what the execution still
+   * asked: its open approvals and questions go, and an answer on its way to them is not delivered.
+   */
   stopRemoteTask(id, { commit = true } = {}) {
     this.cancelRun(`remote:${id}`);
     const task = this.remoteTask(id);
-    if (!task || !LIVE.has(task.executionState)) return;
-    task.executionState = 'stopped';
-    task.updatedAt = this.now();
+    if (!task || !LIVE_REMOTE.has(task.executionState)) return;
+    this.cancelRun(`remote-answer:${id}`);
+    Object.assign(task, { executionState: 'stopped', remoteApprovals: [], remoteQuestions: [], controlPending: false, updatedAt: this.now() });
     this.workflows.remoteStopped(id);
     if (commit) this.app.commit('network');
   }
@@ -418,6 +497,32 @@ function keepPartialReply(step, attempt, task) {
   if (partial.trim() === '') return;
   attempt.summary = partial;
   step.checkpoint = partial;
+}
+
+// What a run's reply says when the person refused what it asked.
+function replyOnRefusal(approval) {
+  return `${fillText(texts.executionRefused, { value1: refusedAction(approval) })}\n\n如需继续，可以再次运行，或发送补充说明换一种做法。`;
+}
+
+/**
+ * Ends a task's reply with `text`: the reply still under way takes it as its last paragraph; a
+ * task without one (left waiting by an earlier process) gets a reply of its own.
+ */
+function endReply(task, text, nowMs) {
+  const last = task.messages.at(-1);
+  if (last?.role === 'assistant' && last.timing?.completed === undefined) {
+    setReplyText(last, last.text.trim() === '' ? text : `${last.text}\n\n${text}`);
+    last.streamVersion = (last.streamVersion ?? 0) + 1;
+    return;
+  }
+  const requestID = task.messages.findLast((message) => message.role === 'user')?.requestID ?? '';
+  task.messages.push(makeMessage({ role: 'assistant', text, requestID, createdMs: nowMs }));
+}
+
+function setReplyText(message, text) {
+  message.text = text;
+  const part = message.parts?.findLast((each) => each.type === 'text');
+  if (part) part.text = text;
 }
 
 function pick(source, keys) {

@@ -7,8 +7,9 @@
 import { randomUUID } from 'node:crypto';
 
 import { taskFileStore } from '../files/task-file-store.mjs';
+import { knowledgeEntries } from '../http/knowledge-routes.mjs';
 import { texts } from '../http/texts.mjs';
-import { isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
+import { criteriaOf, isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
 import { lastReply } from './reply-text.mjs';
 import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
 import { roundInputFiles } from './workflow-rounds.mjs';
@@ -163,10 +164,12 @@ export class WorkflowRunner {
     const workflowID = workflow.id;
     const roundRequestID = workflow.roundRequestID || workflow.requestID;
     const task = makeTask({
-      title: step.title, description: step.instructions, creatorID: workflow.creatorID, model: workflow.model,
+      title: step.title, description: step.instructions, criteria: criteriaOf(workflow), creatorID: workflow.creatorID, model: workflow.model,
       reasoningEffort: workflow.reasoningEffort, projectID: workflow.projectID, collaboration: { workflowID }, atMs: this.app.now(),
     });
-    task.knowledgeReads = [knowledgeRead(this.localID, this.now())];
+    // The step reads the first Wiki entry of this device's library, when it holds one.
+    const entry = knowledgeEntries(this.app).find((each) => each.kind === 'memory' && !each.withdrawnAt);
+    task.knowledgeReads = entry ? [knowledgeRead(entry, this.localID, this.now())] : [];
     task.inputFiles = roundInputFiles(workflow);
     taskFileStore(this.app).addInputs(`local:${task.id}`, task.inputFiles);
     this.app.workspace.record.tasks.push(task);
@@ -191,7 +194,7 @@ export class WorkflowRunner {
   #runRemote(workflow, step, nodeID, checkpoint = '') {
     const atMs = this.app.now();
     const remote = makeRemoteTask({
-      title: step.title, description: checkpoint ? `${step.instructions}\n\n${checkpoint}` : step.instructions,
+      title: step.title, description: checkpoint ? `${step.instructions}\n\n${checkpoint}` : step.instructions, criteria: criteriaOf(workflow),
       ownerNodeID: this.localID, targetNodeID: nodeID, requestedProjectID: workflow.projectID, atMs,
     });
     const at = isoTime(atMs);
@@ -259,6 +262,18 @@ export class WorkflowRunner {
     if (attempt.kind === 'remote') return [leavePeerTable(this.app, attempt.executionID, attempt.nodeID)];
     const closing = !workflow.steps.some((other) => other.dependsOn.includes(step.id));
     return closing ? [writeDeliveryNotes(this.app, attempt.executionID, workflow)] : [];
+  }
+
+  /** The workflow whose current round runs this execution as a step's attempt still under way. */
+  roundRunning(executionID) {
+    for (const workflow of this.app.workspace.record.workflows) {
+      if (FINISHED.has(workflow.state) || workflow.state === 'stopping') continue;
+      for (const step of [workflow.planner, ...workflow.steps]) {
+        const attempt = step.attempts.at(-1);
+        if (attempt?.executionID === executionID && !attempt.handled) return workflow;
+      }
+    }
+    return undefined;
   }
 
   /** A paired device's execution stopped through its own control ends its step's attempt. */
@@ -355,7 +370,7 @@ export function finishPlanning(app, workflow, checkpoint, nodeID) {
 /** The finished task that planned a round: the planner's attempt names it like any execution. */
 function plannerTask(app, workflow, summary) {
   const task = makeTask({
-    title: '规划任务', description: workflow.description, state: 'accepted', creatorID: workflow.creatorID,
+    title: '规划任务', description: workflow.description, criteria: criteriaOf(workflow), state: 'accepted', creatorID: workflow.creatorID,
     model: workflow.model, projectID: workflow.projectID, collaboration: { workflowID: workflow.id }, atMs: app.now(),
   });
   task.messages.push({ id: randomUUID(), role: 'assistant', text: summary, requestID: workflow.roundRequestID || workflow.requestID, inputFiles: [], truncated: false, timing: { created: app.now(), completed: app.now() } });
@@ -363,11 +378,16 @@ function plannerTask(app, workflow, summary) {
   return task;
 }
 
-/** A read of the project's conventions, as each local step's task records it. */
-export function knowledgeRead(nodeID, at) {
+/**
+ * A whole read of a library entry, as the task whose tools read it records it: a Wiki entry is
+ * read as one document, a Skill as its "SKILL.md".
+ */
+export function knowledgeRead(entry, nodeID, at) {
+  const body = String(entry.body ?? '');
   return {
-    id: randomUUID(), reference: { id: 'wiki-project-conventions', nodeID, brainID: null }, kind: 'memory', name: '项目约定',
-    description: '本项目的命名与交付约定', revision: 'r1-5f2c9a7d41', file: 'README.md', operation: 'read',
-    offset: 0, nextOffset: null, totalCharacters: 1200, contentBytes: 1536, at,
+    id: randomUUID(), reference: { id: entry.id, nodeID, brainID: null }, kind: entry.kind, name: entry.name,
+    description: entry.description, category: entry.category, revision: entry.revision,
+    file: entry.kind === 'skill' ? 'SKILL.md' : 'MEMORY.md', operation: 'read',
+    offset: 0, nextOffset: null, totalCharacters: body.length, contentBytes: Buffer.byteLength(body), at,
   };
 }

@@ -7,11 +7,13 @@ import { startServer } from './server.mjs';
 import { startTestServer, TestClient } from './test-support.mjs';
 
 const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
+// Within a day of the records' times, so their completed runs are listed.
+const NOW_MS = Date.parse('2026-01-01T12:00:00.000Z');
 const MEMBER = { id: 'member-1', name: 'Mei', owner: false };
 
 const task = (state, overrides = {}) => ({
   id: randomUUID(), title: `任务 ${state}`, state, creatorID: OWNER.id, assigneeID: OWNER.id, approverID: OWNER.id,
-  messages: [], updatedAt: '2026-01-01T00:00:00.000Z', version: 1, ...overrides,
+  messages: [], approvals: [], questions: [], sessionID: '', runAfter: 0, updatedAt: '2026-01-01T00:00:00.000Z', version: 1, ...overrides,
 });
 const workflow = (state, overrides = {}) => ({
   id: randomUUID(), title: `工作流 ${state}`, state, creatorID: OWNER.id, updatedAt: '2026-01-02T00:00:00.000Z', version: 1, ...overrides,
@@ -22,9 +24,10 @@ afterEach(async () => { await service?.close(); service = undefined; });
 
 const FAST_ENGINE = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 10_000 };
 
-async function ownerWith(records) {
+async function ownerWith(records, clock) {
   service = await startTestServer({
     scenario: { seed: 'empty', users: [OWNER], records: { tasks: [], workflows: [], ...records }, engine: FAST_ENGINE },
+    clock,
   });
   const client = new TestClient(service.port);
   await client.signInDesktop();
@@ -66,13 +69,13 @@ describe('attention items', () => {
       ],
       workflows: [flow, workflow('completed'), workflow('failed'), workflow('stopped')],
     };
-    const owner = attentionItems(record, OWNER);
+    const owner = attentionItems(record, OWNER, NOW_MS);
     assert.deepEqual(owner.map((item) => item.kind).sort(), ['approval', 'approval', 'completed', 'completed', 'failed', 'failed', 'failed', 'input', 'interrupted', 'review']);
     const step = owner.find((item) => item.key === `approval:local:${record.tasks[7].id}`);
     assert.equal(step.conversationKey, `workflow:${flow.id}`);
     assert.equal(new Set(owner.map((item) => item.key)).size, owner.length);
-    assert.deepEqual(attentionItems(record, MEMBER), []);
-    const member = attentionItems({ tasks: [task('waiting_input', { approverID: MEMBER.id })], workflows: [] }, MEMBER);
+    assert.deepEqual(attentionItems(record, MEMBER, NOW_MS), []);
+    const member = attentionItems({ tasks: [task('waiting_input', { approverID: MEMBER.id })], workflows: [] }, MEMBER, NOW_MS);
     assert.deepEqual(member.map((item) => item.kind), ['input']);
   });
 });
@@ -114,6 +117,47 @@ describe('POST /attention/check', () => {
     }
     await client.api('/attention/preferences', { enabled: true, quietUntil: null, completionSound: 'bell' });
     assert.deepEqual((await check(client)).notifications, []);
+  });
+});
+
+describe('news is a transition', () => {
+  const HOUR = 3_600_000;
+
+  test('a conversation restored from the recycle bin raises no notification; its next run does', async () => {
+    const finished = task('accepted', { updatedAt: new Date(Date.now() - HOUR).toISOString() });
+    const failed = task('failed', { updatedAt: new Date(Date.now() - 50 * HOUR).toISOString() });
+    const client = await ownerWith({ tasks: [finished, failed] });
+    const keys = [`local:${finished.id}`, `local:${failed.id}`];
+    const listed = (answer) => answer.items.map((item) => item.conversationKey).sort();
+    assert.deepEqual(listed(await check(client)), [...keys].sort());
+    for (const key of keys) assert.equal((await client.api('/history/trash', { key })).status, 200);
+    assert.deepEqual(listed(await check(client)), []);
+    for (const key of keys) assert.equal((await client.api('/history/restore', { key })).status, 200);
+    const restored = await check(client);
+    assert.deepEqual([listed(restored), restored.notifications], [[...keys].sort(), []]);
+
+    // Once back, the conversation is known: its next completion is news again.
+    assert.equal((await client.api(`/tasks/${finished.id}/messages`, { text: '再检查一次', confirmed: true, requestID: randomUUID() })).status, 200);
+    const announced = [];
+    for (let tries = 0; announced.length === 0; tries += 1) {
+      assert.ok(tries < 500, 'the run never finished');
+      await new Promise((resolve) => setTimeout(resolve, 10));
+      announced.push(...(await check(client)).notifications);
+    }
+    assert.deepEqual(announced, [{ kind: 'completed', conversationKey: keys[0] }]);
+  });
+
+  test('a completed run stays listed for 24 hours after it finished, then leaves; a failed one stays', async () => {
+    let nowMs = Date.parse('2026-03-02T08:00:00.000Z');
+    const finished = task('accepted', { updatedAt: new Date(nowMs - HOUR).toISOString() });
+    const failed = task('failed', { updatedAt: new Date(nowMs - 2 * HOUR).toISOString() });
+    const client = await ownerWith({ tasks: [finished, failed] }, () => nowMs);
+    const kinds = async () => (await check(client)).items.map((item) => item.kind);
+    assert.deepEqual(await kinds(), ['completed', 'failed']);
+    nowMs += 23 * HOUR - 1;
+    assert.deepEqual(await kinds(), ['completed', 'failed']);
+    nowMs += 1;
+    assert.deepEqual(await kinds(), ['failed']);
   });
 });
 

@@ -49,8 +49,10 @@ export function addExecutionRequestRoutes(router) {
     const task = readableTask(app, user, params.id);
     if (task.approverID !== user.id) throw new HttpError(403, texts.approverOnly);
     const approval = takeRequest(task.approvals, params.approvalID);
-    record(app, task, `${approval.permission}: ${body.reply === 'once' ? '仅本次允许' : '拒绝'}`);
-    app.engine.requestAnswered(task.id);
+    const refused = body.reply === 'reject';
+    record(app, task, fillText(refused ? texts.approvalRefused : texts.approvalAllowedOnce, { value1: approval.permission }));
+    if (refused) app.engine.requestRefused(task.id, approval);
+    else app.engine.requestAnswered(task.id);
     return {};
   });
 
@@ -63,7 +65,7 @@ export function addExecutionRequestRoutes(router) {
     const answers = answersFor(question, body.answers);
     takeRequest(task.questions, question.id);
     record(app, task, fillText(texts.questionAnswered, { value1: answers.map((answer) => answer[0]).join(' / ') }));
-    app.engine.requestAnswered(task.id);
+    app.engine.requestAnswered(task.id, question.questions.map((each, index) => ({ question: String(each?.question ?? ''), answer: answers[index][0] })));
     return {};
   });
 }
@@ -82,5 +84,5 @@ export function answerRemoteRequest(app, task, action) {
   task.controlPending = true;
   task.updatedAt = isoTime(app.now());
   app.commit('network');
-  app.engine.deliverRemoteAnswer(task.id, action.kind, request.id);
+  app.engine.deliverRemoteAnswer(task.id, { kind: action.kind, requestID: request.id, reply: action.reply });
 }

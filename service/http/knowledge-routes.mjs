@@ -45,6 +45,11 @@ function libraryOf(app) {
   return library;
 }
 
+/** The entries of this Node's library, as they are now. */
+export function knowledgeEntries(app) {
+  return libraryOf(app).store.record.entries;
+}
+
 /** The knowledge operations for the node-activity report. */
 export function knowledgeActivity(app) {
   return libraryOf(app).activity.list();

@@ -43,6 +43,7 @@ import { SimulatedEngine } from '../engine/simulated-engine.mjs';
 import { startLongConversation } from '../seed/long-conversation.mjs';
 import { seedDataDirectory } from '../seed/seed-data-directory.mjs';
 import { Accounts } from '../store/accounts.mjs';
+import { AttentionStore } from '../store/attention.mjs';
 import { ModelSettingsStore } from '../store/model-settings.mjs';
 import { NodeActivity } from '../store/node-activity.mjs';
 import { NodeQueue } from '../store/node-queue.mjs';
@@ -181,13 +182,14 @@ async function handleApi(app, request, response, url) {
  * Starts the HTTP server.
  * @param {{ dataDir: string, distDir: string, scenario: object,
  *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout },
- *           signInClock?: () => number, signInPlaces?: number }} options
+ *           signInClock?: () => number, signInPlaces?: number, clock?: () => number }} options
  *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them);
  *   signInClock, signInPlaces: the clock of the password sign-in's back-off (tests move it) and
- *   its places for names that belong to no account.
+ *   its places for names that belong to no account;
+ *   clock: the time of the records and of the attention centre (tests move it).
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now, signInPlaces }) {
+export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now, signInPlaces, clock = Date.now }) {
   scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
   mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';
@@ -198,7 +200,7 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {},
     scenario,
     port: 0,
     router: buildRouter(scenario),
-    now: Date.now,
+    now: clock,
     accounts,
     workspace: new WorkspaceStore(dataDir, saveTimers),
     events: new EventHub(),
@@ -206,10 +208,13 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {},
     delays: new DelayTable(scenario.delays),
     sessions: undefined,
     signInThrottle: new SignInThrottle({ isAccount: (name) => accounts.hasUsername(name), now: signInClock, capacity: signInPlaces }),
+    attention: new AttentionStore(dataDir),
   };
-  // Every change is saved before it is announced, so a page that reloads sees it.
+  // Every change is saved before it is announced, so a page that reloads sees it; the attention
+  // centre sees each one, so what moved into an attention kind is news.
   app.commit = (event = 'update') => {
     app.workspace.save();
+    app.attention.observe(app.workspace.record);
     app.events.broadcast(event, {});
   };
   app.queue = new NodeQueue(() => app.workspace.record.nodeQueue, () => isoTime(app.now()));
@@ -217,6 +222,8 @@ export async function startServer({ dataDir, distDir, scenario, saveTimers = {},
   app.modelSettings = new ModelSettingsStore(app, scenario.modelSettings ?? {});
   app.activity = new NodeActivity(app, scenario.nodeActivity ?? {});
   if (!(await seedDataDirectory(app))) app.engine.recoverAfterRestart();
+  // What the records hold at the start is known, not news.
+  app.attention.observe(app.workspace.record);
   startLongConversation(app, scenario.longConversation);
   // Handlers for pages mounted beside the built page; each answers true when it took the request.
   const mounts = [];

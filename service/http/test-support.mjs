@@ -56,9 +56,9 @@ export function pausableTimers() {
 }
 
 /**
- * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object, signInClock?: () => number, signInPlaces?: number }} options
+ * @param {{ scenario?: object, dist?: Record<string, string|Buffer>, token?: string|null, saveTimers?: object, signInClock?: () => number, signInPlaces?: number, clock?: () => number }} options
  */
-export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers, signInClock, signInPlaces } = {}) {
+export async function startTestServer({ scenario = {}, dist = { 'index.html': '<!doctype html><title>t</title>' }, token = DESKTOP_TOKEN, saveTimers, signInClock, signInPlaces, clock } = {}) {
   const root = mkdtempSync(join(tmpdir(), 'tarnwey-service-'));
   const dataDir = join(root, 'data');
   const distDir = join(root, 'dist');
@@ -69,7 +69,7 @@ export async function startTestServer({ scenario = {}, dist = { 'index.html': '<
     writeFileSync(join(distDir, name), content);
   }
   if (token !== null) writeFileSync(join(dataDir, 'desktop-auth-token.txt'), `${token}\n`, { mode: 0o600 });
-  const server = await startServer({ dataDir, distDir, scenario, saveTimers, signInClock, signInPlaces });
+  const server = await startServer({ dataDir, distDir, scenario, saveTimers, signInClock, signInPlaces, clock });
   const port = Number(new URL(server.url).port);
   const client = new TestClient(port);
   return {

@@ -47,6 +47,11 @@ export const texts = Object.freeze({
   uploadDescriptorChanged: '附件信息与已上传内容不一致。',
   uploadDigestMismatch: '文件摘要不一致，请重新选择原文件。',
   questionAnswered: '补充信息：{{value1}}',
+  // A task's activity lines for an approval's answer, named by its permission ("bash", "edit", ...).
+  approvalAllowedOnce: '{{value1}}: 仅本次允许',
+  approvalRefused: '{{value1}}: 拒绝',
+  // How a run ends when its approval is refused; the slot names the refused action.
+  executionRefused: '已拒绝：{{value1}}。这项操作没有执行，本次运行已停止。',
   stepFailed: '步骤执行失败（模拟故障）',
   peerProcessing: '配对设备正在处理数据。',
   peerProcessed: '配对设备已处理完数据。',

@@ -2,6 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
+import { DEFAULT_CRITERIA } from '../store/records.mjs';
 import { startServer } from './server.mjs';
 import { startTestServer, TestClient } from './test-support.mjs';
 
@@ -60,9 +61,24 @@ describe('collaborative plans', { timeout: 60_000 }, () => {
     );
     assert.ok(remote.description.endsWith(first.outcome.checkpoint));
     assert.ok(workflow.events.some((event) => event.kind === 'query'));
-    const reads = snapshot.tasks.find((task) => task.id === step(workflow, 's1').attempts[0].executionID).knowledgeReads;
-    assert.equal(reads.length, 1);
     assert.equal(id, workflow.id);
+  });
+
+  test("each step's execution reads an entry the library holds and carries the request's criteria", async () => {
+    const { client, when } = await started();
+    const { workflow, snapshot } = await when((found) => found?.state === 'completed');
+    const { entries } = (await client.api('/knowledge')).json;
+    const attempts = workflow.steps.flatMap((each) => each.attempts);
+    const tasks = attempts.filter((attempt) => attempt.kind === 'local').map((attempt) => snapshot.tasks.find((task) => task.id === attempt.executionID));
+    const remotes = attempts.filter((attempt) => attempt.kind === 'remote').map((attempt) => snapshot.network.remoteTasks.find((each) => each.id === attempt.executionID));
+    assert.equal(tasks.length, 3);
+    for (const task of tasks) {
+      const [read] = task.knowledgeReads;
+      const entry = entries.find((each) => each.id === read.reference.id);
+      assert.deepEqual(entry && [entry.name, entry.revision], [read.name, read.revision], task.title);
+    }
+    // The request wrote no criteria, so its executions carry the default that the page sends.
+    assert.deepEqual([...new Set([...tasks, ...remotes].map((each) => each.criteria))], [DEFAULT_CRITERIA]);
   });
 
   test('a failed step is retried with its attempt count; a stale or repeated retry changes nothing', async () => {

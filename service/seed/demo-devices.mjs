@@ -6,10 +6,10 @@ import { randomUUID } from 'node:crypto';
 import { isoTime, makeNode } from '../store/records.mjs';
 
 export function demoDevices({ nowMs, local, paired }) {
-  const meetingRoom = makeNode({ name: '会议室主机', icon: 'monitor', trusted: false, nowMs, cores: 12, memoryGiB: 32 });
+  const meetingRoom = makeNode({ name: '会议室主机', icon: 'monitor', trusted: false, nowMs, cores: 12, memoryGiB: 32, load: { cpuPercent: 5, memoryUsedPercent: 33 } });
   meetingRoom.channelReady = false;
   meetingRoom.addresses = ['192.168.1.42'];
-  const archive = makeNode({ name: '归档工作站', icon: 'bot', trusted: false, online: false, nowMs, cores: 8, memoryGiB: 16 });
+  const archive = makeNode({ name: '归档工作站', icon: 'bot', trusted: false, online: false, nowMs, cores: 8, memoryGiB: 16, load: { cpuPercent: 2, memoryUsedPercent: 21 } });
   archive.addresses = ['192.168.1.77'];
   const readyPeers = paired.filter((node) => node.online).map((node) => ({ ...structuredClone(node), addresses: ['192.168.1.20'] }));
   const worker = (node) => ({ nodeID: node.id, accepting: node.worker.accepting, hardware: node.worker.hardware, load: node.worker.load, projects: node.worker.projects });

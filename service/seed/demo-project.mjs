@@ -47,13 +47,14 @@ export function seedDemoProject(directory) {
   for (const path of REMOVED) rmSync(join(directory, path), { force: true });
 }
 
+// Fixed ids: the seeded conversations' knowledge reads name these entries.
 export const DEMO_KNOWLEDGE = Object.freeze([
   {
-    kind: 'memory', name: '发布流程约定', category: 'Wiki/发布', description: '每次发布前要做的检查和发布说明的写法',
+    id: '6f1d2c3a-8b4e-4f7a-9c21-5d0e8a7b3f10', kind: 'memory', name: '发布流程约定', category: 'Wiki/发布', description: '每次发布前要做的检查和发布说明的写法',
     body: '# 发布流程约定\n\n1. 合并窗口在周三 18:00 关闭。\n2. 发布说明按「新功能、修复、已知问题」分组，写入 `docs/release-notes/`。\n3. 发布前在构建服务器上跑完整回归测试。\n',
   },
   {
-    kind: 'memory', name: '导入器的设计说明', category: 'Wiki/架构', description: '为什么导入器逐行读取并分批写入',
+    id: '9a4b7c2e-1d3f-4e8a-b5c6-7f2d0e9a1b34', kind: 'memory', name: '导入器的设计说明', category: 'Wiki/架构', description: '为什么导入器逐行读取并分批写入',
     body: '# 导入器的设计说明\n\n导入器用 readline 逐行读取，每 500 行写入一次数据库，内存占用与文件大小无关。\n',
   },
 ]);

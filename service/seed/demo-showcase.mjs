@@ -6,6 +6,7 @@ import { randomUUID } from 'node:crypto';
 
 import { leavePeerTable, writeDeliveryNotes, writeReplyFile } from '../engine/result-files.mjs';
 import { knowledgeRead } from '../engine/workflow-runner.mjs';
+import { seededEntry } from '../store/knowledge-store.mjs';
 import { isoTime, makeAttempt, makeMessage, makeRemoteTask, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
 
 export const SHOWCASE_TITLES = Object.freeze({
@@ -135,7 +136,7 @@ const FEEDBACK_TABLE = ['主题,7 月,8 月,9 月,合计', '性能,55,53,38,146'
  * The collaborative round as the engine leaves it: the planner, three steps, the middle one moved
  * to the paired device, the peer's table waiting there and the closing step's notes here.
  */
-function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo }) {
+function collaborativeWorkflow(app, { owner, project, local, peer, knowledge, nowMs, minutesAgo }) {
   const workflowID = randomUUID();
   const requestID = randomUUID();
   const description = '整理第三季度的客户反馈：按主题分类，统计每类的数量和趋势，生成一张分析表并写出主要结论。';
@@ -159,7 +160,11 @@ function collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo })
   const s1Task = taskOf('整理反馈要点', `整理这条请求的要点：${description}`, points, 94);
   const s2Task = taskOf('统计分类数据', '按要点统计分类数据，需要时交给配对设备。', handed, 90);
   const s3Task = taskOf('汇总分析结论', '汇总前面步骤的结果并给出交付说明。', closing, 80);
-  for (const [task, minutes] of [[s1Task, 93], [s2Task, 89], [s3Task, 79]]) task.knowledgeReads = [knowledgeRead(local.id, isoTime(minutesAgo(minutes)))];
+  // The steps read the library's note on the importer, the part most of the feedback is about,
+  // when the library starts with it.
+  const seed = knowledge.find((each) => each.id !== undefined && each.name === IMPORTER_NOTE);
+  const note = seed && seededEntry(seed, { nodeID: local.id, at: isoTime(nowMs) });
+  for (const [task, minutes] of [[s1Task, 93], [s2Task, 89], [s3Task, 79]]) task.knowledgeReads = note ? [knowledgeRead(note, local.id, isoTime(minutesAgo(minutes)))] : [];
 
   const remote = makeRemoteTask({ title: '统计分类数据', description: `按要点统计分类数据。\n\n${handed}`, ownerNodeID: local.id, targetNodeID: peer.id, requestedProjectID: project.id, atMs: minutesAgo(88) });
   Object.assign(remote, {
@@ -219,15 +224,17 @@ function history({ owner, member, project, nowMs }) {
   });
 }
 
+const IMPORTER_NOTE = '导入器的设计说明';
+
 /**
  * The showcase records laid beside the demonstration's own; result files go to the task-file
- * store, so this needs the running service.
+ * store, so this needs the running service. `knowledge` holds the seeds the library starts with.
  */
-export function showcaseRecords(app, { owner, member, project, local, peer, nowMs }) {
+export function showcaseRecords(app, { owner, member, project, local, peer, knowledge, nowMs }) {
   const minutesAgo = (minutes) => nowMs - minutes * 60_000;
   const talks = conversations({ owner, project, minutesAgo });
   writeReplyFile(app, talks[0]);
-  const collaborative = collaborativeWorkflow(app, { owner, project, local, peer, minutesAgo });
+  const collaborative = collaborativeWorkflow(app, { owner, project, local, peer, knowledge, nowMs, minutesAgo });
   return {
     tasks: [...talks, ...collaborative.tasks, ...history({ owner, member, project, nowMs })],
     workflows: [collaborative.workflow],

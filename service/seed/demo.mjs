@@ -29,22 +29,24 @@ export function baseRecords({ nowMs }) {
     engine: { ready: true, error: '', version: '1.4.2', models: DEMO_MODELS },
     defaultModel: DEMO_MODELS[0].id,
     executionPolicy: { ...RECORD_DEFAULTS.executionPolicy, model: DEMO_MODELS[0].id },
-    network: { local: makeNode({ name: '本机工作站', local: true, nowMs }) },
+    network: { local: makeNode({ name: '本机工作站', local: true, nowMs, load: { cpuPercent: 18, memoryUsedPercent: 46 } }) },
   };
 }
 
 /**
  * @param {object} app the service, whose task-file store keeps the seeded result files
- * @param {{ owner: {id: string}, member: {id: string}, nowMs: number, projectDirectory: string }} options
+ * @param {{ owner: {id: string}, member: {id: string}, nowMs: number, projectDirectory: string, knowledge: object[] }} options
+ *   knowledge: the seeds this device's knowledge library starts with
  */
-export function demoRecords(app, { owner, member, nowMs, projectDirectory }) {
+export function demoRecords(app, { owner, member, nowMs, projectDirectory, knowledge }) {
   const minutesAgo = (minutes) => nowMs - minutes * 60_000;
   const base = baseRecords({ nowMs });
   const local = base.network.local;
   const project = { id: randomUUID(), name: 'tarnwey-web', directory: projectDirectory };
   local.worker.projects = [{ id: project.id, name: project.name }];
-  const buildServer = makeNode({ name: '构建服务器', icon: 'terminal', nowMs, cores: 32, memoryGiB: 128 });
-  const laptop = makeNode({ name: '设计部笔记本', icon: 'laptop', online: false, nowMs, cores: 8, memoryGiB: 16 });
+  // Each device reports its own load: the build server runs other people's builds.
+  const buildServer = makeNode({ name: '构建服务器', icon: 'terminal', nowMs, cores: 32, memoryGiB: 128, load: { cpuPercent: 37, memoryUsedPercent: 28 } });
+  const laptop = makeNode({ name: '设计部笔记本', icon: 'laptop', online: false, nowMs, cores: 8, memoryGiB: 16, load: { cpuPercent: 9, memoryUsedPercent: 63 } });
 
   const conversation = (requestID, user, reply, startMinutes) => [
     makeMessage({ role: 'user', text: user, requestID, createdMs: minutesAgo(startMinutes) }),
@@ -136,7 +138,7 @@ export function demoRecords(app, { owner, member, nowMs, projectDirectory }) {
   });
   stopped.updatedAt = isoTime(minutesAgo(230));
 
-  const showcase = showcaseRecords(app, { owner, member, project, local, peer: buildServer, nowMs });
+  const showcase = showcaseRecords(app, { owner, member, project, local, peer: buildServer, knowledge, nowMs });
   const tasks = [releaseNotes, failed, weeklyPlanner, collect, chart, stoppedPlanner, ...showcase.tasks];
   // Each conversation ran with a model this engine offers, so it can be continued as it is.
   for (const task of tasks) task.model ??= DEMO_MODELS[0].id;

@@ -168,6 +168,35 @@ describe('the seeded demonstration', () => {
     }
   });
 
+  test('every knowledge read names an entry of the library, by its name and current revision', async () => {
+    const { entries } = (await client.api('/knowledge')).json;
+    const reads = [];
+    for (const task of snapshot.tasks) reads.push(...(await client.api(`/tasks/${task.id}/context/knowledge`)).json.entries);
+    assert.ok(reads.length >= 3);
+    for (const read of reads) {
+      const entry = entries.find((each) => each.id === read.reference.id);
+      assert.deepEqual(
+        entry && { name: entry.name, revision: entry.revision, kind: entry.kind, nodeID: entry.nodeID },
+        { name: read.name, revision: read.revision, kind: read.kind, nodeID: read.reference.nodeID },
+        read.name,
+      );
+    }
+  });
+
+  test('each device reports a load of its own', () => {
+    const { local, paired, nearby } = snapshot.network;
+    const devices = [local, ...paired, ...nearby.filter((node) => !paired.some((each) => each.id === node.id))];
+    assert.ok(devices.length >= 4);
+    const loads = devices.map((node) => `${node.worker.load.cpuPercent}/${node.worker.load.memoryUsedPercent}`);
+    assert.equal(new Set(loads).size, devices.length, loads.join());
+  });
+
+  test('every task and every step carries the criteria of its request', () => {
+    const blank = [...snapshot.tasks, ...snapshot.workflows, ...snapshot.network.remoteTasks]
+      .filter((each) => typeof each.criteria !== 'string' || each.criteria.trim() === '').map((each) => each.title);
+    assert.deepEqual(blank, []);
+  });
+
   test('the table the peer left for the feedback round holds the feedback by theme, adding up to its reported totals', () => {
     const workflow = byTitle(SHOWCASE_TITLES.workflow);
     const peerRun = workflow.steps.flatMap((step) => step.attempts).find((attempt) => attempt.kind === 'remote');

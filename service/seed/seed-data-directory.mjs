@@ -35,11 +35,10 @@ export async function seedDataDirectory(app) {
     const projectDirectory = join(dataDir, 'projects', 'tarnwey-web');
     mkdirSync(projectDirectory, { recursive: true });
     seedDemoProject(projectDirectory);
-    record = demoRecords(app, { owner, member, nowMs, projectDirectory });
     // A scenario that brings its own knowledge entries gets only those.
-    if (!Array.isArray(scenario.knowledge?.entries)) {
-      new KnowledgeStore({ dataDir, nodeID: () => record.network.local.id, now, seedEntries: DEMO_KNOWLEDGE });
-    }
+    const knowledge = Array.isArray(scenario.knowledge?.entries) ? [] : DEMO_KNOWLEDGE;
+    record = demoRecords(app, { owner, member, nowMs, projectDirectory, knowledge });
+    if (knowledge.length > 0) new KnowledgeStore({ dataDir, nodeID: () => record.network.local.id, now, seedEntries: knowledge });
   }
   const overlay = scenario.records && typeof scenario.records === 'object' ? scenario.records : {};
   const seeded = { ...record, ...overlay, network: { ...record.network, ...(overlay.network ?? {}) } };

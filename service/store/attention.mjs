@@ -1,6 +1,11 @@
 // What needs each person's attention, derived from the tasks and workflows, the news since that
 // person's previous check, and their notification preferences ("attention-preferences.json",
 // keyed by user id).
+//
+// News is a transition the service saw: a record it already knew moving into an attention kind. A
+// record that comes back (restored from the recycle bin, imported, or read again after a restart)
+// brings its items without news. A completed run stays listed for a day after it finished; the
+// other kinds stay while they hold.
 import { join } from 'node:path';
 
 import { readJsonRecordOrSetAside, writeJsonAtomically } from './json-file.mjs';
@@ -50,8 +55,13 @@ function entry(record, kind, conversationKey, source, { key = `${kind}:${convers
   return { key, kind, conversationKey, title: titleOf(record, conversationKey, source), detail, updatedAt: source.updatedAt };
 }
 
-/** Everything that needs this person now, the newest first. */
-export function attentionItems(record, user) {
+/** How long a completed run stays listed after it finished. */
+export const COMPLETED_LISTED_MS = 24 * 60 * 60 * 1000;
+// The service itself: it sees every record's items.
+const EVERYONE = Object.freeze({ owner: true });
+
+/** The items of every record that concerns `user`, each with the id of the record it comes from. */
+function itemsWithSources(record, user) {
   const items = [];
   const workflows = new Map(record.workflows.map((workflow) => [workflow.id, workflow]));
   for (const task of record.tasks) {
@@ -59,19 +69,32 @@ export function attentionItems(record, user) {
     const workflowID = task.collaboration?.workflowID;
     if (workflowID === undefined) {
       const kind = TASK_KINDS[task.state];
-      if (kind) items.push(entry(record, kind, `local:${task.id}`, task, kind === 'completed' ? { detail: TASK_COMPLETED_DETAIL } : {}));
+      if (kind) items.push({ source: task.id, item: entry(record, kind, `local:${task.id}`, task, kind === 'completed' ? { detail: TASK_COMPLETED_DETAIL } : {}) });
     } else if (STEP_KINDS[task.state] && workflows.has(workflowID) && UUID.test(workflowID)) {
       const kind = STEP_KINDS[task.state];
-      items.push(entry(record, kind, `workflow:${workflowID}`, task, { key: `${kind}:local:${task.id}` }));
+      items.push({ source: task.id, item: entry(record, kind, `workflow:${workflowID}`, task, { key: `${kind}:local:${task.id}` }) });
     }
   }
   for (const workflow of record.workflows) {
     const kind = WORKFLOW_KINDS[workflow.state];
     if (kind && UUID.test(workflow.id) && (user.owner || workflow.creatorID === user.id)) {
-      items.push(entry(record, kind, `workflow:${workflow.id}`, workflow));
+      items.push({ source: workflow.id, item: entry(record, kind, `workflow:${workflow.id}`, workflow) });
     }
   }
-  return items.sort((a, b) => String(b.updatedAt).localeCompare(String(a.updatedAt)));
+  return items;
+}
+
+// A completed item leaves the list a day after its run finished (its record's last change).
+function stillListed(item, nowMs) {
+  return item.kind !== 'completed' || nowMs - Date.parse(item.updatedAt) < COMPLETED_LISTED_MS;
+}
+
+/** Everything that needs this person at `nowMs`, the newest first. */
+export function attentionItems(record, user, nowMs) {
+  return itemsWithSources(record, user)
+    .map(({ item }) => item)
+    .filter((item) => stillListed(item, nowMs))
+    .sort((a, b) => String(b.updatedAt).localeCompare(String(a.updatedAt)));
 }
 
 export function isQuiet(preferences, nowMs) {
@@ -97,8 +120,28 @@ export class AttentionStore {
       const preferences = readAttentionPreferences(value);
       if (preferences) this.preferencesByUser.set(userID, preferences);
     }
-    // The item keys each person saw at their previous check: what is not among them is news.
-    this.seen = new Map();
+    // What the service saw last: the keys of every record's items, and the records' ids.
+    this.known = undefined;
+    // Per person who has checked: the keys of the items that arrived by a transition since their
+    // previous check and still hold. Only keys of current items stay, so each set is bounded.
+    this.news = new Map();
+  }
+
+  /**
+   * Takes note of the records as they are now. An item that appears on a record the service
+   * already knew is news for everyone who checks; one that comes with its record is not.
+   */
+  observe(record) {
+    const items = itemsWithSources(record, EVERYONE);
+    const keys = new Set(items.map(({ item }) => item.key));
+    const known = this.known;
+    const arrived = known === undefined ? []
+      : items.filter(({ source, item }) => !known.keys.has(item.key) && known.sources.has(source)).map(({ item }) => item.key);
+    for (const pending of this.news.values()) {
+      for (const key of pending) if (!keys.has(key)) pending.delete(key);
+      for (const key of arrived) pending.add(key);
+    }
+    this.known = { keys, sources: new Set([...record.tasks.map((task) => task.id), ...record.workflows.map((workflow) => workflow.id)]) };
   }
 
   preferences(userID) {
@@ -111,16 +154,17 @@ export class AttentionStore {
     return preferences;
   }
 
-  /** The check's answer. The first check of a person sets what they have seen and announces nothing. */
+  /** The check's answer. The first check of a person announces nothing: news starts from it. */
   check(record, user, nowMs) {
-    const items = attentionItems(record, user);
+    this.observe(record);
+    const items = attentionItems(record, user, nowMs);
     const preferences = this.preferences(user.id);
-    const seen = this.seen.get(user.id);
-    this.seen.set(user.id, new Set(items.map((item) => item.key)));
+    const news = this.news.get(user.id);
+    this.news.set(user.id, new Set());
     // Notifications off or a quiet period: nothing is announced, and what arrived meanwhile stays seen.
-    const announcing = seen !== undefined && preferences.enabled && !isQuiet(preferences, nowMs);
+    const announcing = news !== undefined && preferences.enabled && !isQuiet(preferences, nowMs);
     const notifications = announcing
-      ? items.filter((item) => !seen.has(item.key)).map(({ kind, conversationKey }) => ({ kind, conversationKey }))
+      ? items.filter((item) => news.has(item.key)).map(({ kind, conversationKey }) => ({ kind, conversationKey }))
       : [];
     return { items, preferences, notifications };
   }

@@ -29,6 +29,23 @@ function contentRevision(entry) {
   return sha256(JSON.stringify([entry.kind, entry.name, entry.description, entry.category, entry.projectID, entry.body]));
 }
 
+/**
+ * The entry a new library makes of a seed. A seed with an id always makes the same entry, with
+ * the same revision, so records made beside the library can name it.
+ */
+export function seededEntry(seed, { nodeID, at }) {
+  const entry = {
+    id: seed.id ?? randomUUID(), kind: seed.kind === 'skill' ? 'skill' : 'memory', name: String(seed.name ?? ''),
+    description: String(seed.description ?? ''), category: String(seed.category ?? 'Wiki'), projectID: seed.projectID ?? null,
+    body: String(seed.body ?? ''), nodeID, sharedBrains: Array.isArray(seed.sharedBrains) ? seed.sharedBrains : [],
+    withdrawnAt: null, error: null, origin: seed.origin ?? null, updatedAt: seed.updatedAt ?? at,
+  };
+  if (seed.provenance) entry.provenance = seed.provenance;
+  if (seed.files) entry.files = seed.files;
+  entry.revision = contentRevision(entry);
+  return entry;
+}
+
 const PUBLIC_FIELDS = ['id', 'kind', 'name', 'description', 'category', 'revision', 'updatedAt', 'nodeID', 'projectID', 'sharedBrains', 'withdrawnAt', 'error', 'provenance', 'origin'];
 
 export function publicEntry(entry) {
@@ -63,15 +80,7 @@ export class KnowledgeStore {
   }
 
   #seed(seed) {
-    const entry = {
-      id: seed.id ?? randomUUID(), kind: seed.kind === 'skill' ? 'skill' : 'memory', name: String(seed.name ?? ''),
-      description: String(seed.description ?? ''), category: String(seed.category ?? 'Wiki'), projectID: seed.projectID ?? null,
-      body: String(seed.body ?? ''), nodeID: this.nodeID(), sharedBrains: Array.isArray(seed.sharedBrains) ? seed.sharedBrains : [],
-      withdrawnAt: null, error: null, origin: seed.origin ?? null, updatedAt: seed.updatedAt ?? this.#time(),
-    };
-    if (seed.provenance) entry.provenance = seed.provenance;
-    if (seed.files) entry.files = seed.files;
-    entry.revision = contentRevision(entry);
+    const entry = seededEntry(seed, { nodeID: this.nodeID(), at: this.#time() });
     this.record.entries.push(entry);
     this.#remember(entry);
   }

@@ -3,6 +3,15 @@
 // records of the same shape.
 import { randomBytes, randomUUID } from 'node:crypto';
 
+// The acceptance criteria a request carries when its sender wrote none: the page sends this text
+// with a new conversation, so every task the service makes from a request carries it too.
+export const DEFAULT_CRITERIA = '完成会话要求，说明结果、验证情况和仍需处理的问题。';
+
+/** The criteria of a request: those its sender wrote, else the default. */
+export function criteriaOf(request) {
+  return typeof request?.criteria === 'string' && request.criteria.trim() !== '' ? request.criteria : DEFAULT_CRITERIA;
+}
+
 export function isoTime(milliseconds) {
   return new Date(milliseconds).toISOString();
 }
@@ -28,7 +37,7 @@ export function makeMessage({ id = randomUUID(), role, text, requestID = '', cre
 }
 
 export function makeTask({
-  id = randomUUID(), title, description = title, criteria = '', state = 'ready', creatorID, assigneeID = creatorID,
+  id = randomUUID(), title, description = title, criteria = DEFAULT_CRITERIA, state = 'ready', creatorID, assigneeID = creatorID,
   approverID = creatorID, messages = [], model = null, reasoningEffort = null, projectID = null, sessionID = '',
   runAfter = 0, collaboration, remoteOrigin, atMs, approvalMode = 'ask',
 }) {
@@ -60,12 +69,12 @@ export function makeStep({ id, title, instructions = title, state = 'waiting', d
 }
 
 export function makeWorkflow({
-  id = randomUUID(), title, description = title, summary = '', state = 'planning', planVersion = 0, planner,
+  id = randomUUID(), title, description = title, criteria = DEFAULT_CRITERIA, summary = '', state = 'planning', planVersion = 0, planner,
   steps = [], requestID = randomUUID(), creatorID, originNodeID, model = null, reasoningEffort = null,
   projectID = null, inputFiles = [], atMs,
 }) {
   return {
-    id, title, description, summary, state, version: 1, planVersion,
+    id, title, description, criteria, summary, state, version: 1, planVersion,
     planner: planner ?? makeStep({ id: 'planner', title: '规划任务', state: 'running' }),
     steps, requestID, roundRequestID: '', rounds: [], messages: [], queuePaused: false, queueError: null,
     pendingConfirmation: null, target: { mode: 'automatic' }, handoffs: [], events: [], inputFiles,
@@ -76,7 +85,7 @@ export function makeWorkflow({
 
 /** A task handed to another device, as this side records it before the device has taken it. */
 export function makeRemoteTask({
-  id = randomUUID(), title, description, criteria = '', direction = 'outgoing', ownerNodeID, targetNodeID,
+  id = randomUUID(), title, description, criteria = DEFAULT_CRITERIA, direction = 'outgoing', ownerNodeID, targetNodeID,
   requestedProjectID = null, atMs,
 }) {
   const at = isoTime(atMs);
@@ -89,7 +98,14 @@ export function makeRemoteTask({
   };
 }
 
-export function makeNode({ id = newNodeID(), name, local = false, icon = 'monitor', online = true, trusted = !local, nowMs, cores = 8, memoryGiB = 32, projects = [] }) {
+/**
+ * A device as this side knows it. `load` is its latest sample: how busy its processor is and how
+ * much of its memory is in use, in percent.
+ */
+export function makeNode({
+  id = newNodeID(), name, local = false, icon = 'monitor', online = true, trusted = !local, nowMs, cores = 8, memoryGiB = 32,
+  projects = [], load = { cpuPercent: 12, memoryUsedPercent: 41 },
+}) {
   const at = isoTime(nowMs);
   return {
     id, name, icon, remark: null, local, online, verified: online, trusted, channelReady: online && !local,
@@ -102,8 +118,8 @@ export function makeNode({ id = newNodeID(), name, local = false, icon = 'monito
         diskBytes: 512 * 1024 ** 3, platform: 'win32', release: '10.0.22631', architecture: 'x64', gpus: [], collectedAt: at,
       },
       load: {
-        sampledAt: at, availableSlots: 3, runningTasks: 0, cpuPercent: 12, gpuPercent: null, memoryUsedPercent: 41,
-        memoryAvailableBytes: memoryGiB * 0.59 * 1024 ** 3, gpuMemoryAvailableBytes: null, diskAvailableBytes: 300 * 1024 ** 3,
+        sampledAt: at, availableSlots: 3, runningTasks: 0, cpuPercent: load.cpuPercent, gpuPercent: null, memoryUsedPercent: load.memoryUsedPercent,
+        memoryAvailableBytes: Math.round(memoryGiB * (1 - load.memoryUsedPercent / 100) * 1024 ** 3), gpuMemoryAvailableBytes: null, diskAvailableBytes: 300 * 1024 ** 3,
       },
       projects,
     },
