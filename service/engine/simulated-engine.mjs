@@ -16,6 +16,7 @@ export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharac
 const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
 // A paired device's execution can be stopped in these states: an interrupted one too, as a local run.
 const LIVE_REMOTE = new Set([...LIVE, 'interrupted']);
+const WAITING = new Set(['waiting_approval', 'waiting_input']);
 
 export class SimulatedEngine {
   /**
@@ -413,6 +414,10 @@ export class SimulatedEngine {
           task.executionSummary = fillText(texts.executionRefused, { value1: refusedAction(request) });
           this.stopRemoteTask(id, { commit: false });
         });
+      } else if (WAITING.has(task.executionState) && task.remoteApprovals.length === 0 && task.remoteQuestions.length === 0) {
+        // Nothing is asked any more: the device runs on and ends as a run it started itself.
+        task.executionState = 'running';
+        this.#finishRemoteRun(id);
       }
       this.app.commit('network');
     });
@@ -466,12 +471,19 @@ export class SimulatedEngine {
         queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
       });
       this.app.commit('network');
-      this.later(key, this.pacing.remoteRunMs, () => {
-        const current = this.remoteTask(id);
-        if (!current || current.executionState !== 'running') return;
-        Object.assign(current, { executionState: 'accepted', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
-        this.app.commit('network');
-      });
+      this.#finishRemoteRun(id);
+    });
+  }
+
+  // A paired device's running execution ends accepted after a while; a workflow's step it runs
+  // completes with it.
+  #finishRemoteRun(id) {
+    this.later(`remote:${id}`, this.pacing.remoteRunMs, () => {
+      const current = this.remoteTask(id);
+      if (!current || current.executionState !== 'running') return;
+      Object.assign(current, { executionState: 'accepted', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
+      this.workflows.remoteAccepted(id);
+      this.app.commit('network');
     });
   }
 

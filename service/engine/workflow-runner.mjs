@@ -278,17 +278,29 @@ export class WorkflowRunner {
 
   /** A paired device's execution stopped through its own control ends its step's attempt. */
   remoteStopped(remoteID) {
+    const current = this.#remoteAttempt(remoteID);
+    if (!current) return;
+    this.handoffEnded(current.workflow, current.step, current.attempt);
+    this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
+  }
+
+  /** A paired device's execution that ran on once its requests were answered completes its step's attempt. */
+  remoteAccepted(remoteID) {
+    const current = this.#remoteAttempt(remoteID);
+    if (!current) return;
+    this.handoffEnded(current.workflow, current.step, current.attempt);
+    this.#finish(current.workflow, current.step, current.attempt, texts.peerProcessed, false);
+  }
+
+  // The step attempt still under way that a paired device's execution runs.
+  #remoteAttempt(remoteID) {
     for (const workflow of this.app.workspace.record.workflows) {
       for (const step of workflow.steps) {
         const attempt = step.attempts.at(-1);
-        if (attempt?.kind !== 'remote' || attempt.executionID !== remoteID) continue;
-        const current = this.#current(workflow.id, step.id, attempt.number);
-        if (!current) return;
-        this.handoffEnded(current.workflow, current.step, current.attempt);
-        this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
-        return;
+        if (attempt?.kind === 'remote' && attempt.executionID === remoteID) return this.#current(workflow.id, step.id, attempt.number);
       }
     }
+    return null;
   }
 
   // Requests of the page

@@ -342,3 +342,28 @@ describe("a stopped paired device's run", { timeout: 60_000 }, () => {
     assert.deepEqual([next.remoteApprovals, next.remoteQuestions, next.controlPending], [[], [], false]);
   });
 });
+
+describe("a paired device's approval allowed once", { timeout: 60_000 }, () => {
+  test('lets its execution run on and end accepted', async () => {
+    const remote = waitingRemote();
+    const { client, when } = await watched({ records: { network: { paired: [peer], remoteTasks: [remote] } } });
+    assert.equal((await remoteAnswer(client, remote, { kind: 'permission', requestID: 'a1', reply: 'once' })).status, 200);
+    const ended = await when((snapshot) => remoteIn(snapshot, remote.id).executionState === 'accepted' && remoteIn(snapshot, remote.id));
+    assert.deepEqual([ended.remoteApprovals, ended.controlPending], [[], false]);
+  });
+
+  test("completes the workflow step it runs, and the round goes on", async () => {
+    const remote = waitingRemote();
+    const attempt = makeAttempt({ executionID: remote.id, nodeID: PEER_ID, phase: 'running', atMs: Date.now() });
+    attempt.kind = 'remote';
+    const workflow = waitingWorkflow(attempt);
+    const { client, when } = await watched({ records: { workflows: [workflow], network: { paired: [peer], remoteTasks: [remote] } } });
+    assert.equal((await remoteAnswer(client, remote, { kind: 'permission', requestID: 'a1', reply: 'once' })).status, 200);
+    const done = await when((snapshot) => {
+      const found = snapshot.workflows.find((each) => each.id === workflow.id);
+      return !LIVE.includes(found.state) && found;
+    });
+    assert.equal(done.state, 'completed');
+    assert.deepEqual(done.steps[0].attempts.map((each) => [each.phase, each.handled]), [['completed', true]]);
+  });
+});
