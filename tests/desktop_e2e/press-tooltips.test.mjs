@@ -91,7 +91,9 @@ describe('a press made on arrival brings up no tooltip over what it opened', () 
   for (const press of presses) {
     test(press.name, async () => {
       if (press.conversation) {
-        await drive(desktop, { action: 'click', selector: '.conversation-row', text: press.conversation, expect: '.conversation-row.selected' });
+        const row = { selector: '.conversation-row', text: press.conversation };
+        await drive(desktop, { action: 'locate', ...row });
+        await drive(desktop, { action: 'click', ...row, expect: '.conversation-row.selected' });
       }
       // The pointer waits off the window, where nothing has a tooltip, until none shows.
       xdotool('mousemove', main.width + 50, main.height + 50);
