@@ -1,7 +1,6 @@
 // A menu entry takes the first click made the moment the pointer reaches it, right after the
-// menu opened. The trigger keeps its tooltip, but has none while its menu is open: in WebKitGTK a
-// tooltip is a window of its own below the trigger, over the first entries, that takes the click
-// (tests/desktop_e2e/menu-tooltips.test.mjs presses them in the real window).
+// menu opened. The trigger keeps its tooltip throughout: the desktop shell holds it back from the
+// press (tests/desktop_e2e/press-tooltips.test.mjs presses the triggers in the real window).
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
@@ -42,7 +41,7 @@ for (const menu of menus) {
     const trigger = menu.trigger(page);
     await expect(trigger).toHaveAttribute('title', menu.tip);
     await trigger.click();
-    await expect(trigger).not.toHaveAttribute('title', /.*/);
+    await expect(trigger).toHaveAttribute('title', menu.tip);
     const entry = page.getByRole('menuitem', { name: menu.entry });
     // Pressed where it is drawn the moment it appears, without waiting for the menu to settle.
     const box = await entry.evaluate((element) => {

@@ -37,3 +37,18 @@ test('text on the edge of a drawn box above or below it is flagged; text kept ap
   expect(await touchingOf(0)).toEqual([expect.stringMatching(/^p "Choose a provider below" touches div\.strip/)]);
   expect(await touchingOf(12)).toEqual([]);
 });
+
+test('a screen is measured at rest, once its animations that end have ended', async ({ page }) => {
+  // The badge stands clear of the box above it, but is lifted onto the box's edge while its
+  // animation runs.
+  await page.setContent(`
+    <style>
+      body { font: 14px/1.5 sans-serif; margin: 20px; }
+      .box { height: 32px; background: #dde; }
+      .badge { margin: 10px 0 0; width: max-content; animation: lift 1.5s steps(1, end); }
+      @keyframes lift { from { transform: translateY(-10px); } to { transform: none; } }
+    </style>
+    <div class="box"></div><p class="badge">12</p>`);
+  expect((await screenFindings(page)).touching).toEqual([]);
+  expect(await page.evaluate(() => document.getAnimations().length)).toBe(0);
+});

@@ -18,12 +18,34 @@ export interface ScreenFindings {
   faint: string[];
 }
 
+// How long the page's animations that end may take to end before the screen is measured.
+const SETTLE_MS = 10_000;
+
 /**
- * Every finding on the page as it is now. `allowScroll` names (by selector) the boxes that may
- * scroll sideways on purpose: tables, code and page images wider than their frame.
+ * Every finding on the page at rest: once the animations that end have ended (a badge's bounce,
+ * a view's entrance), measured in the same task that saw none running, so none starts in between.
+ * `allowScroll` names (by selector) the boxes that may scroll sideways on purpose: tables, code
+ * and page images wider than their frame.
  */
 export function screenFindings(page: Page, allowScroll: readonly string[] = []): Promise<ScreenFindings> {
-  return page.evaluate((scrollers) => {
+  return page.evaluate(async ({ scrollers, settleMs }) => {
+    const moving = () =>
+      document.getAnimations().filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime !== Infinity);
+    for (const deadline = performance.now() + settleMs; moving().length > 0; ) {
+      const left = deadline - performance.now();
+      if (left <= 0) {
+        const names = moving().map((animation) => {
+          const target = (animation.effect as KeyframeEffect | null)?.target;
+          return `${'animationName' in animation ? String(animation.animationName) : 'animation'} on ${target?.localName ?? '?'}.${String(target?.className ?? '')}`;
+        });
+        throw new Error(`still moving after ${settleMs} ms: ${names.join(', ')}`);
+      }
+      await Promise.race([
+        Promise.all(moving().map((animation) => animation.finished.catch(() => undefined))),
+        new Promise((done) => setTimeout(done, left)),
+      ]);
+    }
+
     const describe = (element: Element) => {
       const classes = typeof element.className === 'string' && element.className.trim() ? `.${element.className.trim().split(/\s+/).join('.')}` : '';
       const label = (element.getAttribute('aria-label') ?? element.textContent ?? '').trim().replace(/\s+/g, ' ').slice(0, 40);
@@ -322,7 +344,7 @@ export function screenFindings(page: Page, allowScroll: readonly string[] = []):
     }
 
     return { defaultFaces, stretchedChecks, cutTexts, brokenLines, overlaps, touching, escaping, faint };
-  }, allowScroll);
+  }, { scrollers: allowScroll, settleMs: SETTLE_MS });
 }
 
 export const soundScreen: ScreenFindings = { defaultFaces: [], stretchedChecks: [], cutTexts: [], brokenLines: [], overlaps: [], touching: [], escaping: [], faint: [] };

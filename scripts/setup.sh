@@ -10,6 +10,8 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev libnotify-dev libegl-dev
   nlohmann-json3-dev libasio-dev libssl-dev libcurl4-openssl-dev libbrotli-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # the pointer of the tooltip tests, moved through the X server's test extension
+  libxtst-dev
   # running under a virtual display, notifications, screenshots, browser tests
   xvfb xauth dbus dbus-x11 dunst imagemagick x11-utils xdotool chromium fonts-noto-cjk
   # the fake tray host of the tray end-to-end tests; the drag source of the file-drop test (GTK)

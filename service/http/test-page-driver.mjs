@@ -15,8 +15,8 @@
 //   drag:   dispatches a `type` drag event ("dragover" unless told) carrying one small text file on
 //           the first shown match of `selector`.
 //   locate: once the first shown match of `selector` (holding `text`, as for click) shows, answers
-//           its centre in device pixels ({ x, y }) and its title (null without one), at once, so
-//           that the test's pointer can be on it the moment it appears.
+//           its centre and its bottom edge in device pixels ({ x, y, bottom }) and its title (null
+//           without one), at once, so that the test's pointer can be on it the moment it appears.
 //   mark:   once the page's view transition and animations have ended, shows a square of `colour`
 //           in the top layer, above any dialog, and answers its centre in device pixels ({ x, y })
 //           once two frames have been drawn.
@@ -103,6 +103,7 @@ export const DRIVER_PROBE = `
       return {
         x: Math.round((box.left + box.width / 2) * devicePixelRatio),
         y: Math.round((box.top + box.height / 2) * devicePixelRatio),
+        bottom: Math.round(box.bottom * devicePixelRatio),
         title: element.getAttribute('title'),
       };
     }

@@ -1,5 +1,6 @@
 #include "desktop/main_window.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "app/web_url.h"
@@ -33,6 +34,12 @@ std::uint64_t creation_stamp(std::chrono::system_clock::time_point now) {
   return since_epoch < 0 ? 0 : static_cast<std::uint64_t>(since_epoch);
 }
 
+platform::Size initial_inner_size(std::optional<platform::Size> work_area) {
+  if (!work_area) return {main_window_width, main_window_height};
+  return {std::max(main_window_min_width, std::min(main_window_width, work_area->width)),
+          std::max(main_window_min_height, std::min(main_window_height, work_area->height))};
+}
+
 platform::Rgba window_background(platform::WindowTheme theme) {
   return theme == platform::WindowTheme::dark ? dark_window_background : light_window_background;
 }
@@ -47,8 +54,9 @@ std::expected<platform::WindowRef, std::string> create_main_window(platform::Win
   attributes.label = "main";
   attributes.url = setup.address;
   attributes.title = std::string(main_window_title);
-  attributes.inner_width = main_window_width;
-  attributes.inner_height = main_window_height;
+  const platform::Size inner = initial_inner_size(shell.work_area());
+  attributes.inner_width = inner.width;
+  attributes.inner_height = inner.height;
   attributes.min_inner_width = main_window_min_width;
   attributes.min_inner_height = main_window_min_height;
   attributes.visible = false;

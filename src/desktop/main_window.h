@@ -6,6 +6,7 @@
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,10 @@ struct MainWindowSetup {
 // answers the text to report; the process then ends without the start-up dialog.
 std::expected<platform::WindowRef, std::string> create_main_window(platform::WindowShell& shell,
                                                                    const MainWindowSetup& setup);
+
+// The window's first inner size: the full size where the work area holds it, else as much as the
+// work area holds, never below the minimum. It is not remembered from one start to the next.
+platform::Size initial_inner_size(std::optional<platform::Size> work_area);
 
 // The background that goes with a theme.
 platform::Rgba window_background(platform::WindowTheme theme);

@@ -31,6 +31,12 @@ struct WindowRef {
 
 enum class WindowTheme { light, dark };
 
+// A size in logical pixels.
+struct Size {
+  int width = 0, height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
 struct Rgba {
   std::uint8_t red = 0, green = 0, blue = 0, alpha = 255;
   friend bool operator==(const Rgba&, const Rgba&) = default;
@@ -147,6 +153,10 @@ class WindowShell {
 
   // The rest runs on the main thread only.
   virtual std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) = 0;
+
+  // The work area (the screen less its panels and docks) of the monitor a new window opens on;
+  // none where the platform cannot tell.
+  virtual std::optional<Size> work_area() = 0;
 
   // Starts the web engine's processes for a window that will keep its web data in
   // `webview_data_directory`, before that window's address is known; the next such window uses

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "desktop/main_window.h"
 #include "desktop_fixture.h"
 
@@ -58,6 +62,38 @@ TEST(AdmitNavigation, OnlyTheServiceOriginPasses) {
   }
   // An address text that is no serialised origin admits nothing, not even itself.
   EXPECT_FALSE(admit_navigation("http://127.0.0.1:50123/", "http://127.0.0.1:50123/"));
+}
+
+TEST(InitialInnerSize, IsTheFullSizeUnlessTheWorkAreaCannotHoldItAndNeverBelowTheMinimum) {
+  struct Case {
+    std::optional<platform::Size> work_area;
+    platform::Size inner;
+  };
+  for (const auto& c : std::vector<Case>{{std::nullopt, {1280, 840}},
+                                         {platform::Size{1440, 900}, {1280, 840}},
+                                         {platform::Size{1280, 840}, {1280, 840}},
+                                         {platform::Size{3840, 2160}, {1280, 840}},
+                                         {platform::Size{1280, 800}, {1280, 800}},
+                                         {platform::Size{1280, 770}, {1280, 770}},
+                                         {platform::Size{1024, 900}, {1024, 840}},
+                                         {platform::Size{1000, 700}, {1000, 700}},
+                                         {platform::Size{960, 640}, {960, 640}},
+                                         {platform::Size{800, 600}, {960, 640}},
+                                         {platform::Size{1440, 600}, {1280, 640}}}) {
+    const std::string area = c.work_area ? std::to_string(c.work_area->width) + " x " + std::to_string(c.work_area->height) : "none";
+    EXPECT_EQ(initial_inner_size(c.work_area), c.inner) << area;
+  }
+}
+
+TEST_F(MainWindow, OpensAtTheSizeItsScreensWorkAreaHolds) {
+  shell.screen_work_area = platform::Size{1280, 800};
+  auto window = create_main_window(shell, setup());
+  ASSERT_TRUE(window.has_value()) << window.error();
+  const auto& created = shell.window(*window);
+  EXPECT_EQ(created.attributes.inner_width, 1280);
+  EXPECT_EQ(created.attributes.inner_height, 800);
+  EXPECT_EQ(created.attributes.min_inner_width, 960);
+  EXPECT_EQ(created.attributes.min_inner_height, 640);
 }
 
 TEST_F(MainWindow, IsCreatedHiddenStyledAndShownLast) {

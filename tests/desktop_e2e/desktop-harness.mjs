@@ -239,19 +239,20 @@ export async function sendKeys(pattern, ...steps) {
 }
 
 /**
- * The top-level windows on the display with their map state: {id, name, width, height, mapped}.
- * Windows of other programs come and go meanwhile; one that is gone by the time it is looked at
- * is left out.
+ * The top-level windows on the display (`display`, else the test's own) with their map state:
+ * {id, name, width, height, mapped}. Windows of other programs come and go meanwhile; one that is
+ * gone by the time it is looked at is left out.
  */
-export function topWindows() {
-  const tree = execFileSync('xwininfo', ['-root', '-children'], { encoding: 'utf8' });
+export function topWindows(display = process.env.DISPLAY) {
+  const on = ['-display', display];
+  const tree = execFileSync('xwininfo', [...on, '-root', '-children'], { encoding: 'utf8' });
   const windows = [];
   for (const line of tree.split('\n')) {
     const match = /^\s+(0x[0-9a-f]+) "([^"]*)": .* (\d+)x(\d+)\+-?\d+\+-?\d+/.exec(line);
     if (!match) continue;
     let info;
     try {
-      info = execFileSync('xwininfo', ['-id', match[1]], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+      info = execFileSync('xwininfo', [...on, '-id', match[1]], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
     } catch {
       continue;
     }
@@ -274,6 +275,43 @@ export function visibleWindows() {
   return topWindows()
     .filter((window) => window.mapped)
     .map(({ name, width, height }) => ({ name, width, height }));
+}
+
+/**
+ * An X server of its own with one screen of `width` × `height` pixels and no window manager, for
+ * a program given its display: { display, stop() }.
+ */
+export async function startScreen(width, height) {
+  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+    stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
+  });
+  const ended = new Promise((done) => server.on('exit', done));
+  let errors = '';
+  server.stderr.on('data', (chunk) => { errors += chunk; });
+  let number = '';
+  let timer;
+  try {
+    await new Promise((ready, fail) => {
+      server.stdio[3].on('data', (chunk) => {
+        number += chunk;
+        if (number.includes('\n')) ready();
+      });
+      ended.then(() => fail(new Error(`Xvfb ended: ${errors}`)));
+      timer = setTimeout(() => fail(new Error(`Xvfb gave no display within ${HANG_MS} ms: ${errors}`)), HANG_MS);
+    });
+  } catch (error) {
+    server.kill();
+    throw error;
+  } finally {
+    clearTimeout(timer);
+  }
+  return {
+    display: `:${number.trim()}`,
+    async stop() {
+      server.kill();
+      await ended;
+    },
+  };
 }
 
 export function screenshot(name) {

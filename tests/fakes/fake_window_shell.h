@@ -67,6 +67,7 @@ class FakeWindowShell : public platform::WindowShell {
   std::optional<platform::WindowRef> find_window(const std::string& label) override;
   std::expected<platform::NativeWindowHandle, std::string> native_handle(const platform::WindowRef& window) override;
   std::expected<platform::WindowRef, std::string> create_window(platform::WindowAttributes attributes) override;
+  std::optional<platform::Size> work_area() override { return screen_work_area; }
   std::expected<void, std::string> show(const platform::WindowRef& window) override;
   std::expected<void, std::string> hide(const platform::WindowRef& window) override;
   std::expected<void, std::string> unminimise(const platform::WindowRef& window) override;
@@ -99,6 +100,7 @@ class FakeWindowShell : public platform::WindowShell {
 
   platform::WindowEventHandler window_event_handler;  // what the program installed; tests call it
   platform::WindowTheme system_theme = platform::WindowTheme::light;
+  std::optional<platform::Size> screen_work_area;  // none: the screen cannot tell
   bool theme_unknown = false;        // effective_theme fails
   bool refuse_requests = false;      // show, hide, unminimise, focus fail
   bool refuse_theme = false;         // set_theme fails

@@ -26,7 +26,7 @@ WebKitWebView* new_web_view(const std::string& data_directory) {
   if (!view) return nullptr;
   g_object_ref_sink(view);
   apply_drawing_policy(webkit_web_view_get_settings(view), this_machines_acceleration_policy());
-  hide_tooltips_on_press(GTK_WIDGET(view));
+  hold_tooltips_from_press(view);
   return view;
 }
 

@@ -8,9 +8,10 @@
 namespace tarnwey::platform {
 
 // A sandboxed web view with its own context, website data under `data_directory` (none when
-// empty) and an empty user content manager, drawn through the GL compositor only where a GPU
-// draws it, whose tooltips go at each mouse press (`hide_tooltips_on_press`). The caller owns the
-// one reference it answers.
+// empty) and a user content manager of its own (holding only the tooltips' script), drawn through
+// the GL compositor only where a GPU draws it, whose tooltips are held back from each mouse press
+// until the pointer moves on (`hold_tooltips_from_press`). The caller owns the one reference it
+// answers.
 WebKitWebView* new_web_view(const std::string& data_directory);
 
 // Holds one web view whose processes are already starting until a window takes it.

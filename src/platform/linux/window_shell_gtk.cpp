@@ -13,6 +13,7 @@
 #include "platform/linux/prewarmed_web_view.h"
 #include "platform/linux/shell_window_gtk.h"
 #include "platform/linux/theme_watcher_gtk.h"
+#include "platform/linux/work_area_gtk.h"
 #include "platform/window_shell.h"
 
 namespace tarnwey::platform {
@@ -38,6 +39,7 @@ class GtkWindowShell final : public WindowShell, ShellWindowOwner {
   std::optional<WindowRef> find_window(const std::string& label) override;
   std::expected<NativeWindowHandle, std::string> native_handle(const WindowRef& ref) override;
   std::expected<WindowRef, std::string> create_window(WindowAttributes attributes) override;
+  std::optional<Size> work_area() override { return screen_work_area(); }
 
   void prewarm_web_view(const std::string& webview_data_directory) override {
     prewarmed_ = std::make_unique<PrewarmedWebView>(webview_data_directory);

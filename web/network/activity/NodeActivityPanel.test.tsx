@@ -203,18 +203,16 @@ describe("the models popover's state line", () => {
 });
 
 describe("the rail's hover texts", () => {
-  // A tooltip shown after a press would lie over the entry beneath and take its press.
+  // The desktop shell keeps a pressed element's tooltip back; the page keeps every title.
   it.each([
     ['待办中心', '待办中心'],
     ['设备与模型', '设备与模型'],
     ['知识', '技能与记忆'],
-  ])('%s gives up its title from a press until the pointer leaves it', (name, title) => {
+  ])('%s keeps its title through a press', (name, title) => {
     panel();
     const entry = screen.getByRole('button', { name });
     expect(entry.getAttribute('title')).toBe(title);
     fireEvent.pointerDown(entry);
-    expect(entry.hasAttribute('title')).toBe(false);
-    fireEvent.pointerLeave(entry);
     expect(entry.getAttribute('title')).toBe(title);
   });
 });

@@ -4,7 +4,6 @@ import { FolderOpen, LibraryBig, ListChecks, MonitorCog, Plug, TriangleAlert } f
 import { useEffect, useMemo, useState, useSyncExternalStore, type ReactNode } from 'react';
 
 import { t } from '../../shell/messages';
-import { TitledButton } from '../../shell/widgets';
 import { formatTokenRate, modelActivityRates, modelActivityState } from '../model-activity';
 import type { ActivityPopoverKind } from './ActivityPopovers';
 import { useKnowledgeDismissals } from './knowledge-dismissals';
@@ -50,7 +49,8 @@ interface UtilityEntryProps {
 function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryProps) {
   return (
     <div className="rail-entry">
-      <TitledButton
+      <button
+        type="button"
         className="workbench-rail-btn utility-nav-entry activity-utility"
         title={title}
         aria-label={name}
@@ -58,7 +58,7 @@ function UtilityEntry({ icon, title, name, current, open, badge }: UtilityEntryP
         onClick={open}
       >
         {icon}
-      </TitledButton>
+      </button>
       <OperationBadge {...badge} />
     </div>
   );
@@ -126,7 +126,8 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
     <nav className="node-activity-panel workbench-rail" aria-label={t('活动导航')}>
       {props.topSlot}
       <div className="rail-entry">
-        <TitledButton
+        <button
+          type="button"
           className="workbench-rail-btn utility-nav-entry"
           title={t('待办中心')}
           aria-label={attentionCount > 0 ? `${t('待办中心')} · ${attentionCount}` : t('待办中心')}
@@ -139,10 +140,11 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
               {attentionCount}
             </span>
           )}
-        </TitledButton>
+        </button>
       </div>
       <div className="rail-entry">
-        <TitledButton
+        <button
+          type="button"
           className={`workbench-rail-btn utility-nav-entry${signals.flash ? ' activity-device-change' : ''}`}
           title={t('设备与模型')}
           aria-label={t('设备与模型')}
@@ -151,7 +153,7 @@ function ActivityRailPanel(props: NodeActivityPanelProps & { activity: NonNullab
         >
           <MonitorCog size={18} aria-hidden="true" />
           {signals.running && <span className="activity-device-running" title={t('设备执行中')} />}
-        </TitledButton>
+        </button>
       </div>
       {owner && (
         <UtilityEntry

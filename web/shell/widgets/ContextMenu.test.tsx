@@ -47,30 +47,19 @@ describe('clampMenuPosition', () => {
 });
 
 describe('ContextMenu', () => {
-  it("gives its trigger the tooltip while the menu is closed, and none while it is open", async () => {
+  it('keeps its trigger\'s tooltip while the menu is open and after a press', async () => {
     const user = userEvent.setup();
     const select = vi.fn();
     render(<Row name="row" tip={'More actions\nRunning'} actions={actions(select)} />);
     const trigger = screen.getByRole('button', { name: 'row menu' });
     expect(trigger.title).toBe('More actions\nRunning');
     await user.click(trigger);
-    expect(trigger.hasAttribute('title')).toBe(false);
+    expect(screen.getByRole('menu')).toBeTruthy();
+    expect(trigger.title).toBe('More actions\nRunning');
     await user.click(screen.getByRole('menuitem', { name: /Rename/ }));
     expect(select).toHaveBeenCalledTimes(1);
     expect(screen.queryByRole('menu')).toBeNull();
     expect(trigger.title).toBe('More actions\nRunning');
-  });
-
-  it('keeps the tooltip off from a press until the pointer leaves, though the menu closed again', async () => {
-    const user = userEvent.setup();
-    render(<Row name="row" tip="More actions" actions={actions()} />);
-    const trigger = screen.getByRole('button', { name: 'row menu' });
-    await user.click(trigger);
-    await user.click(trigger);
-    expect(screen.queryByRole('menu')).toBeNull();
-    expect(trigger.hasAttribute('title')).toBe(false);
-    await user.unhover(trigger);
-    expect(trigger.title).toBe('More actions');
   });
 
   it('opened inside a modal dialog, joins the dialog so it is not inert', async () => {

@@ -12,8 +12,6 @@ import {
 } from 'react';
 import { createPortal } from 'react-dom';
 
-import { useTitleOffWhilePressed } from './useTitleOffWhilePressed';
-
 // Every floating menu and picker announces itself with this event; the others close on it, so
 // only one is ever open.
 export const MENU_OPEN_EVENT = 'tarnwey-menu-open';
@@ -48,8 +46,6 @@ export interface ContextMenuHandle {
     'aria-controls': string | undefined;
     title: string | undefined;
     onClick: (event: ReactMouseEvent<HTMLElement>) => void;
-    onPointerDown: () => void;
-    onPointerLeave: () => void;
   };
 }
 
@@ -62,13 +58,11 @@ function firstEnabledControl(row: HTMLElement): HTMLElement {
   return control ?? row;
 }
 
-/** `tip` is the trigger's tooltip. WebKitGTK draws it as a window of its own just below the
- *  trigger, where the menu opens, and that window takes the clicks meant for the entries under it:
- *  the trigger has no title while its menu is open or from a press until the pointer leaves it,
- *  and the desktop shell hides the tooltip on every press, which is when a menu opens. */
+/** `tip` is the trigger's tooltip. It stays while the menu is open: the desktop shell holds a
+ *  pressed element's tooltip back until the pointer moves on to another, so none comes up over the
+ *  menu the press opened. */
 export function useContextMenu(tip?: string): ContextMenuHandle {
   const [anchor, setAnchor] = useState<MenuAnchor | null>(null);
-  const hover = useTitleOffWhilePressed(tip);
   const id = useId();
   const anchorRef = useRef(anchor);
   anchorRef.current = anchor;
@@ -126,10 +120,8 @@ export function useContextMenu(tip?: string): ContextMenuHandle {
       'aria-haspopup': 'menu',
       'aria-expanded': anchor !== null,
       'aria-controls': anchor ? id : undefined,
-      title: anchor ? undefined : hover.title,
+      title: tip,
       onClick: onTriggerClick,
-      onPointerDown: hover.onPointerDown,
-      onPointerLeave: hover.onPointerLeave,
     },
   };
 }

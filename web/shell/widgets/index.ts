@@ -20,6 +20,5 @@ export { AreaFault, ErrorBoundary, withErrorBoundary, type ErrorBoundaryProps } 
 export { DiffLines, diffTone, type DiffTone } from './DiffLines';
 export { Field, type FieldProps } from './Field';
 export { Modal, type ModalProps } from './Modal';
-export { TitledButton } from './TitledButton';
 export { useNow } from './useNow';
 export { Wordmark } from './Wordmark';

@@ -6,7 +6,6 @@ import { Command, Ellipsis, History, SquarePen } from 'lucide-react';
 
 import { type DesktopVersion, SidebarVersion } from '../../shell/about';
 import { t } from '../../shell/messages';
-import { TitledButton } from '../../shell/widgets';
 import { ContextMenu, type ContextMenuAction, useContextMenu } from '../../shell/widgets/ContextMenu';
 import { useWorkspaceMounts } from '../mounts/mounts';
 import { useWorkspaceNodeActivity } from '../mounts/node-activity';
@@ -51,7 +50,8 @@ function RailTop({ panel, narrow, drawerCollapsed, showChat, setDrawerCollapsed,
   const newTitle = `${t('新会话')} · ${shortcutLabel('Shift + N')}`;
   return (
     <div className="rail-group rail-top">
-      <TitledButton
+      <button
+        type="button"
         className="rail-button brand-button"
         title="Tarnwey"
         aria-label="Tarnwey"
@@ -61,12 +61,13 @@ function RailTop({ panel, narrow, drawerCollapsed, showChat, setDrawerCollapsed,
         }}
       >
         <BrandSymbol />
-      </TitledButton>
-      <TitledButton className="rail-button" aria-label={t('新会话')} title={newTitle} onClick={newConversation}>
+      </button>
+      <button type="button" className="rail-button" aria-label={t('新会话')} title={newTitle} onClick={newConversation}>
         <SquarePen size={16} aria-hidden />
-      </TitledButton>
+      </button>
       <span className="rail-separator" aria-hidden />
-      <TitledButton
+      <button
+        type="button"
         className={`rail-button${inChat && !drawerCollapsed ? ' active' : ''}`}
         aria-label={t('历史会话')}
         title={t('历史会话')}
@@ -79,7 +80,7 @@ function RailTop({ panel, narrow, drawerCollapsed, showChat, setDrawerCollapsed,
         }}
       >
         <History size={16} aria-hidden />
-      </TitledButton>
+      </button>
     </div>
   );
 }
