@@ -469,10 +469,9 @@ void run_the_main_loop_for(std::chrono::milliseconds span) {
 // at its bound.
 TEST(GstreamerPlayer, AfterASlowStartTheBoundCountsFromTheOutput) {
   constexpr auto bound = 300ms;
-  {
-    SCOPED_TRACE("no audio output");
-    testing::TempDir nowhere;
-    setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+  // Plays one clip on a player whose start is held for three bounds; answers what it was told.
+  // `started` runs once the start has been let go.
+  const auto told_after_a_slow_start = [&](const std::function<void()>& started) {
     HeldStart held;
     Told told;
     auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored(), bound);
@@ -480,25 +479,20 @@ TEST(GstreamerPlayer, AfterASlowStartTheBoundCountsFromTheOutput) {
     run_the_main_loop_for(3 * bound);
     EXPECT_FALSE(told.told()) << "told while the sound system was still starting";
     held.gate->set_value();
-    ASSERT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
-    EXPECT_EQ(told.answers[0], std::unexpected(std::string("no audio output accepted the clip")));
-  }
-  {
-    SCOPED_TRACE("a server that never answers");
-    SilentServer hanging;
-    ASSERT_TRUE(hanging.listening());
-    hanging.serve_players();
-    HeldStart held;
-    Told told;
-    auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored(), bound);
-    player->play(bell(), told.sink());
-    run_the_main_loop_for(3 * bound);
-    EXPECT_FALSE(told.told()) << "told while the sound system was still starting";
-    held.gate->set_value();
-    ASSERT_TRUE(hanging.called()) << "the clip went to the hanging server";
-    ASSERT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
-    EXPECT_TRUE(told.answers[0]) << "told the failure of a server that never answered";
-  }
+    started();
+    EXPECT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+    return told.answers.empty() ? std::expected<void, std::string>(std::unexpected("never told")) : told.answers[0];
+  };
+
+  testing::TempDir nowhere;
+  setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+  EXPECT_EQ(told_after_a_slow_start([] {}), std::unexpected(std::string("no audio output accepted the clip")));
+
+  SilentServer hanging;
+  ASSERT_TRUE(hanging.listening());
+  hanging.serve_players();
+  const auto told = told_after_a_slow_start([&] { EXPECT_TRUE(hanging.called()) << "the clip went to the hanging server"; });
+  EXPECT_TRUE(told) << "a server that never answered: " << told.error();
   unsetenv("PULSE_SERVER");
 }
 
