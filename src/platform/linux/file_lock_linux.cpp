@@ -18,7 +18,10 @@ class LinuxFileLock final : public FileLock {
   UniqueFd fd_;  // closing it releases the lock
 };
 
-FileLockFailure failure(const std::string& what) { return {.held_elsewhere = false, .reason = what + ": " + std::strerror(errno)}; }
+// Why opening or locking failed, from errno.
+FileLockFailure failure(const std::string& what) {
+  return {.held_elsewhere = false, .reason = what + ": " + std::strerror(errno)};
+}
 
 }  // namespace
 
@@ -28,7 +31,8 @@ std::expected<std::unique_ptr<FileLock>, FileLockFailure> lock_file(const std::f
   switch (try_lock_exclusively(fd.get())) {
     case LockAttempt::taken: return std::make_unique<LinuxFileLock>(std::move(fd));
     case LockAttempt::held_elsewhere:
-      return std::unexpected(FileLockFailure{.held_elsewhere = true, .reason = file.string() + " is locked by another program"});
+      return std::unexpected(
+          FileLockFailure{.held_elsewhere = true, .reason = file.string() + " is locked by another program"});
     case LockAttempt::failed: break;
   }
   return std::unexpected(failure("cannot lock " + file.string()));
