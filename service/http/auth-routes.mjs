@@ -91,7 +91,9 @@ export function addAuthRoutes(router) {
       throw new HttpError(429, texts.signInThrottled);
     }
     try {
-      const user = await context.app.accounts.login(fields);
+      const { accounts } = context.app;
+      // Without a place the name is no account's: checked like any name that is none.
+      const user = wait === null ? await accounts.refuseLogin(fields) : await accounts.login(fields);
       signInThrottle.succeeded(fields.username);
       return signIn(context, user);
     } catch (error) {

@@ -184,12 +184,12 @@ async function handleApi(app, request, response, url) {
  *           saveTimers?: { setTimeout: typeof setTimeout, clearTimeout: typeof clearTimeout },
  *           signInClock?: () => number, signInPlaces?: number, clock?: () => number }} options
  *   saveTimers: the timers that delay the workspace's coalesced writes (tests hold them);
- *   signInClock, signInPlaces: the clock of the password sign-in's back-off (tests move it) and
- *   its places for names that belong to no account;
+ *   signInClock, signInPlaces: the monotonic clock of the password sign-in's back-off (tests move
+ *   it) and its places for names that belong to no account;
  *   clock: the time of the records and of the attention centre (tests move it).
  * @returns {Promise<{ url: string, close: () => Promise<void> }>}
  */
-export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock = Date.now, signInPlaces, clock = Date.now }) {
+export async function startServer({ dataDir, distDir, scenario, saveTimers = {}, signInClock, signInPlaces, clock = Date.now }) {
   scenario = scenario !== null && typeof scenario === 'object' ? scenario : {};
   mkdirSync(dataDir, { recursive: true });
   const host = '127.0.0.1';

@@ -10,10 +10,12 @@
 //   nothing is left to drain, so attempts under other names never give back the ones it used.
 // - The names of accounts always have a place: they are what a guesser is after and what the owner
 //   signs in with, and there are only as many as the workspace has members. Other names take one
-//   of a bounded number of places; when every place still holds attempts, such names share one
-//   budget kept by the same rule. A flood of made-up names therefore holds up made-up names only,
-//   never an account that has not failed. During such a flood a made-up name may be told to wait
-//   where an account's name would be checked; that is the price of never refusing the owner.
+//   of a bounded number of places. A name that finds every place holding attempts cannot be an
+//   account at that moment: nothing is kept for it, and it is refused exactly as a wrong password
+//   is, after the same work, so the answer never tells a made-up name from a member's. A flood
+//   of made-up names therefore holds up no account that has not failed.
+// - Locks and their drain follow a monotonic clock: a step of the wall clock neither stretches a
+//   lock nor drains the attempts behind one.
 
 export const FREE_ATTEMPTS = 5;
 export const FIRST_LOCK_MS = 1_000;
@@ -49,33 +51,39 @@ function countAttempt(record, now) {
   return 0;
 }
 
+/** Milliseconds on a clock that only moves forward, whatever is done to the wall clock. */
+export function monotonicNow() {
+  return performance.now();
+}
+
 export class SignInThrottle {
   /**
    * @param {{ isAccount: (name: string) => boolean, now?: () => number, capacity?: number }} options
    *   isAccount: whether a (lower-case) name belongs to an account that signs in with a password;
-   *   capacity: the places for names that belong to no account.
+   *   now: a monotonic clock in milliseconds; capacity: the places for names that belong to no account.
    */
-  constructor({ isAccount, now = Date.now, capacity = REMEMBERED_NAMES }) {
+  constructor({ isAccount, now = monotonicNow, capacity = REMEMBERED_NAMES }) {
     this.isAccount = isAccount;
     this.now = now;
     this.capacity = capacity;
     this.byName = new Map();
-    this.shared = freshRecord();
   }
 
   /**
-   * Counts an attempt for `name`; answers the milliseconds to wait when the name (or, for a name
-   * without a place, the shared budget) is locked, and the password is then not looked at; else 0.
+   * Counts an attempt for `name`; answers the milliseconds to wait when the name is locked, and the
+   * password is then not looked at; else 0. Answers null, keeping nothing, for a name without a
+   * place: it belongs to no account, and the caller refuses it as it refuses a wrong password.
    */
   begin(name) {
     const key = String(name).toLowerCase();
     const now = this.now();
     let record = this.byName.get(key);
-    if (!record && (this.isAccount(key) || this.#hasRoom(now))) {
+    if (!record) {
+      if (!this.isAccount(key) && !this.#hasRoom(now)) return null;
       record = freshRecord();
       this.byName.set(key, record);
     }
-    return countAttempt(record ?? this.shared, now);
+    return countAttempt(record, now);
   }
 
   succeeded(name) {

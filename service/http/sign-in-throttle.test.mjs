@@ -87,15 +87,16 @@ describe('a table full of other names', () => {
     assert.ok(throttle.byName.size <= REMEMBERED_NAMES + ACCOUNTS.size);
   });
 
-  test('makes names of no account share one budget, kept by the same rule', () => {
+  test('keeps nothing for a name of no account that finds no place, and never makes it wait', () => {
     const { clock, throttle } = throttleAt();
     junk(throttle, REMEMBERED_NAMES, 'locked', FREE_ATTEMPTS);
-    const fresh = Array.from({ length: FREE_ATTEMPTS + 1 }, (_, index) => throttle.begin(`fresh-${index}`));
-    assert.deepEqual(fresh, [...Array(FREE_ATTEMPTS).fill(0), FIRST_LOCK_MS]);
-    assert.equal(throttle.begin('lin_01'), 0, 'an account is not held up by them');
-    clock.now += FIRST_LOCK_MS;
-    assert.equal(throttle.begin('fresh-again'), 0);
-    assert.equal(throttle.begin('fresh-again'), 2 * FIRST_LOCK_MS);
+    const fresh = Array.from({ length: FREE_ATTEMPTS + 1 }, () => throttle.begin('fresh'));
+    assert.deepEqual(fresh, Array(FREE_ATTEMPTS + 1).fill(null));
+    assert.equal(throttle.byName.size, REMEMBERED_NAMES);
+    assert.equal(throttle.begin('lin_01'), 0, 'an account always has a place');
+    // Once a place has drained, a name takes it and is counted like any other.
+    clock.now += FIRST_LOCK_MS + FREE_ATTEMPTS * DRAIN_MS;
+    assert.deepEqual(guess(throttle, 'fresh', FREE_ATTEMPTS + 1), [...Array(FREE_ATTEMPTS).fill(0), FIRST_LOCK_MS]);
   });
 });
 

@@ -1,12 +1,36 @@
 import assert from 'node:assert/strict';
+import { createHook } from 'node:async_hooks';
 import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
+import { FREE_ATTEMPTS } from './sign-in-throttle.mjs';
 import { DESKTOP_TOKEN, send, startTestServer, TestClient } from './test-support.mjs';
 
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
+
+/** Runs `request`; answers its status and how many password derivations (scrypt) it took. */
+async function passwordWork(request) {
+  let derivations = 0;
+  const hook = createHook({ init(id, type) { if (type === 'SCRYPTREQUEST') derivations += 1; } }).enable();
+  try {
+    return { answer: await request(), derivations };
+  } finally {
+    hook.disable();
+  }
+}
+
+/** Puts a wall clock (Date.now) that the test steps in place of the real one until the test ends. */
+function steppableWallClock(t) {
+  const RealDate = Date;
+  let offset = 0;
+  globalThis.Date = class extends RealDate {
+    static now() { return RealDate.now() + offset; }
+  };
+  t.after(() => { globalThis.Date = RealDate; });
+  return (by) => { offset += by; };
+}
 
 const OWNER = { name: '林', username: 'lin_01', password: 'correct horse battery', owner: true };
 
@@ -212,10 +236,51 @@ describe('browser sign-in', () => {
     }
     assert.deepEqual(atTheName, [...Array(5).fill(401), ...Array(75).fill(429)]);
     assert.equal(await login('lin_01', OWNER.password), 429);
-    // Every place locked, and names without one locked too.
+    // Every place locked; names without one are refused as wrong passwords, never held up.
     await fill('locked');
-    assert.equal(await login('someone-new'), 429);
+    assert.equal(await login('someone-new'), 401);
     assert.equal(await login('mei_02', member.password), 200);
+  });
+
+  test('after a flood of made-up names, a made-up name and a member\'s name get the same answer for the same work', async () => {
+    const member = { name: '梅', username: 'mei_02', password: 'another horse battery' };
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER, member] }, signInPlaces: 4 });
+    const login = async (username) => (await new TestClient(service.port).api('/auth/login', { username, password: 'wrong password!' })).status;
+    // Every place taken by a locked made-up name, and more made-up names than there are free
+    // attempts beside them.
+    for (let index = 0; index < 4; index += 1) {
+      for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) await login(`flood-${index}`);
+    }
+    for (let index = 4; index <= 4 + FREE_ATTEMPTS; index += 1) await login(`flood-${index}`);
+    const probes = [];
+    for (const username of ['made-up', 'mei_02', 'made-up', 'mei_02']) probes.push(await passwordWork(() => login(username)));
+    assert.deepEqual(probes, Array(4).fill({ answer: 401, derivations: 1 }));
+    // A name without a place is never held up, however often it is tried.
+    const again = [];
+    for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) again.push(await login('made-up'));
+    assert.deepEqual(again, Array(FREE_ATTEMPTS + 1).fill(401));
+  });
+
+  test('a step of the wall clock, back or forward, moves no lock', async (t) => {
+    const HOUR = 60 * 60 * 1000;
+    const step = steppableWallClock(t);
+    for (const { name, by } of [{ name: 'back an hour', by: -HOUR }, { name: 'forward a day', by: 24 * HOUR }]) {
+      // The service's own back-off clock: a fresh service for each step.
+      service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] } });
+      const login = () => new TestClient(service.port).api('/auth/login', { username: 'lin_01', password: 'wrong password!' });
+      for (let attempt = 0; attempt < FREE_ATTEMPTS; attempt += 1) assert.equal((await login()).status, 401, name);
+      assert.equal((await login()).headers['retry-after'], '1', name);
+      step(by);
+      const replies = await Promise.all(Array.from({ length: FREE_ATTEMPTS }, login));
+      // Real time runs on meanwhile, so the lock of a second may run out and the next, of two,
+      // begin; a step would have turned it into an hour's lock, or given back the free attempts.
+      const checked = replies.filter((reply) => reply.status === 401).length;
+      const waits = replies.filter((reply) => reply.status === 429).map((reply) => Number(reply.headers['retry-after']));
+      assert.ok(checked < FREE_ATTEMPTS, `${name}: the free attempts came back`);
+      assert.ok(waits.every((wait) => wait <= 60), `${name}: waits of ${waits} s`);
+      await service.close();
+      service = undefined;
+    }
   });
 
   test('parallel guesses are counted before any of them is checked', async () => {

@@ -168,12 +168,18 @@ export class Accounts {
     const user = typeof username === 'string'
       ? this.record.users.find((candidate) => candidate.username === username && candidate.password)
       : undefined;
-    if (!user) {
-      await spendVerification(password);
-      throw new AccountError('wrongCredentials');
-    }
+    if (!user) return this.refuseLogin({ password });
     if (!(await verifyPassword(password, user.password))) throw new AccountError('wrongCredentials');
     return user;
+  }
+
+  /**
+   * Refuses a sign-in whose name belongs to no account exactly as a wrong password is refused:
+   * after the same work, with the same error.
+   */
+  async refuseLogin({ password }) {
+    await spendVerification(password);
+    throw new AccountError('wrongCredentials');
   }
 
   /** The desktop signs in as the owner; a workspace without one gets an owner for this computer. */

@@ -28,6 +28,7 @@
 #include "notifications/notification_target.h"
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
+#include "platform/file_lock.h"
 #include "platform/firewall_host.h"
 #include "platform/https_client.h"
 #include "platform/known_folders.h"
@@ -119,6 +120,10 @@ int run_desktop(DesktopStartRequest request) {
   // Declared after the shell so that it is released first: its handler uses the shell.
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
+  // Taken by the set-up before the service starts. Declared after the guard so that it is
+  // released first: a later start that waited for this instance to end and then took the name
+  // finds the data directory free.
+  std::unique_ptr<platform::FileLock> data_directory_lock;
 
   auto folders = platform::make_known_folders();
   std::shared_ptr<platform::ChildProcesses> processes = 
@@ -157,6 +162,11 @@ int run_desktop(DesktopStartRequest request) {
           [&](StateRegistry& states, const std::filesystem::path& data_dir) {
             states.manage(update::load_update_state(data_dir, context->config.identifier, context->config.version,
                                                     releases.host));
+          },
+      .lock_data_directory =
+          [&](const std::filesystem::path& lock_file) -> std::expected<void, platform::FileLockFailure> {
+            data_directory_lock = TRY(platform::lock_file(lock_file));
+            return {};
           },
       .create_main_window =
           [&](const MainWindowRequest& window) -> std::expected<void, std::string> {

@@ -44,6 +44,13 @@ std::expected<void, std::string> setup_desktop(const SetupServices& services, co
 
   if (auto created = create_data_directory(data_dir); !created)
     return fail_with_dialog(services, data_dir, std::nullopt, created.error());
+  // Two services on one data directory would each save their whole records over the other's.
+  // The program that holds it runs where this start's single-instance guard could not reach it
+  // (it would have handed over), so the start ends, telling only the standard error.
+  if (auto locked = services.lock_data_directory(data_dir / data_directory_lock_file); !locked) {
+    if (locked.error().held_elsewhere) return std::unexpected(data_directory_in_use(data_dir));
+    return fail_with_dialog(services, data_dir, std::nullopt, locked.error().reason);
+  }
 
   auto started = start_service(services.processes, ServiceLaunchSettings{
                                                        .runtime_folder = runtime_folder,

@@ -15,6 +15,7 @@
 #include "desktop/desktop_state.h"
 #include "desktop/service_process.h"
 #include "platform/child_process.h"
+#include "platform/file_lock.h"
 #include "platform/known_folders.h"
 
 namespace tarnwey {
@@ -38,6 +39,10 @@ struct SetupServices {
   std::function<NotificationActivatorOrReason(const NotificationTargetSlot&)> start_notification_activator;
   // Builds the update machinery's starting state from the data directory and registers it.
   std::function<void(StateRegistry&, const std::filesystem::path& data_dir)> register_update_state;
+  // Locks `lock_file` in the data directory for this program and keeps the lock until the
+  // process ends; fails at once when another program holds it.
+  std::function<std::expected<void, platform::FileLockFailure>(const std::filesystem::path& lock_file)>
+      lock_data_directory;
   // Creates, dresses and shows the main window (and the tray). Its failure shows no dialog.
   std::function<std::expected<void, std::string>(const MainWindowRequest&)> create_main_window;
   // Starts the periodic update check once the shared records are registered; may be empty.
@@ -55,7 +60,9 @@ struct SetupSettings {
 };
 
 // Answers success, or the failure's display text (already shown in the dialog when the failure
-// calls for one). The caller ends the process with status 101 on failure.
+// calls for one). The caller ends the process with status 101 on failure. The local service
+// starts only once the data directory's lock is held; another program holding it ends the set-up
+// without the dialog.
 std::expected<void, std::string> setup_desktop(const SetupServices& services, const SetupSettings& settings);
 
 }  // namespace tarnwey

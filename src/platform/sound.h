@@ -15,8 +15,8 @@ namespace tarnwey::platform {
 
 // How a clip's start went: a failure's reason when no audio output could play it or the sound
 // system could not start; success once it has started, when a later request took its place
-// before it did, or when the sound server has not answered within the player's bound (the clip
-// then goes on, and a later failure is logged).
+// before it did, or when the sound server, or the sound system's own start, has not answered
+// within the player's bound for it (the clip then goes on, and a later failure is logged).
 using ClipStarted = std::move_only_function<void(std::expected<void, std::string>)>;
 
 class SoundPlayer {

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <map>
 
+#include "common/try.h"
+#include "desktop/data_directory.h"
 #include "desktop/runtime_record.h"
 #include "lan_firewall/firewall_commands.h"
 #include "fakes/fake_child_process.h"
+#include "fakes/fake_file_lock.h"
 #include "fakes/fake_known_folders.h"
 #include "support/test_support.h"
 
@@ -39,6 +42,9 @@ struct SetupRun {
   std::optional<MainWindowRequest> window_request;
   std::expected<void, std::string> window_outcome;
   SetupSettings settings;
+  fakes::FakeFileLocks locks;
+  std::unique_ptr<platform::FileLock> data_lock;  // kept as the program keeps it
+  std::optional<bool> locked_before_service;
 
   SetupRun() {
     folders.executable = temp / "install" / "Tarnwey";
@@ -54,6 +60,14 @@ struct SetupRun {
 
   std::filesystem::path data_dir() const { return temp / "data"; }
   std::shared_ptr<fakes::FakeStart> service() { return processes.last_start(); }
+
+  auto lock_data_directory() {
+    return [this](const std::filesystem::path& file) -> std::expected<void, platform::FileLockFailure> {
+      locked_before_service = service() == nullptr;
+      data_lock = TRY(locks.lock(file));
+      return {};
+    };
+  }
 
   std::expected<void, std::string> run() {
     SetupServices services{
@@ -75,6 +89,7 @@ struct SetupRun {
           steps.push_back(states.try_get<DesktopState>() && states.try_get<FirewallBusyFlag>() ? "update state after both"
                                                                                                : "update state too early");
         },
+        .lock_data_directory = lock_data_directory(),
         .create_main_window =
             [this](const MainWindowRequest& request) {
               steps.push_back("main window");
@@ -112,6 +127,8 @@ TEST(SetupDesktop, ASuccessfulStartRegistersTheRecordsAndWritesTheRuntimeRecord)
   EXPECT_FALSE(run.registry.try_get<FirewallBusyFlag>()->busy->load());
   EXPECT_EQ(run.steps, (std::vector<std::string>{"update state after both", "update check", "main window"}));
   EXPECT_EQ(run.prepared, "beside the service");
+  EXPECT_EQ(run.locked_before_service, true);
+  EXPECT_TRUE(run.locks.held(run.data_dir() / "desktop-instance.lock"));
   ASSERT_TRUE(run.window_request);
   EXPECT_EQ(run.window_request->service_url, "http://127.0.0.1:50123");
   EXPECT_EQ(run.window_request->data_dir, run.data_dir());
@@ -178,6 +195,9 @@ TEST(SetupDesktop, FailuresFromTheDataDirectoryToTheRecordStopTheServiceThenShow
          run.environment["TARNWEY_DATA_DIR"] = (run.temp / "blocker" / "data").string();
        },
        std::make_error_code(std::errc::not_a_directory).message(), false},
+      {"data directory cannot be locked",
+       [](SetupRun& run) { run.locks.failure = "cannot open desktop-instance.lock: Read-only file system"; },
+       "cannot open desktop-instance.lock: Read-only file system", false},
       {"service cannot start",
        [](SetupRun& run) { run.processes.script.start_error = std::make_error_code(std::errc::permission_denied); },
        std::make_error_code(std::errc::permission_denied).message(), false},
@@ -218,6 +238,27 @@ TEST(SetupDesktop, FailuresFromTheDataDirectoryToTheRecordStopTheServiceThenShow
     EXPECT_FALSE(run.registry.try_get<DesktopState>()) << c.name;
     EXPECT_TRUE(run.steps.empty()) << c.name;
   }
+}
+
+// Another program on the data directory, which this start's single-instance guard did not reach:
+// the set-up ends before the service, with no dialog, writing nothing; once that program has
+// ended, the next set-up runs.
+TEST(SetupDesktop, ADataDirectoryAnotherProgramHoldsEndsBeforeTheService) {
+  SetupRun run;
+  auto other = run.locks.lock(run.data_dir() / "desktop-instance.lock");
+  ASSERT_TRUE(other);
+  auto outcome = run.run();
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error(), data_directory_in_use(run.data_dir()));
+  EXPECT_NE(outcome.error().find(run.data_dir().string()), std::string::npos);
+  EXPECT_TRUE(run.dialogs.empty());
+  EXPECT_EQ(run.service(), nullptr);
+  EXPECT_FALSE(run.registry.try_get<DesktopState>());
+  EXPECT_FALSE(std::filesystem::exists(run.data_dir() / "desktop-runtime.json"));
+
+  other->reset();
+  EXPECT_TRUE(run.run());
+  EXPECT_NE(run.service(), nullptr);
 }
 
 TEST(SetupDesktop, AnAddressThatDoesNotParseShowsTheParsersText) {
@@ -271,6 +312,7 @@ TEST(SetupDesktop, TheToastActivatorGetsTheSlotThatTheStateShares) {
         return std::string("activator failed to start");
       },
       .register_update_state = {},
+      .lock_data_directory = run.lock_data_directory(),
       .create_main_window = {},
       .start_update_check_loop = {},
       .prepare_main_window = {},

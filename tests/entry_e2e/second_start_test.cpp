@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <ostream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/installation.h"
 
@@ -61,6 +64,79 @@ TEST(SecondStart, AKilledInstanceIsReplaced) {
   ::kill(replacement.pid(), SIGTERM);
   EXPECT_EQ(replacement.wait(testing::program_hang_limit), 0);
 }
+
+// A later start on the running instance's data folder, from the same session or from one that
+// sees another runtime folder (cron, ssh without a login session, su, a second desktop login):
+// it hands over where it can reach the running instance and otherwise refuses, and never runs a
+// second service on the folder.
+struct LaterStart {
+  const char* name;
+  // What the later start's XDG_RUNTIME_DIR is, given the first one's: "same", "unset", "another"
+  // private folder, or a "link" to the first one's.
+  std::string_view runtime_folder;
+  bool hands_over;
+};
+
+void PrintTo(const LaterStart& row, std::ostream* out) { *out << row.name; }
+
+class SecondStartOnTheSameDataFolder : public ::testing::TestWithParam<LaterStart> {};
+
+TEST_P(SecondStartOnTheSameDataFolder, NeverRunsASecondService) {
+  const LaterStart& row = GetParam();
+  TestInstallation installation(true);
+  const fs::path data_dir = installation.root() / "data";
+  // Both starts share the temporary and cache folders, where a start without a session's runtime
+  // folder keeps its single-instance name.
+  const fs::path temporary = installation.root() / "tmp";
+  fs::create_directory(temporary);
+  const std::vector<std::string> shared = {"TMPDIR=" + temporary.string(),
+                                           "XDG_CACHE_HOME=" + (installation.root() / "cache").string()};
+
+  InstalledProgram first(installation, data_dir.string(), {}, {}, shared);
+  ASSERT_GT(first.pid(), 0);
+  ASSERT_EQ(wait_for_running_pid(first, data_dir), first.pid());
+  const auto services = installation.service_processes();
+  ASSERT_EQ(services.size(), 1u);
+
+  std::vector<std::string> later = shared;
+  if (row.runtime_folder == "unset") {
+    later.push_back("XDG_RUNTIME_DIR");
+  } else if (row.runtime_folder == "another") {
+    const fs::path another = installation.root() / "xdg-runtime-2";
+    fs::create_directory(another);
+    fs::permissions(another, fs::perms::owner_all);
+    later.push_back("XDG_RUNTIME_DIR=" + another.string());
+  } else if (row.runtime_folder == "link") {
+    const fs::path link = installation.root() / "xdg-runtime-link";
+    fs::create_directory_symlink(installation.xdg_runtime_dir(), link);
+    later.push_back("XDG_RUNTIME_DIR=" + link.string());
+  }
+  const fs::path errors = installation.root() / "errors.txt";
+  InstalledProgram second(installation, data_dir.string(), {}, errors, later);
+  ASSERT_GT(second.pid(), 0);
+  // Ends as soon as it has handed over or refused; a start that runs beside the first one shows
+  // itself by its service.
+  ASSERT_TRUE(testing::eventually([&] { return second.wait(0ms) || installation.service_processes().size() > 1; },
+                                  testing::program_hang_limit));
+  EXPECT_EQ(installation.service_processes(), services) << "a second service runs on the data folder";
+  if (row.hands_over) {
+    EXPECT_EQ(second.wait(testing::program_hang_limit), 0);
+  } else {
+    EXPECT_EQ(second.wait(testing::program_hang_limit), 101);
+    EXPECT_NE(testing::read_file(errors).find("another Tarnwey is running on the data folder " + data_dir.string()),
+              std::string::npos)
+        << testing::read_file(errors);
+  }
+  EXPECT_FALSE(first.wait(0ms)) << "the running instance ended";
+  EXPECT_EQ(wait_for_running_pid(first, data_dir), first.pid()) << "the runtime record names another program";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RuntimeFolders, SecondStartOnTheSameDataFolder,
+    ::testing::Values(LaterStart{"OneRuntimeFolder", "same", true}, LaterStart{"RuntimeFolderUnset", "unset", false},
+                      LaterStart{"AnotherRuntimeFolder", "another", false},
+                      LaterStart{"ALinkToTheRuntimeFolder", "link", true}),
+    [](const ::testing::TestParamInfo<LaterStart>& info) { return std::string(info.param.name); });
 
 // Where no folder can hold the single-instance name, the start refuses to run: without the guard
 // a second start would run a second service on the same data folder.

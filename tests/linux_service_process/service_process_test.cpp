@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "common/strict_json.h"
+#include "common/try.h"
 #include "desktop/service_address.h"
 #include "desktop/service_process.h"
 #include "desktop/service_ready.h"
@@ -14,6 +15,7 @@
 #include "fakes/fake_known_folders.h"
 #include "fakes/fake_window_shell.h"
 #include "platform/child_process.h"
+#include "platform/file_lock.h"
 #include "platform/shell_launch.h"
 #include "support/installation.h"
 
@@ -260,6 +262,7 @@ struct LiveSetup {
   fakes::FakeKnownFolders folders;
   StateRegistry registry;
   std::vector<std::string> dialogs;
+  std::unique_ptr<platform::FileLock> data_lock;
 
   std::expected<void, std::string> run(const nlohmann::json& faults) {
     installation.set_process_faults(faults);
@@ -274,6 +277,11 @@ struct LiveSetup {
         .show_startup_failure = [this](const std::string&, const std::string& message) { dialogs.push_back(message); },
         .start_notification_activator = {},
         .register_update_state = {},
+        .lock_data_directory = [this](const std::filesystem::path& file)
+            -> std::expected<void, platform::FileLockFailure> {
+          data_lock = TRY(platform::lock_file(file));
+          return {};
+        },
         .create_main_window = {},
         .start_update_check_loop = {},
         .prepare_main_window = {},

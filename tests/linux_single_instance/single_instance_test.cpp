@@ -318,6 +318,34 @@ TEST_F(SingleInstance, WithoutAPrivateRuntimeFolderAFolderOfTheUsersOwnIsUsed) {
   EXPECT_TRUE(claim.error().another_instance_runs);
 }
 
+// $XDG_RUNTIME_DIR named through a link is the folder the link leads to, when that folder is
+// private to the user: a start that names the folder itself finds the instance there. A link to
+// a folder that others may enter is no runtime folder.
+TEST_F(SingleInstance, ARuntimeFolderNamedThroughALinkIsTheFolderItLeadsTo) {
+  const fs::path link = temp_.path() / "runtime link";
+  fs::create_directory_symlink(runtime_, link);
+  const fs::path fallback = temp_.path() / "tmp" / ("tarnwey-" + std::to_string(getuid()));
+  setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+  {
+    auto guard = claim_guard();
+    ASSERT_NE(guard, nullptr);
+    EXPECT_TRUE(fs::exists(runtime_ / "com.tarnwey.test.sock"));
+    EXPECT_FALSE(fs::exists(fallback)) << "the link was taken for no runtime folder";
+
+    setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+    const auto second = claim_single_instance(options({}, 300ms));
+    ASSERT_FALSE(second.has_value()) << "the second start must find the same folder";
+    EXPECT_TRUE(second.error().another_instance_runs);
+  }
+
+  chmod(runtime_.c_str(), 0755);
+  setenv("XDG_RUNTIME_DIR", link.c_str(), 1);
+  auto guard = claim_guard();
+  ASSERT_NE(guard, nullptr);
+  EXPECT_FALSE(fs::exists(runtime_ / "com.tarnwey.test.sock"));
+  EXPECT_TRUE(fs::exists(fallback / "com.tarnwey.test.sock"));
+}
+
 // Anyone may create the fallback's name in the temporary folder first: the start then goes on in
 // the user's cache folder, and a second start finds it there.
 TEST_F(SingleInstance, AFallbackFolderTakenByAnotherGivesWayToOneInTheUsersCache) {

@@ -458,6 +458,57 @@ TEST(GstreamerPlayer, AClipWhoseServerNeverAnswersIsToldAtTheBoundAndGoesOn) {
   unsetenv("PULSE_SERVER");
 }
 
+// Runs the main loop for `span`, with whatever it has to do meanwhile.
+void run_the_main_loop_for(std::chrono::milliseconds span) {
+  on_the_main_loop_until([] { return false; }, span);
+}
+
+// The sound system's own start, however slow, is no wait on the audio output: a clip's bound
+// counts from when it reaches the output. After a start that outlasts the bound several times, a
+// missing output is still told as such, and a server that never answers still has the clip told
+// at its bound.
+TEST(GstreamerPlayer, AfterASlowStartTheBoundCountsFromTheOutput) {
+  constexpr auto bound = 300ms;
+  // Plays one clip on a player whose start is held for three bounds; answers what it was told.
+  // `started` runs once the start has been let go.
+  const auto told_after_a_slow_start = [&](const std::function<void()>& started) {
+    HeldStart held;
+    Told told;
+    auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored(), bound);
+    player->play(bell(), told.sink());
+    run_the_main_loop_for(3 * bound);
+    EXPECT_FALSE(told.told()) << "told while the sound system was still starting";
+    held.gate->set_value();
+    started();
+    EXPECT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+    return told.answers.empty() ? std::expected<void, std::string>(std::unexpected("never told")) : told.answers[0];
+  };
+
+  testing::TempDir nowhere;
+  setenv("PULSE_SERVER", ("unix:" + (nowhere.path() / "native").string()).c_str(), 1);
+  EXPECT_EQ(told_after_a_slow_start([] {}), std::unexpected(std::string("no audio output accepted the clip")));
+
+  SilentServer hanging;
+  ASSERT_TRUE(hanging.listening());
+  hanging.serve_players();
+  const auto told = told_after_a_slow_start([&] { EXPECT_TRUE(hanging.called()) << "the clip went to the hanging server"; });
+  EXPECT_TRUE(told) << "a server that never answered: " << told.error();
+  unsetenv("PULSE_SERVER");
+}
+
+// A start that never ends has its own, longer bound: the clips waiting for it are told then, as
+// ones whose server has not answered, and go on waiting.
+TEST(GstreamerPlayer, ClipsWaitingForAStartThatNeverEndsAreToldAtItsBound) {
+  HeldStart held;
+  Told told;
+  auto player = platform::make_gstreamer_player(held.start(), FailureLog::ignored(), 10min, 300ms);
+  player->play(bell(), told.sink());
+  EXPECT_TRUE(on_the_main_loop_until([&] { return told.told(); }));
+  ASSERT_EQ(told.answers.size(), 1u);
+  EXPECT_TRUE(told.answers[0]);
+  held.gate->set_value();
+}
+
 // While the server hangs the sound thread is held; what comes meanwhile waits as one request, the
 // newest, and every clip it replaced is told at once. The bound is longer than the test, so a
 // clip is told its real start.

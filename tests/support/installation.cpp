@@ -24,11 +24,13 @@ using namespace std::chrono_literals;
 
 const std::filesystem::path built_installation = TARNWEY_INSTALLATION_DIR;
 
-// Sets `entry` ("NAME=value") in `environment`, in place of the entry of its name.
+// Sets `entry` ("NAME=value") in `environment`, in place of the entry of its name; a bare "NAME"
+// removes that entry.
 void set_entry(std::vector<std::string>& environment, const std::string& entry) {
-  const std::string_view name(entry.data(), entry.find('=') + 1);
-  std::erase_if(environment, [name](const std::string& other) { return other.starts_with(name); });
-  environment.push_back(entry);
+  const std::size_t equals = entry.find('=');
+  const std::string prefix = equals == std::string::npos ? entry + "=" : entry.substr(0, equals + 1);
+  std::erase_if(environment, [&prefix](const std::string& other) { return other.starts_with(prefix); });
+  if (equals != std::string::npos) environment.push_back(entry);
 }
 
 // Our own environment with the program's data directory and runtime folder in place of ours,

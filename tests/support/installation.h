@@ -62,7 +62,8 @@ class InstalledProgram {
  public:
   // `data_dir` is passed as written, so that a relative or empty one can be tried; `arguments`
   // follow the program's name. A `standard_error` file takes what the program writes there.
-  // `replacements` ("NAME=value") take the place of the environment's entries of their names.
+  // `replacements` ("NAME=value") take the place of the environment's entries of their names; a
+  // bare "NAME" removes its entry.
   InstalledProgram(const TestInstallation& installation, const std::string& data_dir,
                    std::vector<std::string> arguments = {}, const std::filesystem::path& standard_error = {},
                    const std::vector<std::string>& replacements = {});

@@ -43,12 +43,22 @@ std::optional<fs::path> user_cache_folder() {
   return fs::path(home) / ".cache";
 }
 
+// $XDG_RUNTIME_DIR, links in it resolved, when the folder it leads to is private to the user. A
+// start that names the folder through a link must find what a start that names it directly keeps
+// there; whether the folder is private is a matter of the folder itself.
+std::optional<fs::path> session_runtime_folder() {
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || runtime[0] != '/') return std::nullopt;
+  std::error_code error;
+  fs::path folder = fs::canonical(runtime, error);
+  if (error || !is_private_folder(folder)) return std::nullopt;
+  return folder;
+}
+
 }  // namespace
 
 std::expected<std::vector<fs::path>, std::string> private_runtime_folders() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
-    if (is_private_folder(runtime)) return std::vector<fs::path>{fs::path(runtime)};
-  }
+  if (auto runtime = session_runtime_folder()) return std::vector<fs::path>{std::move(*runtime)};
   std::error_code error;
   fs::path temporary = fs::temp_directory_path(error);
   if (error || !temporary.is_absolute()) temporary = "/tmp";

@@ -8,9 +8,10 @@
 
 namespace tarnwey::platform {
 
-// $XDG_RUNTIME_DIR when it is the user's private folder; otherwise (root without a login
-// session, for instance) a folder of the user's own under the temporary folder, created when
-// missing, and when another user holds that name, "tarnwey-runtime" in the user's cache folder.
+// $XDG_RUNTIME_DIR (with any link in it resolved) when it leads to the user's private folder;
+// otherwise (root without a login session, for instance) a folder of the user's own under the
+// temporary folder, created when missing, and when another user holds that name,
+// "tarnwey-runtime" in the user's cache folder.
 // Fails with a text when none of them is private to this user.
 std::expected<std::filesystem::path, std::string> private_runtime_folder();
 

@@ -4,7 +4,6 @@
 // left behind by a crash is recognised as stale and replaced.
 #include "platform/single_instance.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -26,6 +25,7 @@
 
 #include "common/time_left.h"
 #include "common/unique_fd.h"
+#include "platform/linux/lock_files.h"
 #include "platform/linux/runtime_folder.h"
 #include "platform/second_start_message.h"
 
@@ -228,7 +228,7 @@ std::expected<std::vector<Place>, std::string> open_places(const std::vector<fs:
     place.lock_path = folder / (identifier + ".lock");
     place.socket_path = folder / (identifier + ".sock");
     place.address = socket_address(place.socket_path);
-    place.lock = UniqueFd(open(place.lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    place.lock = open_lock_file(place.lock_path);
     if (!place.lock) {
       reasons += (reasons.empty() ? "" : "; ") + system_error("cannot open " + place.lock_path.string());
       continue;
@@ -247,10 +247,11 @@ enum class LockResult { taken, held_elsewhere, none_taken };
 LockResult lock_places(std::vector<Place>& places) {
   bool any = false;
   for (Place& place : places) {
-    place.locked = flock(place.lock.get(), LOCK_EX | LOCK_NB) == 0;
+    const LockAttempt attempt = try_lock_exclusively(place.lock.get());
+    place.locked = attempt == LockAttempt::taken;
     if (place.locked) {
       any = true;
-    } else if (errno == EWOULDBLOCK || errno == EINTR) {
+    } else if (attempt == LockAttempt::held_elsewhere) {
       for (Place& taken : places) {
         if (std::exchange(taken.locked, false)) flock(taken.lock.get(), LOCK_UN);
       }

@@ -264,15 +264,17 @@ void answer_later(ClipStarted told, StartOutcome outcome) {
 }
 
 // The main thread's side: whether the sound system started, and the clips whose start has not
-// been told yet, each told at the latest when its bound has passed. Main thread only; the sound
-// thread and the timers reach it through the main loop and hold it weakly.
+// been told yet, each told at the latest when its bound has passed. A clip's bound counts from
+// when it can reach the output, once the sound system has started; until then the start's own
+// bound runs. Main thread only; the sound thread and the timers reach it through the main loop
+// and hold it weakly.
 class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
  public:
-  explicit StartAnswers(std::chrono::milliseconds bound) : bound_(bound) {}
+  StartAnswers(std::chrono::milliseconds clip_bound, std::chrono::milliseconds system_start_bound)
+      : clip_bound_(clip_bound), system_start_bound_(system_start_bound) {}
   ~StartAnswers() {
     for (auto& clip : waiting_) {
-      g_source_destroy(clip.timer);
-      g_source_unref(clip.timer);
+      drop(clip.timer);
       clip.told({});
     }
   }
@@ -283,10 +285,7 @@ class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
 
   std::uint64_t wait(ClipStarted told) {
     const std::uint64_t id = ++last_id_;
-    GSource* timer = post_after(bound_, [answers = weak_from_this(), id] {
-      if (auto alive = answers.lock()) alive->tell(id, {});
-    });
-    waiting_.push_back({id, std::move(told), timer});
+    waiting_.push_back({id, std::move(told), tell_after(start_ ? clip_bound_ : system_start_bound_, id)});
     return id;
   }
 
@@ -302,8 +301,15 @@ class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
 
   void started(StartOutcome outcome) {
     start_ = outcome;
-    if (outcome) return;
-    while (!waiting_.empty()) tell(waiting_.front().id, outcome);
+    if (!outcome) {
+      while (!waiting_.empty()) tell(waiting_.front().id, outcome);
+      return;
+    }
+    // The clips that waited for the start go to the output now: their own bound begins.
+    for (Waiting& clip : waiting_) {
+      drop(clip.timer);
+      clip.timer = tell_after(clip_bound_, clip.id);
+    }
   }
 
  private:
@@ -313,17 +319,29 @@ class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
     GSource* timer;
   };
 
+  // Tells the clip `id`, as started, once `bound` has passed.
+  GSource* tell_after(std::chrono::milliseconds bound, std::uint64_t id) {
+    return post_after(bound, [answers = weak_from_this(), id] {
+      if (auto alive = answers.lock()) alive->tell(id, {});
+    });
+  }
+
+  static void drop(GSource* timer) {
+    g_source_destroy(timer);
+    g_source_unref(timer);
+  }
+
   std::optional<ClipStarted> take(std::uint64_t id) {
     const auto found = std::ranges::find(waiting_, id, &Waiting::id);
     if (found == waiting_.end()) return std::nullopt;
     ClipStarted told = std::move(found->told);
-    g_source_destroy(found->timer);
-    g_source_unref(found->timer);
+    drop(found->timer);
     waiting_.erase(found);
     return told;
   }
 
-  std::chrono::milliseconds bound_;
+  std::chrono::milliseconds clip_bound_;
+  std::chrono::milliseconds system_start_bound_;
   std::optional<StartOutcome> start_;
   std::uint64_t last_id_ = 0;
   std::vector<Waiting> waiting_;
@@ -331,8 +349,9 @@ class StartAnswers : public std::enable_shared_from_this<StartAnswers> {
 
 class GstreamerSoundPlayer final : public SoundPlayer {
  public:
-  GstreamerSoundPlayer(SoundSystemStart start, SoundFailureLog log, std::chrono::milliseconds bound)
-      : answers_(std::make_shared<StartAnswers>(bound)),
+  GstreamerSoundPlayer(SoundSystemStart start, SoundFailureLog log, std::chrono::milliseconds clip_bound,
+                       std::chrono::milliseconds system_start_bound)
+      : answers_(std::make_shared<StartAnswers>(clip_bound, system_start_bound)),
         output_(std::make_shared<SoundOutput>(std::move(log), [answers = std::weak_ptr(answers_)](std::uint64_t id,
                                                                                                    StartOutcome outcome) {
           post(g_main_context_default(), [answers, id, outcome = std::move(outcome)]() mutable {
@@ -382,8 +401,9 @@ void log_to_standard_error(const std::string& reason) {
 }  // namespace
 
 std::unique_ptr<SoundPlayer> make_gstreamer_player(SoundSystemStart start, SoundFailureLog log,
-                                                   std::chrono::milliseconds start_bound) {
-  return std::make_unique<GstreamerSoundPlayer>(std::move(start), std::move(log), start_bound);
+                                                   std::chrono::milliseconds clip_bound,
+                                                   std::chrono::milliseconds system_start_bound) {
+  return std::make_unique<GstreamerSoundPlayer>(std::move(start), std::move(log), clip_bound, system_start_bound);
 }
 
 std::unique_ptr<SoundPlayer> make_sound_player() {
