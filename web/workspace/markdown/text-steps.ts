@@ -16,6 +16,17 @@ export function nextDrawn(lengths: readonly number[], drawn: number, budget = ST
   return next;
 }
 
+/** A guess at the height of texts drawn, in lines: a line a line break and a line per 90 characters. */
+export function estimatedLines(texts: readonly string[]): number {
+  let lines = 0;
+  for (const text of texts) {
+    let breaks = 0;
+    for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) breaks += 1;
+    lines += 1 + Math.max(breaks / 2, text.length / 90);
+  }
+  return Math.ceil(lines);
+}
+
 // A line the parser reads as nothing but text: it begins with a letter and holds none of the
 // characters that start markup, no web address and no trailing space (a hard line break).
 const PLAIN_LINE = /^\p{L}[^*_~`[\]<>&\\|#=@\r\n]*(?<![ \t])$/u;

@@ -1,0 +1,129 @@
+// A group of a reply's blocks: those that start within one drawing step's characters of the text,
+// so a block stays in its group as a streamed reply grows. Out of view a group costs no layout
+// (markdown.css) and holds about its height. It is put in the page as one step of the drawing queue:
+// in view at once, drawn first as text while its trees come; out of view only once every tree is
+// here (or waits for an idle thread), so it is drawn from its trees in that one step, never first
+// as text. A group whose trees are all kept (a conversation opened again) asks for nothing.
+import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+
+import { memoLocalised } from '../../shell/localised-memo';
+import { blockRequests } from './block-plan';
+import { drawingQueue, type QueuedDrawing } from './drawing-queue';
+import { markdownParser, type ParseTicket } from './markdown-parse-client';
+import { requestCharacters, requestKey, type ParseRequest } from './parse-request';
+import { PIECE_NODES } from './tree-pieces';
+import { measureTree } from './tree-depth';
+import { estimatedLines } from './text-steps';
+import { CHARACTERS_A_NODE } from './use-drawing-steps';
+import { useInView } from './use-in-view';
+
+export interface BlockGroupProps {
+  sources: readonly string[];
+  /** The index of the first of them in the reply. */
+  first: number;
+  /** Whether the group's blocks are in the page. */
+  inPage: boolean;
+  /** Puts the group's blocks in the page. */
+  put: (first: number) => void;
+  /** Draws one block; `inView` puts its parse and drawing ahead of what is out of view. */
+  block: (source: string, index: number, inView: boolean) => ReactNode;
+}
+
+const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
+  before.first === after.first && before.inPage === after.inPage && before.put === after.put && before.block === after.block && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
+
+/** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
+export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, block }: BlockGroupProps) {
+  const [inView, setInView] = useState(false);
+  const requests = useMemo(() => {
+    const byKey = new Map<string, ParseRequest>();
+    if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
+    return byKey;
+  }, [sources, inPage]);
+  const state = useRef({ inView: false, ready: false, job: null as QueuedDrawing | null, requests });
+  state.current.requests = requests;
+
+  const queueDrawing = () => {
+    const current = state.current;
+    if (current.job || !(current.inView || current.ready)) return;
+    const parser = markdownParser();
+    let cost = 0;
+    for (const request of current.requests.values()) {
+      const tree = parser.cached(request);
+      cost += Math.min(PIECE_NODES, tree ? measureTree(tree).size : Math.ceil(requestCharacters(request) / CHARACTERS_A_NODE));
+    }
+    current.job = drawingQueue().add({ cost, run: () => put(first) }, current.inView);
+  };
+
+  const observe = useInView((visible) => {
+    state.current.inView = visible;
+    setInView(visible);
+    state.current.job?.setInView(visible);
+    if (!inPage) queueDrawing();
+  });
+
+  // Asks for every tree the blocks will draw; the group is ready once each text is answered or
+  // waits for an idle thread. Answers are handed on at no drawing cost: the blocks draw the kept trees.
+  const asked = useRef(new Map<string, ParseTicket>());
+  useEffect(() => {
+    if (inPage) return undefined;
+    const parser = markdownParser();
+    const tickets = new Map<string, ParseTicket>();
+    let left = 0;
+    const check = () => {
+      if (left > 0 || state.current.ready) return;
+      state.current.ready = true;
+      queueDrawing();
+    };
+    for (const [key, request] of requests) {
+      if (parser.cached(request) !== undefined) continue;
+      left += 1;
+      let settled = false;
+      const settle = () => {
+        if (settled) return;
+        settled = true;
+        left -= 1;
+        check();
+      };
+      tickets.set(key, parser.parse(request, settle, { cost: 0, deferred: settle }));
+    }
+    // A text asked for by the group before keeps its request, taken over by the new ticket.
+    for (const ticket of asked.current.values()) ticket.cancel('superseded');
+    asked.current = tickets;
+    state.current.ready = false;
+    check();
+    return undefined;
+  }, [requests, inPage]);
+
+  // Put in the page, the blocks ask for the same texts themselves before these requests are let go,
+  // so they are not ended as if the reply had left; a group that leaves the page ends them at once.
+  useEffect(() => {
+    if (!inPage) return;
+    state.current.job = null;
+    const tickets = asked.current;
+    asked.current = new Map();
+    queueMicrotask(() => {
+      for (const ticket of tickets.values()) ticket.cancel('superseded');
+    });
+  }, [inPage]);
+  useEffect(() => {
+    const current = state.current;
+    return () => {
+      current.job?.cancel();
+      for (const ticket of asked.current.values()) ticket.cancel('left');
+    };
+  }, []);
+
+  const lines = estimatedLines(sources);
+  return (
+    <div
+      className="markdown-group"
+      ref={observe}
+      data-markdown-pending={inPage ? undefined : ''}
+      aria-busy={inPage ? undefined : true}
+      style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
+    >
+      {inPage ? sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView)}</Fragment>) : null}
+    </div>
+  );
+}, sameGroup);

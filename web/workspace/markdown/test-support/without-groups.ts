@@ -1,0 +1,10 @@
+// A reply's blocks are drawn in groups (BlockGroup), each a box of its own for layout; without those
+// boxes the page must be what one parse of the whole text draws.
+
+/** The markup with every group's box replaced by what it holds. */
+export function withoutGroups(markup: string): string {
+  const holder = document.createElement('div');
+  holder.innerHTML = markup;
+  for (const group of holder.querySelectorAll('.markdown-group')) group.replaceWith(...group.childNodes);
+  return holder.innerHTML;
+}
