@@ -8,10 +8,12 @@
 //
 // A reply counts as drawn once nothing in it waits (no text waiting for its tree, no step left) and,
 // for the table, once every row is in the page (a page that marks nothing pending while rows are
-// still out is not taken at its word). Absolute times are reported, never asserted; the targets on
-// a quiet machine: every row drawn within 3 s per megabyte, no task over 50 ms, no click waiting
-// over 50 ms, and the C block's longest task under 100 ms. The load average is printed with each
-// row. Give another dist directory to measure an older page; `--only <words>` runs the rows whose
+// still out is not taken at its word). The click that opens the conversation draws the whole view in
+// a task of its own, reported apart; the long tasks counted are those after it, and the traced
+// longest task (its CPU time) is the longest that is not handling an input. Absolute times are
+// reported, never asserted; the targets on a quiet machine: every row drawn within 3 s per megabyte,
+// no task over 50 ms, no click waiting over 50 ms, and the C block's longest task under 100 ms. The
+// load average is printed with each row. Give another dist directory to measure an older page; `--only <words>` runs the rows whose
 // label holds them; `--limit <s>` stops waiting for a row after that many seconds (default 180).
 //   npm run build:web && node bench/web-markdown-long.mjs [dist directory] [--only 25,000] [--limit 180]
 import { mkdtempSync, rmSync } from 'node:fs';
@@ -132,9 +134,15 @@ const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.l
 async function opened(label, text, rows) {
   return withService(root, label.replaceAll(/\W+/g, '-'), [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
     const trace = await traceMainThreadTasks(browser, page);
+    // The click that opens the conversation draws the whole conversation view in its own task; the
+    // drawing of the reply is what comes after it.
     await page.evaluate(() => {
       window.__longTasks = [];
-      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => entry.duration))).observe({ type: 'longtask' });
+      window.__opened = null;
+      let start = 0;
+      addEventListener('click', () => (start = performance.now()), { capture: true, once: true });
+      addEventListener('click', () => (window.__opened = { start, end: performance.now() }), { once: true });
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => ({ start: entry.startTime, duration: entry.duration })))).observe({ type: 'longtask' });
     });
     const load = loadavg()[0];
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
@@ -142,13 +150,15 @@ async function opened(label, text, rows) {
     const result = await drawn(page, BIG, rows);
     const delays = await stopClicking();
     await page.waitForTimeout(300);
-    const tasks = await page.evaluate(() => window.__longTasks);
-    const [longest] = await trace.stop();
+    const { opened, longTasks } = await page.evaluate(() => ({ opened: window.__opened, longTasks: window.__longTasks }));
+    const tasks = longTasks.filter((task) => task.start > opened.end).map((task) => task.duration);
+    const traced = await trace.stop();
+    const [longest] = traced.filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2);
     const bytes = Buffer.byteLength(text);
     const until = result.after === null ? `not drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `drawn after ${(result.after / 1000).toFixed(1)} s (${((result.after / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
     console.log(
-      `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; ${tasks.length} long tasks, ` +
-        `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
+      `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; the opening click ${(opened.end - opened.start).toFixed(0)} ms; after it ${tasks.length} long tasks, ` +
+        `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest not handling an input ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
         `${delays.length} clicks waited median ${median(delays).toFixed(0)} ms, most ${Math.max(0, ...delays).toFixed(0)} ms`,
     );
   });

@@ -3,19 +3,23 @@
 // (markdown.css) and holds about its height. It is put in the page as one step of the drawing queue:
 // in view at once, drawn first as text while its trees come; out of view only once every tree is
 // here (or waits for an idle thread), so it is drawn from its trees in that one step, never first
-// as text. A group whose trees are all kept (a conversation opened again) asks for nothing.
+// as text. A group whose trees are all kept (a conversation opened again) asks for nothing. A group
+// put in the page with every tree here is drawn as one tree, its blocks' trees side by side as one
+// parse of their text gives them, rather than a block at a time.
+import type { Root, RootContent } from 'hast';
 import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { memoLocalised } from '../../shell/localised-memo';
-import { blockRequests } from './block-plan';
+import { blockPlan, blockRequests } from './block-plan';
+import { drawingCost } from './drawing-cost';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import { requestCharacters, requestKey, type ParseRequest } from './parse-request';
-import { PIECE_NODES } from './tree-pieces';
+import { PIECE_COST } from './tree-pieces';
 import { measureTree } from './tree-depth';
 import { estimatedLines } from './text-steps';
-import { CHARACTERS_A_NODE } from './use-drawing-steps';
 import { useInView } from './use-in-view';
+import { drawable } from './use-parsed-markdown';
 
 export interface BlockGroupProps {
   sources: readonly string[];
@@ -27,14 +31,37 @@ export interface BlockGroupProps {
   put: (first: number) => void;
   /** Draws one block; `inView` puts its parse and drawing ahead of what is out of view. */
   block: (source: string, index: number, inView: boolean) => ReactNode;
+  /** Draws the group's blocks as one tree; should that fail, `byBlock` draws them a block at a time. */
+  whole: (tree: Root, inView: boolean, byBlock: () => ReactNode) => ReactNode;
+}
+
+/**
+ * The blocks' kept trees side by side, with the line break a whole parse puts between two
+ * top-level blocks; null unless every block is drawn from one tree that is kept.
+ */
+function keptGroupTree(sources: readonly string[], first: number): Root | null {
+  const parser = markdownParser();
+  const children: RootContent[] = [];
+  for (const [index, source] of sources.entries()) {
+    const plan = blockPlan(source);
+    const kept = plan.table || plan.plain !== null ? null : drawable(parser.cached({ kind: 'block', source }) ?? null);
+    if (!kept) return null;
+    if (first + index > 0) children.push({ type: 'text', value: '\n' });
+    for (const child of kept.children) children.push(child);
+  }
+  return { type: 'root', children };
 }
 
 const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
-  before.first === after.first && before.inPage === after.inPage && before.put === after.put && before.block === after.block && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
+  before.first === after.first && before.inPage === after.inPage && before.put === after.put && before.block === after.block && before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
 
 /** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
-export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, block }: BlockGroupProps) {
+export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
+  // Once drawn a block at a time (put in the page before its trees came), the group stays so.
+  const byBlock = useRef(false);
+  const tree = useMemo(() => (inPage && !byBlock.current ? keptGroupTree(sources, first) : null), [inPage, sources, first]);
+  if (inPage && !tree) byBlock.current = true;
   const requests = useMemo(() => {
     const byKey = new Map<string, ParseRequest>();
     if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
@@ -50,7 +77,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     let cost = 0;
     for (const request of current.requests.values()) {
       const tree = parser.cached(request);
-      cost += Math.min(PIECE_NODES, tree ? measureTree(tree).size : Math.ceil(requestCharacters(request) / CHARACTERS_A_NODE));
+      cost += Math.min(PIECE_COST, tree ? measureTree(tree).cost : drawingCost(1, requestCharacters(request)));
     }
     current.job = drawingQueue().add({ cost, run: () => put(first) }, current.inView);
   };
@@ -115,6 +142,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
   }, []);
 
   const lines = estimatedLines(sources);
+  const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView)}</Fragment>);
   return (
     <div
       className="markdown-group"
@@ -123,7 +151,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
       aria-busy={inPage ? undefined : true}
       style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
     >
-      {inPage ? sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView)}</Fragment>) : null}
+      {tree ? whole(tree, inView, blocks) : inPage ? blocks() : null}
     </div>
   );
 }, sameGroup);

@@ -3,11 +3,12 @@
 // chunk a row group of its own, as many a frame as the queue's budget allows; a new search query is
 // marked into the drawn chunks the same way. The head and the first chunk are drawn as a table laid
 // out by its content; the column widths it took are kept, and every later chunk is a table of its
-// own laid out fixed with those widths, which costs no layout while it is out of view. A browser
-// lays a table out whole whenever a row is added to it, so one table would make each step cost more
-// than the one before; separate tables cost only their own rows. The columns line up because every
-// piece has the same widths in the same box, and the roles of the pieces' parts make them one table
-// to assistive technology. Until its last row is drawn the table says it is pending.
+// own laid out fixed with those widths, in a box that costs no layout while it is out of view (a
+// table itself cannot skip its layout). A browser lays a table out whole whenever a row is added to
+// it, so one table would make each step cost more than the one before; separate tables cost only
+// their own rows. The columns line up because every piece has the same widths in the same box, and
+// the roles of the pieces' parts make them one table to assistive technology. Until its last row is
+// drawn the table says it is pending.
 import type { Element } from 'hast';
 import { createElement, useEffect, useLayoutEffect, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
@@ -56,10 +57,10 @@ const RowGroup = memoLocalised(function RowGroup({ rows, searchQuery, components
   return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
 
-/** A chunk's rows and their size in nodes, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
-type ParsedRows = { rows: Element[]; size: number } | Error;
+/** A chunk's rows and the cost of drawing them, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
+type ParsedRows = { rows: Element[]; cost: number } | Error;
 
-const chunkRows = (tree: ParsedTree): ParsedRows => (tree ? { rows: tree.children as Element[], size: measureTree(tree).size } : new RangeError('a chunk of table rows that cannot be drawn'));
+const chunkRows = (tree: ParsedTree): ParsedRows => (tree ? { rows: tree.children as Element[], cost: measureTree(tree).cost } : new RangeError('a chunk of table rows that cannot be drawn'));
 
 /**
  * The parsed rows of each chunk, in the chunks' order, undefined while a chunk's first parse is
@@ -134,7 +135,7 @@ function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: numbe
       if (job?.query === query) continue;
       job?.job.cancel();
       const rows = parsed[index];
-      const cost = rows && !(rows instanceof Error) ? rows.size : 1;
+      const cost = rows && !(rows instanceof Error) ? rows.cost : 1;
       jobs.set(index, {
         query,
         job: drawingQueue().add({
@@ -219,10 +220,12 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const later: ReactNode[] = [];
   for (let index = leading; index < drawn; index += 1) {
     later.push(
-      <table key={index} role="presentation" className="markdown-table-fixed markdown-table-chunk">
-        {columns}
-        {group(index)}
-      </table>,
+      <div key={index} role="presentation" className="markdown-table-chunk">
+        <table role="presentation" className="markdown-table-fixed">
+          {columns}
+          {group(index)}
+        </table>
+      </div>,
     );
   }
   if (drawn === 0 && before) {

@@ -182,7 +182,7 @@ describe('block-by-block drawing', () => {
     const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
     const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
     // A step draws chunks up to the drawing queue's most nodes, and at least one.
-    const chunkNodes = measureTree(parseRequest({ kind: 'rows', head: '| n | cell |\n|--:|:--|', rows: rows.slice(0, TABLE_CHUNK_ROWS).join('\n') })!).size;
+    const chunkNodes = measureTree(parseRequest({ kind: 'rows', head: '| n | cell |\n|--:|:--|', rows: rows.slice(0, TABLE_CHUNK_ROWS).join('\n') })!).cost;
     const mostRowsAStep = (Math.floor(MOST_STEP_NODES / chunkNodes) + 1) * TABLE_CHUNK_ROWS;
 
     beforeEach(() => vi.useFakeTimers());

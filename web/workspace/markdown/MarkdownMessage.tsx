@@ -246,10 +246,19 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
     ),
     [searchQuery, compact, language],
   );
+  const whole = useCallback(
+    (tree: Root, inView: boolean, byBlock: () => ReactNode) => (
+      // A fault in one block's drawing stays in that block: the group is drawn a block at a time.
+      <ErrorBoundary resetKey={tree} fallback={byBlock}>
+        <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
+      </ErrorBoundary>
+    ),
+    [searchQuery, compact, language],
+  );
   return (
     <div className="message-markdown" aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
       {groups.map(([first, end]) => (
-        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} block={block} />
+        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} block={block} whole={whole} />
       ))}
     </div>
   );

@@ -4,8 +4,8 @@ import { createDrawingQueue, FEWEST_STEP_NODES, MOST_STEP_NODES, nextStepNodes, 
 
 describe('nextStepNodes', () => {
   it.each([
-    ['grows no more than twice after a quick step', 1_000, 1, 2_000],
-    ['stops at the most a step may draw', 12_000, 1, MOST_STEP_NODES],
+    ['grows by no more than half after a quick step', 1_000, 1, 1_500],
+    ['stops at the most a step may draw', MOST_STEP_NODES - 1, 1, MOST_STEP_NODES],
     ['keeps a step that fits its time', 3_000, STEP_TARGET_MS, 3_000],
     ['shrinks a step to what fits its time', 4_000, 2 * STEP_TARGET_MS, 2_000],
     ['draws the fewest however slow the last step', 1_000, 400 * STEP_TARGET_MS, FEWEST_STEP_NODES],
@@ -17,12 +17,12 @@ describe('nextStepNodes', () => {
 /** A queue whose frames come when the test says, on a clock the test moves. */
 function queueWithFrames() {
   let waiting: (() => void)[] = [];
-  let now = 0;
-  const queue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => now });
+  const clock = { now: 0 };
+  const queue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => clock.now });
   return {
     queue,
-    frame(spentMs = 0) {
-      now += spentMs;
+    clock,
+    frame() {
       const due = waiting;
       waiting = [];
       for (const callback of due) callback();
@@ -45,22 +45,23 @@ describe('createDrawingQueue', () => {
     expect(ran).toEqual([]);
     expect(frame()).toBe(1);
     expect(ran).toEqual(['seen', 'b']);
-    frame(STEP_TARGET_MS);
+    frame();
     expect(ran).toEqual(['seen', 'b', 'a', 'c']);
-    frame(STEP_TARGET_MS);
+    frame();
     expect(ran.at(-1)).toBe('huge');
     // Nothing left: no frame is asked for.
     expect(frame()).toBe(0);
   });
 
   it('drops a cancelled job, and takes smaller steps after slow ones', () => {
-    const { queue, frame } = queueWithFrames();
+    const { queue, clock, frame } = queueWithFrames();
     const ran: number[] = [];
-    for (let index = 0; index < 40; index += 1) queue.add({ cost: FEWEST_STEP_NODES, run: () => ran.push(index) });
+    // Each job and its update take ten times what a whole step should.
+    for (let index = 0; index < 40; index += 1) queue.add({ cost: FEWEST_STEP_NODES, run: () => ((clock.now += 10 * STEP_TARGET_MS), ran.push(index)) });
     queue.add({ cost: 1, run: () => ran.push(-1) }).cancel();
     const steps: number[] = [];
     let before = 0;
-    while (frame(10 * STEP_TARGET_MS) > 0) {
+    while (frame() > 0) {
       steps.push(ran.length - before);
       before = ran.length;
     }

@@ -1,8 +1,11 @@
 // The markdown path's drawing work, done a frame at a time: a group of blocks put in the page, a
 // parsed tree handed to its block, the next piece of a big tree or table. Each step runs after a
 // frame (so the step before it is drawn) and does as much of the queued work as the budget allows,
-// what is in view first, all of it in one task: the page then renders it as one update. The budget
-// follows the time the last steps took, so a busy machine takes smaller steps, not longer ones.
+// what is in view first, rendered at once in the same task: one update a frame, whose cost is the
+// step's own. The budget follows the time the last step took, so a busy machine takes smaller
+// steps, not longer ones.
+import { flushSync } from 'react-dom';
+
 import { browserFrames, type FrameClock } from '../../shell/live/frame-batch';
 
 export interface DrawingJob {
@@ -24,14 +27,17 @@ export interface DrawingQueue {
 /** Nodes a first step draws, and the fewest and most a step draws. */
 export const STEP_NODES = 2_000;
 export const FEWEST_STEP_NODES = 250;
-export const MOST_STEP_NODES = 16_000;
-/** What a step (its update, and the frame that shows it) may take before the next is made smaller. */
-export const STEP_TARGET_MS = 40;
+export const MOST_STEP_NODES = 5_000;
+/** What a step (its jobs and the update they make) may take before the next is made smaller. */
+export const STEP_TARGET_MS = 24;
 
-/** The nodes of the next step, from those of the last and the time from its start to this one. */
+/**
+ * The nodes of the next step, from those of the last and the time it took: scaled to the target, at
+ * most half as many again (one quick step says little) and within the fewest and the most.
+ */
 export function nextStepNodes(last: number, spentMs: number): number {
   const fitting = spentMs > 0 ? Math.floor((last * STEP_TARGET_MS) / spentMs) : MOST_STEP_NODES;
-  return Math.max(FEWEST_STEP_NODES, Math.min(MOST_STEP_NODES, last * 2, fitting));
+  return Math.max(FEWEST_STEP_NODES, Math.min(MOST_STEP_NODES, Math.floor(last * 1.5), fitting));
 }
 
 interface Entry extends DrawingJob {
@@ -55,23 +61,23 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
   let lastId = 0;
   let requested = false;
   let budget = STEP_NODES;
-  let lastStepAt: number | null = null;
 
   const step = () => {
     requested = false;
     const startedAt = now();
-    if (lastStepAt !== null) budget = nextStepNodes(budget, startedAt - lastStepAt);
     let spent = 0;
-    steps: for (const queue of [inView, later]) {
-      for (const [id, entry] of queue) {
-        if (spent > 0 && spent + entry.cost > budget) break steps;
-        queue.delete(id);
-        spent += entry.cost;
-        entry.run();
+    flushSync(() => {
+      steps: for (const queue of [inView, later]) {
+        for (const [id, entry] of queue) {
+          if (spent > 0 && spent + entry.cost > budget) break steps;
+          queue.delete(id);
+          spent += entry.cost;
+          entry.run();
+        }
       }
-    }
-    // Time spent waiting for work is no step's cost.
-    lastStepAt = inView.size + later.size > 0 ? startedAt : null;
+    });
+    // A step that did not fill its budget says little about a larger one.
+    if (spent >= budget / 2) budget = nextStepNodes(budget, now() - startedAt);
     request();
   };
 

@@ -12,7 +12,7 @@ import { searchHitsPlugin } from './search-hits-plugin';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { fakeThreadParser } from './test-support/fake-thread';
 import { withoutGroups } from './test-support/without-groups';
-import { PIECE_NODES } from './tree-pieces';
+import { PIECE_COST } from './tree-pieces';
 
 /** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
 async function perTask<T>(look: () => T, most = 2_000): Promise<T[]> {
@@ -57,17 +57,29 @@ describe('a big tree', () => {
   ])('%s is drawn a piece a step, pending until its last piece, as the whole tree draws', async (_shape, text, selector, count) => {
     const { container } = render(<MarkdownMessage text={text} />);
     const first = container.querySelectorAll('*').length;
-    expect(first).toBeLessThan(PIECE_NODES * 2);
+    expect(first).toBeLessThan(PIECE_COST * 2);
     expect(container.querySelector('[data-markdown-pending]')).not.toBeNull();
     const seen = await perTask(() => ({ drawn: container.querySelectorAll(selector).length, pending: container.querySelector('[data-markdown-pending]') !== null }));
     expect(seen.length).toBeGreaterThan(2);
-    expect(seen.every(({ drawn, pending }) => pending === drawn < count)).toBe(true);
+    expect(seen.filter(({ drawn, pending }) => pending !== drawn < count)).toEqual([]);
     expect(container.querySelectorAll(selector)).toHaveLength(count);
     expect(container.querySelectorAll('ul, pre')).toHaveLength(1);
     const whole = document.createElement('div');
     whole.innerHTML = withoutGroups(container.innerHTML);
     const words = (value: string) => value.replace(/\s+/g, ' ').trim();
     expect(words(whole.querySelector('.message-markdown')?.textContent ?? '')).toBe(words(text.startsWith('```') ? `代码复制${text.slice(5, -4)}` : text.replace(/- item \*\*(\d+)\*\*/g, 'item $1')));
+  });
+
+  it.each([
+    ['highlighted', code],
+    ['without a language', code.replace('```c', '```')],
+  ])('cuts the code of a long code block %s into pieces of whole lines', async (_case, text) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    const pieces = [...container.querySelectorAll('pre code > .markdown-code-lines')].map((piece) => piece.textContent ?? '');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.slice(0, -1).every((piece) => piece.endsWith('\n'))).toBe(true);
+    expect(pieces.join('')).toBe(`${text.slice(text.indexOf('\n') + 1, -3)}`);
   });
 
   it('gives the copy button of a code block drawn in pieces all of its code', async () => {

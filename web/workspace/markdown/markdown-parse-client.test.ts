@@ -5,6 +5,7 @@ import {
   BUSY_PARSE_DEADLINE_MS,
   createMarkdownParser,
   DROPPED_PARSE_PATIENCE_MS,
+  IDLE_THREAD_MS,
   PAGE_PARSE_CHARACTERS,
   PARSE_DEADLINE_MS,
   type MarkdownParserOptions,
@@ -63,7 +64,7 @@ function manualFrames() {
 function parserWith(options: MarkdownParserOptions = {}) {
   const threads = fakeThreads();
   const frames = manualFrames();
-  const parser = createMarkdownParser({ startWorker: threads.start, drawing: frames.drawing, ...options });
+  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, ...options });
   return { threads, frames, parser };
 }
 
@@ -97,6 +98,23 @@ describe('createMarkdownParser', () => {
     expect(parser.cached(block('**a**'))).toEqual(parseRequest(block('**a**')));
     expect(parser.cached(block('d'))).toBeUndefined();
     expect(threads.started).toHaveLength(1);
+  });
+
+  it('parses on a few threads at once, and ends one beyond the first that has been idle a while', () => {
+    const { threads, frames, parser } = parserWith({ threads: 2 });
+    const got: string[] = [];
+    for (const source of ['a', 'b', 'c']) parser.parse(block(source), () => got.push(source));
+    expect(threads.started.map((thread) => thread.sent.map(sources))).toEqual([[['a']], [['b']]]);
+    threads.started[1]!.answer('b');
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['b'], ['c']]);
+    threads.started[0]!.answer('a');
+    threads.started[1]!.answer('c');
+    frames.frame();
+    expect(got).toEqual(['b', 'a', 'c']);
+    vi.advanceTimersByTime(IDLE_THREAD_MS);
+    expect(threads.started.map((thread) => thread.terminated)).toEqual([false, true]);
+    parser.parse(block('d'), () => undefined);
+    expect(threads.started[0]!.sent.map(sources).at(-1)).toEqual(['d']);
   });
 
   it('asks once for a text that several blocks wait for, and answers a kept text without asking', () => {

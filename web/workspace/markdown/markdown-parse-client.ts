@@ -54,6 +54,8 @@ export interface MarkdownParserOptions {
   deadlineMilliseconds?: number;
   /** The characters of the texts whose answers are kept. */
   keptCharacters?: number;
+  /** The most threads that parse at once. */
+  threads?: number;
   now?: () => number;
   /** Loads the parser onto the page, for the small requests parsed where no thread can start. */
   loadPageParser?: () => Promise<(request: ParseRequest) => ParsedTree>;
@@ -78,6 +80,14 @@ export const BATCH_REQUESTS = 1_000;
 export const PAGE_PARSE_CHARACTERS = 500;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
+/** A thread beyond the first that has had nothing to do this long is ended. */
+export const IDLE_THREAD_MS = 10_000;
+
+/** Threads for a long reply's parses: a few, leaving the page's own core free. */
+function defaultThreads(): number {
+  const cores = typeof navigator === 'object' ? navigator.hardwareConcurrency || 2 : 2;
+  return Math.min(3, Math.max(1, cores - 2));
+}
 
 function startMarkdownWorker(): ParserPort {
   return new Worker(new URL('./markdown-parse.worker.ts', import.meta.url), { type: 'module', name: 'markdown' }) as unknown as ParserPort;
@@ -117,8 +127,17 @@ interface Flight {
   timer: ReturnType<typeof setTimeout> | undefined;
 }
 
+/** A markdown thread, or the page itself where none can start (`port` null). */
+interface Thread {
+  port: ParserPort | null;
+  flight: Flight | null;
+  /** Ends a thread beyond the first that has been idle a while. */
+  idleTimer: ReturnType<typeof setTimeout> | undefined;
+}
+
 export function createMarkdownParser(options: MarkdownParserOptions = {}): MarkdownParser {
   const start = options.startWorker ?? (typeof Worker === 'function' ? startMarkdownWorker : null);
+  const mostThreads = Math.max(1, options.threads ?? defaultThreads());
   const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
   const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
   const keptLimit = options.keptCharacters ?? KEPT_CHARACTERS;
@@ -128,15 +147,16 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const kept = new Map<string, ParsedTree>();
   let keptCharacters = 0;
   // Every request not yet answered, by its key; the first asks, in view and not, each in the order
-  // asked; then those asked again once the thread is idle.
+  // asked; then those asked again once a thread is idle.
   const open = new Map<string, Entry>();
   const inView = new Map<number, Entry>();
   const later = new Map<number, Entry>();
   const again = new Map<number, Entry>();
+  /** The thread each request sent is out on. */
+  const sentTo = new Map<number, Thread>();
   let lastId = 0;
-  let port: ParserPort | null = null;
+  const threads: Thread[] = [];
   let failures = 0;
-  let flight: Flight | null = null;
 
   const keep = (key: string, tree: ParsedTree) => {
     if (key.length > keptLimit) return;
@@ -153,67 +173,86 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const deliver = (waiter: Waiter, tree: ParsedTree) => {
     const done = waiter.done;
     if (!done) return;
-    waiter.delivery = drawing().add({ cost: waiter.cost ?? (tree ? measureTree(tree).size : 1), run: () => done(tree) }, waiter.inView);
+    waiter.delivery = drawing().add({ cost: waiter.cost ?? (tree ? measureTree(tree).cost : 1), run: () => done(tree) }, waiter.inView);
   };
 
   const settle = (entry: Entry, tree: ParsedTree) => {
     open.delete(entry.key);
+    sentTo.delete(entry.id);
     keep(entry.key, tree);
     for (const waiter of entry.waiters) deliver(waiter, tree);
   };
 
   const waiting = () => inView.size + later.size + again.size;
 
-  const connect = () => {
+  /** A new thread, or null when none can start any more. */
+  const connect = (): Thread | null => {
     if (!start || failures >= FAILED_STARTS) return null;
     try {
-      const next = start();
-      next.onmessage = ({ data }) => {
-        if (port !== next || !flight) return;
+      const port = start();
+      const thread: Thread = { port, flight: null, idleTimer: undefined };
+      port.onmessage = ({ data }) => {
+        const current = thread.flight;
+        if (thread.port !== port || !current) return;
         failures = 0;
         for (const { id, tree } of data.answers) {
-          const entry = flight.entries.get(id);
+          const entry = current.entries.get(id);
           if (!entry) continue;
-          flight.entries.delete(id);
-          if (entry.waiters.size > 0) flight.waiting -= 1;
+          current.entries.delete(id);
+          if (entry.waiters.size > 0) current.waiting -= 1;
           settle(entry, tree);
         }
-        if (flight.entries.size === 0) land();
-        else restartDeadline(flight);
+        if (current.entries.size === 0) land(thread);
+        else restartDeadline(thread, current);
       };
-      next.onerror = () => {
-        if (port === next) end('failed');
+      port.onerror = () => {
+        if (thread.port === port) end(thread, 'failed');
       };
-      return next;
+      return thread;
     } catch {
       failures = FAILED_STARTS;
       return null;
     }
   };
 
-  function restartDeadline(current: Flight) {
+  function restartDeadline(thread: Thread, current: Flight) {
     clearTimeout(current.timer);
-    current.timer = setTimeout(() => end('late'), current.alone ? idleDeadline : busyDeadline);
+    current.timer = setTimeout(() => end(thread, 'late'), current.alone ? idleDeadline : busyDeadline);
   }
 
-  function land() {
-    if (flight) clearTimeout(flight.timer);
-    flight = null;
+  const forget = (thread: Thread) => {
+    const at = threads.indexOf(thread);
+    if (at >= 0) threads.splice(at, 1);
+  };
+
+  function land(thread: Thread) {
+    if (thread.flight) clearTimeout(thread.flight.timer);
+    thread.flight = null;
     sendNext();
+    if (!thread.flight && threads.indexOf(thread) > 0) {
+      clearTimeout(thread.idleTimer);
+      thread.idleTimer = setTimeout(() => {
+        if (thread.flight) return;
+        thread.port?.terminate();
+        forget(thread);
+      }, IDLE_THREAD_MS);
+    }
   }
 
-  // Ends the thread. What it was still busy with: asked again once idle when it ran late or the
-  // thread failed with others waiting; answered with null when it was alone; forgotten when nobody
-  // waits for it any more.
-  function end(reason: 'failed' | 'late' | 'dropped') {
-    port?.terminate();
-    port = null;
+  // Ends the thread. What it was still busy with: asked again once a thread is idle when it ran late
+  // or the thread failed with others waiting; answered with null when it was alone; forgotten when
+  // nobody waits for it any more.
+  function end(thread: Thread, reason: 'failed' | 'late' | 'dropped') {
+    thread.port?.terminate();
+    clearTimeout(thread.idleTimer);
+    forget(thread);
     if (reason === 'failed') failures += 1;
-    const stopped = flight;
-    flight = null;
+    const stopped = thread.flight;
+    thread.flight = null;
     if (stopped) {
       clearTimeout(stopped.timer);
       for (const entry of stopped.entries.values()) {
+        sentTo.delete(entry.id);
         if (entry.waiters.size === 0) open.delete(entry.key);
         else if (stopped.alone) settle(entry, null);
         else {
@@ -226,12 +265,12 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   }
 
   /** The next batch: first asks, in view first, up to the batch's size; else one asked again. */
-  function nextBatch(): { entries: Entry[]; alone: boolean } {
+  function nextBatch(most: number): { entries: Entry[]; alone: boolean } {
     const entries: Entry[] = [];
     let characters = 0;
     for (const queue of [inView, later]) {
       for (const [id, entry] of queue) {
-        if (entries.length > 0 && (characters + entry.characters > BATCH_CHARACTERS || entries.length >= BATCH_REQUESTS)) return { entries, alone: false };
+        if (entries.length >= most || (entries.length > 0 && characters + entry.characters > BATCH_CHARACTERS)) return { entries, alone: false };
         queue.delete(id);
         entries.push(entry);
         characters += entry.characters;
@@ -245,18 +284,24 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     return { entries, alone: false };
   }
 
-  function newFlight(entries: Entry[], alone: boolean): Flight {
-    flight = { entries: new Map(entries.map((entry) => [entry.id, entry])), waiting: entries.length, left: false, alone, startedAt: now(), timer: undefined };
-    return flight;
+  function fly(thread: Thread, entries: Entry[], alone: boolean): Flight {
+    clearTimeout(thread.idleTimer);
+    const current: Flight = { entries: new Map(entries.map((entry) => [entry.id, entry])), waiting: entries.length, left: false, alone, startedAt: now(), timer: undefined };
+    thread.flight = current;
+    for (const entry of entries) sentTo.set(entry.id, thread);
+    return current;
   }
 
   // A parse on the page, in a task of its own; one dropped while the parser loads is not parsed.
-  function parseOnPage(current: Flight, entry: Entry) {
+  function parseOnPage(thread: Thread, current: Flight, entry: Entry) {
     const answer = (tree: () => ParsedTree) => {
-      if (flight !== current) return;
+      if (thread.flight !== current) return;
       if (entry.waiters.size > 0) settle(entry, tree());
-      else open.delete(entry.key);
-      land();
+      else {
+        open.delete(entry.key);
+        sentTo.delete(entry.id);
+      }
+      land(thread);
     };
     loadPageParser().then(
       (parse) => answer(() => parse(entry.request)),
@@ -264,28 +309,39 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     );
   }
 
+  /** An idle thread for the next batch: one waiting, or a new one while there are fewer than the most. */
+  function idleThread(): Thread | null {
+    const idle = threads.find((thread) => !thread.flight);
+    if (idle) return idle;
+    if (threads.some((thread) => thread.port === null) || threads.length >= mostThreads) return null;
+    const started = connect() ?? (threads.length === 0 ? { port: null, flight: null, idleTimer: undefined } : null);
+    if (started) threads.push(started);
+    return started;
+  }
+
   function sendNext() {
-    if (flight || waiting() === 0) return;
-    port ??= connect();
-    if (!port) {
-      // One request a task, answered a task later as from a thread.
-      const { entries } = nextBatch();
-      const entry = entries[0]!;
-      for (const other of entries.slice(1)) (other.inView > 0 ? inView : later).set(other.id, other);
-      const current = newFlight([entry], true);
-      current.timer = setTimeout(() => {
-        if (entry.characters <= PAGE_PARSE_CHARACTERS) parseOnPage(current, entry);
-        else {
-          if (entry.waiters.size > 0) settle(entry, null);
-          else open.delete(entry.key);
-          land();
-        }
-      }, 0);
-      return;
+    for (let thread = waiting() > 0 ? idleThread() : null; thread; thread = waiting() > 0 ? idleThread() : null) {
+      if (!thread.port) {
+        // One request a task, answered a task later as from a thread.
+        const entry = nextBatch(1).entries[0]!;
+        const current = fly(thread, [entry], true);
+        current.timer = setTimeout(() => {
+          if (entry.characters <= PAGE_PARSE_CHARACTERS) parseOnPage(thread, current, entry);
+          else {
+            if (entry.waiters.size > 0) settle(entry, null);
+            else {
+              open.delete(entry.key);
+              sentTo.delete(entry.id);
+            }
+            land(thread);
+          }
+        }, 0);
+        continue;
+      }
+      const { entries, alone } = nextBatch(BATCH_REQUESTS);
+      restartDeadline(thread, fly(thread, entries, alone));
+      thread.port.postMessage({ batch: entries.map(({ id, request }): ParseMessage => ({ id, ...request })) });
     }
-    const { entries, alone } = nextBatch();
-    restartDeadline(newFlight(entries, alone));
-    port.postMessage({ batch: entries.map(({ id, request }): ParseMessage => ({ id, ...request })) });
   }
 
   function drop(entry: Entry, waiter: Waiter, reason: DropReason) {
@@ -299,14 +355,15 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
       open.delete(entry.key);
       return;
     }
-    const current = flight;
-    if (!current?.entries.has(entry.id)) return;
+    const thread = sentTo.get(entry.id);
+    const current = thread?.flight;
+    if (!thread || !current?.entries.has(entry.id)) return;
     current.waiting -= 1;
     if (reason === 'left') current.left = true;
     // Nobody waits for what the thread is busy with. A block that left the page ends it at once; a
     // newer text of a streamed block lets a young parse finish, as a new thread costs more.
-    if (current.waiting > 0 || !port) return;
-    if (current.left || (waiting() > 0 && now() - current.startedAt >= DROPPED_PARSE_PATIENCE_MS)) end('dropped');
+    if (current.waiting > 0 || !thread.port) return;
+    if (current.left || (waiting() > 0 && now() - current.startedAt >= DROPPED_PARSE_PATIENCE_MS)) end(thread, 'dropped');
   }
 
   /** Counts a waiter coming into view (+1) or leaving it (-1), moving a first ask between queues. */

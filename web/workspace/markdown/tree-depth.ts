@@ -3,6 +3,8 @@
 // drawn as its text, from the tree: raw HTML stays dropped, and links and images keep their rules.
 import type { Element, ElementContent, Nodes, Root, Text } from 'hast';
 
+import { drawingCost } from './drawing-cost';
+
 /**
  * The most elements one inside another that the page draws. Its drawing follows the tree one call
  * deeper per level; below this depth an element is drawn as its text.
@@ -21,22 +23,24 @@ export function treeDepth(tree: Root | ElementContent): number {
   return deepest;
 }
 
-const measured = new WeakMap<Root, { depth: number; size: number }>();
+const measured = new WeakMap<Root, { depth: number; cost: number }>();
 
-/** How deep the tree nests and how many nodes it holds; worked out once per tree. Iterative. */
-export function measureTree(tree: Root): { depth: number; size: number } {
+/** How deep the tree nests and what drawing it costs (drawing-cost.ts); worked out once per tree. Iterative. */
+export function measureTree(tree: Root): { depth: number; cost: number } {
   let shape = measured.get(tree);
   if (shape) return shape;
   let depth = 0;
-  let size = 0;
+  let nodes = 0;
+  let characters = 0;
   const pending: [Nodes, number][] = [[tree, 0]];
   while (pending.length > 0) {
     const [node, level] = pending.pop()!;
-    size += 1;
+    nodes += 1;
+    if (node.type === 'text') characters += node.value.length;
     if (level > depth) depth = level;
     if (node.type === 'root' || node.type === 'element') for (const child of node.children) pending.push([child, child.type === 'element' ? level + 1 : level]);
   }
-  shape = { depth, size };
+  shape = { depth, cost: drawingCost(nodes, characters) };
   measured.set(tree, shape);
   return shape;
 }

@@ -3,11 +3,9 @@
 // without undoing those already drawn.
 import { useEffect, useRef, useState } from 'react';
 
+import { drawingCost } from './drawing-cost';
 import { drawingQueue } from './drawing-queue';
 import { nextDrawn } from './text-steps';
-
-/** About how many characters of plain text cost the drawing of one node. */
-export const CHARACTERS_A_NODE = 8;
 
 export function useDrawingSteps(lengths: readonly number[]): number {
   const [drawn, setDrawn] = useState(() => nextDrawn(lengths, 0));
@@ -20,7 +18,7 @@ export function useDrawingSteps(lengths: readonly number[]): number {
     const next = nextDrawn(latest.current, drawn);
     let characters = 0;
     for (let index = drawn; index < next; index += 1) characters += latest.current[index]!;
-    const job = drawingQueue().add({ cost: Math.ceil(characters / CHARACTERS_A_NODE), run: () => setDrawn((count) => nextDrawn(latest.current, count)) });
+    const job = drawingQueue().add({ cost: drawingCost(0, characters), run: () => setDrawn((count) => nextDrawn(latest.current, count)) });
     return () => job.cancel();
   }, [drawn, pending]);
   return Math.min(drawn, lengths.length);

@@ -34,7 +34,7 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
     };
     return port;
   };
-  replaceMarkdownParser(createMarkdownParser({ startWorker }));
+  replaceMarkdownParser(createMarkdownParser({ startWorker, threads: 1 }));
   return {
     asked,
     started: () => started,
