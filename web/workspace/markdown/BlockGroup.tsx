@@ -67,17 +67,20 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
     return byKey;
   }, [sources, inPage]);
-  const state = useRef({ inView: false, ready: false, job: null as QueuedDrawing | null, requests });
-  state.current.requests = requests;
+  const state = useRef({ inView: false, ready: false, job: null as QueuedDrawing | null, sources });
+  state.current.sources = sources;
 
   const queueDrawing = () => {
     const current = state.current;
     if (current.job || !(current.inView || current.ready)) return;
     const parser = markdownParser();
+    // Every block draws its own tree, however many share a text.
     let cost = 0;
-    for (const request of current.requests.values()) {
-      const tree = parser.cached(request);
-      cost += Math.min(PIECE_COST, tree ? measureTree(tree).cost : drawingCost(1, requestCharacters(request)));
+    for (const source of current.sources) {
+      for (const request of blockRequests(source)) {
+        const tree = parser.cached(request);
+        cost += Math.min(PIECE_COST, tree ? measureTree(tree).cost : drawingCost(1, requestCharacters(request)));
+      }
     }
     current.job = drawingQueue().add({ cost, run: () => put(first) }, current.inView);
   };

@@ -3,10 +3,10 @@
 // chunk a row group of its own, as many a frame as the queue's budget allows; a new search query is
 // marked into the drawn chunks the same way. The head and the first chunk are drawn as a table laid
 // out by its content; the column widths it took are kept, and every later chunk is a table of its
-// own laid out fixed with those widths, in a box that costs no layout while it is out of view (a
-// table itself cannot skip its layout). A browser lays a table out whole whenever a row is added to
+// own laid out fixed with those widths. A browser lays a table out whole whenever a row is added to
 // it, so one table would make each step cost more than the one before; separate tables cost only
-// their own rows. The columns line up because every piece has the same widths in the same box, and
+// their own rows. (Skipping the layout of chunks out of view would also take their rows out of
+// what assistive technology reads.) The columns line up because every piece has the same widths in the same box, and
 // the roles of the pieces' parts make them one table to assistive technology. Until its last row is
 // drawn the table says it is pending.
 import type { Element } from 'hast';
@@ -220,12 +220,10 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const later: ReactNode[] = [];
   for (let index = leading; index < drawn; index += 1) {
     later.push(
-      <div key={index} role="presentation" className="markdown-table-chunk">
-        <table role="presentation" className="markdown-table-fixed">
-          {columns}
-          {group(index)}
-        </table>
-      </div>,
+      <table key={index} role="presentation" className="markdown-table-fixed">
+        {columns}
+        {group(index)}
+      </table>,
     );
   }
   if (drawn === 0 && before) {

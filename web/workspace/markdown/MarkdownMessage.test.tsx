@@ -401,6 +401,8 @@ describe('a long reply', () => {
   it.each([
     ['of many paragraphs', Array.from({ length: 1_500 }, (_, index) => `${sentence(index)} *${index}*`).join('\n\n')],
     ['of one plain paragraph', Array.from({ length: 6_000 }, (_, index) => sentence(index)).join('\n')],
+    // Blocks sharing a text share its parse, not its drawing.
+    ['of many paragraphs of the same words', Array.from({ length: 1_500 }, () => sentence(0)).join('\n\n')],
   ])('%s is drawn whole, a step of text a task', async (_case, text) => {
     const { container } = render(<MarkdownMessage text={text} />);
     const added = await addedPerTask(container);

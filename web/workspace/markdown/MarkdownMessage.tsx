@@ -256,7 +256,7 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
     [searchQuery, compact, language],
   );
   return (
-    <div className="message-markdown" aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
+    <div className={groups.length > 1 ? 'message-markdown markdown-long' : 'message-markdown'} aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
       {groups.map(([first, end]) => (
         <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} block={block} whole={whole} />
       ))}

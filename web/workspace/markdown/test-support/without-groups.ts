@@ -5,6 +5,9 @@
 export function withoutGroups(markup: string): string {
   const holder = document.createElement('div');
   holder.innerHTML = markup;
-  for (const group of holder.querySelectorAll('.markdown-group')) group.replaceWith(...group.childNodes);
+  for (const group of holder.querySelectorAll('.markdown-group')) {
+    while (group.firstChild) group.before(group.firstChild);
+    group.remove();
+  }
   return holder.innerHTML;
 }
