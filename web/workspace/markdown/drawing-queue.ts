@@ -7,6 +7,7 @@
 import { flushSync } from 'react-dom';
 
 import { browserFrames, type FrameClock } from '../../shell/live/frame-batch';
+import { pageInstance } from './page-instance';
 
 export interface DrawingJob {
   /** About how many nodes the job draws. */
@@ -108,15 +109,10 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
   };
 }
 
-let shared: DrawingQueue | null = null;
+const page = pageInstance(() => createDrawingQueue());
 
 /** The page's one drawing queue. */
-export function drawingQueue(): DrawingQueue {
-  shared ??= createDrawingQueue();
-  return shared;
-}
+export const drawingQueue = (): DrawingQueue => page.get();
 
 /** Puts another queue in the page's place (tests: a fresh one each, as an earlier test's timers may be gone). */
-export function replaceDrawingQueue(queue: DrawingQueue): void {
-  shared = queue;
-}
+export const replaceDrawingQueue = (queue: DrawingQueue): void => page.replace(queue);

@@ -13,6 +13,7 @@
 // - Answers are kept for the texts drawn again (a conversation opened anew), and given without
 //   asking the thread.
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
+import { pageInstance } from './page-instance';
 import { measureTree } from './tree-depth';
 import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
 
@@ -411,15 +412,10 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   };
 }
 
-let shared: MarkdownParser | null = null;
+const page = pageInstance(() => createMarkdownParser());
 
-/** The page's one parser, its thread started with the first request. */
-export function markdownParser(): MarkdownParser {
-  shared ??= createMarkdownParser();
-  return shared;
-}
+/** The page's one parser, its threads started with the first request. */
+export const markdownParser = (): MarkdownParser => page.get();
 
 /** Puts another parser in the page's place (tests, where no thread runs). */
-export function replaceMarkdownParser(parser: MarkdownParser): void {
-  shared = parser;
-}
+export const replaceMarkdownParser = (parser: MarkdownParser): void => page.replace(parser);
