@@ -5,7 +5,9 @@
 // here (or waits for an idle thread), so it is drawn from its trees in that one step, never first
 // as text. A group whose trees are all kept (a conversation opened again) asks for nothing. A group
 // put in the page with every tree here is drawn as one tree, its blocks' trees side by side as one
-// parse of their text gives them, rather than a block at a time.
+// parse of their text gives them, rather than a block at a time. In a long reply a new search query
+// is marked into the groups in the page a step each, those in view first; until then a group says it
+// is pending.
 import type { Root, RootContent } from 'hast';
 import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
@@ -29,10 +31,14 @@ export interface BlockGroupProps {
   inPage: boolean;
   /** Puts the group's blocks in the page. */
   put: (first: number) => void;
-  /** Draws one block; `inView` puts its parse and drawing ahead of what is out of view. */
-  block: (source: string, index: number, inView: boolean) => ReactNode;
+  /** The query whose hits are marked. */
+  searchQuery: string;
+  /** Whether a new query is marked as a step of the drawing queue (a long reply), or at once. */
+  markInSteps: boolean;
+  /** Draws one block, its hits of `query` marked; `inView` puts its parse and drawing ahead of what is out of view. */
+  block: (source: string, index: number, inView: boolean, query: string) => ReactNode;
   /** Draws the group's blocks as one tree; should that fail, `byBlock` draws them a block at a time. */
-  whole: (tree: Root, inView: boolean, byBlock: () => ReactNode) => ReactNode;
+  whole: (tree: Root, inView: boolean, query: string, byBlock: () => ReactNode) => ReactNode;
 }
 
 /**
@@ -53,11 +59,23 @@ function keptGroupTree(sources: readonly string[], first: number): Root | null {
 }
 
 const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
-  before.first === after.first && before.inPage === after.inPage && before.put === after.put && before.block === after.block && before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
+  before.first === after.first &&
+  before.inPage === after.inPage &&
+  before.put === after.put &&
+  before.searchQuery === after.searchQuery &&
+  before.markInSteps === after.markInSteps &&
+  before.block === after.block &&
+  before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
 
 /** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
-export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, block, whole }: BlockGroupProps) {
+export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
+  // The query the drawn blocks are marked with: a group not in the page, or in a short reply, takes
+  // a new one at once.
+  const [marked, setMarked] = useState(searchQuery);
+  const stepped = markInSteps && inPage;
+  if (!stepped && marked !== searchQuery) setMarked(searchQuery);
+  const query = stepped ? marked : searchQuery;
   // Once drawn a block at a time (put in the page before its trees came), the group stays so.
   const byBlock = useRef(false);
   const tree = useMemo(() => (inPage && !byBlock.current ? keptGroupTree(sources, first) : null), [inPage, sources, first]);
@@ -144,17 +162,25 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     };
   }, []);
 
+  useEffect(() => {
+    if (!stepped || marked === searchQuery) return undefined;
+    let characters = 0;
+    for (const source of state.current.sources) characters += source.length;
+    const job = drawingQueue().add({ cost: drawingCost(state.current.sources.length, characters), run: () => setMarked(searchQuery) }, state.current.inView);
+    return () => job.cancel();
+  }, [stepped, marked, searchQuery]);
+
   const lines = estimatedLines(sources);
-  const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView)}</Fragment>);
+  const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView, query)}</Fragment>);
   return (
     <div
       className="markdown-group"
       ref={observe}
-      data-markdown-pending={inPage ? undefined : ''}
+      data-markdown-pending={inPage && query === searchQuery ? undefined : ''}
       aria-busy={inPage ? undefined : true}
       style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
     >
-      {tree ? whole(tree, inView, blocks) : inPage ? blocks() : null}
+      {tree ? whole(tree, inView, query, blocks) : inPage ? blocks() : null}
     </div>
   );
 }, sameGroup);

@@ -237,28 +237,29 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
   const groups = useMemo(() => blockGroups(blocks), [blocks]);
   const [inPage, put] = useGroupsInPage(groups);
   const block = useCallback(
-    (source: string, index: number, inView: boolean) => (
+    (source: string, index: number, inView: boolean, query: string) => (
       <>
         {/* The line break a whole parse puts between two top-level blocks. */}
         {index > 0 ? '\n' : null}
-        <SafeBlock source={source} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
+        <SafeBlock source={source} searchQuery={query} compact={compact} inView={inView} language={language} />
       </>
     ),
-    [searchQuery, compact, language],
+    [compact, language],
   );
   const whole = useCallback(
-    (tree: Root, inView: boolean, byBlock: () => ReactNode) => (
+    (tree: Root, inView: boolean, query: string, byBlock: () => ReactNode) => (
       // A fault in one block's drawing stays in that block: the group is drawn a block at a time.
       <ErrorBoundary resetKey={tree} fallback={byBlock}>
-        <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
+        <TreeView tree={tree} searchQuery={query} compact={compact} inView={inView} language={language} />
       </ErrorBoundary>
     ),
-    [searchQuery, compact, language],
+    [compact, language],
   );
+  const long = groups.length > 1;
   return (
-    <div className={groups.length > 1 ? 'message-markdown markdown-long' : 'message-markdown'} aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
+    <div className={long ? 'message-markdown markdown-long' : 'message-markdown'} aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
       {groups.map(([first, end]) => (
-        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} block={block} whole={whole} />
+        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}
     </div>
   );

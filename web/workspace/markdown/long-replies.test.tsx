@@ -91,6 +91,25 @@ describe('a big tree', () => {
   });
 });
 
+describe('a new search query in a long reply', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('is marked a group a step, each group pending until it is marked', async () => {
+    const text = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
+    const { container, rerender } = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    const groups = container.querySelectorAll('.markdown-group').length;
+    expect(groups).toBeGreaterThan(3);
+    rerender(<MarkdownMessage text={text} searchQuery="holds" />);
+    const seen = [{ marks: container.querySelectorAll('mark').length, pending: container.querySelectorAll('.markdown-group[data-markdown-pending]').length }];
+    seen.push(...(await perTask(() => ({ marks: container.querySelectorAll('mark').length, pending: container.querySelectorAll('.markdown-group[data-markdown-pending]').length }))));
+    expect(seen[0]).toEqual({ marks: 0, pending: groups });
+    expect(seen.filter(({ marks }) => marks > 0 && marks < 1_500).length).toBeGreaterThan(0);
+    expect(seen.at(-1)).toEqual({ marks: 1_500, pending: 0 });
+  });
+});
+
 describe('a reply drawn through the markdown thread', () => {
   let thread: ReturnType<typeof fakeThreadParser>;
   beforeEach(() => {
