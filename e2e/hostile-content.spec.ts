@@ -51,8 +51,9 @@ test('a deeply nested reply streamed into the open conversation is drawn as text
 // conversation draws it.
 const columns = Array.from({ length: 12 }, (_, column) => `c${column + 1}`);
 const ROWS = 5_000;
-// The rows one task may draw (the most chunks of a long table one step draws).
-const ROWS_A_TASK = 100;
+// The rows one task may draw: the drawing queue's largest step, 5,000 nodes' worth at about 46 a
+// row of this table, and the chunk of 25 rows that begins it.
+const ROWS_A_TASK = 150;
 const tableRows = Array.from({ length: ROWS }, (_, row) => `| ${columns.map((column) => `${column}r${row + 1}`).join(' | ')} |`);
 const tableReply = {
   id: 'msg-table',

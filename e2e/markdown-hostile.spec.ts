@@ -7,10 +7,13 @@
 // chance, and the page's answer to a click within 200 ms.
 
 import { expect, test } from './fixtures';
+import { markdownDrawn } from './fixtures/markdown';
 import { ann } from './fixtures/records';
 import { openStreamedConversation as openConversation, streamedScenario, streamedTask as task, streamReply } from './fixtures/streamed-reply';
 
 const reply = '[data-message-id="msg-reply"]';
+/** The most elements one inside another that the page draws (the markdown path's depth limit). */
+const DEPTH_LIMIT = 256;
 
 test.use({ scenario: streamedScenario });
 test.describe.configure({ timeout: 180_000 });
@@ -22,14 +25,30 @@ const hostileHeads: [string, string][] = [
 ];
 
 for (const [shape, head] of hostileHeads) {
-  test(`a list 3,000 deep after ${shape}, streamed in, is drawn as its text at every step`, async ({ page }) => {
+  test(`a list 3,000 deep after ${shape}, streamed in, is drawn no deeper than the page draws at every step`, async ({ page }) => {
     await openConversation(page);
     for (const depth of [500, 1_000, 2_000, 3_000]) {
       const text = `${head}${'- '.repeat(depth)}x`;
       await streamReply(page, text);
-      // The guard refused it before the parser ran: the text stands as it came, and no list was built.
-      await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(text);
-      await expect(page.locator(`${reply} ul`)).toHaveCount(0);
+      await markdownDrawn(page.locator(reply));
+      // Drawn from its tree, the lists below the depth limit as their text; or, when its parse did
+      // not end in time, as its text.
+      const plain = await page.locator(`${reply} .markdown-plain`).count();
+      if (plain > 0) await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(text);
+      else {
+        const deepest = await page.locator(`${reply} .message-markdown`).evaluate((markdown) => {
+          let most = 0;
+          for (const element of markdown.querySelectorAll('*')) {
+            let depth = 0;
+            for (let at: Element | null = element; at && at !== markdown; at = at.parentElement) depth += 1;
+            most = Math.max(most, depth);
+          }
+          return most;
+        });
+        // The group around the blocks and the elements a drawn tree's components add are extra.
+        expect(deepest).toBeLessThanOrEqual(DEPTH_LIMIT + 4);
+        await expect(page.locator(`${reply} .message-markdown`)).not.toContainText('- -');
+      }
       await expect(page.getByRole('textbox', { name: '会话消息' })).toBeEditable();
     }
   });
@@ -84,12 +103,14 @@ for (const [shape, text] of plainReplies) {
       await page.goto('/');
       await page.getByRole('button', { name: `${task.title} · ` }).click();
       await expect(page.locator(`${reply} .message-markdown:not(.message-markdown-pending)`)).toContainText('Omega', { timeout: 150_000 });
+      await markdownDrawn(page.locator(reply));
       const letters = (of: string) => of.replaceAll(/\s/g, '').length;
       expect(letters(await page.locator(`${reply} .message-markdown`).evaluate((node) => node.textContent ?? ''))).toBe(letters(text));
       const drawing = await page.evaluate(() => (window as unknown as { replyDrawing: { charactersByTask: number[] } }).replyDrawing);
-      // No task drew more than one step (a few blocks, or a piece of about 16,000 characters).
-      expect(Math.max(...drawing.charactersByTask)).toBeLessThanOrEqual(20_000);
-      expect(drawing.charactersByTask.length).toBeGreaterThanOrEqual(60);
+      // No task drew more than the drawing queue's largest step: 5,000 nodes' worth, 8 characters
+      // of text a node, and the one group or piece of about 16,000 characters that begins it.
+      expect(Math.max(...drawing.charactersByTask)).toBeLessThanOrEqual(60_000);
+      expect(drawing.charactersByTask.length).toBeGreaterThanOrEqual(17);
     });
   });
 }

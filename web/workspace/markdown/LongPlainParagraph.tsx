@@ -8,7 +8,14 @@ import { cutPlainText } from './text-steps';
 import { useBriefHold } from './use-brief-hold';
 import { useDrawingSteps } from './use-drawing-steps';
 
-export function LongPlainParagraph({ text, searchQuery, className = 'markdown-long-paragraph', pending = false }: { text: string; searchQuery: string; className?: string; pending?: boolean }) {
+interface LongPlainParagraphProps {
+  text: string;
+  searchQuery: string;
+  className?: string;
+  pending?: boolean;
+}
+
+export function LongPlainParagraph({ text, searchQuery, className = 'markdown-long-paragraph', pending = false }: LongPlainParagraphProps) {
   const pieces = useMemo(() => cutPlainText(text), [text]);
   const lengths = useMemo(() => pieces.map((piece) => piece.length), [pieces]);
   const drawn = useDrawingSteps(lengths);

@@ -11,11 +11,11 @@ vi.mock('./search-hits-plugin', () => ({
 }));
 
 describe('MarkdownMessage with a block that fails to draw', () => {
-  it('falls back to the text of that block, with the search marks', () => {
+  it('draws the text of that block from its tree, with the search marks: no source marks, no raw HTML, links as their text, images as their labels', () => {
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
-    const { container } = render(<MarkdownMessage text={'**First** block\n\nsecond block'} searchQuery="block" />);
-    expect(container.querySelectorAll('.markdown-plain')).toHaveLength(2);
-    expect([...container.querySelectorAll('.markdown-plain')].map((block) => block.textContent?.trim())).toEqual(['**First** block', 'second block']);
+    const { container } = render(<MarkdownMessage text={'**First** <b>block</b> [site](https://example.org) ![chart](c.png)\n\nsecond block'} searchQuery="block" />);
+    const blocks = [...container.querySelectorAll('.markdown-plain')].map((block) => block.textContent?.trim());
+    expect(blocks).toEqual(['First block site chart', 'second block']);
     expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual(['block', 'block']);
     vi.restoreAllMocks();
   });

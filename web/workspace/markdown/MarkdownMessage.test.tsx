@@ -8,20 +8,24 @@ import { splitMarkdownBlocks } from './markdown-blocks';
 import { TREE_DEPTH_LIMIT } from './tree-depth';
 import { CODE_SHAPES, DEEP_SHAPES, slowShapes, word } from './test-support/deep-shapes';
 import { slowThreadForEachTest } from './test-support/fake-thread';
+import { withoutGroups } from './test-support/without-groups';
 import { PARSE_DEADLINE_MS } from './markdown-parse-client';
-import { browserClock, ClockContext, type Clock } from '../../shell/clock';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { STEP_CHARACTERS } from './text-steps';
 import { PLAIN_TEXT_HOLD_MS } from './use-brief-hold';
-import { MAX_STEP_CHUNKS, STEP_BUDGET_MS } from './table-steps';
+import { MOST_STEP_NODES } from './drawing-queue';
+import { parseRequest } from './markdown-parse';
+import { measureTree } from './tree-depth';
 
-const html = (text: string) => renderToStaticMarkup(<MarkdownMessage text={text} />);
+const html = (text: string) => withoutGroups(renderToStaticMarkup(<MarkdownMessage text={text} />));
 
 const wholeHtml = (text: string) =>
-  renderToStaticMarkup(
-    <div className="message-markdown">
-      <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
-    </div>,
+  withoutGroups(
+    renderToStaticMarkup(
+      <div className="message-markdown">
+        <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
+      </div>,
+    ),
   );
 
 describe('MarkdownMessage', () => {
@@ -138,17 +142,21 @@ describe('block-by-block drawing', () => {
     const size = Math.ceil(characters.length / 150);
     const ends = [...Array.from({ length: 10 }, (_, index) => (index * 15 + 7) * size), characters.length];
     vi.useFakeTimers();
-    for (const end of ends) {
-      const prefix = characters.slice(0, end).join('');
-      const drawn = render(<MarkdownMessage text={prefix} />);
+    const everyStep = async () => {
       while (vi.getTimerCount() > 0) {
         await act(async () => {
           await vi.advanceTimersToNextTimerAsync();
         });
       }
+    };
+    for (const end of ends) {
+      const prefix = characters.slice(0, end).join('');
+      const drawn = render(<MarkdownMessage text={prefix} />);
+      await everyStep();
       // Drawn after the grammars a named fence loads have arrived, as the steps were.
       const whole = render(<div className="message-markdown"><MarkdownBlock source={prefix} searchQuery="" compact={false} language="zh-CN" /></div>);
-      expect(drawn.container.innerHTML, `${end} characters`).toBe(whole.container.innerHTML);
+      await everyStep();
+      expect(withoutGroups(drawn.container.innerHTML), `${end} characters`).toBe(whole.container.innerHTML);
       whole.unmount();
       drawn.unmount();
     }
@@ -173,7 +181,9 @@ describe('block-by-block drawing', () => {
     const rows = Array.from({ length: count }, (_, index) => `| ${index + 1} | **c${index + 1}** |`);
     const text = `Before\n\n| n | cell |\n|--:|:--|\n${rows.join('\n')}\n\nAfter`;
     const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr');
-    const mostRowsAStep = MAX_STEP_CHUNKS * TABLE_CHUNK_ROWS;
+    // A step draws chunks up to the drawing queue's most nodes, and at least one.
+    const chunkNodes = measureTree(parseRequest({ kind: 'rows', head: '| n | cell |\n|--:|:--|', rows: rows.slice(0, TABLE_CHUNK_ROWS).join('\n') })!).cost;
+    const mostRowsAStep = (Math.floor(MOST_STEP_NODES / chunkNodes) + 1) * TABLE_CHUNK_ROWS;
 
     beforeEach(() => vi.useFakeTimers());
     afterEach(() => {
@@ -199,15 +209,19 @@ describe('block-by-block drawing', () => {
       return counts.map((drawn, index) => drawn - (counts[index - 1] ?? 0)).filter((added) => added !== 0);
     }
 
-    it('is drawn as one scrollable table, a few chunks of rows a task', async () => {
+    it('is drawn as one scrollable table, a few chunks of rows a task, pending until its last row is drawn', async () => {
       const { container } = render(<MarkdownMessage text={text} />);
       // The head at once, every row later.
       expect(container.querySelectorAll('.markdown-table thead th')).toHaveLength(2);
       expect(body(container)).toHaveLength(0);
-      const added = await addedPerTask(container);
+      const seen = await perTask(() => ({ drawn: body(container).length, pending: container.querySelector('.markdown-table[data-markdown-pending][aria-busy="true"]') !== null }));
+      expect(seen.every(({ drawn, pending }) => pending === drawn < count)).toBe(true);
+      const added = seen.map(({ drawn }, index) => drawn - (seen[index - 1]?.drawn ?? 0)).filter((rows) => rows !== 0);
+      expect(added.length).toBeGreaterThan(1);
       expect(Math.min(...added)).toBeGreaterThan(0);
       expect(Math.max(...added)).toBeLessThanOrEqual(mostRowsAStep);
       expect(added.reduce((sum, rows) => sum + rows, 0)).toBe(count);
+      expect(container.querySelector('[data-markdown-pending]')).toBeNull();
       expect(container.querySelectorAll('.markdown-table')).toHaveLength(1);
       expect(container.querySelectorAll('.markdown-table thead tr')).toHaveLength(1);
       expect([...body(container)].map((row) => row.textContent)).toEqual(rows.map((_, index) => `${index + 1}c${index + 1}`));
@@ -215,24 +229,6 @@ describe('block-by-block drawing', () => {
       expect(body(container)[count - 1]?.querySelector('td')?.getAttribute('style')).toContain('right');
       expect(container.querySelector('.markdown-table')?.getAttribute('role')).toBe('region');
       expect(container.textContent).toMatch(/^Before[\s\S]*After$/);
-    });
-
-    it.each([
-      // Each step's frame takes four times the budget: every step draws one chunk.
-      ['slow', 4 * STEP_BUDGET_MS, TABLE_CHUNK_ROWS],
-      // Each step is quick: the steps grow to the most a step may take.
-      ['quick', 1, mostRowsAStep],
-    ])('draws in steps sized by the time the last step took on the page clock (%s)', async (_case, stepMs, largest) => {
-      let now = 0;
-      const clock: Clock = { ...browserClock, now: () => (now += stepMs) };
-      const { container } = render(
-        <ClockContext.Provider value={clock}>
-          <MarkdownMessage text={text} />
-        </ClockContext.Provider>,
-      );
-      const added = await addedPerTask(container);
-      expect(Math.max(...added)).toBe(largest);
-      expect(added.reduce((sum, rows) => sum + rows, 0)).toBe(count);
     });
 
     it('marks a new query into the drawn rows a few chunks a task, reaching every chunk, and drops the marks with it', async () => {
@@ -291,14 +287,14 @@ describe('block-by-block drawing', () => {
     it.each([
       // Emphasis never spans two rows: the table nests no deeper than one row.
       ['an unclosed mark in every row is drawn as a table', (row: string) => row.replace('| **', '| *open **'), count],
-      ['a row nested deeper than the page draws makes the table its text', (row: string, index: number) => (index === 50 ? `| x | ${word(TREE_DEPTH_LIMIT * 2)} |` : row), 0],
+      ['a row nested deeper than the page draws is drawn with that cell as its text', (row: string, index: number) => (index === 50 ? `| x | ${word(TREE_DEPTH_LIMIT * 2)} |` : row), count],
     ])('%s', async (_case, change, drawnRows) => {
-      vi.spyOn(console, 'error').mockImplementation(() => undefined);
       const source = `| n | cell |\n|---|---|\n${rows.map(change).join('\n')}`;
       const { container } = render(<MarkdownMessage text={source} />);
       await perTask(() => null);
       expect(body(container)).toHaveLength(drawnRows);
-      expect(container.querySelector('.markdown-plain')?.textContent ?? null).toBe(drawnRows === 0 ? source : null);
+      expect(container.querySelector('.markdown-plain')).toBeNull();
+      expect(body(container)[50]?.textContent).toBe(source.includes('word') ? 'xword' : body(container)[50]?.textContent);
     });
 
     it('keeps every chunk in the first table while the table is not laid out', async () => {
@@ -385,16 +381,17 @@ describe('a long reply', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  /** The text each of the page's tasks added to the message, run one at a time until none is left. */
-  async function textPerTask(container: HTMLElement): Promise<number[]> {
-    const drawn = () => container.textContent?.length ?? 0;
+  /** The text and the elements each of the page's tasks added to the message, run one at a time until none is left. */
+  async function addedPerTask(container: HTMLElement): Promise<{ text: number; elements: number }[]> {
+    const drawn = () => ({ text: container.textContent?.length ?? 0, elements: container.querySelectorAll('*').length });
     const added = [drawn()];
-    while (vi.getTimerCount() > 0 && added.length < 500) {
+    for (let tasks = 0; vi.getTimerCount() > 0 && tasks < 2_000; tasks += 1) {
       const before = drawn();
       await act(async () => {
         await vi.advanceTimersToNextTimerAsync();
       });
-      if (drawn() !== before) added.push(drawn() - before);
+      const after = drawn();
+      if (after.text !== before.text) added.push({ text: after.text - before.text, elements: after.elements - before.elements });
     }
     return added;
   }
@@ -404,20 +401,23 @@ describe('a long reply', () => {
   it.each([
     ['of many paragraphs', Array.from({ length: 1_500 }, (_, index) => `${sentence(index)} *${index}*`).join('\n\n')],
     ['of one plain paragraph', Array.from({ length: 6_000 }, (_, index) => sentence(index)).join('\n')],
+    // Blocks sharing a text share its parse, not its drawing.
+    ['of many paragraphs of the same words', Array.from({ length: 1_500 }, () => sentence(0)).join('\n\n')],
   ])('%s is drawn whole, a step of text a task', async (_case, text) => {
     const { container } = render(<MarkdownMessage text={text} />);
-    const added = await textPerTask(container);
-    expect(added.length).toBeGreaterThan(text.length / STEP_CHARACTERS);
-    // A step draws whole blocks or pieces up to its budget; the line breaks between blocks are extra.
-    expect(Math.max(...added)).toBeLessThanOrEqual(STEP_CHARACTERS * 1.1);
+    const added = await addedPerTask(container);
+    expect(added.length).toBeGreaterThan(2);
+    // A step draws up to the drawing queue's most nodes; what a group or piece holds is extra.
+    expect(Math.max(...added.map((step) => step.elements))).toBeLessThanOrEqual(MOST_STEP_NODES + STEP_CHARACTERS / 10);
+    expect(Math.max(...added.map((step) => step.text))).toBeLessThan(text.length / 2);
     expect(container.textContent?.replace(/\s+/g, ' ')).toBe(text.replace(/[*\s]+/g, ' ').replace(/ $/, ''));
-    expect(container.querySelector('.markdown-plain')).toBeNull();
+    expect(container.querySelector('.markdown-plain, [data-markdown-pending]')).toBeNull();
   }, 120_000);
 
   it('draws a long plain paragraph as the parser would, without it, with the search marks', async () => {
     const text = Array.from({ length: 600 }, (_, index) => sentence(index)).join('\n');
     const { container } = render(<MarkdownMessage text={text} searchQuery="sentence 599 " />);
-    await textPerTask(container);
+    await addedPerTask(container);
     const pieces = [...container.querySelectorAll('.markdown-long-paragraph > span')];
     expect(pieces.length).toBeGreaterThan(1);
     expect(pieces.map((piece) => piece.textContent).join('')).toBe(text);

@@ -1,27 +1,31 @@
 // A markdown text as read-only HTML: GitHub-flavoured markdown without raw HTML, links only to web
 // addresses, images never loaded, code blocks with a copy button, tables that scroll by keyboard.
 // The text is outside data, so it is never parsed on the page's thread: each block is parsed on the
-// markdown thread, within a deadline, and drawn from the tree it sends back; until then, or when no
-// tree comes (too deep, too slow, failed), the block is drawn as its text with the search's marks.
-// A growing reply is cut into blocks and only the changed last one is parsed again. A long table's
-// rows are parsed in chunks and drawn a chunk per task, a long reply draws its blocks in steps, and
-// a long paragraph of plain text skips the parser and draws in pieces.
+// markdown thread, within a deadline, and drawn from the tree it sends back. Until then the block is
+// drawn as its text with the search's marks; a tree too deep to draw, or one whose drawing fails, is
+// drawn as what it reads as (no raw HTML, links and images by their rules); only a block with no
+// tree in time stays its text.
+// A growing reply is cut into blocks and only the changed last one is parsed again. A long reply is
+// put in the page a group of blocks a step, what is in view first, and what lies out of view costs
+// no layout (markdown.css); a big tree, a long table and a long paragraph of plain text are drawn a
+// piece a step. Every step goes through one drawing queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
-import { Fragment, useMemo, type ReactNode } from 'react';
+import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary } from '../../shell/widgets';
+import { blockPlan } from './block-plan';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
-import { drawTree } from './draw-tree';
 import { hastText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import { splitMarkdownBlocks } from './markdown-blocks';
-import { tableChunks } from './table-chunks';
-import { plainParagraph, STEP_CHARACTERS } from './text-steps';
-import { useDrawingSteps } from './use-drawing-steps';
+import { BlockGroup } from './BlockGroup';
+import { SteppedTree, wholeElement } from './SteppedTree';
+import { STEP_CHARACTERS } from './text-steps';
+import { treeLeaves } from './tree-depth';
 import { useParsedMarkdown } from './use-parsed-markdown';
 import './markdown.css';
 
@@ -65,7 +69,7 @@ function components(compact: boolean): Components {
         <div className="markdown-code">
           <div className="markdown-code-toolbar">
             <span>{t('代码')}</span>
-            <CopyButton text={codeBlockText(node)} label={t('复制代码')} />
+            <CopyButton text={codeBlockText(wholeElement(node))} label={t('复制代码')} />
           </div>
           {block}
         </div>
@@ -100,13 +104,24 @@ interface BlockProps {
   source: string;
   searchQuery: string;
   compact: boolean;
+  /** Whether its group is in view: its parse and drawing go first. */
+  inView?: boolean;
   /** Only here so that the block redraws when the language changes. */
   language: string;
 }
 
-/** A parsed tree drawn with the page's components. */
-const TreeView = memoLocalised(function TreeView({ tree, searchQuery, compact, part = 'base' }: { tree: Root; searchQuery: string; compact: boolean; part?: Part; language: string }) {
-  return drawTree(tree, searchQuery, (compact ? compactComponents : fullComponents)[part]);
+interface TreeProps {
+  tree: Root;
+  searchQuery: string;
+  compact: boolean;
+  part?: Part;
+  inView?: boolean;
+  language: string;
+}
+
+/** A parsed tree drawn with the page's components, a piece a step when it is big. */
+const TreeView = memoLocalised(function TreeView({ tree, searchQuery, compact, part = 'base', inView }: TreeProps) {
+  return <SteppedTree tree={tree} searchQuery={searchQuery} components={(compact ? compactComponents : fullComponents)[part]} inView={inView} />;
 });
 
 /** A block drawn as its text, with the search's marks; `pending` while its tree may still come. */
@@ -114,37 +129,64 @@ function PlainBlock({ source, searchQuery, pending = false }: { source: string; 
   return <LongPlainParagraph text={source} searchQuery={searchQuery} className="markdown-plain" pending={pending} />;
 }
 
+/** The text of leaves (`treeLeaves`): an image by its label. */
+function leafText(tree: Root): string {
+  return treeLeaves([tree])
+    .map((leaf) => (leaf.type === 'text' ? leaf.value : leaf.type === 'element' && leaf.tagName === 'img' ? String(leaf.properties.alt || t('图片')) : hastText(leaf)))
+    .join('');
+}
+
+/**
+ * A tree whose drawing failed, drawn as what it reads as: its text, its links and images by their
+ * rules; should that fail too, its text alone. Never its source: raw HTML stays out.
+ */
+function TreeAsText({ tree, searchQuery, compact, language }: { tree: Root; searchQuery: string; compact: boolean; language: string }) {
+  const flat = useMemo((): Root => ({ type: 'root', children: [{ type: 'element', tagName: 'p', properties: { className: ['markdown-plain'] }, children: treeLeaves([tree]) }] }), [tree]);
+  return (
+    <ErrorBoundary resetKey={flat} fallback={() => <PlainBlock source={leafText(tree)} searchQuery={searchQuery} />}>
+      <TreeView tree={flat} searchQuery={searchQuery} compact={compact} language={language} />
+    </ErrorBoundary>
+  );
+}
+
 /** One parse of the source, drawn from its tree. */
 export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, ...block }: BlockProps) {
-  const { tree, pending } = useParsedMarkdown(source);
+  const { tree, pending } = useParsedMarkdown(source, block.inView);
   if (!tree) return <PlainBlock source={source} searchQuery={block.searchQuery} pending={pending} />;
   return (
-    <ErrorBoundary resetKey={source} fallback={() => <PlainBlock source={source} searchQuery={block.searchQuery} />}>
+    <ErrorBoundary resetKey={tree} fallback={() => <TreeAsText tree={tree} searchQuery={block.searchQuery} compact={block.compact} language={block.language} />}>
       <TreeView tree={tree} {...block} />
     </ErrorBoundary>
   );
 });
 
 const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
-  const { source, searchQuery } = block;
-  const table = useMemo(() => tableChunks(source), [source]);
-  const long = useMemo(() => (!table && source.length > STEP_CHARACTERS ? plainParagraph(source) : null), [table, source]);
+  const { source, searchQuery, compact, inView, language } = block;
+  const { table, plain } = useMemo(() => blockPlan(source), [source]);
   // A long table's head is parsed as a table of its own, which gives its header row; its chunks of
   // body rows are parsed apart (ChunkedTable).
-  const parsed = useParsedMarkdown(long !== null ? null : table ? table.head : source);
-  if (long !== null) return <LongPlainParagraph text={long} searchQuery={searchQuery} />;
-  if (!parsed.tree || (table && parsed.pending)) return <PlainBlock source={source} searchQuery={searchQuery} pending={parsed.pending} />;
-  const plain = () => <PlainBlock source={source} searchQuery={searchQuery} />;
+  const parsed = useParsedMarkdown(plain !== null ? null : table ? table.head : source, inView);
+  // A streamed table that grows long keeps the rows it has until its chunks are drawn.
+  const wholeTable = useRef<Root | null>(null);
+  if (plain !== null) return <LongPlainParagraph text={plain} searchQuery={searchQuery} />;
+  const { tree, pending } = parsed;
+  if (tree && !table && !pending) wholeTable.current = tree;
+  const before = wholeTable.current && <TreeView tree={wholeTable.current} searchQuery={searchQuery} compact={compact} language={language} />;
+  if (table && pending && before) return before;
+  if (!tree || (table && pending)) return <PlainBlock source={source} searchQuery={searchQuery} pending={pending} />;
+  const fallback = table ? () => <PlainBlock source={source} searchQuery={searchQuery} /> : () => <TreeAsText tree={tree} searchQuery={searchQuery} compact={compact} language={language} />;
   return (
-    <ErrorBoundary resetKey={source} fallback={plain}>
+    <ErrorBoundary resetKey={tree} fallback={fallback}>
       {table ? (
         <>
           <ChunkedTable
             key={table.head}
             table={table}
-            head={<TreeView tree={parsed.tree} searchQuery={searchQuery} compact={block.compact} language={block.language} part="head" />}
+            head={<TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" />}
+            before={before}
             searchQuery={searchQuery}
-            components={(block.compact ? compactComponents : fullComponents).pieces}
+            inView={inView}
+            components={(compact ? compactComponents : fullComponents).pieces}
           />
           {table.after === '' ? null : (
             <>
@@ -154,25 +196,70 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
           )}
         </>
       ) : (
-        <TreeView tree={parsed.tree} searchQuery={searchQuery} compact={block.compact} language={block.language} />
+        <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
       )}
     </ErrorBoundary>
   );
 });
 
+/**
+ * The blocks in groups, [first, end) indexes: those that start within the same drawing step's
+ * characters of the text. A block's start never moves as a streamed reply grows, so neither does
+ * its group.
+ */
+function blockGroups(blocks: readonly string[]): [number, number][] {
+  const groups: [number, number][] = [];
+  let offset = 0;
+  let step = -1;
+  blocks.forEach((source, index) => {
+    const at = Math.floor(offset / STEP_CHARACTERS);
+    if (at !== step) groups.push([index, index + 1]);
+    else groups.at(-1)![1] = index + 1;
+    step = at;
+    offset += source.length;
+  });
+  return groups;
+}
+
+/**
+ * Which groups are in the page, by their first block: a reply of one group at once, a longer one a
+ * group a step (BlockGroup). A group once in the page stays, as a streamed reply grows.
+ */
+function useGroupsInPage(groups: [number, number][]): [ReadonlySet<number>, (first: number) => void] {
+  const [inPage, setInPage] = useState<ReadonlySet<number>>(() => new Set(groups.length === 1 ? [0] : []));
+  const put = useCallback((first: number) => setInPage((groupsIn) => (groupsIn.has(first) ? groupsIn : new Set([...groupsIn, first]))), []);
+  return [inPage, put];
+}
+
 export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
   const blocks = useMemo(() => splitMarkdownBlocks(text), [text]);
-  const lengths = useMemo(() => blocks.map((source) => source.length), [blocks]);
-  const drawn = useDrawingSteps(lengths);
+  const groups = useMemo(() => blockGroups(blocks), [blocks]);
+  const [inPage, put] = useGroupsInPage(groups);
+  const block = useCallback(
+    (source: string, index: number, inView: boolean, query: string) => (
+      <>
+        {/* The line break a whole parse puts between two top-level blocks. */}
+        {index > 0 ? '\n' : null}
+        <SafeBlock source={source} searchQuery={query} compact={compact} inView={inView} language={language} />
+      </>
+    ),
+    [compact, language],
+  );
+  const whole = useCallback(
+    (tree: Root, inView: boolean, query: string, byBlock: () => ReactNode) => (
+      // A fault in one block's drawing stays in that block: the group is drawn a block at a time.
+      <ErrorBoundary resetKey={tree} fallback={byBlock}>
+        <TreeView tree={tree} searchQuery={query} compact={compact} inView={inView} language={language} />
+      </ErrorBoundary>
+    ),
+    [compact, language],
+  );
+  const long = groups.length > 1;
   return (
-    <div className="message-markdown" aria-busy={drawn < blocks.length || undefined}>
-      {blocks.slice(0, drawn).map((source, index) => (
-        // The line break a whole parse puts between two top-level blocks.
-        <Fragment key={index}>
-          {index > 0 ? '\n' : null}
-          <SafeBlock source={source} searchQuery={searchQuery} compact={compact} language={language} />
-        </Fragment>
+    <div className={long ? 'message-markdown markdown-long' : 'message-markdown'} aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
+      {groups.map(([first, end]) => (
+        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}
     </div>
   );

@@ -15,6 +15,7 @@ import { splitMarkdownBlocks } from './markdown-blocks';
 import { parseRequest } from './markdown-parse';
 import { SLOW_THREAD_ANSWERS_UP_TO, slowThreadForEachTest } from './test-support/fake-thread';
 import { word } from './test-support/deep-shapes';
+import { withoutGroups } from './test-support/without-groups';
 
 // The examples write a tab as an arrow.
 const examples = commonmark.tests.map(({ markdown, number }) => ({ number, markdown: markdown.replaceAll('→', '\t') }));
@@ -57,7 +58,7 @@ describe('the CommonMark examples', () => {
           <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
         </div>,
       );
-    const differing = examples.filter(({ markdown }) => renderToStaticMarkup(<MarkdownMessage text={markdown} />) !== whole(markdown)).map(({ number }) => number);
+    const differing = examples.filter(({ markdown }) => withoutGroups(renderToStaticMarkup(<MarkdownMessage text={markdown} />)) !== withoutGroups(whole(markdown))).map(({ number }) => number);
     expect(differing).toEqual([]);
   }, 120_000);
 

@@ -1,29 +1,44 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
-import { createMarkdownParser, DROPPED_PARSE_PATIENCE_MS, PAGE_PARSE_CHARACTERS, PARSE_DEADLINE_MS, type ParserPort } from './markdown-parse-client';
+import { createDrawingQueue, type DrawingQueue } from './drawing-queue';
+import {
+  BUSY_PARSE_DEADLINE_MS,
+  createMarkdownParser,
+  DROPPED_PARSE_PATIENCE_MS,
+  IDLE_THREAD_MS,
+  PAGE_PARSE_CHARACTERS,
+  PARSE_DEADLINE_MS,
+  type MarkdownParserOptions,
+  type ParserPort,
+} from './markdown-parse-client';
 import { parseRequest } from './markdown-parse';
-import { requestKey, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
+import { requestKey, type ParseAnswers, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
 
 const block = (source: string) => ({ kind: 'block' as const, source });
+const sources = (batch: ParseBatch) => batch.batch.map((message) => (message.kind === 'block' ? message.source : message.rows));
 
-/** A thread that answers only when told to; each start is a new one. */
+/** Threads that answer only when told to, several answers a message; each start is a new one. */
 function fakeThreads() {
-  const started: (ParserPort & { sent: ParseMessage[]; terminated: boolean; answer(id: number): void })[] = [];
+  const started: (ParserPort & { sent: ParseBatch[]; terminated: boolean; answer(...sourcesAnswered: string[]): void })[] = [];
   const start = () => {
     const port = {
-      sent: [] as ParseMessage[],
+      sent: [] as ParseBatch[],
       terminated: false,
-      postMessage(message: ParseMessage) {
+      postMessage(message: ParseBatch) {
         port.sent.push(message);
       },
       terminate() {
         port.terminated = true;
       },
-      onmessage: null as ((event: MessageEvent<ParseAnswer>) => void) | null,
+      onmessage: null as ((event: MessageEvent<ParseAnswers>) => void) | null,
       onerror: null as ((event: ErrorEvent) => void) | null,
-      answer(id: number) {
-        const { id: _id, ...request } = port.sent.find((message) => message.id === id)!;
-        port.onmessage?.({ data: { id, tree: parseRequest(request) } } as MessageEvent<ParseAnswer>);
+      answer(...sourcesAnswered: string[]) {
+        const asked = port.sent.flatMap((batch) => batch.batch);
+        const answers = sourcesAnswered.map((source) => {
+          const { id, ...request } = asked.findLast((message) => message.kind === 'block' && message.source === source)!;
+          return { id, tree: parseRequest(request) };
+        });
+        port.onmessage?.({ data: { answers } } as MessageEvent<ParseAnswers>);
       },
     };
     started.push(port);
@@ -32,156 +47,267 @@ function fakeThreads() {
   return { started, start };
 }
 
+/** Frames told to come by the test; the drawing queue's steps run as they come. */
+function manualFrames() {
+  let waiting: (() => void)[] = [];
+  const drawing: DrawingQueue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => 0 });
+  return {
+    drawing,
+    frame() {
+      const due = waiting;
+      waiting = [];
+      for (const callback of due) callback();
+    },
+  };
+}
+
+function parserWith(options: MarkdownParserOptions = {}) {
+  const threads = fakeThreads();
+  const frames = manualFrames();
+  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, ...options });
+  return { threads, frames, parser };
+}
+
+const pageParser = () => {
+  const parsed: string[] = [];
+  const loadPageParser = () =>
+    Promise.resolve((request: ParseRequest) => {
+      parsed.push(requestKey(request));
+      return parseRequest(request);
+    });
+  return { parsed, loadPageParser };
+};
+
 describe('createMarkdownParser', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
-  it('sends one parse at a time, hands each tree on and keeps it for the same text', () => {
-    const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start });
-    const got: ParsedTree[] = [];
-    parser.parse(block('**a**'), (tree) => got.push(tree));
-    parser.parse(block('b'), (tree) => got.push(tree));
-    const [thread] = threads.started;
-    expect(thread!.sent.map((message) => message.id)).toEqual([1]);
-    thread!.answer(1);
-    expect(thread!.sent.map((message) => message.id)).toEqual([1, 2]);
-    thread!.answer(2);
-    expect(got).toEqual([parseRequest(block('**a**')), parseRequest(block('b'))]);
-    expect(parser.cached(block('**a**'))).toEqual(got[0]);
-    expect(parser.cached(block('c'))).toBeUndefined();
+  it('sends the waiting requests in one batch and hands the answers of several messages on in one frame, keeping each', () => {
+    const { threads, frames, parser } = parserWith();
+    const got: string[] = [];
+    for (const source of ['**a**', 'b', 'c']) parser.parse(block(source), () => got.push(source));
+    // The first request goes at once; the others wait for the thread and then go together.
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['**a**']]);
+    threads.started[0]!.answer('**a**');
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['**a**'], ['b', 'c']]);
+    threads.started[0]!.answer('b');
+    threads.started[0]!.answer('c');
+    expect(got).toEqual([]);
+    frames.frame();
+    expect(got).toEqual(['**a**', 'b', 'c']);
+    expect(parser.cached(block('**a**'))).toEqual(parseRequest(block('**a**')));
+    expect(parser.cached(block('d'))).toBeUndefined();
     expect(threads.started).toHaveLength(1);
   });
 
-  it('answers a parse that misses its deadline with null, and starts a fresh thread for the next', () => {
-    const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start });
-    const got: [string, ParsedTree][] = [];
-    parser.parse(block('slow'), (tree) => got.push(['slow', tree]));
-    parser.parse(block('next'), (tree) => got.push(['next', tree]));
-    vi.advanceTimersByTime(PARSE_DEADLINE_MS - 1);
-    expect(got).toEqual([]);
-    vi.advanceTimersByTime(1);
-    expect(got).toEqual([['slow', null]]);
-    expect(threads.started[0]!.terminated).toBe(true);
-    // The late answer of the ended thread is not taken.
-    threads.started[0]!.answer(1);
-    expect(got).toHaveLength(1);
-    expect(threads.started[1]!.sent).toEqual([{ id: 2, kind: 'block', source: 'next' }]);
-    threads.started[1]!.answer(2);
-    expect(got[1]).toEqual(['next', parseRequest(block('next'))]);
-    // The slow text is drawn as text when it comes again, without another parse.
-    expect(parser.cached(block('slow'))).toBeNull();
+  it('parses on a few threads at once, and ends one beyond the first that has been idle a while', () => {
+    const { threads, frames, parser } = parserWith({ threads: 2 });
+    const got: string[] = [];
+    for (const source of ['a', 'b', 'c']) parser.parse(block(source), () => got.push(source));
+    expect(threads.started.map((thread) => thread.sent.map(sources))).toEqual([[['a']], [['b']]]);
+    threads.started[1]!.answer('b');
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['b'], ['c']]);
+    threads.started[0]!.answer('a');
+    threads.started[1]!.answer('c');
+    frames.frame();
+    expect(got).toEqual(['b', 'a', 'c']);
+    vi.advanceTimersByTime(IDLE_THREAD_MS);
+    expect(threads.started.map((thread) => thread.terminated)).toEqual([false, true]);
+    parser.parse(block('d'), () => undefined);
+    expect(threads.started[0]!.sent.map(sources).at(-1)).toEqual(['d']);
   });
 
-  it('drops a parse overtaken by a newer text: unsent it is never sent, running it is not handed on', () => {
-    const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start });
+  it('asks once for a text that several blocks wait for, and answers a kept text without asking', () => {
+    const { threads, frames, parser } = parserWith();
     const got: string[] = [];
-    const cancelFirst = parser.parse(block('a'), () => got.push('a'));
-    const cancelSecond = parser.parse(block('a b'), () => got.push('a b'));
-    parser.parse(block('a b c'), () => got.push('a b c'));
-    cancelSecond();
-    cancelFirst();
-    // Dropped soon after it started, the running parse is let finish: a new thread costs more.
+    parser.parse(block('first'), () => undefined);
+    parser.parse(block('same'), () => got.push('one'));
+    parser.parse(block('same'), () => got.push('two'));
+    threads.started[0]!.answer('first');
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['first'], ['same']]);
+    threads.started[0]!.answer('same');
+    parser.parse(block('same'), () => got.push('kept'));
+    frames.frame();
+    expect(got).toEqual(['one', 'two', 'kept']);
+    expect(threads.started[0]!.sent).toHaveLength(2);
+  });
+
+  it('sends what is in view first, as it comes into view and leaves it', () => {
+    const { threads, parser } = parserWith();
+    parser.parse(block('busy'), () => undefined);
+    parser.parse(block('early'), () => undefined);
+    const late = parser.parse(block('late'), () => undefined);
+    parser.parse(block('seen'), () => undefined, { inView: true });
+    late.setInView(true);
+    late.setInView(false);
+    late.setInView(true);
+    threads.started[0]!.answer('busy');
+    expect(threads.started[0]!.sent.map(sources)[1]).toEqual(['seen', 'late', 'early']);
+  });
+
+  it('ends the thread at once once every block of what it is busy with has left the page, and starts a fresh one for the next', () => {
+    const { threads, frames, parser } = parserWith();
+    const got: string[] = [];
+    parser.parse(block('busy'), () => undefined);
+    const tickets = ['old a', 'old b'].map((source) => parser.parse(block(source), () => got.push(source)));
+    threads.started[0]!.answer('busy');
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['busy'], ['old a', 'old b']]);
+    tickets[0]!.cancel('left');
     expect(threads.started[0]!.terminated).toBe(false);
-    threads.started[0]!.answer(1);
-    expect(threads.started[0]!.sent.map((message) => message.kind === 'block' && message.source)).toEqual(['a', 'a b c']);
-    threads.started[0]!.answer(3);
-    expect(got).toEqual(['a b c']);
+    tickets[1]!.cancel('left');
+    expect(threads.started[0]!.terminated).toBe(true);
+    parser.parse(block('new'), () => got.push('new'));
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['new']]);
+    threads.started[1]!.answer('new');
+    frames.frame();
+    expect(got).toEqual(['new']);
+    // Nothing is kept for the texts whose parse was cut short.
+    expect(parser.cached(block('old a'))).toBeUndefined();
   });
 
-  it('ends a thread busy with a dropped parse that has run a while when newer work waits', () => {
-    const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start });
+  it('lets a young parse whose block took a newer text finish, keeping its answer without handing it on', () => {
+    const { threads, frames, parser } = parserWith();
     const got: string[] = [];
-    const cancel = parser.parse(block('old'), () => got.push('old'));
+    const first = parser.parse(block('a'), () => got.push('a'));
+    parser.parse(block('a b'), () => got.push('a b'));
+    first.cancel('superseded');
+    expect(threads.started[0]!.terminated).toBe(false);
+    threads.started[0]!.answer('a');
+    expect(parser.cached(block('a'))).not.toBeUndefined();
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['a'], ['a b']]);
+    threads.started[0]!.answer('a b');
+    frames.frame();
+    expect(got).toEqual(['a b']);
+  });
+
+  it('ends a thread busy a while with a text nobody waits for any more when newer work waits', () => {
+    const { threads, frames, parser } = parserWith();
+    const got: string[] = [];
+    const old = parser.parse(block('old'), () => got.push('old'));
     parser.parse(block('new'), () => got.push('new'));
     vi.advanceTimersByTime(DROPPED_PARSE_PATIENCE_MS);
-    cancel();
+    old.cancel('superseded');
     expect(threads.started[0]!.terminated).toBe(true);
-    expect(threads.started[1]!.sent.map((message) => message.kind === 'block' && message.source)).toEqual(['new']);
-    threads.started[1]!.answer(2);
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['new']]);
+    threads.started[1]!.answer('new');
+    frames.frame();
     expect(got).toEqual(['new']);
-    // Nothing is kept for the text whose parse was cut short.
-    expect(parser.cached(block('old'))).toBeUndefined();
   });
 
-  const pageParser = () => {
-    const parsed: string[] = [];
-    const loadPageParser = () =>
-      Promise.resolve((request: ParseRequest) => {
-        parsed.push(requestKey(request));
-        return parseRequest(request);
-      });
-    return { parsed, loadPageParser };
-  };
-  const large = `**${'a'.repeat(PAGE_PARSE_CHARACTERS)}**`;
+  it('asks a request that misses its deadline behind others again alone once the thread is idle; only a miss there is for good', () => {
+    const { threads, frames, parser } = parserWith();
+    const got: [string, ParsedTree][] = [];
+    const deferred: string[] = [];
+    for (const source of ['slow', 'next', 'hopeless']) parser.parse(block(source), (tree) => got.push([source, tree]), { deferred: () => deferred.push(source) });
+    threads.started[0]!.answer('slow');
+    // The batch of two: neither is answered in time.
+    vi.advanceTimersByTime(BUSY_PARSE_DEADLINE_MS);
+    expect(threads.started[0]!.terminated).toBe(true);
+    expect(deferred).toEqual(['next', 'hopeless']);
+    // The thread is idle: the first of them goes alone, with the longer deadline.
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['next']]);
+    parser.parse(block('fresh'), (tree) => got.push(['fresh', tree]));
+    vi.advanceTimersByTime(PARSE_DEADLINE_MS - 1);
+    threads.started[1]!.answer('next');
+    // A first ask goes before those asked again.
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['next'], ['fresh']]);
+    threads.started[1]!.answer('fresh');
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['next'], ['fresh'], ['hopeless']]);
+    vi.advanceTimersByTime(PARSE_DEADLINE_MS);
+    frames.frame();
+    expect(got).toEqual([
+      ['slow', parseRequest(block('slow'))],
+      ['next', parseRequest(block('next'))],
+      ['fresh', parseRequest(block('fresh'))],
+      ['hopeless', null],
+    ]);
+    // Drawn as its text when it comes again, without another parse; the late answer of the ended thread is not taken.
+    expect(parser.cached(block('hopeless'))).toBeNull();
+    threads.started[0]!.answer('next');
+    expect(got).toHaveLength(4);
+  });
+
+  it('asks a text again when its thread fails, answers it with null when it fails alone, and stops starting threads that keep failing', async () => {
+    const { parsed, loadPageParser } = pageParser();
+    const { threads, frames, parser } = parserWith({ loadPageParser });
+    const got: [string, ParsedTree][] = [];
+    parser.parse(block('a'), (tree) => got.push(['a', tree]));
+    threads.started[0]!.onerror?.({} as ErrorEvent);
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['a']]);
+    threads.started[1]!.onerror?.({} as ErrorEvent);
+    parser.parse(block('b'), (tree) => got.push(['b', tree]));
+    threads.started[2]!.onerror?.({} as ErrorEvent);
+    expect(threads.started).toHaveLength(3);
+    await vi.runAllTimersAsync();
+    frames.frame();
+    // The page's own parse takes over, for small texts only.
+    expect(got).toEqual([
+      ['a', null],
+      ['b', parseRequest(block('b'))],
+    ]);
+    expect(parsed).toEqual([requestKey(block('b'))]);
+  });
+
+  // The parser's worst shape for its length: lists nested one in another on a line.
+  const atLimit = `${'- '.repeat(PAGE_PARSE_CHARACTERS / 2 - 1)}x`.padEnd(PAGE_PARSE_CHARACTERS, 'y');
+  const overLimit = `${atLimit}z`;
 
   it.each([
     ['no thread can start', () => {
       throw new Error('workers are refused');
     }],
     ['the page has no workers', undefined],
-  ])('where %s, parses a small text on the page a task later and answers a larger one with null unparsed', async (_case, startWorker) => {
+  ])('where %s, parses a text up to the limit on the page a task later and answers a longer one with null unparsed', async (_case, startWorker) => {
     const { parsed, loadPageParser } = pageParser();
-    const parser = createMarkdownParser({ ...(startWorker ? { startWorker } : {}), loadPageParser });
+    const frames = manualFrames();
+    const parser = createMarkdownParser({ ...(startWorker ? { startWorker } : {}), loadPageParser, drawing: frames.drawing });
     const got: [string, ParsedTree][] = [];
-    for (const source of ['**a**', large, 'b']) parser.parse(block(source), (tree) => got.push([source, tree]));
+    expect(atLimit).toHaveLength(PAGE_PARSE_CHARACTERS);
+    for (const source of ['**a**', atLimit, overLimit]) parser.parse(block(source), (tree) => got.push([source, tree]));
     await Promise.resolve();
+    frames.frame();
     expect(got).toEqual([]);
     await vi.runAllTimersAsync();
-    expect(got).toEqual([['**a**', parseRequest(block('**a**'))], [large, null], ['b', parseRequest(block('b'))]]);
-    expect(parsed).toEqual([requestKey(block('**a**')), requestKey(block('b'))]);
+    frames.frame();
+    expect(got).toEqual([['**a**', parseRequest(block('**a**'))], [atLimit, parseRequest(block(atLimit))], [overLimit, null]]);
+    expect(parsed).toEqual([requestKey(block('**a**')), requestKey(block(atLimit))]);
   });
 
   it('where no thread can start, a parse dropped while the parser loads is never run, and one the parser cannot load is answered with null', async () => {
     const loads: { resolve: (parse: (request: ParseRequest) => ParsedTree) => void; reject: () => void }[] = [];
     const parsed: ParseRequest[] = [];
+    const frames = manualFrames();
     const parser = createMarkdownParser({
       startWorker: () => {
         throw new Error('workers are refused');
       },
       loadPageParser: () => new Promise((resolve, reject) => loads.push({ resolve, reject })),
+      drawing: frames.drawing,
     });
     const got: string[] = [];
-    const cancel = parser.parse(block('old'), () => got.push('old'));
+    const old = parser.parse(block('old'), () => got.push('old'));
     parser.parse(block('new'), (tree) => got.push(`new ${tree === null ? 'null' : 'tree'}`));
-    vi.advanceTimersByTime(DROPPED_PARSE_PATIENCE_MS);
-    cancel();
     await vi.advanceTimersByTimeAsync(0);
-    expect(loads).toHaveLength(2);
+    old.cancel('left');
+    await vi.advanceTimersByTimeAsync(0);
     loads[0]!.resolve((request) => (parsed.push(request), parseRequest(request)));
+    await vi.advanceTimersByTimeAsync(0);
     loads[1]!.reject();
     await vi.runAllTimersAsync();
+    frames.frame();
     expect(parsed).toEqual([]);
     expect(got).toEqual(['new null']);
   });
 
-  it('answers the running parse with null when its thread fails, and stops starting threads that keep failing', async () => {
-    const threads = fakeThreads();
-    const { loadPageParser } = pageParser();
-    const parser = createMarkdownParser({ startWorker: threads.start, loadPageParser });
-    const got: ParsedTree[] = [];
-    for (const source of ['a', 'b', 'c', 'd']) parser.parse(block(source), (tree) => got.push(tree));
-    for (let index = 0; index < 3; index += 1) threads.started[index]!.onerror?.({} as ErrorEvent);
-    expect(got).toEqual([null, null, null]);
-    expect(threads.started).toHaveLength(3);
-    await vi.runAllTimersAsync();
-    // The page's own parse takes over, for small texts only.
-    expect(got).toEqual([null, null, null, parseRequest(block('d'))]);
-  });
-
   it('keeps answers for as many characters as it may, dropping the oldest', () => {
-    const threads = fakeThreads();
-    const parser = createMarkdownParser({ startWorker: threads.start, keptCharacters: 10 });
-    parser.parse(block('aaa'), () => undefined);
-    threads.started[0]!.answer(1);
-    parser.parse(block('bbb'), () => undefined);
-    threads.started[0]!.answer(2);
+    const { threads, parser } = parserWith({ keptCharacters: 10 });
+    for (const source of ['aaa', 'bbb']) {
+      parser.parse(block(source), () => undefined);
+      threads.started[0]!.answer(source);
+    }
     expect(parser.cached(block('aaa'))).not.toBeUndefined();
     parser.parse(block('ccc'), () => undefined);
-    threads.started[0]!.answer(3);
+    threads.started[0]!.answer('ccc');
     expect(parser.cached(block('aaa'))).toBeUndefined();
     expect(parser.cached(block('ccc'))).not.toBeUndefined();
   });

@@ -1,78 +1,167 @@
 // Parses markdown on the markdown thread, not on the page's: the parser's work can grow with the
-// square of a text, so no text can hold the page however it is shaped. Each request has a deadline;
-// one that misses it is answered with null (its text is drawn as it is) and the thread, still busy
-// with it, is ended and started afresh for the rest. Where no thread can start, only a small request
-// is parsed, on the page (its size bounds its cost); a larger one is answered with null. Answers are
-// kept for the texts drawn again (a conversation opened anew).
-import { requestKey, type ParseAnswer, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
+// square of a text, so no text can hold the page however it is shaped.
+// - Requests go to the thread in batches, what is in view first; the thread answers as it goes, and
+//   the answers are handed on through the drawing queue: all those of a frame in one update.
+// - The thread must show progress within a deadline. A request it does not answer in time while
+//   others wait is asked again alone once the thread is idle, with a longer deadline; only a request
+//   that misses that one is answered with null (its text is drawn as it is). The thread, still busy,
+//   is ended and started afresh for the rest.
+// - A request nobody waits for any more is dropped; a thread busy only with requests whose blocks
+//   left the page (a conversation closed) is ended at once, so the next conversation never waits.
+// - Where no thread can start, only a small request is parsed, on the page, one a task (its size
+//   bounds its cost); a larger one is answered with null.
+// - Answers are kept for the texts drawn again (a conversation opened anew), and given without
+//   asking the thread.
+import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
+import { pageInstance } from './page-instance';
+import { measureTree } from './tree-depth';
+import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
 
 export interface ParserPort {
-  postMessage(message: ParseMessage): void;
+  postMessage(message: ParseBatch): void;
   terminate(): void;
-  onmessage: ((event: MessageEvent<ParseAnswer>) => void) | null;
+  onmessage: ((event: MessageEvent<ParseAnswers>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
+}
+
+/** Why a request is dropped: its block left the page, or a newer text of it took its place. */
+export type DropReason = 'left' | 'superseded';
+
+export interface ParseTicket {
+  cancel(reason: DropReason): void;
+  setInView(inView: boolean): void;
+}
+
+export interface ParseOptions {
+  inView?: boolean;
+  /** The drawing cost of handing the answer on; the tree's size by default. */
+  cost?: number;
+  /** Told when the request missed its first deadline and waits for the thread to be idle. */
+  deferred?: () => void;
 }
 
 export interface MarkdownParser {
   /** The answer kept for the request, or undefined when it has none. */
   cached(request: ParseRequest): ParsedTree | undefined;
-  /** Parses the request and hands the answer to `done`, later; the returned call drops it. */
-  parse(request: ParseRequest, done: (tree: ParsedTree) => void): () => void;
+  /** Parses the request and hands the answer to `done` in a coming frame. */
+  parse(request: ParseRequest, done: (tree: ParsedTree) => void, options?: ParseOptions): ParseTicket;
 }
 
 export interface MarkdownParserOptions {
   startWorker?: () => ParserPort;
+  /** How long the thread may go without an answer while other requests wait. */
+  busyDeadlineMilliseconds?: number;
+  /** How long a request asked again alone on an idle thread may take. */
   deadlineMilliseconds?: number;
   /** The characters of the texts whose answers are kept. */
   keptCharacters?: number;
+  /** The most threads that parse at once. */
+  threads?: number;
   now?: () => number;
   /** Loads the parser onto the page, for the small requests parsed where no thread can start. */
   loadPageParser?: () => Promise<(request: ParseRequest) => ParsedTree>;
+  drawing?: DrawingQueue;
 }
 
-/** How long one parse may take; what takes longer is drawn as its text. */
+/** How long a request may take alone on an idle thread; what takes longer is drawn as its text. */
 export const PARSE_DEADLINE_MS = 3_000;
+/** How long the thread may go without an answer while other requests wait behind it. */
+export const BUSY_PARSE_DEADLINE_MS = 1_000;
 /** A dropped parse still running after this long ends its thread rather than hold the next parse. */
 export const DROPPED_PARSE_PATIENCE_MS = 200;
 export const KEPT_CHARACTERS = 1_000_000;
+/** The most characters, and requests, one batch sends: a batch is answered in parts as it goes. */
+export const BATCH_CHARACTERS = 64_000;
+export const BATCH_REQUESTS = 1_000;
 /**
- * The largest request parsed on the page where no thread can start. The parser's worst shapes
- * (quotes nested as deep as the text allows) cost about the cube of their length: this size keeps
- * them short of a long task (50 ms), where twice as much takes several times as long.
+ * The largest request parsed on the page where no thread can start, in characters of its text. The
+ * parser's worst shape (lists nested one in another on one line, as deep as the text allows) costs
+ * more than the square of its length: this size keeps it well short of a long task (50 ms).
  */
-export const PAGE_PARSE_CHARACTERS = 1_000;
+export const PAGE_PARSE_CHARACTERS = 500;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
+/** A thread beyond the first that has had nothing to do this long is ended. */
+export const IDLE_THREAD_MS = 10_000;
+
+/** Threads for a long reply's parses: a few, leaving the page's own core free. */
+function defaultThreads(): number {
+  const cores = typeof navigator === 'object' ? navigator.hardwareConcurrency || 2 : 2;
+  return Math.min(3, Math.max(1, cores - 2));
+}
 
 function startMarkdownWorker(): ParserPort {
-  return new Worker(new URL('./markdown-parse.worker.ts', import.meta.url), { type: 'module', name: 'markdown' });
+  return new Worker(new URL('./markdown-parse.worker.ts', import.meta.url), { type: 'module', name: 'markdown' }) as unknown as ParserPort;
 }
 
 const loadParserModule = () => import('./markdown-parse').then((module) => module.parseRequest);
 
-interface Waiting {
+/** One request of a text, however many blocks wait for it. */
+interface Entry {
+  id: number;
   request: ParseRequest;
   key: string;
+  characters: number;
+  waiters: Set<Waiter>;
+  /** How many of the waiters are in view. */
+  inView: number;
+}
+
+interface Waiter {
   done: ((tree: ParsedTree) => void) | null;
+  deferred: (() => void) | null;
+  inView: boolean;
+  cost: number | undefined;
+  /** Its answer, queued for drawing. */
+  delivery: QueuedDrawing | null;
+}
+
+interface Flight {
+  entries: Map<number, Entry>;
+  /** How many of them someone still waits for. */
+  waiting: number;
+  /** Whether the last waiter of one of them left the page. */
+  left: boolean;
+  /** Asked alone on an idle thread: a miss is for good. */
+  alone: boolean;
+  startedAt: number;
+  timer: ReturnType<typeof setTimeout> | undefined;
+}
+
+/** A markdown thread, or the page itself where none can start (`port` null). */
+interface Thread {
+  port: ParserPort | null;
+  flight: Flight | null;
+  /** Ends a thread beyond the first that has been idle a while. */
+  idleTimer: ReturnType<typeof setTimeout> | undefined;
 }
 
 export function createMarkdownParser(options: MarkdownParserOptions = {}): MarkdownParser {
   const start = options.startWorker ?? (typeof Worker === 'function' ? startMarkdownWorker : null);
-  const deadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
+  const mostThreads = Math.max(1, options.threads ?? defaultThreads());
+  const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
+  const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
   const keptLimit = options.keptCharacters ?? KEPT_CHARACTERS;
   const now = options.now ?? (() => performance.now());
   const loadPageParser = options.loadPageParser ?? loadParserModule;
+  const drawing = () => options.drawing ?? drawingQueue();
   const kept = new Map<string, ParsedTree>();
   let keptCharacters = 0;
-  const queue = new Map<number, Waiting>();
+  // Every request not yet answered, by its key; the first asks, in view and not, each in the order
+  // asked; then those asked again once a thread is idle.
+  const open = new Map<string, Entry>();
+  const inView = new Map<number, Entry>();
+  const later = new Map<number, Entry>();
+  const again = new Map<number, Entry>();
+  /** The thread each request sent is out on. */
+  const sentTo = new Map<number, Thread>();
   let lastId = 0;
-  let port: ParserPort | null = null;
+  const threads: Thread[] = [];
   let failures = 0;
-  let running: { id: number; startedAt: number; timer: ReturnType<typeof setTimeout> } | null = null;
 
   const keep = (key: string, tree: ParsedTree) => {
     if (key.length > keptLimit) return;
-    kept.delete(key);
+    if (kept.delete(key)) keptCharacters -= key.length;
     kept.set(key, tree);
     keptCharacters += key.length;
     for (const oldest of kept.keys()) {
@@ -82,110 +171,251 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     }
   };
 
-  const settle = (id: number, tree: ParsedTree) => {
-    const waiting = queue.get(id);
-    if (!waiting) return;
-    queue.delete(id);
-    keep(waiting.key, tree);
-    waiting.done?.(tree);
+  const deliver = (waiter: Waiter, tree: ParsedTree) => {
+    const done = waiter.done;
+    if (!done) return;
+    waiter.delivery = drawing().add({ cost: waiter.cost ?? (tree ? measureTree(tree).cost : 1), run: () => done(tree) }, waiter.inView);
   };
 
-  const connect = () => {
+  const settle = (entry: Entry, tree: ParsedTree) => {
+    open.delete(entry.key);
+    sentTo.delete(entry.id);
+    keep(entry.key, tree);
+    for (const waiter of entry.waiters) deliver(waiter, tree);
+  };
+
+  const waiting = () => inView.size + later.size + again.size;
+
+  /** A new thread, or null when none can start any more. */
+  const connect = (): Thread | null => {
     if (!start || failures >= FAILED_STARTS) return null;
     try {
-      const next = start();
-      next.onmessage = ({ data }) => {
-        if (data.id !== running?.id) return;
+      const port = start();
+      const thread: Thread = { port, flight: null, idleTimer: undefined };
+      port.onmessage = ({ data }) => {
+        const current = thread.flight;
+        if (thread.port !== port || !current) return;
         failures = 0;
-        clearTimeout(running.timer);
-        running = null;
-        settle(data.id, data.tree);
-        sendNext();
+        for (const { id, tree } of data.answers) {
+          const entry = current.entries.get(id);
+          if (!entry) continue;
+          current.entries.delete(id);
+          if (entry.waiters.size > 0) current.waiting -= 1;
+          settle(entry, tree);
+        }
+        if (current.entries.size === 0) land(thread);
+        else restartDeadline(thread, current);
       };
-      next.onerror = () => restart('failed');
-      return next;
+      port.onerror = () => {
+        if (thread.port === port) end(thread, 'failed');
+      };
+      return thread;
     } catch {
       failures = FAILED_STARTS;
       return null;
     }
   };
 
-  // Ends the thread. The parse it was busy with is answered with null when it failed or ran late,
-  // and forgotten when nobody waits for it any more.
-  function restart(reason: 'failed' | 'late' | 'dropped') {
-    port?.terminate();
-    port = null;
+  function restartDeadline(thread: Thread, current: Flight) {
+    clearTimeout(current.timer);
+    current.timer = setTimeout(() => end(thread, 'late'), current.alone ? idleDeadline : busyDeadline);
+  }
+
+  const forget = (thread: Thread) => {
+    const at = threads.indexOf(thread);
+    if (at >= 0) threads.splice(at, 1);
+  };
+
+  function land(thread: Thread) {
+    if (thread.flight) clearTimeout(thread.flight.timer);
+    thread.flight = null;
+    sendNext();
+    if (!thread.flight && threads.indexOf(thread) > 0) {
+      clearTimeout(thread.idleTimer);
+      thread.idleTimer = setTimeout(() => {
+        if (thread.flight) return;
+        thread.port?.terminate();
+        forget(thread);
+      }, IDLE_THREAD_MS);
+    }
+  }
+
+  // Ends the thread. What it was still busy with: asked again once a thread is idle when it ran late
+  // or the thread failed with others waiting; answered with null when it was alone; forgotten when
+  // nobody waits for it any more.
+  function end(thread: Thread, reason: 'failed' | 'late' | 'dropped') {
+    thread.port?.terminate();
+    clearTimeout(thread.idleTimer);
+    forget(thread);
     if (reason === 'failed') failures += 1;
-    const stopped = running;
-    running = null;
+    const stopped = thread.flight;
+    thread.flight = null;
     if (stopped) {
       clearTimeout(stopped.timer);
-      if (reason === 'dropped') queue.delete(stopped.id);
-      else settle(stopped.id, null);
+      for (const entry of stopped.entries.values()) {
+        sentTo.delete(entry.id);
+        if (entry.waiters.size === 0) open.delete(entry.key);
+        else if (stopped.alone) settle(entry, null);
+        else {
+          again.set(entry.id, entry);
+          for (const waiter of entry.waiters) waiter.deferred?.();
+        }
+      }
     }
     sendNext();
   }
 
+  /** The next batch: first asks, in view first, up to the batch's size; else one asked again. */
+  function nextBatch(most: number): { entries: Entry[]; alone: boolean } {
+    const entries: Entry[] = [];
+    let characters = 0;
+    for (const queue of [inView, later]) {
+      for (const [id, entry] of queue) {
+        if (entries.length >= most || (entries.length > 0 && characters + entry.characters > BATCH_CHARACTERS)) return { entries, alone: false };
+        queue.delete(id);
+        entries.push(entry);
+        characters += entry.characters;
+      }
+    }
+    if (entries.length > 0) return { entries, alone: false };
+    for (const [id, entry] of again) {
+      again.delete(id);
+      return { entries: [entry], alone: true };
+    }
+    return { entries, alone: false };
+  }
+
+  function fly(thread: Thread, entries: Entry[], alone: boolean): Flight {
+    clearTimeout(thread.idleTimer);
+    const current: Flight = { entries: new Map(entries.map((entry) => [entry.id, entry])), waiting: entries.length, left: false, alone, startedAt: now(), timer: undefined };
+    thread.flight = current;
+    for (const entry of entries) sentTo.set(entry.id, thread);
+    return current;
+  }
+
   // A parse on the page, in a task of its own; one dropped while the parser loads is not parsed.
-  function parseOnPage(id: number, request: ParseRequest) {
+  function parseOnPage(thread: Thread, current: Flight, entry: Entry) {
     const answer = (tree: () => ParsedTree) => {
-      if (running?.id !== id) return;
-      running = null;
-      settle(id, tree());
-      sendNext();
+      if (thread.flight !== current) return;
+      if (entry.waiters.size > 0) settle(entry, tree());
+      else {
+        open.delete(entry.key);
+        sentTo.delete(entry.id);
+      }
+      land(thread);
     };
     loadPageParser().then(
-      (parse) => answer(() => parse(request)),
+      (parse) => answer(() => parse(entry.request)),
       () => answer(() => null),
     );
   }
 
+  /** An idle thread for the next batch: one waiting, or a new one while there are fewer than the most. */
+  function idleThread(): Thread | null {
+    const idle = threads.find((thread) => !thread.flight);
+    if (idle) return idle;
+    if (threads.some((thread) => thread.port === null) || threads.length >= mostThreads) return null;
+    const started = connect() ?? (threads.length === 0 ? { port: null, flight: null, idleTimer: undefined } : null);
+    if (started) threads.push(started);
+    return started;
+  }
+
   function sendNext() {
-    if (running) return;
-    const next = queue.entries().next();
-    if (next.done) return;
-    port ??= connect();
-    const [id, { request, key }] = next.value;
-    if (!port) {
-      // Answered a task later, as from a thread.
-      const small = key.length <= PAGE_PARSE_CHARACTERS;
-      running = { id, startedAt: now(), timer: setTimeout(() => (small ? parseOnPage(id, request) : restart('late')), 0) };
+    for (let thread = waiting() > 0 ? idleThread() : null; thread; thread = waiting() > 0 ? idleThread() : null) {
+      if (!thread.port) {
+        // One request a task, answered a task later as from a thread.
+        const entry = nextBatch(1).entries[0]!;
+        const current = fly(thread, [entry], true);
+        current.timer = setTimeout(() => {
+          if (entry.characters <= PAGE_PARSE_CHARACTERS) parseOnPage(thread, current, entry);
+          else {
+            if (entry.waiters.size > 0) settle(entry, null);
+            else {
+              open.delete(entry.key);
+              sentTo.delete(entry.id);
+            }
+            land(thread);
+          }
+        }, 0);
+        continue;
+      }
+      const { entries, alone } = nextBatch(BATCH_REQUESTS);
+      restartDeadline(thread, fly(thread, entries, alone));
+      thread.port.postMessage({ batch: entries.map(({ id, request }): ParseMessage => ({ id, ...request })) });
+    }
+  }
+
+  function drop(entry: Entry, waiter: Waiter, reason: DropReason) {
+    waiter.done = null;
+    waiter.deferred = null;
+    waiter.delivery?.cancel();
+    if (!entry.waiters.delete(waiter)) return;
+    if (waiter.inView) lookedAt(entry, -1);
+    if (entry.waiters.size > 0) return;
+    if (inView.delete(entry.id) || later.delete(entry.id) || again.delete(entry.id)) {
+      open.delete(entry.key);
       return;
     }
-    running = { id, startedAt: now(), timer: setTimeout(() => restart('late'), deadline) };
-    port.postMessage({ id, ...request });
+    const thread = sentTo.get(entry.id);
+    const current = thread?.flight;
+    if (!thread || !current?.entries.has(entry.id)) return;
+    current.waiting -= 1;
+    if (reason === 'left') current.left = true;
+    // Nobody waits for what the thread is busy with. A block that left the page ends it at once; a
+    // newer text of a streamed block lets a young parse finish, as a new thread costs more.
+    if (current.waiting > 0 || !thread.port) return;
+    if (current.left || (waiting() > 0 && now() - current.startedAt >= DROPPED_PARSE_PATIENCE_MS)) end(thread, 'dropped');
+  }
+
+  /** Counts a waiter coming into view (+1) or leaving it (-1), moving a first ask between queues. */
+  function lookedAt(entry: Entry, change: 1 | -1) {
+    entry.inView += change;
+    if (change > 0 && entry.inView === 1 && later.delete(entry.id)) inView.set(entry.id, entry);
+    if (change < 0 && entry.inView === 0 && inView.delete(entry.id)) later.set(entry.id, entry);
   }
 
   return {
     cached: (request) => kept.get(requestKey(request)),
-    parse(request, done) {
-      const id = (lastId += 1);
-      queue.set(id, { request, key: requestKey(request), done });
+    parse(request, done, parseOptions = {}) {
+      const key = requestKey(request);
+      const waiter: Waiter = { done, deferred: parseOptions.deferred ?? null, inView: parseOptions.inView ?? false, cost: parseOptions.cost, delivery: null };
+      if (kept.has(key)) {
+        deliver(waiter, kept.get(key)!);
+        return {
+          cancel: () => {
+            waiter.done = null;
+            waiter.delivery?.cancel();
+          },
+          setInView: (next) => waiter.delivery?.setInView(next),
+        };
+      }
+      let entry = open.get(key);
+      if (!entry) {
+        entry = { id: (lastId += 1), request, key, characters: requestCharacters(request), waiters: new Set(), inView: 0 };
+        open.set(key, entry);
+        later.set(entry.id, entry);
+      }
+      entry.waiters.add(waiter);
+      if (waiter.inView) lookedAt(entry, 1);
       sendNext();
-      return () => {
-        const waiting = queue.get(id);
-        if (!waiting) return;
-        if (running?.id !== id) {
-          queue.delete(id);
-          return;
-        }
-        // Its answer is still kept for the text; nobody waits for it.
-        waiting.done = null;
-        if (queue.size > 1 && now() - running.startedAt >= DROPPED_PARSE_PATIENCE_MS) restart('dropped');
+      const asked = entry;
+      return {
+        cancel: (reason) => drop(asked, waiter, reason),
+        setInView(next) {
+          if (waiter.inView === next) return;
+          waiter.inView = next;
+          waiter.delivery?.setInView(next);
+          if (asked.waiters.has(waiter)) lookedAt(asked, next ? 1 : -1);
+        },
       };
     },
   };
 }
 
-let shared: MarkdownParser | null = null;
+const page = pageInstance(() => createMarkdownParser());
 
-/** The page's one parser, its thread started with the first request. */
-export function markdownParser(): MarkdownParser {
-  shared ??= createMarkdownParser();
-  return shared;
-}
+/** The page's one parser, its threads started with the first request. */
+export const markdownParser = (): MarkdownParser => page.get();
 
 /** Puts another parser in the page's place (tests, where no thread runs). */
-export function replaceMarkdownParser(parser: MarkdownParser): void {
-  shared = parser;
-}
+export const replaceMarkdownParser = (parser: MarkdownParser): void => page.replace(parser);

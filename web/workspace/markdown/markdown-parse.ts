@@ -9,8 +9,7 @@ import { parseTableRows } from './table-rows';
 export function parseRequest(request: ParseRequest): ParsedTree {
   try {
     if (request.kind === 'block') return markdownTree(request.source);
-    const rows = parseTableRows(request.head, request.rows);
-    return rows && { type: 'root', children: rows satisfies Element[] };
+    return { type: 'root', children: parseTableRows(request.head, request.rows) satisfies Element[] };
   } catch {
     // A parse that overflows the stack or fails otherwise leaves the text to be drawn as it is.
     return null;

@@ -5,13 +5,14 @@
 // parser's cost can grow with the square of the text.
 import type { Element, Nodes, Root } from 'hast';
 import { urlAttributes } from 'html-url-attributes';
+import type { List, Nodes as MarkdownNodes, Parent as MarkdownParent, PhrasingContent, Root as MarkdownRoot } from 'mdast';
 import { fromMarkdown } from 'mdast-util-from-markdown';
-import { toHast } from 'mdast-util-to-hast';
+import { defaultHandlers, toHast, type Handler } from 'mdast-util-to-hast';
 import { defaultUrlTransform } from 'react-markdown';
 
 import codeHighlight from './code-highlight';
 import { gfmSyntax } from './gfm-extensions';
-import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
+import { TREE_DEPTH_LIMIT, withinDepthLimit } from './tree-depth';
 
 const parseOptions = { extensions: gfmSyntax.micromarkExtensions, mdastExtensions: gfmSyntax.fromMarkdownExtensions };
 
@@ -28,7 +29,7 @@ function tidy(tree: Root): void {
     if (node.type === 'element') safeAddresses(node);
     if ('children' in node) {
       node.children = node.children.filter((child) => child.type !== 'raw') as typeof node.children;
-      pending.push(...node.children);
+      for (const child of node.children) pending.push(child);
     }
   }
 }
@@ -40,11 +41,77 @@ function safeAddresses(element: Element): void {
   }
 }
 
-/** The tree of a markdown text as the page draws it, or null when it nests too deep to draw. */
-export function markdownTree(source: string): Root | null {
-  const tree = toHast(fromMarkdown(source, parseOptions), { allowDangerousHtml: true }) as Root;
+/**
+ * What a markdown subtree reads as: its text (code and inline code included, raw HTML dropped),
+ * with its images and links kept, each link around its own text. Iterative.
+ */
+function markdownLeaves(nodes: readonly MarkdownNodes[], inLink = false): PhrasingContent[] {
+  const leaves: PhrasingContent[] = [];
+  const addText = (value: string) => {
+    const last = leaves.at(-1);
+    if (last?.type === 'text') last.value += value;
+    else if (value !== '') leaves.push({ type: 'text', value });
+  };
+  const pending = [...nodes].reverse();
+  while (pending.length > 0) {
+    const node = pending.pop()!;
+    if (node.type === 'text' || node.type === 'inlineCode' || node.type === 'code') addText(node.value);
+    else if (node.type === 'break') addText('\n');
+    else if (node.type === 'image' || node.type === 'imageReference') {
+      if (inLink || node.type === 'imageReference') addText(node.alt ?? '');
+      else leaves.push({ ...node });
+    } else if (node.type === 'link' && !inLink) leaves.push({ ...node, children: markdownLeaves(node.children, true) });
+    else if ('children' in node) for (let index = node.children.length - 1; index >= 0; index -= 1) pending.push(node.children[index]!);
+  }
+  return leaves;
+}
+
+/**
+ * Keeps the markdown tree within the depth the page draws before it is turned into the drawn tree,
+ * whose making follows it one call deeper per level: below the limit a node is replaced by what it
+ * reads as, in a paragraph where a block is expected.
+ */
+function limitMarkdownDepth(tree: MarkdownRoot): void {
+  const pending: [MarkdownParent, number][] = [[tree, 0]];
+  while (pending.length > 0) {
+    const [parent, depth] = pending.pop()!;
+    // A list's items and a table's rows and cells keep their places: only what they hold is replaced.
+    if (depth + 1 < TREE_DEPTH_LIMIT || parent.type === 'list' || parent.type === 'table' || parent.type === 'tableRow') {
+      for (const child of parent.children) if ('children' in child) pending.push([child, depth + 1]);
+      continue;
+    }
+    const link = parent.type === 'link' || parent.type === 'linkReference';
+    const phrasing = link || parent.type === 'paragraph' || parent.type === 'heading' || parent.type === 'tableCell' || parent.type === 'emphasis' || parent.type === 'strong' || parent.type === 'delete';
+    const leaves = markdownLeaves(parent.children, link);
+    (parent as MarkdownParent).children = (phrasing ? leaves : [{ type: 'paragraph', children: leaves }]) as MarkdownParent['children'];
+  }
+}
+
+/**
+ * Whether a list is loose: said by the list, or by any of its items. The converter's own item
+ * handler asks this of the whole list for every item, which costs the square of a long list's
+ * length; here it is worked out once a list, and the item handler is shown a list that says it.
+ */
+function itemHandler(): Handler {
+  const loose = new WeakMap<List, boolean>();
+  const looseList = (list: List) => {
+    let known = loose.get(list);
+    if (known === undefined) {
+      known = Boolean(list.spread) || list.children.some((item) => (item.spread ?? item.children.length > 1) === true);
+      loose.set(list, known);
+    }
+    return known;
+  };
+  return (state, node, parent) => defaultHandlers.listItem(state, node, parent?.type === 'list' ? { type: 'list', spread: looseList(parent), children: [] } : parent);
+}
+
+/** The tree of a markdown text as the page draws it, no deeper than the page draws. */
+export function markdownTree(source: string): Root {
+  const markdown = fromMarkdown(source, parseOptions);
+  limitMarkdownDepth(markdown);
+  const tree = toHast(markdown, { allowDangerousHtml: true, handlers: { listItem: itemHandler() } }) as Root;
   tidy(tree);
-  if (treeDepth(tree) > TREE_DEPTH_LIMIT) return null;
+  withinDepthLimit(tree);
   codeHighlight()(tree);
   return tree;
 }

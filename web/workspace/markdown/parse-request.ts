@@ -1,7 +1,8 @@
-// What the page asks the markdown thread to parse, and the thread's answer: a block's tree, or the
+// What the page asks the markdown thread to parse, and the thread's answers: a block's tree, or the
 // rows of one chunk of a long table under its head (as a root holding them). Null when the text
-// cannot be drawn from a tree: it nests too deep, or its parse failed. The parser itself stays out
-// of this file, so that the page can speak to the thread without loading it.
+// cannot be drawn from a tree: its parse failed or ran out of time. The page sends requests in
+// batches and the thread answers them in order, several at a time. The parser itself stays out of
+// this file, so that the page can speak to the thread without loading it.
 import type { Root } from 'hast';
 
 export type ParseRequest = { kind: 'block'; source: string } | { kind: 'rows'; head: string; rows: string };
@@ -12,6 +13,17 @@ export interface ParseAnswer {
   id: number;
   tree: ParsedTree;
 }
+/** The page's message to the thread: requests to parse in this order. */
+export interface ParseBatch {
+  batch: ParseMessage[];
+}
+/** The thread's message to the page: the answers of the batch done since its last message. */
+export interface ParseAnswers {
+  answers: ParseAnswer[];
+}
 
-/** The characters a request stands for, and the key of its answer. */
+/** The key of a request's answer. */
 export const requestKey = (request: ParseRequest) => (request.kind === 'block' ? `b\0${request.source}` : `r\0${request.head}\0${request.rows}`);
+
+/** The characters of markdown a request parses; its cost grows with them. */
+export const requestCharacters = (request: ParseRequest) => (request.kind === 'block' ? request.source.length : request.head.length + 1 + request.rows.length);

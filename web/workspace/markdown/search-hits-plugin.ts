@@ -21,7 +21,7 @@ function walk(tree: Root, query: string): void {
     const parent = pending.pop()!;
     const children: (Root['children'][number])[] = [];
     for (const child of parent.children) {
-      if (child.type === 'text' && child.value !== '') children.push(...markText(child, query));
+      if (child.type === 'text' && child.value !== '') for (const piece of markText(child, query)) children.push(piece);
       else {
         if (child.type === 'element') pending.push(child);
         children.push(child);

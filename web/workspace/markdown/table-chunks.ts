@@ -5,8 +5,8 @@
 // with every row holding a "|" and none of them able to start another block, is cut.
 import { BLANK_LINE, startsBlock } from './block-grammar';
 
-// Each chunk is parsed off the page's thread; a frame draws as many chunks as fit its time budget
-// (table-steps.ts), so a chunk is the smallest step a drawing can take on a busy machine. A table
+// Each chunk is parsed off the page's thread; a frame draws as many chunks as fit its budget
+// (drawing-queue.ts), so a chunk is the smallest step a drawing can take on a busy machine. A table
 // that fits in one chunk is drawn whole, in the block's own parse: drawn whole, a table of 100 rows
 // took 300–450 ms of the page's thread in one task (its parse, drawing and layout, the first parse
 // of the page besides).

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import { hastText } from './hast-text';
 import { parseRequest } from './markdown-parse';
-import { TREE_DEPTH_LIMIT } from './tree-depth';
+import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
 import { parseTableRows } from './table-rows';
 import { word } from './test-support/deep-shapes';
 
@@ -40,15 +40,16 @@ describe('parseTableRows', () => {
 
 describe('parseTableRows and nesting', () => {
   it.each([
-    ['a cell nested deeper than the page draws', [`| 1 | ${word(TREE_DEPTH_LIMIT * 2)} | a |`], false],
-    ['a cell nested as deep as the page draws', [`| 1 | ${word(TREE_DEPTH_LIMIT - 10)} | a |`], true],
-    ['quote marks in a cell', [`| 1 | ${'>'.repeat(40)} | a |`], true],
+    ['a cell nested deeper than the page draws, drawn as its text', [`| 1 | ${word(TREE_DEPTH_LIMIT * 2)} | a |`]],
+    ['a cell nested as deep as the page draws', [`| 1 | ${word(TREE_DEPTH_LIMIT - 10)} | a |`]],
+    ['quote marks in a cell', [`| 1 | ${'>'.repeat(40)} | a |`]],
     // Emphasis never spans two rows: an opening mark in each of many rows nests nothing.
-    ['an unclosed mark in each of many rows', Array.from({ length: 60 }, (_, row) => `| ${row} | *open | a |`), true],
-  ])('%s', (_case, lines, drawn) => {
+    ['an unclosed mark in each of many rows', Array.from({ length: 60 }, (_, row) => `| ${row} | *open | a |`)],
+  ])('%s', (_case, lines) => {
     const parsed = parseTableRows(head, lines.join('\n'));
-    if (drawn) expect(parsed).toHaveLength(lines.length);
-    else expect(parsed).toBeNull();
+    expect(parsed).toHaveLength(lines.length);
+    expect(treeDepth({ type: 'root', children: parsed })).toBeLessThanOrEqual(TREE_DEPTH_LIMIT);
+    expect(hastText(parsed[0]!)).toContain(lines[0]!.includes('word') ? 'word' : 'a');
   });
 });
 

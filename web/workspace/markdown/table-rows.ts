@@ -6,9 +6,8 @@ import type { Element } from 'hast';
 import { markdownTree } from './markdown-tree';
 
 /** The rows `rows` (markdown body rows) give under `head` (header and delimiter rows). */
-export function parseTableRows(head: string, rows: string): Element[] | null {
+export function parseTableRows(head: string, rows: string): Element[] {
   const tree = markdownTree(`${head}\n${rows}`);
-  if (!tree) return null;
   const table = tree.children.find((node): node is Element => node.type === 'element' && node.tagName === 'table');
   const body = table?.children.find((node): node is Element => node.type === 'element' && node.tagName === 'tbody');
   return (body?.children ?? []).filter((node): node is Element => node.type === 'element' && node.tagName === 'tr');

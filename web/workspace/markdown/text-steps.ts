@@ -1,8 +1,8 @@
-// A long reply is drawn in steps, a frame each, so that parsing and laying out its text never holds
-// the page for long: each step draws the next blocks (or pieces of one long paragraph) up to a
-// number of characters, and at least one.
+// A long text is drawn in parts of about a number of characters each, so that parsing and laying
+// out any one part never holds the page for long: a long reply's blocks come in groups that start
+// within such a part, and a long paragraph of plain text in pieces of it, each drawn as a step.
 
-/** The characters one step parses and draws; the parser's cost grows with them. */
+/** The characters of one part of a long text: a group of blocks, or a piece of plain text. */
 export const STEP_CHARACTERS = 16_000;
 
 /** How many of the parts (their lengths in order) are drawn after one more step from `drawn`. */
@@ -14,6 +14,17 @@ export function nextDrawn(lengths: readonly number[], drawn: number, budget = ST
     next += 1;
   }
   return next;
+}
+
+/** A guess at the height of texts drawn, in lines: a line a line break and a line per 90 characters. */
+export function estimatedLines(texts: readonly string[]): number {
+  let lines = 0;
+  for (const text of texts) {
+    let breaks = 0;
+    for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) breaks += 1;
+    lines += 1 + Math.max(breaks / 2, text.length / 90);
+  }
+  return Math.ceil(lines);
 }
 
 // A line the parser reads as nothing but text: it begins with a letter and holds none of the

@@ -1,12 +1,13 @@
 // A markdown text's tree, from the markdown thread (markdown-parse-client.ts). While a changed
 // text's parse is out, the tree of the text before stays (a streamed block keeps its formatting
-// between deltas); an answer for a text that has changed since is dropped.
+// between deltas); an answer for a text that has changed since is dropped. A text in view is parsed
+// before those out of view.
 import type { Root } from 'hast';
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 
-import { markdownParser } from './markdown-parse-client';
-import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
+import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import type { ParsedTree } from './parse-request';
+import { measureTree, TREE_DEPTH_LIMIT, withinDepthLimit } from './tree-depth';
 
 export interface ParsedMarkdown {
   /** The tree to draw; null when the text is drawn as it is. */
@@ -15,8 +16,8 @@ export interface ParsedMarkdown {
   pending: boolean;
 }
 
-// The thread's tree is outside data too: the page draws it only as deep as it can.
-const drawable = (tree: ParsedTree): ParsedTree => (tree && treeDepth(tree) <= TREE_DEPTH_LIMIT ? tree : null);
+/** The thread's tree is outside data too: the page draws it only as deep as it can. */
+export const drawable = (tree: ParsedTree): Root | null => (tree && measureTree(tree).depth > TREE_DEPTH_LIMIT ? withinDepthLimit(tree) : tree);
 
 interface Answer {
   /** The text the tree is of; undefined before any answer. */
@@ -24,7 +25,7 @@ interface Answer {
   tree: Root | null;
 }
 
-export function useParsedMarkdown(source: string | null): ParsedMarkdown {
+export function useParsedMarkdown(source: string | null, inView = false): ParsedMarkdown {
   const parser = markdownParser();
   const keptAnswer = (): Answer | null => {
     const kept = source === null ? undefined : parser.cached({ kind: 'block', source });
@@ -41,9 +42,28 @@ export function useParsedMarkdown(source: string | null): ParsedMarkdown {
     }
   }
   const settled = source === null || current.source === source;
+  const ticket = useRef<ParseTicket | null>(null);
+  const seen = useRef(inView);
+  useEffect(() => {
+    seen.current = inView;
+    ticket.current?.setInView(inView);
+  }, [inView]);
+  // Declared before the parse: on unmount its clean-up runs first and tells the parse the block left.
+  const left = useRef(false);
+  useEffect(() => {
+    left.current = false;
+    return () => {
+      left.current = true;
+    };
+  }, []);
   useEffect(() => {
     if (settled || source === null) return undefined;
-    return parser.parse({ kind: 'block', source }, (tree) => setAnswer({ source, tree: drawable(tree) }));
+    const asked = parser.parse({ kind: 'block', source }, (tree) => setAnswer({ source, tree: drawable(tree) }), { inView: seen.current });
+    ticket.current = asked;
+    return () => {
+      ticket.current = null;
+      asked.cancel(left.current ? 'left' : 'superseded');
+    };
   }, [parser, settled, source]);
   if (source === null) return { tree: null, pending: false };
   return { tree: current.tree, pending: !settled };

@@ -47,6 +47,28 @@ describe('useSearchMatchScroll', () => {
     transcript.remove();
   });
 
+  it.each([
+    ['places the hit again while what lies above it takes its height', false, 500 - HIT_OFFSET_PX],
+    ['leaves the reader where they scrolled', true, 40],
+  ])('%s', async (_case, readerScrolls, settled) => {
+    const id = JSON.stringify(['message', 'm1']);
+    const transcript = transcriptWith(`<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">hit</mark></p></div>`);
+    // The hit lies `above` pixels below the transcript's top, less what is scrolled.
+    let above = 300;
+    transcript.querySelector('mark')!.getBoundingClientRect = () => ({ top: above - transcript.scrollTop }) as DOMRect;
+    const hook = renderHook(() =>
+      useSearchMatchScroll({ transcript: { current: transcript }, match: { id, revision: 1, query: 'hit' }, findBarOpen: true, followLatest: { current: true }, setShowReturn: () => {} }),
+    );
+    expect(transcript.scrollTop).toBe(300 - HIT_OFFSET_PX);
+    // A part above the hit is laid out and grows by 200 pixels.
+    above = 500;
+    if (readerScrolls) transcript.scrollTop = 40;
+    await nextFrames(8);
+    expect(transcript.scrollTop).toBe(settled);
+    hook.unmount();
+    transcript.remove();
+  });
+
   it("scrolls to a new query's first hit in the same element, and only when the hit or the query changes", () => {
     const id = JSON.stringify(['message', 'm1']);
     const transcript = transcriptWith(`<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">release</mark> notes</p></div>`);

@@ -13,6 +13,12 @@ const RETRIES = 4;
 // take a few seconds before it is given up and drawn as its text.
 const RENDERER_FRAMES = 600;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
+// Placed, the hit can still move: a long reply lays out only what is near the view, so the parts
+// above the hit take their real height as they come near it (a browser without scroll anchoring
+// lets that move what is in view). The hit is placed again, a frame at a time, until it stays put
+// for a few frames, or the reader scrolls.
+const SETTLE_FRAMES = 60;
+const STILL_FRAMES = 3;
 
 function targetKind(id: string): string {
   try {
@@ -72,7 +78,18 @@ export function useSearchMatchScroll(input: {
         marked = target;
         target.classList.add('search-current');
         const anchor = target.querySelector<HTMLElement>('mark.search-highlight') ?? target;
-        element.scrollTop += anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX;
+        const place = () => {
+          element.scrollTop += anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX;
+          return element.scrollTop;
+        };
+        const settle = (placedAt: number, framesLeft: number, still: number) => {
+          if (Math.abs(element.scrollTop - placedAt) > 1 || framesLeft === 0 || still >= STILL_FRAMES) return;
+          const off = Math.abs(anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX) > 1;
+          const at = off ? place() : placedAt;
+          frame = requestAnimationFrame(() => settle(at, framesLeft - 1, off ? 0 : still + 1));
+        };
+        const placedAt = place();
+        frame = requestAnimationFrame(() => settle(placedAt, SETTLE_FRAMES, 0));
         if (!findBarOpen) target.focus({ preventScroll: true });
       } else {
         element.scrollTop = 0;

@@ -1,10 +1,10 @@
-// A markdown thread for tests: it answers each request a task later (with the real parse unless told
-// otherwise), but stays silent on the texts `hangs` picks, as the thread would while it works for
-// seconds on them.
+// A markdown thread for tests: it answers each batch a task later (with the real parse unless told
+// otherwise), but stops at the first text `hangs` picks and stays silent from there on, as the
+// thread would while it works for seconds on it.
 import { afterEach, beforeEach, vi } from 'vitest';
 
 import { parseRequest } from '../markdown-parse';
-import type { ParseAnswer, ParseMessage, ParseRequest, ParsedTree } from '../parse-request';
+import type { ParseAnswers, ParseBatch, ParseRequest, ParsedTree } from '../parse-request';
 import { createMarkdownParser, replaceMarkdownParser, type ParserPort } from '../markdown-parse-client';
 import { inProcessParser } from './in-process-parser';
 
@@ -15,11 +15,15 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
     started += 1;
     let ended = false;
     const port: ParserPort = {
-      postMessage({ id, ...request }: ParseMessage) {
-        asked.push(request);
-        if (hangs(request)) return;
+      postMessage({ batch }: ParseBatch) {
+        const answers: ParseAnswers['answers'] = [];
+        for (const { id, ...request } of batch) {
+          asked.push(request);
+          if (hangs(request)) break;
+          answers.push({ id, tree: answer(request) });
+        }
         setTimeout(() => {
-          if (!ended) port.onmessage?.({ data: { id, tree: answer(request) } } as MessageEvent<ParseAnswer>);
+          if (!ended && answers.length > 0) port.onmessage?.({ data: { answers } } as MessageEvent<ParseAnswers>);
         }, 0);
       },
       terminate() {
@@ -30,7 +34,7 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
     };
     return port;
   };
-  replaceMarkdownParser(createMarkdownParser({ startWorker }));
+  replaceMarkdownParser(createMarkdownParser({ startWorker, threads: 1 }));
   return {
     asked,
     started: () => started,

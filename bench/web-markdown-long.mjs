@@ -1,0 +1,194 @@
+// Long ordinary replies opened from the records: how long until the whole reply is drawn from its
+// trees, the page's longest task meanwhile, and how long a click on the composer waits for the
+// page's thread while it draws (a click every 300 ms, from the input's time stamp to its handler).
+// Rows: 2,500 and 25,000 one-line paragraphs, a table of 16,667 rows, a 4,000-line C block, a
+// megabyte of quotes 249 deep and a megabyte of paragraphs of five lines; then a conversation
+// opened a second after leaving the 25,000 paragraphs mid-drawing, against the same one opened
+// fresh.
+//
+// A reply counts as drawn once nothing in it waits (no text waiting for its tree, no step left) and,
+// for the table, once every row is in the page (a page that marks nothing pending while rows are
+// still out is not taken at its word). The click that opens the conversation draws the whole view in
+// a task of its own, reported apart; the long tasks counted are those after it, and the traced
+// longest task (its CPU time) is the longest that is not handling an input. Absolute times are
+// reported, never asserted; the targets on a quiet machine: every row drawn within 3 s per megabyte,
+// no task over 50 ms, no click waiting over 50 ms, and the C block's longest task under 100 ms. The
+// load average is printed with each row. Give another dist directory to measure an older page; `--only <words>` runs the rows whose
+// label holds them; `--limit <s>` stops waiting for a row after that many seconds (default 180).
+//   npm run build:web && node bench/web-markdown-long.mjs [dist directory] [--only 25,000] [--limit 180]
+import { mkdtempSync, rmSync } from 'node:fs';
+import { loadavg, tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+
+import { startServer } from '../service/http/server.mjs';
+import { launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks } from './page-clock.mjs';
+
+const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
+const argument = (name) => {
+  const at = process.argv.indexOf(name);
+  return at < 0 ? undefined : process.argv[at + 1];
+};
+const distArgument = process.argv[2]?.startsWith('--') ? undefined : process.argv[2];
+const distDir = resolve(distArgument ?? join(import.meta.dirname, '..', 'dist'));
+const only = argument('--only');
+const limitMs = Number(argument('--limit') ?? 180) * 1000;
+const at = '2025-06-01T08:00:00.000Z';
+const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
+
+const BIG = { id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', title: 'Summarise the survey' };
+const SMALL = { id: '0a4d6c1e-3b2f-4e9a-8c7d-5e6f7a8b9c0d', title: 'Check the notes' };
+const reply = (task) => `[data-message-id="${task.id}-reply"] .message-markdown:not(.message-markdown-pending)`;
+
+function taskWith(task, text, minutes) {
+  const time = new Date(Date.parse(at) + minutes * 60_000).toISOString();
+  return {
+    id: task.id, title: task.title, description: task.title, criteria: '', state: 'review', version: 1,
+    sessionID: `ses_${minutes}`, runAfter: 1, approvals: [], questions: [], creatorID: owner.id, assigneeID: owner.id,
+    approverID: owner.id, approvalMode: 'ask', model: null, reasoningEffort: null, projectID: null, inputFiles: [],
+    artifacts: [], error: null, createdAt: time, updatedAt: time,
+    messages: [
+      { id: `${task.id}-ask`, role: 'user', text: task.title, requestID: '', inputFiles: [], truncated: false },
+      { id: `${task.id}-reply`, role: 'assistant', text, requestID: '', inputFiles: [], truncated: false },
+    ],
+  };
+}
+
+const word = (index) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6];
+const words = (count, lineEvery) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
+const oneLineParagraphs = (count) => Array.from({ length: count }, (_, index) => `Paragraph ${index + 1}: the ${word(index)} stays.`).join('\n\n');
+const table = (rows) => `|n|v|\n|-|-|\n${Array.from({ length: rows }, (_, index) => `|${index % 10}|x|`).join('\n')}`;
+const C_LINES = [
+  'static int item_count(const struct item *items, size_t count) {',
+  '    size_t index = 0; /* the first item that is not empty */',
+  '    while (index < count && items[index].size == 0) index += 1;',
+  '    return (int)(count - index) + 0x1f; // "counted" items',
+];
+const cBlock = (lines) => `\`\`\`c\n${Array.from({ length: lines }, (_, index) => C_LINES[index % C_LINES.length]).join('\n')}\n\`\`\``;
+const repeated = (unit, bytes) => unit.repeat(Math.max(1, Math.round(bytes / unit.length)));
+
+const ROWS = [
+  ['2,500 one-line paragraphs', () => oneLineParagraphs(2_500), 0],
+  ['25,000 one-line paragraphs', () => oneLineParagraphs(25_000), 0],
+  ['a 16,667-row table', () => table(16_667), 16_667],
+  ['a 4,000-line C block', () => cBlock(4_000), 0],
+  ['1 MB of quotes 249 deep', () => repeated(`${'>'.repeat(249)} x\n\n`, 1_000_000), 0],
+  ['1 MB of 5-line paragraphs', () => words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n'), 0],
+];
+
+async function withService(root, name, tasks, run) {
+  const service = await startServer({ dataDir: join(root, name), distDir, scenario: { seed: 'empty', users: [owner], records: { tasks }, testControl: true } });
+  const { context, page } = await signedInPage(browser, service, owner);
+  try {
+    await page.goto('/');
+    await page.getByRole('button', { name: `${SMALL.title} · ` }).waitFor();
+    return await run(page);
+  } finally {
+    await context.close();
+    await service.close();
+  }
+}
+
+/** Clicks the composer every 300 ms until `stop()`; gives how long each click waited for the page. */
+function clicking(page) {
+  let running = true;
+  const done = (async () => {
+    await page.evaluate(() => {
+      window.__clickDelays = [];
+      document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
+    });
+    const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
+    while (running) {
+      await page.mouse.click(box.x + 20, box.y + 10);
+      await page.waitForTimeout(300);
+    }
+  })();
+  return async () => {
+    running = false;
+    await done;
+    return page.evaluate(() => window.__clickDelays);
+  };
+}
+
+/** Waits until the reply is drawn (and, for a table, holds `rows` rows), or the limit passes. */
+async function drawn(page, task, rows) {
+  const started = Date.now();
+  try {
+    await page.waitForFunction(
+      ([selector, pending, rowCount]) => {
+        const element = document.querySelector(selector);
+        if (!element || element.querySelector(pending) || element.matches('[aria-busy="true"]')) return false;
+        return rowCount === 0 || element.querySelectorAll('tbody tr').length >= rowCount;
+      },
+      [reply(task), PENDING, rows],
+      { timeout: limitMs, polling: 250 },
+    );
+    return { after: Date.now() - started };
+  } catch {
+    const left = await page.evaluate((selector) => document.querySelector(selector)?.querySelectorAll('.markdown-plain').length ?? -1, reply(task));
+    return { after: null, left };
+  }
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
+
+async function opened(label, text, rows) {
+  return withService(root, label.replaceAll(/\W+/g, '-'), [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
+    const trace = await traceMainThreadTasks(browser, page);
+    // The click that opens the conversation draws the whole conversation view in its own task; the
+    // drawing of the reply is what comes after it.
+    await page.evaluate(() => {
+      window.__longTasks = [];
+      window.__opened = null;
+      let start = 0;
+      addEventListener('click', () => (start = performance.now()), { capture: true, once: true });
+      addEventListener('click', () => (window.__opened = { start, end: performance.now() }), { once: true });
+      new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => ({ start: entry.startTime, duration: entry.duration })))).observe({ type: 'longtask' });
+    });
+    const load = loadavg()[0];
+    await page.getByRole('button', { name: `${BIG.title} · ` }).click();
+    const stopClicking = clicking(page);
+    const result = await drawn(page, BIG, rows);
+    const delays = await stopClicking();
+    await page.waitForTimeout(300);
+    const { opened, longTasks } = await page.evaluate(() => ({ opened: window.__opened, longTasks: window.__longTasks }));
+    const tasks = longTasks.filter((task) => task.start > opened.end).map((task) => task.duration);
+    const traced = await trace.stop();
+    const [longest] = traced.filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2);
+    const bytes = Buffer.byteLength(text);
+    const until = result.after === null ? `not drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `drawn after ${(result.after / 1000).toFixed(1)} s (${((result.after / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
+    console.log(
+      `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; the opening click ${(opened.end - opened.start).toFixed(0)} ms; after it ${tasks.length} long tasks, ` +
+        `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest not handling an input ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
+        `${delays.length} clicks waited median ${median(delays).toFixed(0)} ms, most ${Math.max(0, ...delays).toFixed(0)} ms`,
+    );
+  });
+}
+
+/** A conversation opened fresh, then the same opened a second after leaving the long reply mid-drawing. */
+async function switched() {
+  return withService(root, 'switch', [taskWith(BIG, oneLineParagraphs(25_000), 0), taskWith(SMALL, oneLineParagraphs(20), 1)], async (page) => {
+    const open = async (task) => {
+      const started = Date.now();
+      await page.getByRole('button', { name: `${task.title} · ` }).click();
+      const result = await drawn(page, task, 0);
+      return result.after === null ? null : Date.now() - started;
+    };
+    const fresh = await open(SMALL);
+    await page.getByRole('button', { name: `${BIG.title} · ` }).click();
+    await page.waitForTimeout(1_000);
+    const load = loadavg()[0];
+    const after = await open(SMALL);
+    const show = (ms) => (ms === null ? 'not drawn' : `${(ms / 1000).toFixed(2)} s`);
+    console.log(`20 paragraphs opened a second after leaving 25,000 mid-drawing (load ${load.toFixed(1)}): drawn after ${show(after)}; opened fresh ${show(fresh)}`);
+  });
+}
+
+const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
+const browser = await launchBenchBrowser();
+try {
+  for (const [label, text, rows] of ROWS) if (!only || label.includes(only)) await opened(label, text(), rows);
+  if (!only || 'switch'.includes(only)) await switched();
+} finally {
+  await browser.close();
+  rmSync(root, { recursive: true, force: true });
+}

@@ -1,0 +1,186 @@
+// A group of a reply's blocks: those that start within one drawing step's characters of the text,
+// so a block stays in its group as a streamed reply grows. Out of view a group costs no layout
+// (markdown.css) and holds about its height. It is put in the page as one step of the drawing queue:
+// in view at once, drawn first as text while its trees come; out of view only once every tree is
+// here (or waits for an idle thread), so it is drawn from its trees in that one step, never first
+// as text. A group whose trees are all kept (a conversation opened again) asks for nothing. A group
+// put in the page with every tree here is drawn as one tree, its blocks' trees side by side as one
+// parse of their text gives them, rather than a block at a time. In a long reply a new search query
+// is marked into the groups in the page a step each, those in view first; until then a group says it
+// is pending.
+import type { Root, RootContent } from 'hast';
+import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+
+import { memoLocalised } from '../../shell/localised-memo';
+import { blockPlan, blockRequests } from './block-plan';
+import { drawingCost } from './drawing-cost';
+import { drawingQueue, type QueuedDrawing } from './drawing-queue';
+import { markdownParser, type ParseTicket } from './markdown-parse-client';
+import { requestCharacters, requestKey, type ParseRequest } from './parse-request';
+import { PIECE_COST } from './tree-pieces';
+import { measureTree } from './tree-depth';
+import { estimatedLines } from './text-steps';
+import { useInView } from './use-in-view';
+import { drawable } from './use-parsed-markdown';
+
+export interface BlockGroupProps {
+  sources: readonly string[];
+  /** The index of the first of them in the reply. */
+  first: number;
+  /** Whether the group's blocks are in the page. */
+  inPage: boolean;
+  /** Puts the group's blocks in the page. */
+  put: (first: number) => void;
+  /** The query whose hits are marked. */
+  searchQuery: string;
+  /** Whether a new query is marked as a step of the drawing queue (a long reply), or at once. */
+  markInSteps: boolean;
+  /** Draws one block, its hits of `query` marked; `inView` puts its parse and drawing ahead of what is out of view. */
+  block: (source: string, index: number, inView: boolean, query: string) => ReactNode;
+  /** Draws the group's blocks as one tree; should that fail, `byBlock` draws them a block at a time. */
+  whole: (tree: Root, inView: boolean, query: string, byBlock: () => ReactNode) => ReactNode;
+}
+
+/**
+ * The blocks' kept trees side by side, with the line break a whole parse puts between two
+ * top-level blocks; null unless every block is drawn from one tree that is kept.
+ */
+function keptGroupTree(sources: readonly string[], first: number): Root | null {
+  const parser = markdownParser();
+  const children: RootContent[] = [];
+  for (const [index, source] of sources.entries()) {
+    const plan = blockPlan(source);
+    const kept = plan.table || plan.plain !== null ? null : drawable(parser.cached({ kind: 'block', source }) ?? null);
+    if (!kept) return null;
+    if (first + index > 0) children.push({ type: 'text', value: '\n' });
+    for (const child of kept.children) children.push(child);
+  }
+  return { type: 'root', children };
+}
+
+const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
+  before.first === after.first &&
+  before.inPage === after.inPage &&
+  before.put === after.put &&
+  before.searchQuery === after.searchQuery &&
+  before.markInSteps === after.markInSteps &&
+  before.block === after.block &&
+  before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
+
+/** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
+export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
+  const [inView, setInView] = useState(false);
+  // The query the drawn blocks are marked with: a group not in the page, or in a short reply, takes
+  // a new one at once.
+  const [marked, setMarked] = useState(searchQuery);
+  const stepped = markInSteps && inPage;
+  if (!stepped && marked !== searchQuery) setMarked(searchQuery);
+  const query = stepped ? marked : searchQuery;
+  // Once drawn a block at a time (put in the page before its trees came), the group stays so.
+  const byBlock = useRef(false);
+  const tree = useMemo(() => (inPage && !byBlock.current ? keptGroupTree(sources, first) : null), [inPage, sources, first]);
+  if (inPage && !tree) byBlock.current = true;
+  const requests = useMemo(() => {
+    const byKey = new Map<string, ParseRequest>();
+    if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
+    return byKey;
+  }, [sources, inPage]);
+  const state = useRef({ inView: false, ready: false, job: null as QueuedDrawing | null, sources });
+  state.current.sources = sources;
+
+  const queueDrawing = () => {
+    const current = state.current;
+    if (current.job || !(current.inView || current.ready)) return;
+    const parser = markdownParser();
+    // Every block draws its own tree, however many share a text.
+    let cost = 0;
+    for (const source of current.sources) {
+      for (const request of blockRequests(source)) {
+        const tree = parser.cached(request);
+        cost += Math.min(PIECE_COST, tree ? measureTree(tree).cost : drawingCost(1, requestCharacters(request)));
+      }
+    }
+    current.job = drawingQueue().add({ cost, run: () => put(first) }, current.inView);
+  };
+
+  const observe = useInView((visible) => {
+    state.current.inView = visible;
+    setInView(visible);
+    state.current.job?.setInView(visible);
+    if (!inPage) queueDrawing();
+  });
+
+  // Asks for every tree the blocks will draw; the group is ready once each text is answered or
+  // waits for an idle thread. Answers are handed on at no drawing cost: the blocks draw the kept trees.
+  const asked = useRef(new Map<string, ParseTicket>());
+  useEffect(() => {
+    if (inPage) return undefined;
+    const parser = markdownParser();
+    const tickets = new Map<string, ParseTicket>();
+    let left = 0;
+    const check = () => {
+      if (left > 0 || state.current.ready) return;
+      state.current.ready = true;
+      queueDrawing();
+    };
+    for (const [key, request] of requests) {
+      if (parser.cached(request) !== undefined) continue;
+      left += 1;
+      let settled = false;
+      const settle = () => {
+        if (settled) return;
+        settled = true;
+        left -= 1;
+        check();
+      };
+      tickets.set(key, parser.parse(request, settle, { cost: 0, deferred: settle }));
+    }
+    // A text asked for by the group before keeps its request, taken over by the new ticket.
+    for (const ticket of asked.current.values()) ticket.cancel('superseded');
+    asked.current = tickets;
+    state.current.ready = false;
+    check();
+    return undefined;
+  }, [requests, inPage]);
+
+  // Put in the page, the blocks ask for the same texts themselves before these requests are let go,
+  // so they are not ended as if the reply had left; a group that leaves the page ends them at once.
+  useEffect(() => {
+    if (!inPage) return;
+    state.current.job = null;
+    const tickets = asked.current;
+    asked.current = new Map();
+    queueMicrotask(() => {
+      for (const ticket of tickets.values()) ticket.cancel('superseded');
+    });
+  }, [inPage]);
+  useEffect(() => {
+    const current = state.current;
+    return () => {
+      current.job?.cancel();
+      for (const ticket of asked.current.values()) ticket.cancel('left');
+    };
+  }, []);
+
+  useEffect(() => {
+    if (!stepped || marked === searchQuery) return undefined;
+    let characters = 0;
+    for (const source of state.current.sources) characters += source.length;
+    const job = drawingQueue().add({ cost: drawingCost(state.current.sources.length, characters), run: () => setMarked(searchQuery) }, state.current.inView);
+    return () => job.cancel();
+  }, [stepped, marked, searchQuery]);
+
+  const lines = estimatedLines(sources);
+  const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView, query)}</Fragment>);
+  return (
+    <div
+      className="markdown-group"
+      ref={observe}
+      data-markdown-pending={inPage && query === searchQuery ? undefined : ''}
+      aria-busy={inPage ? undefined : true}
+      style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
+    >
+      {tree ? whole(tree, inView, query, blocks) : inPage ? blocks() : null}
+    </div>
+  );
+}, sameGroup);

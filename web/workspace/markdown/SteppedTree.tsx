@@ -1,0 +1,109 @@
+// A parsed tree drawn with the page's components: at once when it is small, else a piece a step
+// through the drawing queue (tree-pieces.ts), so a long code block or list never holds the page
+// while it is drawn. An element too big for one step is drawn by its components around its
+// children, which follow in steps; its components see the whole element (a code block's copy
+// button copies all of its code). A code block's code comes in pieces of whole lines, each a block
+// of its own that is laid out only near the view, so a long one costs no more to draw a piece of
+// than a short one. Until the last piece is drawn, a hidden mark says the drawing is pending.
+import type { Element, ElementContent, Root } from 'hast';
+import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
+import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
+import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
+import type { Components } from 'react-markdown';
+
+import { memoLocalised } from '../../shell/localised-memo';
+import { drawTree } from './draw-tree';
+import { drawingQueue } from './drawing-queue';
+import { treePieces, type TreePiece } from './tree-pieces';
+
+const PIECES_TAG = 'markdown-pieces';
+
+/** The element a drawn element stands for: itself, or the whole element whose children follow in steps. */
+const wholeElements = new WeakMap<Element, Element>();
+const markedPieces = new WeakMap<Element, { pieces: TreePiece[]; code: boolean }>();
+
+export const wholeElement = (element: Element | undefined): Element | undefined => (element && wholeElements.get(element)) ?? element;
+
+interface Drawing {
+  searchQuery: string;
+  components: Components;
+  inView: boolean;
+}
+
+const DrawingContext = createContext<Drawing | null>(null);
+
+/** A drawing step's pending mark: valid inside any element, a list or a table part too. */
+const PendingMark = () => <template data-markdown-pending="" />;
+
+function PiecesInPlace({ node }: { node?: Element }) {
+  const drawing = useContext(DrawingContext)!;
+  const marked = markedPieces.get(node!);
+  return <SteppedPieces pieces={marked?.pieces ?? []} code={marked?.code ?? false} drawing={drawing} />;
+}
+
+/** An element drawn by its components around a mark where its children are drawn in steps. */
+const ElementInSteps = memoLocalised(function ElementInSteps({ piece, drawing }: { piece: Extract<TreePiece, { element: Element }>; drawing: Drawing }) {
+  const shell = useMemo(() => {
+    const mark: Element = { type: 'element', tagName: PIECES_TAG, properties: {}, children: [] };
+    markedPieces.set(mark, { pieces: piece.pieces, code: piece.code });
+    const outer: Element = { ...piece.element, children: [mark] };
+    wholeElements.set(outer, wholeElement(piece.element)!);
+    return outer;
+  }, [piece]);
+  const components = useMemo(() => ({ ...drawing.components, [PIECES_TAG]: PiecesInPlace }) as Components, [drawing.components]);
+  return (
+    <DrawingContext.Provider value={drawing}>
+      {toJsxRuntime({ type: 'root', children: [shell] }, { Fragment, jsx, jsxs, components, ignoreInvalidStyle: true, passKeys: true, passNode: true })}
+    </DrawingContext.Provider>
+  );
+});
+
+const NodesPiece = memoLocalised(function NodesPiece({ nodes, searchQuery, components }: { nodes: ElementContent[]; searchQuery: string; components: Components }) {
+  return drawTree({ type: 'root', children: nodes }, searchQuery, components);
+});
+
+/** A piece of a code block's code: whole lines, as wide as its longest so that nothing is clipped. */
+function CodeLines({ lines, children }: { lines: number; children: ReactNode }) {
+  return (
+    <span className="markdown-code-lines" style={{ containIntrinsicSize: `auto ${lines * 1.55}em` }}>
+      {children}
+    </span>
+  );
+}
+
+function SteppedPieces({ pieces, code = false, drawing }: { pieces: TreePiece[]; code?: boolean; drawing: Drawing }) {
+  const [drawn, setDrawn] = useState(1);
+  const { inView } = drawing;
+  useEffect(() => {
+    if (drawn >= pieces.length) return undefined;
+    const job = drawingQueue().add({ cost: pieces[drawn]!.cost, run: () => setDrawn((count) => Math.max(count, drawn + 1)) }, inView);
+    return () => job.cancel();
+  }, [drawn, pieces, inView]);
+  const drawnPieces: ReactNode[] = pieces.slice(0, drawn).map((piece, index) =>
+    'nodes' in piece ? (
+      code ? (
+        <CodeLines key={index} lines={piece.lines ?? 1}>
+          <NodesPiece nodes={piece.nodes} searchQuery={drawing.searchQuery} components={drawing.components} />
+        </CodeLines>
+      ) : (
+        <NodesPiece key={index} nodes={piece.nodes} searchQuery={drawing.searchQuery} components={drawing.components} />
+      )
+    ) : (
+      <ElementInSteps key={index} piece={piece} drawing={drawing} />
+    ),
+  );
+  return (
+    <>
+      {drawnPieces}
+      {drawn < pieces.length ? <PendingMark /> : null}
+    </>
+  );
+}
+
+/** The tree drawn whole when it is small, else in steps; `inView` puts its steps ahead of others. */
+export function SteppedTree({ tree, searchQuery, components, inView = false }: { tree: Root; searchQuery: string; components: Components; inView?: boolean }) {
+  const pieces = useMemo(() => treePieces(tree), [tree]);
+  const drawing = useMemo(() => ({ searchQuery, components, inView }), [searchQuery, components, inView]);
+  if (!pieces) return drawTree(tree, searchQuery, components);
+  return <SteppedPieces pieces={pieces} drawing={drawing} />;
+}

@@ -1,0 +1,73 @@
+import { describe, expect, it } from 'vitest';
+
+import { createDrawingQueue, FEWEST_STEP_NODES, MOST_STEP_NODES, nextStepNodes, STEP_NODES, STEP_TARGET_MS } from './drawing-queue';
+
+describe('nextStepNodes', () => {
+  it.each([
+    ['grows by no more than half after a quick step', 1_000, 1, 1_500],
+    ['stops at the most a step may draw', MOST_STEP_NODES - 1, 1, MOST_STEP_NODES],
+    ['keeps a step that fits its time', 3_000, STEP_TARGET_MS, 3_000],
+    ['shrinks a step to what fits its time', 4_000, 2 * STEP_TARGET_MS, 2_000],
+    ['draws the fewest however slow the last step', 1_000, 400 * STEP_TARGET_MS, FEWEST_STEP_NODES],
+  ])('%s', (_case, last, spent, next) => {
+    expect(nextStepNodes(last, spent)).toBe(next);
+  });
+});
+
+/** A queue whose frames come when the test says, on a clock the test moves. */
+function queueWithFrames() {
+  let waiting: (() => void)[] = [];
+  const clock = { now: 0 };
+  const queue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => clock.now });
+  return {
+    queue,
+    clock,
+    frame() {
+      const due = waiting;
+      waiting = [];
+      for (const callback of due) callback();
+      return due.length;
+    },
+  };
+}
+
+describe('createDrawingQueue', () => {
+  it('does in one step after a frame as much as the budget allows, what is in view first, and at least one job', () => {
+    const { queue, frame } = queueWithFrames();
+    const ran: string[] = [];
+    const add = (name: string, cost: number, inView = false) => queue.add({ cost, run: () => ran.push(name) }, inView);
+    add('a', STEP_NODES / 2);
+    const b = add('b', STEP_NODES / 2);
+    add('c', STEP_NODES / 2);
+    add('seen', STEP_NODES / 2, true);
+    b.setInView(true);
+    add('huge', STEP_NODES * 10);
+    expect(ran).toEqual([]);
+    expect(frame()).toBe(1);
+    expect(ran).toEqual(['seen', 'b']);
+    frame();
+    expect(ran).toEqual(['seen', 'b', 'a', 'c']);
+    frame();
+    expect(ran.at(-1)).toBe('huge');
+    // Nothing left: no frame is asked for.
+    expect(frame()).toBe(0);
+  });
+
+  it('drops a cancelled job, and takes smaller steps after slow ones', () => {
+    const { queue, clock, frame } = queueWithFrames();
+    const ran: number[] = [];
+    // Each job and its update take ten times what a whole step should.
+    for (let index = 0; index < 40; index += 1) queue.add({ cost: FEWEST_STEP_NODES, run: () => ((clock.now += 10 * STEP_TARGET_MS), ran.push(index)) });
+    queue.add({ cost: 1, run: () => ran.push(-1) }).cancel();
+    const steps: number[] = [];
+    let before = 0;
+    while (frame() > 0) {
+      steps.push(ran.length - before);
+      before = ran.length;
+    }
+    expect(steps[0]).toBe(STEP_NODES / FEWEST_STEP_NODES);
+    expect(steps.slice(1).every((count) => count === 1)).toBe(true);
+    expect(ran).not.toContain(-1);
+    expect(ran).toHaveLength(40);
+  });
+});

@@ -1,0 +1,211 @@
+// Long replies: drawn a step at a time through one queue, what is in view first; big trees in
+// pieces; trees kept for a reply opened again; a streamed table that grows long keeps its rows; a
+// reply that leaves the page ends its parses.
+import type { Element, Root } from 'hast';
+import { act, fireEvent, render } from '@testing-library/react';
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+
+import { MarkdownMessage } from './MarkdownMessage';
+import { BUSY_PARSE_DEADLINE_MS } from './markdown-parse-client';
+import { markdownTree } from './markdown-tree';
+import { searchHitsPlugin } from './search-hits-plugin';
+import { TABLE_CHUNK_ROWS } from './table-chunks';
+import { fakeThreadParser } from './test-support/fake-thread';
+import { withoutGroups } from './test-support/without-groups';
+import { PIECE_COST } from './tree-pieces';
+
+/** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
+async function perTask<T>(look: () => T, most = 2_000): Promise<T[]> {
+  const seen: T[] = [];
+  while (vi.getTimerCount() > 0 && seen.length < most) {
+    await act(async () => {
+      await vi.advanceTimersToNextTimerAsync();
+    });
+    seen.push(look());
+  }
+  return seen;
+}
+
+describe('trees of unbounded breadth', () => {
+  it.each([
+    ['a tight list of 70,000 items', Array.from({ length: 70_000 }, (_, item) => `- item ${item}`).join('\n'), 'ul', 70_000],
+    ['a paragraph of 70,000 hard breaks', Array.from({ length: 70_000 }, (_, line) => `line ${line}`).join('\\\n'), 'br', 69_999],
+  ])('%s is parsed into its tree', (_shape, text, tag, count) => {
+    const tree = markdownTree(text);
+    const first = tree.children.find((node): node is Element => node.type === 'element')!;
+    const children = tag === 'ul' ? first.children.filter((node) => node.type === 'element' && node.tagName === 'li') : first.children.filter((node) => node.type === 'element' && node.tagName === 'br');
+    expect(children).toHaveLength(count);
+  }, 120_000);
+
+  it('marks 200,000 hits in one text', () => {
+    const tree: Root = { type: 'root', children: [{ type: 'element', tagName: 'p', properties: {}, children: [{ type: 'text', value: 'a '.repeat(200_000) }] }] };
+    searchHitsPlugin({ query: 'a' })(tree);
+    expect((tree.children[0] as Element).children.filter((node) => node.type === 'element')).toHaveLength(200_000);
+  });
+});
+
+describe('a big tree', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  const list = Array.from({ length: 3_000 }, (_, item) => `- item **${item}**`).join('\n');
+  const code = `\`\`\`c\n${Array.from({ length: 1_000 }, (_, line) => `int line${line} = ${line}; /* ${line} */`).join('\n')}\n\`\`\``;
+
+  it.each([
+    ['a long list', list, 'li', 3_000],
+    ['a long code block', code, '.hljs-number', 1_000],
+  ])('%s is drawn a piece a step, pending until its last piece, as the whole tree draws', async (_shape, text, selector, count) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    const first = container.querySelectorAll('*').length;
+    expect(first).toBeLessThan(PIECE_COST * 2);
+    expect(container.querySelector('[data-markdown-pending]')).not.toBeNull();
+    const seen = await perTask(() => ({ drawn: container.querySelectorAll(selector).length, pending: container.querySelector('[data-markdown-pending]') !== null }));
+    expect(seen.length).toBeGreaterThan(2);
+    expect(seen.filter(({ drawn, pending }) => pending !== drawn < count)).toEqual([]);
+    expect(container.querySelectorAll(selector)).toHaveLength(count);
+    expect(container.querySelectorAll('ul, pre')).toHaveLength(1);
+    const whole = document.createElement('div');
+    whole.innerHTML = withoutGroups(container.innerHTML);
+    const words = (value: string) => value.replace(/\s+/g, ' ').trim();
+    expect(words(whole.querySelector('.message-markdown')?.textContent ?? '')).toBe(words(text.startsWith('```') ? `代码复制${text.slice(5, -4)}` : text.replace(/- item \*\*(\d+)\*\*/g, 'item $1')));
+  });
+
+  it.each([
+    ['highlighted', code],
+    ['without a language', code.replace('```c', '```')],
+  ])('cuts the code of a long code block %s into pieces of whole lines', async (_case, text) => {
+    const { container } = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    const pieces = [...container.querySelectorAll('pre code > .markdown-code-lines')].map((piece) => piece.textContent ?? '');
+    expect(pieces.length).toBeGreaterThan(1);
+    expect(pieces.slice(0, -1).every((piece) => piece.endsWith('\n'))).toBe(true);
+    expect(pieces.join('')).toBe(`${text.slice(text.indexOf('\n') + 1, -3)}`);
+  });
+
+  it('gives the copy button of a code block drawn in pieces all of its code', async () => {
+    const writeText = vi.fn(async () => undefined);
+    Object.defineProperty(navigator, 'clipboard', { value: { writeText }, configurable: true });
+    const { container } = render(<MarkdownMessage text={code} />);
+    fireEvent.click(container.querySelector('.markdown-code-toolbar button')!);
+    await vi.waitFor(() => expect(writeText).toHaveBeenCalledWith(code.slice(5, -4)));
+  });
+});
+
+describe('a new search query in a long reply', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  it('is marked a group a step, each group pending until it is marked', async () => {
+    const text = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
+    const { container, rerender } = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    const groups = container.querySelectorAll('.markdown-group').length;
+    expect(groups).toBeGreaterThan(3);
+    rerender(<MarkdownMessage text={text} searchQuery="holds" />);
+    const seen = [{ marks: container.querySelectorAll('mark').length, pending: container.querySelectorAll('.markdown-group[data-markdown-pending]').length }];
+    seen.push(...(await perTask(() => ({ marks: container.querySelectorAll('mark').length, pending: container.querySelectorAll('.markdown-group[data-markdown-pending]').length }))));
+    expect(seen[0]).toEqual({ marks: 0, pending: groups });
+    expect(seen.filter(({ marks }) => marks > 0 && marks < 1_500).length).toBeGreaterThan(0);
+    expect(seen.at(-1)).toEqual({ marks: 1_500, pending: 0 });
+  });
+});
+
+describe('a reply drawn through the markdown thread', () => {
+  let thread: ReturnType<typeof fakeThreadParser>;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    thread = fakeThreadParser((request) => request.kind === 'block' && request.source.startsWith('slow'));
+  });
+  afterEach(() => {
+    thread.restore();
+    vi.useRealTimers();
+  });
+
+  const row = (index: number) => `| ${index} | **c${index}** |`;
+  const table = (rows: number) => `| n | cell |\n|---|---|\n${Array.from({ length: rows }, (_, index) => row(index)).join('\n')}`;
+  const body = (container: HTMLElement) => container.querySelectorAll('.markdown-table tbody tr').length;
+
+  it('keeps the rows of a streamed table while it grows long enough to be drawn in chunks', async () => {
+    const { container, rerender } = render(<MarkdownMessage text={table(20)} />);
+    await perTask(() => null);
+    expect(body(container)).toBe(20);
+    rerender(<MarkdownMessage text={table(TABLE_CHUNK_ROWS + 5)} />);
+    const drawn = [body(container), ...(await perTask(() => body(container)))];
+    expect(Math.min(...drawn)).toBeGreaterThanOrEqual(20);
+    expect(drawn.at(-1)).toBe(TABLE_CHUNK_ROWS + 5);
+    expect(container.querySelector('.markdown-plain')).toBeNull();
+  });
+
+  it('draws a reply opened again from the trees it kept, asking the thread for nothing', async () => {
+    const paragraphs = Array.from({ length: 1_000 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
+    const text = `${paragraphs}\n\n${table(TABLE_CHUNK_ROWS * 4)}`;
+    const first = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    expect(first.container.querySelector('[data-markdown-pending], .markdown-plain')).toBeNull();
+    first.unmount();
+    const asked = thread.asked.length;
+    const again = render(<MarkdownMessage text={text} />);
+    await perTask(() => null);
+    expect(thread.asked).toHaveLength(asked);
+    expect(again.container.querySelectorAll('em')).toHaveLength(1_000);
+    expect(body(again.container)).toBe(TABLE_CHUNK_ROWS * 4);
+  });
+
+  it('ends the parse of a reply that leaves the page at once: the next reply does not wait for it', async () => {
+    const left = render(<MarkdownMessage text={'slow text the thread works on for seconds'} />);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(10);
+    });
+    left.unmount();
+    const next = render(<MarkdownMessage text={'**next**'} />);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(BUSY_PARSE_DEADLINE_MS / 2);
+    });
+    expect(next.container.querySelector('strong')?.textContent).toBe('next');
+    expect(thread.started()).toBe(2);
+  });
+});
+
+describe('a long reply in view', () => {
+  // The page's view: groups report themselves in view as the test says.
+  const observed = new Map<globalThis.Element, (entries: IntersectionObserverEntry[]) => void>();
+  beforeEach(() => {
+    vi.useFakeTimers();
+    vi.stubGlobal(
+      'IntersectionObserver',
+      class {
+        constructor(private readonly callback: (entries: IntersectionObserverEntry[]) => void) {}
+        observe(element: globalThis.Element) {
+          observed.set(element, this.callback);
+        }
+        unobserve(element: globalThis.Element) {
+          observed.delete(element);
+        }
+        disconnect() {}
+      },
+    );
+  });
+  afterEach(() => {
+    vi.unstubAllGlobals();
+    vi.useRealTimers();
+    observed.clear();
+  });
+
+  it('puts the group in view in the page before those above it', async () => {
+    const text = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
+    const { container } = render(<MarkdownMessage text={text} />);
+    const groups = [...container.querySelectorAll('.markdown-group')];
+    expect(groups.length).toBeGreaterThan(3);
+    const last = groups.at(-1)!;
+    await act(async () => {
+      observed.get(last)?.([{ target: last, isIntersecting: true } as unknown as IntersectionObserverEntry]);
+    });
+    const order: number[] = [];
+    await perTask(() => {
+      for (const [index, group] of groups.entries()) if (!group.hasAttribute('data-markdown-pending') && !order.includes(index)) order.push(index);
+    });
+    expect(order[0]).toBe(groups.length - 1);
+    expect(order).toHaveLength(groups.length);
+    expect(container.querySelectorAll('em')).toHaveLength(1_500);
+  });
+});
