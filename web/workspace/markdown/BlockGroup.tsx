@@ -1,17 +1,21 @@
 // A group of a reply's blocks: those that start within one drawing step's characters of the text,
-// so a block stays in its group as a streamed reply grows. Out of view a group costs no layout
-// (markdown.css) and holds about its height. It is put in the page as one step of the drawing queue:
-// in view at once, drawn first as text while its trees come; out of view only once every tree is
-// here (or waits for an idle thread), so it is drawn from its trees in that one step, never first
-// as text. A group whose trees are all kept (a conversation opened again) asks for nothing. A group
-// put in the page with every tree here is drawn as one tree, its blocks' trees side by side as one
-// parse of their text gives them, rather than a block at a time. In a long reply a new search query
-// is marked into the groups in the page a step each, those in view first; until then a group says it
-// is pending.
+// so a block stays in its group as a streamed reply grows. A long reply is drawn in windows: a group
+// is put in the page only once it comes near the view (or holds a hit of the search, which is
+// scrolled to), and until then holds about its height, its trees asked for all the same, what is in
+// view first. Put in the page, a group stays, and out of view costs no layout (markdown.css). It is
+// put in the page as one step of the drawing queue: in view at once, drawn first as text while its
+// trees come; otherwise only once every tree is here (or waits for an idle thread), so it is drawn
+// from its trees in that one step, never first as text. A group whose trees are all kept (a
+// conversation opened again) asks for nothing. A group put in the page with every tree here is drawn
+// as one tree, its blocks' trees side by side as one parse of their text gives them, rather than a
+// block at a time. In a long reply a new search query is marked into the groups in the page a step
+// each, those in view first. A group says it is pending until it is drawn with the query, or, left
+// out of the page, until its trees are here.
 import type { Root, RootContent } from 'hast';
-import { Fragment, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { memoLocalised } from '../../shell/localised-memo';
+import { searchPattern } from '../search/highlights';
 import { blockPlan, blockRequests } from './block-plan';
 import { drawingCost } from './drawing-cost';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
@@ -20,7 +24,7 @@ import { requestCharacters, requestKey, type ParseRequest } from './parse-reques
 import { PIECE_COST } from './tree-pieces';
 import { measureTree } from './tree-depth';
 import { estimatedLines } from './text-steps';
-import { useInView } from './use-in-view';
+import { useInView, useNearView } from './use-in-view';
 import { drawable } from './use-parsed-markdown';
 
 export interface BlockGroupProps {
@@ -67,6 +71,16 @@ const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
   before.block === after.block &&
   before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
 
+/** Whether a block's text holds a hit of the query. */
+function holdsHit(sources: readonly string[], query: string): boolean {
+  const pattern = searchPattern(query);
+  if (!pattern) return false;
+  return sources.some((source) => {
+    pattern.lastIndex = 0;
+    return pattern.test(source);
+  });
+}
+
 /** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
 export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
@@ -85,12 +99,18 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
     return byKey;
   }, [sources, inPage]);
-  const state = useRef({ inView: false, ready: false, job: null as QueuedDrawing | null, sources });
+  const hit = useMemo(() => holdsHit(sources, searchQuery), [sources, searchQuery]);
+  // Whether the group is near the view; null until first seen, when it cannot yet say it is drawn.
+  const [near, setNear] = useState<boolean | null>(null);
+  // Whether every tree the group draws is here (or waits for an idle thread).
+  const [ready, setReady] = useState(false);
+  const state = useRef({ inView: false, near: false, hit, ready: false, job: null as QueuedDrawing | null, sources });
   state.current.sources = sources;
+  state.current.hit = hit;
 
   const queueDrawing = () => {
     const current = state.current;
-    if (current.job || !(current.inView || current.ready)) return;
+    if (current.job || !(current.inView || (current.ready && (current.near || current.hit)))) return;
     const parser = markdownParser();
     // Every block draws its own tree, however many share a text.
     let cost = 0;
@@ -103,11 +123,26 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     current.job = drawingQueue().add({ cost, run: () => put(first) }, current.inView);
   };
 
-  const observe = useInView((visible) => {
+  const observeInView = useInView((visible) => {
     state.current.inView = visible;
     setInView(visible);
     state.current.job?.setInView(visible);
     if (!inPage) queueDrawing();
+  });
+  const observeNear = useNearView((isNear) => {
+    state.current.near = isNear;
+    setNear(isNear);
+    if (!inPage) queueDrawing();
+  });
+  const observe = useCallback(
+    (element: HTMLDivElement | null) => {
+      observeInView(element);
+      observeNear(element);
+    },
+    [observeInView, observeNear],
+  );
+  useEffect(() => {
+    if (hit && !inPage) queueDrawing();
   });
 
   // Asks for every tree the blocks will draw; the group is ready once each text is answered or
@@ -121,6 +156,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     const check = () => {
       if (left > 0 || state.current.ready) return;
       state.current.ready = true;
+      setReady(true);
       queueDrawing();
     };
     for (const [key, request] of requests) {
@@ -139,6 +175,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     for (const ticket of asked.current.values()) ticket.cancel('superseded');
     asked.current = tickets;
     state.current.ready = false;
+    setReady(false);
     check();
     return undefined;
   }, [requests, inPage]);
@@ -172,12 +209,14 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
 
   const lines = estimatedLines(sources);
   const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView, query)}</Fragment>);
+  // Left out of the page, a group far from the view with its trees here is as drawn as it will be.
+  const pending = inPage ? query !== searchQuery : !ready || near !== false || hit;
   return (
     <div
       className="markdown-group"
       ref={observe}
-      data-markdown-pending={inPage && query === searchQuery ? undefined : ''}
-      aria-busy={inPage ? undefined : true}
+      data-markdown-pending={pending ? '' : undefined}
+      aria-busy={inPage ? undefined : pending || undefined}
       style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
     >
       {tree ? whole(tree, inView, query, blocks) : inPage ? blocks() : null}

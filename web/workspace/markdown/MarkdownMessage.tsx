@@ -6,9 +6,10 @@
 // drawn as what it reads as (no raw HTML, links and images by their rules); only a block with no
 // tree in time stays its text.
 // A growing reply is cut into blocks and only the changed last one is parsed again. A long reply is
-// put in the page a group of blocks a step, what is in view first, and what lies out of view costs
-// no layout (markdown.css); a big tree, a long table and a long paragraph of plain text are drawn a
-// piece a step. Every step goes through one drawing queue (drawing-queue.ts).
+// put in the page a group of blocks a step, what is in view first, only what comes near the view
+// (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table
+// and a long paragraph of plain text are drawn a piece a step. Every step goes through one drawing
+// queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
@@ -257,7 +258,7 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
   );
   const long = groups.length > 1;
   return (
-    <div className={long ? 'message-markdown markdown-long' : 'message-markdown'} aria-busy={groups.some(([first]) => !inPage.has(first)) || undefined}>
+    <div className={long ? 'message-markdown markdown-long' : 'message-markdown'}>
       {groups.map(([first, end]) => (
         <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}

@@ -167,19 +167,28 @@ describe('a reply drawn through the markdown thread', () => {
 });
 
 describe('a long reply in view', () => {
-  // The page's view: groups report themselves in view as the test says.
-  const observed = new Map<globalThis.Element, (entries: IntersectionObserverEntry[]) => void>();
+  // The page's view: groups report themselves in view, or near it, as the test says.
+  const observers: { near: boolean; callback: (entries: IntersectionObserverEntry[]) => void; elements: Set<globalThis.Element> }[] = [];
+  const report = (element: globalThis.Element, near: boolean, inView = false) => {
+    for (const observer of observers) {
+      if (observer.elements.has(element)) observer.callback([{ target: element, isIntersecting: observer.near ? near : inView } as unknown as IntersectionObserverEntry]);
+    }
+  };
   beforeEach(() => {
     vi.useFakeTimers();
     vi.stubGlobal(
       'IntersectionObserver',
       class {
-        constructor(private readonly callback: (entries: IntersectionObserverEntry[]) => void) {}
+        private readonly watched: (typeof observers)[number];
+        constructor(callback: (entries: IntersectionObserverEntry[]) => void, options?: IntersectionObserverInit) {
+          this.watched = { near: Boolean(options?.rootMargin), callback, elements: new Set() };
+          observers.push(this.watched);
+        }
         observe(element: globalThis.Element) {
-          observed.set(element, this.callback);
+          this.watched.elements.add(element);
         }
         unobserve(element: globalThis.Element) {
-          observed.delete(element);
+          this.watched.elements.delete(element);
         }
         disconnect() {}
       },
@@ -188,24 +197,53 @@ describe('a long reply in view', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
     vi.useRealTimers();
-    observed.clear();
+    observers.length = 0;
   });
 
-  it('puts the group in view in the page before those above it', async () => {
-    const text = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
+  const paragraphs = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`);
+  const text = paragraphs.join('\n\n');
+  const drawnParagraphs = (container: HTMLElement) => new Set([...container.querySelectorAll('p')].map((paragraph) => paragraph.textContent));
+
+  it('draws the group in view first, then those near it, and no other, each far one saying it is drawn once its trees are here', async () => {
     const { container } = render(<MarkdownMessage text={text} />);
     const groups = [...container.querySelectorAll('.markdown-group')];
     expect(groups.length).toBeGreaterThan(3);
-    const last = groups.at(-1)!;
     await act(async () => {
-      observed.get(last)?.([{ target: last, isIntersecting: true } as unknown as IntersectionObserverEntry]);
+      for (const [index, group] of groups.entries()) report(group, index >= groups.length - 2, index === groups.length - 1);
     });
     const order: number[] = [];
     await perTask(() => {
-      for (const [index, group] of groups.entries()) if (!group.hasAttribute('data-markdown-pending') && !order.includes(index)) order.push(index);
+      for (const [index, group] of groups.entries()) if (group.hasChildNodes() && !group.hasAttribute('data-markdown-pending') && !order.includes(index)) order.push(index);
     });
-    expect(order[0]).toBe(groups.length - 1);
-    expect(order).toHaveLength(groups.length);
-    expect(container.querySelectorAll('em')).toHaveLength(1_500);
+    expect(order).toEqual([groups.length - 1, groups.length - 2]);
+    expect(container.querySelectorAll('[data-markdown-pending], [aria-busy="true"]')).toHaveLength(0);
+    expect(groups.slice(0, -2).every((group) => !group.hasChildNodes())).toBe(true);
+    expect(drawnParagraphs(container).has(`Paragraph ${paragraphs.length - 1} holds a few words.`)).toBe(true);
+    expect(drawnParagraphs(container).has('Paragraph 0 holds a few words.')).toBe(false);
+
+    // Scrolled to the top: the first group is drawn from the tree it has, and stays drawn when the view moves on.
+    await act(async () => report(groups[0]!, true, true));
+    await perTask(() => null);
+    await act(async () => report(groups[0]!, false, false));
+    await perTask(() => null);
+    expect(drawnParagraphs(container).has('Paragraph 0 holds a few words.')).toBe(true);
+    expect(container.querySelectorAll('em').length).toBeLessThan(paragraphs.length);
+  });
+
+  it('draws a group far from the view that holds a hit of the search, and says it is pending until then', async () => {
+    const wanted = 'Paragraph 20 holds';
+    const { container, rerender } = render(<MarkdownMessage text={text} />);
+    const groups = [...container.querySelectorAll('.markdown-group')];
+    await act(async () => {
+      for (const [index, group] of groups.entries()) report(group, index === groups.length - 1, index === groups.length - 1);
+    });
+    await perTask(() => null);
+    expect(drawnParagraphs(container).has('Paragraph 20 holds a few words.')).toBe(false);
+    rerender(<MarkdownMessage text={text} searchQuery={wanted.toLowerCase()} />);
+    expect(groups[0]!.hasAttribute('data-markdown-pending')).toBe(true);
+    await perTask(() => null);
+    expect(groups[0]!.hasAttribute('data-markdown-pending')).toBe(false);
+    expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([wanted]);
+    expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
   });
 });

@@ -22,7 +22,7 @@ const drawn = `<div class="message-markdown">${hitBlock}</div>`;
 describe('useSearchMatchScroll', () => {
   it.each([
     ['a reply still drawn as plain text, before it takes its formatting', '<div class="message-markdown message-markdown-pending">text</div>', true],
-    ['a reply whose blocks up to the hit are still being drawn', '<div class="message-markdown" aria-busy="true"><p>before</p></div>', true],
+    ['a long reply whose part holding the hit is not drawn yet', '<div class="message-markdown markdown-long"><div class="markdown-group"><p>before</p></div><div class="markdown-group" data-markdown-pending aria-busy="true"></div></div>', true],
     ['a reply with a block before the hit still waiting for its tree', `<div class="message-markdown"><p data-markdown-pending>**a**</p>${hitBlock}</div>`, true],
     ['a reply whose hit is in a block still waiting for its tree', '<div class="message-markdown"><p data-markdown-pending>text <mark class="search-highlight">hit</mark></p></div>', true],
     ['a reply still drawing only after the hit', `<div class="message-markdown" aria-busy="true">${hitBlock}<p data-markdown-pending>**b**</p></div>`, false],

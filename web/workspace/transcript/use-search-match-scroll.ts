@@ -33,7 +33,8 @@ function targetKind(id: string): string {
 function drawingBeforeHit(target: HTMLElement): boolean {
   if (target.querySelector('.message-markdown-pending')) return true;
   const hit = target.querySelector('mark.search-highlight');
-  if (!hit) return target.querySelector('.message-markdown[aria-busy="true"]') !== null;
+  // A long reply draws the parts holding a hit once their trees are here.
+  if (!hit) return target.querySelector('[data-markdown-pending]') !== null;
   const pending = target.querySelector('[data-markdown-pending]');
   return pending !== null && (pending.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
 }
