@@ -1,7 +1,8 @@
 // Parses markdown on the markdown thread, not on the page's: the parser's work can grow with the
 // square of a text, so no text can hold the page however it is shaped.
-// - Requests go to the thread in batches, what is in view first; the thread answers as it goes, and
-//   the answers are handed on through the drawing queue: all those of a frame in one update.
+// - Requests go to the thread in batches, what is in view first; the thread answers as it goes (a
+//   big tree in parts, each read in a task of its own), and the answers are handed on through the
+//   drawing queue: all those of a frame in one update.
 // - The thread must show progress within a deadline. A request it does not answer in time while
 //   others wait is asked again alone once the thread is idle, with a longer deadline; only a request
 //   that misses that one is answered with null (its text is drawn as it is). The thread, still busy,
@@ -12,10 +13,13 @@
 //   bounds its cost); a larger one is answered with null.
 // - Answers are kept for the texts drawn again (a conversation opened anew), and given without
 //   asking the thread.
+import type { Root } from 'hast';
+
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
 import { pageInstance } from './page-instance';
 import { measureTree } from './tree-depth';
 import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
+import { appendPart } from './tree-parts';
 
 export interface ParserPort {
   postMessage(message: ParseBatch): void;
@@ -118,6 +122,8 @@ interface Waiter {
 
 interface Flight {
   entries: Map<number, Entry>;
+  /** The big trees whose parts are coming, by request. */
+  parts: Map<number, Root>;
   /** How many of them someone still waits for. */
   waiting: number;
   /** Whether the last waiter of one of them left the page. */
@@ -196,10 +202,20 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
         const current = thread.flight;
         if (thread.port !== port || !current) return;
         failures = 0;
-        for (const { id, tree } of data.answers) {
-          const entry = current.entries.get(id);
+        for (const answer of data.answers) {
+          const entry = current.entries.get(answer.id);
           if (!entry) continue;
-          current.entries.delete(id);
+          let tree: ParsedTree;
+          if ('part' in answer) {
+            // A big tree comes in parts; one whose path leads nowhere is no tree the page can draw.
+            const whole = current.parts.get(answer.id) ?? { type: 'root', children: [] };
+            current.parts.set(answer.id, whole);
+            const fits = appendPart(whole, answer.part);
+            if (fits && !answer.last) continue;
+            current.parts.delete(answer.id);
+            tree = fits ? whole : null;
+          } else tree = answer.tree;
+          current.entries.delete(answer.id);
           if (entry.waiters.size > 0) current.waiting -= 1;
           settle(entry, tree);
         }
@@ -287,7 +303,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
 
   function fly(thread: Thread, entries: Entry[], alone: boolean): Flight {
     clearTimeout(thread.idleTimer);
-    const current: Flight = { entries: new Map(entries.map((entry) => [entry.id, entry])), waiting: entries.length, left: false, alone, startedAt: now(), timer: undefined };
+    const current: Flight = { entries: new Map(entries.map((entry) => [entry.id, entry])), parts: new Map(), waiting: entries.length, left: false, alone, startedAt: now(), timer: undefined };
     thread.flight = current;
     for (const entry of entries) sentTo.set(entry.id, thread);
     return current;

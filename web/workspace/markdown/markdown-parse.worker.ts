@@ -1,24 +1,8 @@
-// The markdown thread: parses the batches the page sends, one request after another, and sends the
-// answers back as they are done, gathered: at most one message per few milliseconds of work, so a
-// batch of many small blocks costs the page few messages while the page still sees the thread move
-// on from each long one (markdown-parse-client.ts measures its deadline from the last message).
+// The markdown thread: parses the batches the page sends and answers as it goes (thread-answers.ts).
 import { parseRequest } from './markdown-parse';
-import type { ParseAnswer, ParseAnswers, ParseBatch } from './parse-request';
-
-/** The longest a done answer waits for others before it is sent. */
-const GATHER_MS = 8;
+import type { ParseAnswers, ParseBatch } from './parse-request';
+import { answerBatch } from './thread-answers';
 
 self.onmessage = ({ data }: MessageEvent<ParseBatch>) => {
-  let answers: ParseAnswer[] = [];
-  let sentAt = performance.now();
-  const send = () => {
-    self.postMessage({ answers } satisfies ParseAnswers);
-    answers = [];
-    sentAt = performance.now();
-  };
-  for (const { id, ...request } of data.batch) {
-    answers.push({ id, tree: parseRequest(request) });
-    if (performance.now() - sentAt >= GATHER_MS) send();
-  }
-  if (answers.length > 0) send();
+  answerBatch(data.batch, parseRequest, (message: ParseAnswers) => self.postMessage(message));
 };

@@ -1,18 +1,19 @@
 // What the page asks the markdown thread to parse, and the thread's answers: a block's tree, or the
 // rows of one chunk of a long table under its head (as a root holding them). Null when the text
 // cannot be drawn from a tree: its parse failed or ran out of time. The page sends requests in
-// batches and the thread answers them in order, several at a time. The parser itself stays out of
-// this file, so that the page can speak to the thread without loading it.
+// batches and the thread answers them in order, several at a time, a big tree in parts of its own
+// (tree-parts.ts). The parser itself stays out of this file, so that the page can speak to the
+// thread without loading it.
 import type { Root } from 'hast';
+
+import type { TreePart } from './tree-parts';
 
 export type ParseRequest = { kind: 'block'; source: string } | { kind: 'rows'; head: string; rows: string };
 export type ParsedTree = Root | null;
 
 export type ParseMessage = { id: number } & ParseRequest;
-export interface ParseAnswer {
-  id: number;
-  tree: ParsedTree;
-}
+/** A whole answer, or a part of a big tree (`last` on the part that completes it). */
+export type ParseAnswer = { id: number; tree: ParsedTree } | { id: number; part: TreePart; last: boolean };
 /** The page's message to the thread: requests to parse in this order. */
 export interface ParseBatch {
   batch: ParseMessage[];
