@@ -6,9 +6,10 @@
 // opened a second after leaving the 25,000 paragraphs mid-drawing, against the same one opened
 // fresh.
 //
-// A reply counts as drawn once nothing in it waits (no text waiting for its tree, no step left) and,
-// for the table, once every row is in the page (a page that marks nothing pending while rows are
-// still out is not taken at its word). The click that opens the conversation draws the whole view in
+// A long reply is drawn in windows: what is near the view is drawn, and the rest once the reader
+// scrolls to it. Two times are reported: until what is in the transcript's view is drawn, and until
+// the whole reply is (nothing in it waits: every block has its tree, what is near the view is
+// drawn). A page older than the windows draws every part before it stops waiting. The click that opens the conversation draws the whole view in
 // a task of its own, reported apart; the long tasks counted are those after it, and the traced
 // longest task (its CPU time) is the longest that is not handling an input. Absolute times are
 // reported, never asserted; the targets on a quiet machine: every row drawn within 3 s per megabyte,
@@ -67,12 +68,12 @@ const cBlock = (lines) => `\`\`\`c\n${Array.from({ length: lines }, (_, index) =
 const repeated = (unit, bytes) => unit.repeat(Math.max(1, Math.round(bytes / unit.length)));
 
 const ROWS = [
-  ['2,500 one-line paragraphs', () => oneLineParagraphs(2_500), 0],
-  ['25,000 one-line paragraphs', () => oneLineParagraphs(25_000), 0],
-  ['a 16,667-row table', () => table(16_667), 16_667],
-  ['a 4,000-line C block', () => cBlock(4_000), 0],
-  ['1 MB of quotes 249 deep', () => repeated(`${'>'.repeat(249)} x\n\n`, 1_000_000), 0],
-  ['1 MB of 5-line paragraphs', () => words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n'), 0],
+  ['2,500 one-line paragraphs', () => oneLineParagraphs(2_500)],
+  ['25,000 one-line paragraphs', () => oneLineParagraphs(25_000)],
+  ['a 16,667-row table', () => table(16_667)],
+  ['a 4,000-line C block', () => cBlock(4_000)],
+  ['1 MB of quotes 249 deep', () => repeated(`${'>'.repeat(249)} x\n\n`, 1_000_000)],
+  ['1 MB of 5-line paragraphs', () => words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n')],
 ];
 
 async function withService(root, name, tasks, run) {
@@ -109,29 +110,41 @@ function clicking(page) {
   };
 }
 
-/** Waits until the reply is drawn (and, for a table, holds `rows` rows), or the limit passes. */
-async function drawn(page, task, rows) {
+/**
+ * Waits until the reply is drawn: first what is in the transcript's view (nothing there waits for its
+ * tree or its drawing), then all of it (nothing waits anywhere: a long reply is drawn in windows, so
+ * a part far from the view is drawn once its trees are here), or the limit passes.
+ */
+async function drawn(page, task) {
   const started = Date.now();
-  try {
-    await page.waitForFunction(
-      ([selector, pending, rowCount]) => {
+  let inView = null;
+  while (Date.now() - started < limitMs) {
+    const state = await page.evaluate(
+      ([selector, pending]) => {
         const element = document.querySelector(selector);
-        if (!element || element.querySelector(pending) || element.matches('[aria-busy="true"]')) return false;
-        return rowCount === 0 || element.querySelectorAll('tbody tr').length >= rowCount;
+        if (!element) return { inView: false, all: false };
+        const view = document.getElementById('conversation-transcript').getBoundingClientRect();
+        const waiting = [...element.querySelectorAll(pending)];
+        if (element.matches('[aria-busy="true"]')) waiting.push(element);
+        const seen = waiting.some((node) => {
+          const box = (node.tagName === 'TEMPLATE' ? node.parentElement : node).getBoundingClientRect();
+          return box.bottom > view.top && box.top < view.bottom;
+        });
+        return { inView: !seen, all: waiting.length === 0 };
       },
-      [reply(task), PENDING, rows],
-      { timeout: limitMs, polling: 250 },
+      [reply(task), PENDING],
     );
-    return { after: Date.now() - started };
-  } catch {
-    const left = await page.evaluate((selector) => document.querySelector(selector)?.querySelectorAll('.markdown-plain').length ?? -1, reply(task));
-    return { after: null, left };
+    if (state.inView && inView === null) inView = Date.now() - started;
+    if (state.all) return { inView: inView ?? Date.now() - started, after: Date.now() - started };
+    await page.waitForTimeout(100);
   }
+  const left = await page.evaluate((selector) => document.querySelector(selector)?.querySelectorAll('.markdown-plain').length ?? -1, reply(task));
+  return { inView, after: null, left };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
 
-async function opened(label, text, rows) {
+async function opened(label, text) {
   return withService(root, label.replaceAll(/\W+/g, '-'), [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
     const trace = await traceMainThreadTasks(browser, page);
     // The click that opens the conversation draws the whole conversation view in its own task; the
@@ -147,7 +160,7 @@ async function opened(label, text, rows) {
     const load = loadavg()[0];
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
     const stopClicking = clicking(page);
-    const result = await drawn(page, BIG, rows);
+    const result = await drawn(page, BIG);
     const delays = await stopClicking();
     await page.waitForTimeout(300);
     const { opened, longTasks } = await page.evaluate(() => ({ opened: window.__opened, longTasks: window.__longTasks }));
@@ -155,7 +168,9 @@ async function opened(label, text, rows) {
     const traced = await trace.stop();
     const [longest] = traced.filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2);
     const bytes = Buffer.byteLength(text);
-    const until = result.after === null ? `not drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `drawn after ${(result.after / 1000).toFixed(1)} s (${((result.after / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
+    const perMB = (ms) => `${(ms / 1000).toFixed(1)} s (${((ms / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
+    const shown = result.inView === null ? 'the view not drawn' : `the view drawn after ${(result.inView / 1000).toFixed(2)} s`;
+    const until = result.after === null ? `${shown}; not all drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `${shown}; all drawn (every tree here) after ${perMB(result.after)}`;
     console.log(
       `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; the opening click ${(opened.end - opened.start).toFixed(0)} ms; after it ${tasks.length} long tasks, ` +
         `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest not handling an input ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
@@ -170,7 +185,7 @@ async function switched() {
     const open = async (task) => {
       const started = Date.now();
       await page.getByRole('button', { name: `${task.title} · ` }).click();
-      const result = await drawn(page, task, 0);
+      const result = await drawn(page, task);
       return result.after === null ? null : Date.now() - started;
     };
     const fresh = await open(SMALL);
@@ -186,7 +201,7 @@ async function switched() {
 const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
 try {
-  for (const [label, text, rows] of ROWS) if (!only || label.includes(only)) await opened(label, text(), rows);
+  for (const [label, text] of ROWS) if (!only || label.includes(only)) await opened(label, text());
   if (!only || 'switch'.includes(only)) await switched();
 } finally {
   await browser.close();

@@ -94,12 +94,28 @@ test.describe('a reply with a large table', () => {
   // How long each task takes is measured by the benchmark bench/web-large-table.mjs, which reports
   // the longest: on a shared machine a time limit here would fail by chance. This test holds what
   // keeps every task short: the rows are parsed off the page's thread and drawn a chunk a task.
-  test('is parsed off the page and drawn a chunk a task, in full, as one scrollable table', async ({ page }, testInfo) => {
+  test('is parsed off the page and drawn a chunk a task, a window at a time, as one scrollable table', async ({ page }, testInfo) => {
     await page.addInitScript(watchTableDrawing);
     await page.goto('/');
     await page.getByRole('button', { name: `${task.title} · ` }).click();
     const drawn = page.locator('[data-message-id="msg-table"] .markdown-table');
-    await expect(drawn.locator('tbody tr')).toHaveCount(ROWS, { timeout: 330_000 });
+    await expect(drawn.locator('[data-markdown-pending]')).toHaveCount(0, { timeout: 330_000 });
+    await expect(drawn).not.toHaveAttribute('data-markdown-pending', { timeout: 330_000 });
+    // Only the rows near the view are drawn; the table says how many it has.
+    expect(await drawn.locator('tbody tr').count()).toBeLessThan(ROWS / 2);
+    await expect(drawn.getByRole('table')).toHaveAttribute('aria-rowcount', String(ROWS + 1));
+    // Scrolled through, the rest are drawn as they come near the view.
+    const transcript = page.locator('#conversation-transcript');
+    await transcript.evaluate((element) => (element.scrollTop = 0));
+    for (let atEnd = false; !atEnd; ) {
+      await expect(drawn).not.toHaveAttribute('data-markdown-pending', { timeout: 60_000 });
+      atEnd = await transcript.evaluate((element) => {
+        const end = element.scrollTop + element.clientHeight >= element.scrollHeight - 1;
+        element.scrollTop += element.clientHeight;
+        return end;
+      });
+    }
+    await expect(drawn.locator('tbody tr')).toHaveCount(ROWS, { timeout: 60_000 });
     await expect(drawn).toHaveCount(1);
     await expect(drawn).toHaveAttribute('role', 'region');
     await expect(drawn).toHaveAttribute('tabindex', '0');
@@ -133,7 +149,7 @@ test.describe('a reply with a large table', () => {
     // A row group added lays out only itself: collapsed borders would be worked out again over every
     // row drawn so far.
     expect(new Set(fixed)).toEqual(new Set(['fixed separate']));
-    // One table to assistive technology, with every row, as Chromium's own tree has it.
+    // One table to assistive technology, with every row drawn, as Chromium's own tree has it.
     const accessibility = await page.context().newCDPSession(page);
     const { result } = await accessibility.send('Runtime.evaluate', { expression: `document.querySelector('[data-message-id="msg-table"] .markdown-table')` });
     const { node: region } = await accessibility.send('DOM.describeNode', { objectId: result.objectId! });

@@ -5,22 +5,26 @@
 // out by its content; the column widths it took are kept, and every later chunk is a table of its
 // own laid out fixed with those widths. A browser lays a table out whole whenever a row is added to
 // it, so one table would make each step cost more than the one before; separate tables cost only
-// their own rows. (Skipping the layout of chunks out of view would also take their rows out of
-// what assistive technology reads.) The columns line up because every piece has the same widths in the same box, and
-// the roles of the pieces' parts make them one table to assistive technology. Until its last row is
-// drawn the table says it is pending.
+// their own rows. The table is drawn in windows: a later chunk is drawn only once it comes near the
+// view (or holds a hit of the search), and until then holds the height its rows will take. The
+// columns line up because every piece has the same widths in the same box, and the roles of the
+// pieces' parts make them one table to assistive technology, which is told how many rows it has and
+// where each drawn row sits. Until every chunk is parsed and those near the view are drawn, the table
+// says it is pending.
 import type { Element } from 'hast';
-import { createElement, useEffect, useLayoutEffect, useRef, useState, type ComponentProps, type ReactNode } from 'react';
+import { createElement, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
+import { searchPattern } from '../search/highlights';
 import { drawTree } from './draw-tree';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
 import type { TableChunks } from './table-chunks';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import type { ParsedTree, ParseRequest } from './parse-request';
 import { measureTree } from './tree-depth';
+import { useNearView } from './use-in-view';
 
 type PieceTag = 'thead' | 'tbody' | 'tr' | 'th' | 'td';
 
@@ -47,15 +51,24 @@ export function tablePieceComponents(components: Components): Components {
 
 interface RowGroupProps {
   rows: Element[];
+  /** The place of the first of them among the table's rows, the header row's being 1. */
+  firstRow: number;
   searchQuery: string;
   components: Components;
 }
 
-/** One chunk's rows as a row group, with the search's marks. */
-const RowGroup = memoLocalised(function RowGroup({ rows, searchQuery, components }: RowGroupProps) {
-  const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: rows };
+/** One chunk's rows as a row group, with the search's marks, each row saying where it sits. */
+const RowGroup = memoLocalised(function RowGroup({ rows, firstRow, searchQuery, components }: RowGroupProps) {
+  const placed = rows.map((row, index): Element => ({ ...row, properties: { ...row.properties, ariaRowIndex: firstRow + index } }));
+  const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: placed };
   return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
+
+/** A later chunk not drawn yet: the height its rows will take, watched for coming near the view. */
+function ChunkRoom({ index, rows, rowHeight, near }: { index: number; rows: number; rowHeight: number; near: (index: number, isNear: boolean) => void }) {
+  const observe = useNearView((isNear) => near(index, isNear));
+  return <div ref={observe} className="markdown-table-room" aria-hidden="true" style={{ height: rows * rowHeight }} />;
+}
 
 /** A chunk's rows and the cost of drawing them, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
 type ParsedRows = { rows: Element[]; cost: number } | Error;
@@ -108,22 +121,13 @@ function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | 
   return texts.map((_, index) => parsed[index]);
 }
 
-/** The query each chunk is drawn with, one entry a drawn chunk: `query` put at `index`, every chunk before it drawn. */
-function withChunk(marked: readonly string[], index: number, query: string): readonly string[] {
-  if (marked[index] === query && index < marked.length) return marked;
-  const next = marked.slice();
-  while (next.length < index) next.push(query);
-  next[index] = query;
-  return next;
-}
-
 /**
- * The query each drawn chunk is marked with, one entry a drawn chunk: each ready chunk not yet drawn
- * with the query is a step of the drawing queue, in order, so a frame draws as many as its budget
- * allows.
+ * The query each chunk is drawn with, undefined while it is not drawn: each ready chunk that is
+ * wanted and not yet drawn with the query is a step of the drawing queue, in order, so a frame draws
+ * as many as its budget allows.
  */
-function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: number, query: string, inView: boolean): readonly string[] {
-  const [marked, setMarked] = useState<readonly string[]>([]);
+function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: number, wanted: (index: number) => boolean, query: string, inView: boolean): readonly (string | undefined)[] {
+  const [marked, setMarked] = useState<readonly (string | undefined)[]>([]);
   const latest = useRef(marked);
   latest.current = marked;
   const queued = useRef(new Map<number, { query: string; job: QueuedDrawing }>());
@@ -131,7 +135,7 @@ function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: numbe
     const jobs = queued.current;
     for (let index = 0; index < ready; index += 1) {
       const job = jobs.get(index);
-      if (latest.current[index] === query && index < latest.current.length) continue;
+      if (latest.current[index] === query || !wanted(index)) continue;
       if (job?.query === query) continue;
       job?.job.cancel();
       const rows = parsed[index];
@@ -142,13 +146,17 @@ function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: numbe
           cost,
           run: () => {
             jobs.delete(index);
-            setMarked((list) => withChunk(list, index, query));
+            setMarked((list) => {
+              const next = list.slice();
+              next[index] = query;
+              return next;
+            });
           },
         }, inView),
       });
     }
     for (const { job } of jobs.values()) job.setInView(inView);
-  }, [parsed, ready, query, inView]);
+  });
   useEffect(() => {
     const jobs = queued.current;
     return () => {
@@ -159,11 +167,15 @@ function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: numbe
   return marked;
 }
 
-/** The column widths the first rows took, and how many chunks the first table holds. */
+/** The column widths the first rows took, how many chunks the first table holds, and the height of a row. */
 interface PieceLayout {
   widths: number[];
   leading: number;
+  rowHeight: number;
 }
+
+/** A row's height before one is measured, in pixels. */
+const GUESSED_ROW_HEIGHT = 30;
 
 function Columns({ widths }: { widths: number[] }) {
   return (
@@ -192,41 +204,79 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const parsed = useParsedChunks(table.head, table.rows);
   let ready = 0;
   while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
-  const marked = useTableSteps(parsed, ready, searchQuery, inView);
-  const ranked = Math.min(marked.length, ready);
+  // Where each chunk's rows begin among the table's rows (the header row is the first).
+  const firstRows = useMemo(() => {
+    const starts: number[] = [];
+    let row = 2;
+    for (const chunk of table.rows) {
+      starts.push(row);
+      for (let index = chunk.indexOf('\n'); index >= 0; index = chunk.indexOf('\n', index + 1)) row += 1;
+      row += 1;
+    }
+    return { starts, rows: row - 1 };
+  }, [table.rows]);
+  const hits = useMemo(() => {
+    const pattern = searchPattern(searchQuery);
+    return table.rows.map((chunk) => {
+      if (!pattern) return false;
+      pattern.lastIndex = 0;
+      return pattern.test(chunk);
+    });
+  }, [table.rows, searchQuery]);
+  // Whether each later chunk not drawn is near the view, once it has been seen; a chunk once drawn stays.
+  const [near, setNear] = useState<ReadonlyMap<number, boolean>>(() => new Map());
+  const nearChunk = useRef((index: number, isNear: boolean) => setNear((chunks) => (chunks.get(index) === isNear ? chunks : new Map([...chunks, [index, isNear]]))));
 
   const firstTable = useRef<HTMLTableElement>(null);
   const [layout, setLayout] = useState<PieceLayout | null>(null);
   // Until the first chunk's widths are measured only it is drawn; a table not laid out (in a hidden
   // view) has no widths yet, and its later chunks join the first table, measured with it.
   const [unmeasured, setUnmeasured] = useState(false);
-  const leading = Math.min(ranked, layout?.leading ?? (unmeasured ? ranked : 1));
-  const drawn = layout ? ranked : leading;
+  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && (near.get(index) === true || hits[index]!));
+  const marked = useTableSteps(parsed, ready, wanted, searchQuery, inView);
+  const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
+  let leading = isDrawn(0) ? 1 : 0;
+  if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
+  leading = Math.min(leading, layout?.leading ?? leading);
   useLayoutEffect(() => {
-    if (layout || drawn === 0 || !firstTable.current) return;
-    const cells = firstTable.current.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
+    const first = firstTable.current;
+    if (layout || leading === 0 || !first) return;
+    const cells = first.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
     const widths = [...cells].map((cell) => cell.getBoundingClientRect().width);
-    if (widths.length > 0 && widths.every((width) => width > 0)) setLayout({ widths, leading: drawn });
+    const bodyRows = first.querySelectorAll(':scope > tbody > tr').length;
+    const bodyHeight = [...first.tBodies].reduce((height, body) => height + body.getBoundingClientRect().height, 0);
+    if (widths.length > 0 && widths.every((width) => width > 0)) setLayout({ widths, leading, rowHeight: bodyRows > 0 && bodyHeight > 0 ? bodyHeight / bodyRows : GUESSED_ROW_HEIGHT });
     else setUnmeasured(true);
-  }, [drawn, layout]);
-  const pending = drawn < table.rows.length || marked.slice(0, drawn).some((query) => query !== searchQuery);
+  }, [leading, layout]);
+  // A chunk not yet seen may be near the view.
+  let pending = ready < table.rows.length || (layout === null && !unmeasured);
+  for (let index = 0; index < table.rows.length && !pending; index += 1) {
+    if (wanted(index) ? marked[index] !== searchQuery : index >= leading && !isDrawn(index) && !near.has(index)) pending = true;
+  }
 
   const group = (index: number) => {
     const rows = parsed[index];
     if (rows instanceof Error) throw rows;
-    return <RowGroup key={index} rows={rows!.rows} searchQuery={marked[index]!} components={components} />;
+    return <RowGroup key={index} rows={rows!.rows} firstRow={firstRows.starts[index]!} searchQuery={marked[index]!} components={components} />;
   };
   const columns = layout ? <Columns widths={layout.widths} /> : null;
   const later: ReactNode[] = [];
-  for (let index = leading; index < drawn; index += 1) {
-    later.push(
-      <table key={index} role="presentation" className="markdown-table-fixed">
-        {columns}
-        {group(index)}
-      </table>,
-    );
+  if (layout) {
+    for (let index = leading; index < table.rows.length; index += 1) {
+      const rows = (firstRows.starts[index + 1] ?? firstRows.rows + 1) - firstRows.starts[index]!;
+      later.push(
+        isDrawn(index) ? (
+          <table key={index} role="presentation" className="markdown-table-fixed">
+            {columns}
+            {group(index)}
+          </table>
+        ) : (
+          <ChunkRoom key={index} index={index} rows={rows} rowHeight={layout.rowHeight} near={nearChunk.current} />
+        ),
+      );
+    }
   }
-  if (drawn === 0 && before) {
+  if (leading === 0 && before) {
     return (
       <>
         {before}
@@ -236,7 +286,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   }
   return (
     <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')} aria-busy={pending || undefined} data-markdown-pending={pending ? '' : undefined}>
-      <div role="table">
+      <div role="table" aria-rowcount={firstRows.rows}>
         <table ref={firstTable} role="presentation" className={layout ? 'markdown-table-fixed' : undefined}>
           {columns}
           {head}

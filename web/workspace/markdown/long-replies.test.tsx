@@ -197,7 +197,8 @@ describe('a long reply in view', () => {
   afterEach(() => {
     vi.unstubAllGlobals();
     vi.useRealTimers();
-    observers.length = 0;
+    // The observers stay: the page keeps its observers for the life of the module, and a later test
+    // reports through the ones an earlier one started.
   });
 
   const paragraphs = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`);
@@ -245,5 +246,37 @@ describe('a long reply in view', () => {
     expect(groups[0]!.hasAttribute('data-markdown-pending')).toBe(false);
     expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([wanted]);
     expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
+  });
+
+  it('draws a long table a window at a time: the chunks near the view and those holding a hit, the rest keeping their height and their place in the row count', async () => {
+    const rows = TABLE_CHUNK_ROWS * 12;
+    const table = `| n | cell |\n|---|---|\n${Array.from({ length: rows }, (_, index) => `| ${index} | row${index}x |`).join('\n')}`;
+    vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
+      return { width: this.tagName === 'TH' ? 80 : 0, height: this.tagName === 'TBODY' ? TABLE_CHUNK_ROWS * 20 : 0 } as DOMRect;
+    });
+    const { container, rerender } = render(<MarkdownMessage text={table} />);
+    const drawnRows = () => [...container.querySelectorAll('tbody tr')].map((row) => Number(row.getAttribute('aria-rowindex')));
+    await perTask(() => null);
+    expect(container.querySelector('.markdown-table')?.hasAttribute('data-markdown-pending')).toBe(true);
+    const rooms = () => [...container.querySelectorAll<HTMLElement>('.markdown-table-room')];
+    expect(rooms()).toHaveLength(11);
+    expect(rooms().every((room) => room.style.height === `${TABLE_CHUNK_ROWS * 20}px`)).toBe(true);
+    await act(async () => {
+      for (const [index, room] of rooms().entries()) report(room, index === 0);
+    });
+    await perTask(() => null);
+    expect(container.querySelector('[data-markdown-pending]')).toBeNull();
+    expect(drawnRows()).toEqual(Array.from({ length: TABLE_CHUNK_ROWS * 2 }, (_, index) => index + 2));
+    expect(container.querySelector('[role="table"]')?.getAttribute('aria-rowcount')).toBe(String(rows + 1));
+    expect(container.querySelectorAll('[role="table"]')).toHaveLength(1);
+
+    rerender(<MarkdownMessage text={table} searchQuery={`row${rows - 1}x`} />);
+    expect(container.querySelector('.markdown-table')?.hasAttribute('data-markdown-pending')).toBe(true);
+    await perTask(() => null);
+    expect(container.querySelector('[data-markdown-pending]')).toBeNull();
+    expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([`row${rows - 1}x`]);
+    expect(drawnRows().at(-1)).toBe(rows + 1);
+    expect(rooms()).toHaveLength(9);
+    vi.restoreAllMocks();
   });
 });

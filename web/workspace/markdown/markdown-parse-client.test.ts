@@ -2,6 +2,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { createDrawingQueue, type DrawingQueue } from './drawing-queue';
 import {
+  aloneDeadline,
   BUSY_PARSE_DEADLINE_MS,
   createMarkdownParser,
   DROPPED_PARSE_PATIENCE_MS,
@@ -213,7 +214,7 @@ describe('createMarkdownParser', () => {
     expect(threads.started[1]!.sent.map(sources)).toEqual([['next'], ['fresh']]);
     threads.started[1]!.answer('fresh');
     expect(threads.started[1]!.sent.map(sources)).toEqual([['next'], ['fresh'], ['hopeless']]);
-    vi.advanceTimersByTime(PARSE_DEADLINE_MS);
+    vi.advanceTimersByTime(aloneDeadline('hopeless'.length));
     frames.frame();
     expect(got).toEqual([
       ['slow', parseRequest(block('slow'))],
@@ -225,6 +226,25 @@ describe('createMarkdownParser', () => {
     expect(parser.cached(block('hopeless'))).toBeNull();
     threads.started[0]!.answer('next');
     expect(got).toHaveLength(4);
+  });
+
+  it.each([
+    ['answered within it is drawn from its tree', true],
+    ['not answered by then is drawn as its text', false],
+  ])('gives a long text asked again alone a deadline that grows with its length: one %s', (_case, answered) => {
+    const { threads, frames, parser } = parserWith();
+    const got: ParsedTree[] = [];
+    const long = 'word '.repeat(40_000);
+    parser.parse(block(long), (tree) => got.push(tree));
+    vi.advanceTimersByTime(BUSY_PARSE_DEADLINE_MS);
+    expect(threads.started[1]!.sent.map(sources)).toEqual([[long]]);
+    // Twice the shortest deadline, well within the one of its length.
+    vi.advanceTimersByTime(PARSE_DEADLINE_MS * 2);
+    if (answered) threads.started[1]!.answer(long);
+    else vi.advanceTimersByTime(aloneDeadline(long.length) - PARSE_DEADLINE_MS * 2);
+    frames.frame();
+    expect(got).toEqual([answered ? parseRequest(block(long)) : null]);
+    expect(threads.started[1]!.terminated).toBe(!answered);
   });
 
   it('asks a text again when its thread fails, answers it with null when it fails alone, and stops starting threads that keep failing', async () => {

@@ -55,7 +55,7 @@ export interface MarkdownParserOptions {
   startWorker?: () => ParserPort;
   /** How long the thread may go without an answer while other requests wait. */
   busyDeadlineMilliseconds?: number;
-  /** How long a request asked again alone on an idle thread may take. */
+  /** How long a request asked again alone on an idle thread may take, less its share by its length. */
   deadlineMilliseconds?: number;
   /** The characters of the texts whose answers are kept. */
   keptCharacters?: number;
@@ -67,8 +67,17 @@ export interface MarkdownParserOptions {
   drawing?: DrawingQueue;
 }
 
-/** How long a request may take alone on an idle thread; what takes longer is drawn as its text. */
+/**
+ * How long a request may take alone on an idle thread, and how much longer for each thousand
+ * characters of its text; what takes longer is drawn as its text. The parser reads ordinary text at
+ * well over a thousand characters in this time even on a busy machine, so a long list or a long
+ * table is drawn formatted, while a shape whose parse grows faster than its length is still ended.
+ */
 export const PARSE_DEADLINE_MS = 3_000;
+export const PARSE_MS_A_THOUSAND_CHARACTERS = 25;
+
+/** The deadline of a request of `characters` characters asked alone on an idle thread. */
+export const aloneDeadline = (characters: number, base = PARSE_DEADLINE_MS) => base + Math.ceil((characters * PARSE_MS_A_THOUSAND_CHARACTERS) / 1_000);
 /** How long the thread may go without an answer while other requests wait behind it. */
 export const BUSY_PARSE_DEADLINE_MS = 1_000;
 /** A dropped parse still running after this long ends its thread rather than hold the next parse. */
@@ -234,7 +243,9 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
 
   function restartDeadline(thread: Thread, current: Flight) {
     clearTimeout(current.timer);
-    current.timer = setTimeout(() => end(thread, 'late'), current.alone ? idleDeadline : busyDeadline);
+    let characters = 0;
+    for (const entry of current.entries.values()) characters += entry.characters;
+    current.timer = setTimeout(() => end(thread, 'late'), current.alone ? aloneDeadline(characters, idleDeadline) : busyDeadline);
   }
 
   const forget = (thread: Thread) => {
