@@ -1,7 +1,7 @@
 import { useEffect, useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
-import { lazyView, prefetchLazyViews, ROWS_PAINTED_MARK, whenIdleAfterPaint } from '../shell/lazy-view';
+import { lazyView, lazyViewPrefetch, ROWS_PAINTED_MARK, whenIdleAfterPaint } from '../shell/lazy-view';
 import { usePageStyleApplied } from '../shell/page-style';
 import { useLanguage } from '../shell/use-language';
 import { useStartupConfirmation } from '../update/useStartupConfirmation';
@@ -31,7 +31,7 @@ export function App() {
     if (!showsWorkspace) return undefined;
     return whenIdleAfterPaint(
       () => performance.mark(ROWS_PAINTED_MARK),
-      () => void prefetchLazyViews(),
+      lazyViewPrefetch(),
     );
   }, [showsWorkspace]);
   const reload = () => {

@@ -2,7 +2,7 @@ import { fireEvent, render, screen } from '@testing-library/react';
 import { startTransition, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
-import { lazyView, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
+import { lazyView, lazyViewPrefetch, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
 import { ErrorBoundary } from './widgets';
 
 function deferred<T>() {
@@ -111,18 +111,43 @@ describe('lazyView', () => {
 describe('whenIdleAfterPaint', () => {
   afterEach(() => vi.useRealTimers());
 
-  it('marks the frame drawn, then runs the task when idle; cancelling first runs neither', () => {
+  it('marks the frame drawn, then does the work a moment at a time until it is done; cancelling stops it', () => {
     vi.useFakeTimers();
     const order: string[] = [];
-    whenIdleAfterPaint(() => order.push('painted'), () => order.push('task'));
+    let left = 3;
+    whenIdleAfterPaint(
+      () => order.push('painted'),
+      () => {
+        order.push(`piece ${left}`);
+        left -= 1;
+        return left > 0;
+      },
+    );
     expect(order).toEqual([]);
     vi.runAllTimers();
-    expect(order).toEqual(['painted', 'task']);
+    expect(order).toEqual(['painted', 'piece 3', 'piece 2', 'piece 1']);
 
     const cancelled: string[] = [];
-    const cancel = whenIdleAfterPaint(() => cancelled.push('painted'), () => cancelled.push('task'));
+    const cancel = whenIdleAfterPaint(() => cancelled.push('painted'), () => cancelled.push('work') > 0);
     cancel();
     vi.runAllTimers();
     expect(cancelled).toEqual([]);
+  });
+
+  it('prefetches the views a few a moment, only while the moment has time, at least one each', async () => {
+    const loads = Array.from({ length: 5 }, () => vi.fn(async () => Greeting));
+    for (const load of loads) lazyView(load);
+    const work = lazyViewPrefetch();
+    const started = () => loads.filter((load) => load.mock.calls.length > 0).length;
+    // The views made by earlier tests come first: a moment without time starts one at a time.
+    while (started() === 0) expect(work(() => 0)).toBe(true);
+    expect(started()).toBe(1);
+    let time = 3;
+    expect(work(() => (time -= 1))).toBe(true);
+    expect(started()).toBe(3);
+    expect(work(() => 50)).toBe(false);
+    expect(started()).toBe(5);
+    await prefetchLazyViews();
+    expect(loads.every((load) => load.mock.calls.length === 1)).toBe(true);
   });
 });

@@ -60,26 +60,63 @@ export function prefetchLazyViews(): Promise<void> {
   return Promise.allSettled([...loaders].map((load) => load())).then(() => undefined);
 }
 
+/**
+ * Work done in the page's idle moments: each call does some while `timeLeft()` (milliseconds) says
+ * the moment has time, at least one piece, and gives whether any is left for another moment.
+ */
+export type IdleWork = (timeLeft: () => number) => boolean;
+
+/**
+ * The lazy views' prefetch as idle work: starting a module's load does work on the page's thread
+ * (its preload links among them), so a moment starts loads only while it has time left and the
+ * prefetch never makes a long task of its own. Failures are left for the view's own use to retry.
+ */
+export function lazyViewPrefetch(): IdleWork {
+  const waiting = [...loaders];
+  let next = 0;
+  return (timeLeft) => {
+    do {
+      const load = waiting[next];
+      next += 1;
+      load?.().catch(() => undefined);
+    } while (next < waiting.length && timeLeft() > 1);
+    return next < waiting.length;
+  };
+}
+
 /** The performance mark set once the first screen with the workspace's rows has been drawn. */
 export const ROWS_PAINTED_MARK = 'tarnwey:rows-painted';
 
+/** How long a moment of idle work may take where the page has no idle callback. */
+const IDLE_SLICE_MS = 8;
+
 /**
- * After the next frame has been drawn calls `painted`, then runs `task` once the page is idle (the
- * browser's idle callback, or a short timer where there is none). Gives the function that cancels
- * whatever has not run yet.
+ * After the next frame has been drawn calls `painted`, then does `work` in the page's idle moments
+ * (the browser's idle callbacks, or short timers where there are none) until it is done. Gives the
+ * function that cancels whatever has not run yet.
  */
-export function whenIdleAfterPaint(painted: () => void, task: () => void, idleTimeoutMs = 2_000): () => void {
+export function whenIdleAfterPaint(painted: () => void, work: IdleWork, idleTimeoutMs = 2_000): () => void {
   let cancelled = false;
   let idle: number | undefined;
   let timer: ReturnType<typeof setTimeout> | undefined;
+  const moment = (deadline?: IdleDeadline) => {
+    idle = undefined;
+    timer = undefined;
+    if (cancelled) return;
+    const until = performance.now() + IDLE_SLICE_MS;
+    if (work(deadline ? () => deadline.timeRemaining() : () => until - performance.now())) next();
+  };
+  const next = () => {
+    if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(moment, { timeout: idleTimeoutMs });
+    else timer = setTimeout(moment, 200);
+  };
   const frame = requestAnimationFrame(() => {
     // A frame callback runs before its frame is drawn; the timer runs after it.
     timer = setTimeout(() => {
       timer = undefined;
       if (cancelled) return;
       painted();
-      if (typeof requestIdleCallback === 'function') idle = requestIdleCallback(task, { timeout: idleTimeoutMs });
-      else timer = setTimeout(task, 200);
+      next();
     }, 0);
   });
   return () => {

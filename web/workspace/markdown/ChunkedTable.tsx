@@ -12,7 +12,7 @@
 // where each drawn row sits. Until every chunk is parsed and those near the view are drawn, the table
 // says it is pending.
 import type { Element } from 'hast';
-import { createElement, useEffect, useLayoutEffect, useMemo, useRef, useState, type ComponentProps, type ReactNode } from 'react';
+import { createElement, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
@@ -224,8 +224,15 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     });
   }, [table.rows, searchQuery]);
   // Whether each later chunk not drawn is near the view, once it has been seen; a chunk once drawn stays.
-  const [near, setNear] = useState<ReadonlyMap<number, boolean>>(() => new Map());
-  const nearChunk = useRef((index: number, isNear: boolean) => setNear((chunks) => (chunks.get(index) === isNear ? chunks : new Map([...chunks, [index, isNear]]))));
+  // Every chunk reports itself at once when the table is first laid out: the reports change one map
+  // and ask for one render, so a long table costs as much as its chunks, not their square.
+  const [near] = useState(() => new Map<number, boolean>());
+  const [, nearChanged] = useReducer((count: number) => count + 1, 0);
+  const nearChunk = useRef((index: number, isNear: boolean) => {
+    if (near.get(index) === isNear) return;
+    near.set(index, isNear);
+    nearChanged();
+  });
 
   const firstTable = useRef<HTMLTableElement>(null);
   const [layout, setLayout] = useState<PieceLayout | null>(null);

@@ -204,9 +204,15 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
 });
 
 /**
+ * The most blocks a group holds: a group in view is drawn first as text, a component a block, in
+ * one step, so a group of many short blocks costs as much as one of a few long ones.
+ */
+const GROUP_BLOCKS = 64;
+
+/**
  * The blocks in groups, [first, end) indexes: those that start within the same drawing step's
- * characters of the text. A block's start never moves as a streamed reply grows, so neither does
- * its group.
+ * characters of the text, at most `GROUP_BLOCKS` of them. A block's start never moves as a streamed
+ * reply grows, so neither does its group.
  */
 function blockGroups(blocks: readonly string[]): [number, number][] {
   const groups: [number, number][] = [];
@@ -214,8 +220,9 @@ function blockGroups(blocks: readonly string[]): [number, number][] {
   let step = -1;
   blocks.forEach((source, index) => {
     const at = Math.floor(offset / STEP_CHARACTERS);
-    if (at !== step) groups.push([index, index + 1]);
-    else groups.at(-1)![1] = index + 1;
+    const last = groups.at(-1);
+    if (at !== step || !last || last[1] - last[0] >= GROUP_BLOCKS) groups.push([index, index + 1]);
+    else last[1] = index + 1;
     step = at;
     offset += source.length;
   });

@@ -212,11 +212,16 @@ describe('a long reply in view', () => {
     await act(async () => {
       for (const [index, group] of groups.entries()) report(group, index >= groups.length - 2, index === groups.length - 1);
     });
-    const order: number[] = [];
+    // The task after which each group is drawn: the one in view no later than the one near it (in
+    // one task the queue draws what is in view first), and no other.
+    const drawnAfter = new Map<number, number>();
+    let task = 0;
     await perTask(() => {
-      for (const [index, group] of groups.entries()) if (group.hasChildNodes() && !group.hasAttribute('data-markdown-pending') && !order.includes(index)) order.push(index);
+      task += 1;
+      for (const [index, group] of groups.entries()) if (group.hasChildNodes() && !group.hasAttribute('data-markdown-pending') && !drawnAfter.has(index)) drawnAfter.set(index, task);
     });
-    expect(order).toEqual([groups.length - 1, groups.length - 2]);
+    expect([...drawnAfter.keys()].sort((a, b) => a - b)).toEqual([groups.length - 2, groups.length - 1]);
+    expect(drawnAfter.get(groups.length - 1)!).toBeLessThanOrEqual(drawnAfter.get(groups.length - 2)!);
     expect(container.querySelectorAll('[data-markdown-pending], [aria-busy="true"]')).toHaveLength(0);
     expect(groups.slice(0, -2).every((group) => !group.hasChildNodes())).toBe(true);
     expect(drawnParagraphs(container).has(`Paragraph ${paragraphs.length - 1} holds a few words.`)).toBe(true);
@@ -229,6 +234,19 @@ describe('a long reply in view', () => {
     await perTask(() => null);
     expect(drawnParagraphs(container).has('Paragraph 0 holds a few words.')).toBe(true);
     expect(container.querySelectorAll('em').length).toBeLessThan(paragraphs.length);
+  });
+
+  it('puts a reply of many short blocks in the page a few dozen blocks a step, not all in one', async () => {
+    const short = Array.from({ length: 300 }, (_, index) => `Line ${index} *here*.`).join('\n\n');
+    const { container } = render(<MarkdownMessage text={short} />);
+    const groups = [...container.querySelectorAll('.markdown-group')];
+    await act(async () => {
+      for (const group of groups) report(group, true, true);
+    });
+    await perTask(() => null);
+    const counts = groups.map((group) => group.querySelectorAll('p').length);
+    expect(counts.reduce((sum, count) => sum + count, 0)).toBe(300);
+    expect(Math.max(...counts)).toBeLessThanOrEqual(64);
   });
 
   it('draws a group far from the view that holds a hit of the search, and says it is pending until then', async () => {

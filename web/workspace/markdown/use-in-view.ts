@@ -31,17 +31,27 @@ function inViewObserver(): IntersectionObserver {
 }
 
 /**
+ * The box that scrolls each reply's markdown, found once: every block and table chunk of a long reply
+ * is watched, and looking up the styles of its ancestors for each would cost the reply's length again.
+ */
+const scrollingBoxes = new WeakMap<Element, Element | null>();
+
+/**
  * The box that scrolls the markdown: the nearest that scrolls up and down outside the markdown
  * itself (its tables and code scroll sideways), or null for the document. A margin around the
  * document's view would not reach into a box that scrolls within it, which clips what it holds.
  */
 function scrollingBox(element: Element): Element | null {
-  const start = element.closest('.message-markdown')?.parentElement ?? element.parentElement;
-  for (let box = start; box; box = box.parentElement) {
+  const markdown = element.closest('.message-markdown');
+  const known = markdown ? scrollingBoxes.get(markdown) : undefined;
+  if (known !== undefined) return known;
+  let found: Element | null = null;
+  for (let box = markdown?.parentElement ?? element.parentElement; box && !found; box = box.parentElement) {
     const { overflowY } = getComputedStyle(box);
-    if (overflowY === 'auto' || overflowY === 'scroll') return box;
+    if (overflowY === 'auto' || overflowY === 'scroll') found = box;
   }
-  return null;
+  if (markdown?.isConnected) scrollingBoxes.set(markdown, found);
+  return found;
 }
 
 function nearObserver(element: Element): IntersectionObserver {
