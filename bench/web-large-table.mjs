@@ -1,7 +1,8 @@
 // A reply holding a 5,000 × 12 table (about 600 KB): opening its conversation, the longest task of
-// the page's thread from the click until every row is drawn, beside the same at 1,000 rows and
-// against the same reply with a table of 100 rows (drawn whole, in one parse on the page) in one run. The five-second reload runs as usual; its tasks fall in the
-// window too and are counted with the rest.
+// the page's thread from the click until the table is drawn (what is near the view: a long table is
+// drawn in windows), beside the same at 1,000 rows and against the same reply with a table of 100
+// rows (drawn whole, in one parse on the page) in one run. The five-second reload runs as usual; its
+// tasks fall in the window too and are counted with the rest.
 //
 // Absolute times are reported, never asserted; the target is no single task over 200 ms. Beside the
 // long tasks the page observes (wall time), a trace gives each task's CPU time, the nearest to a
@@ -55,15 +56,14 @@ async function measure(browser, root, rows) {
     const started = await busy();
     const clicked = Date.now();
     await conversation.click();
-    // Looked up from the end, in the page: a selector over every row, polled, would itself be a
-    // long task of the page's thread.
+    // A long table is drawn in windows: drawn once nothing in it waits (every chunk parsed, those
+    // near the view drawn); the rest is drawn as the reader scrolls to it.
     await page.waitForFunction(
-      (last) => {
-        const tables = document.querySelector('[data-message-id="msg-table"] .markdown-table')?.getElementsByTagName('table');
-        const table = tables?.[tables.length - 1];
-        return table?.rows[table.rows.length - 1]?.cells[0]?.textContent === last;
+      () => {
+        const table = document.querySelector('[data-message-id="msg-table"] .markdown-table');
+        return table !== null && !table.closest('.message-markdown-pending') && table.querySelector('[data-markdown-pending]') === null && !table.hasAttribute('data-markdown-pending');
       },
-      `c1r${rows}`,
+      undefined,
       { timeout: 600_000, polling: 250 },
     );
     const drawnAfter = Date.now() - clicked;

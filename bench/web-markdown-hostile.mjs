@@ -5,7 +5,8 @@
 // in paragraphs of five lines) opened from the records, against 32 KB of the same text.
 //
 // A stored reply counts as drawn once nothing in it is pending; its letters are checked after the
-// measurement, as reading a megabyte's text is itself a long task.
+// measurement, once the transcript has been scrolled through (a long reply is drawn in windows), as
+// reading a megabyte's text is itself a long task.
 // Absolute times are reported, never asserted; the target is no single task over 200 ms. The long
 // tasks the page observes (wall time) and a trace's CPU time of the longest task are printed, with
 // the load average. The ratios of the longest tasks (hostile stream against the ordinary one, a
@@ -95,8 +96,27 @@ function streamed(browser, root, name, prefixes) {
 const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
 
 /**
+ * Scrolls the transcript from its top to its end a view at a time, each time waiting until nothing
+ * waits: a long reply is drawn in windows, a part of it once the reader comes near.
+ */
+async function scrolledThrough(page) {
+  await page.evaluate(() => (document.getElementById('conversation-transcript').scrollTop = 0));
+  for (let atEnd = false; !atEnd; ) {
+    // The view's watchers report a scroll in a later frame.
+    await page.waitForTimeout(100);
+    await page.waitForFunction((pending) => !document.querySelector(pending), PENDING, { timeout: 600_000, polling: 100 });
+    atEnd = await page.evaluate(() => {
+      const transcript = document.getElementById('conversation-transcript');
+      const end = transcript.scrollTop + transcript.clientHeight >= transcript.scrollHeight - 1;
+      transcript.scrollTop += transcript.clientHeight;
+      return end;
+    });
+  }
+}
+
+/**
  * Opens the conversation whose reply is the text, waits until the reply is drawn with nothing left
- * pending, then checks that all of its letters are there. The wait reads no text: reading a
+ * pending, then scrolls through it and checks that all of its letters are there. The wait reads no text: reading a
  * megabyte's text every poll would itself be the page's longest task.
  */
 function openedWhole(browser, root, name, text) {
@@ -105,6 +125,7 @@ function openedWhole(browser, root, name, text) {
     const run = await measured(browser, page, () =>
       page.waitForFunction(([reply, pending]) => document.querySelector(reply) && !document.querySelector(pending), [REPLY, PENDING], { timeout: 600_000, polling: 250 }),
     );
+    await scrolledThrough(page);
     const drawn = await page.evaluate((reply) => document.querySelector(reply).textContent.replaceAll(/\s/g, '').length, REPLY);
     if (drawn < letters) throw new Error(`${name}: ${drawn} of ${letters} letters drawn`);
     return run;
