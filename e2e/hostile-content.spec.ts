@@ -3,6 +3,7 @@
 // under the content security policy as served.
 
 import { expect, test } from './fixtures';
+import { scrollThroughTranscript } from './fixtures/markdown';
 import { ann } from './fixtures/records';
 import { openStreamedConversation as openConversation, streamedScenario, streamedTask as task, streamReply } from './fixtures/streamed-reply';
 
@@ -105,16 +106,7 @@ test.describe('a reply with a large table', () => {
     expect(await drawn.locator('tbody tr').count()).toBeLessThan(ROWS / 2);
     await expect(drawn.getByRole('table')).toHaveAttribute('aria-rowcount', String(ROWS + 1));
     // Scrolled through, the rest are drawn as they come near the view.
-    const transcript = page.locator('#conversation-transcript');
-    await transcript.evaluate((element) => (element.scrollTop = 0));
-    for (let atEnd = false; !atEnd; ) {
-      await expect(drawn).not.toHaveAttribute('data-markdown-pending', { timeout: 60_000 });
-      atEnd = await transcript.evaluate((element) => {
-        const end = element.scrollTop + element.clientHeight >= element.scrollHeight - 1;
-        element.scrollTop += element.clientHeight;
-        return end;
-      });
-    }
+    await scrollThroughTranscript(page);
     await expect(drawn.locator('tbody tr')).toHaveCount(ROWS, { timeout: 60_000 });
     await expect(drawn).toHaveCount(1);
     await expect(drawn).toHaveAttribute('role', 'region');

@@ -7,7 +7,7 @@
 // chance, and the page's answer to a click within 200 ms.
 
 import { expect, test } from './fixtures';
-import { markdownDrawn } from './fixtures/markdown';
+import { markdownDrawn, scrollThroughTranscript } from './fixtures/markdown';
 import { ann } from './fixtures/records';
 import { openStreamedConversation as openConversation, streamedScenario, streamedTask as task, streamReply } from './fixtures/streamed-reply';
 
@@ -85,14 +85,15 @@ function watchReplyDrawing() {
 const word = (index: number) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6]!;
 // Ends in a word of its own, so that the drawing's end can be seen.
 const words = (count: number, lineEvery: number) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
-const plainReplies: [string, string][] = [
-  ['one paragraph', words(210_000, 15)],
-  ['many paragraphs', words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n')],
+// One paragraph is one block, drawn whole; many are drawn in windows, a part once the reader comes near.
+const plainReplies: [string, string, boolean][] = [
+  ['one paragraph', words(210_000, 15), false],
+  ['many paragraphs', words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n'), true],
 ];
 
 // The reply is in the records when the page loads (a streamed test message is kept small): opening
 // the conversation draws it.
-for (const [shape, text] of plainReplies) {
+for (const [shape, text, windowed] of plainReplies) {
   test.describe(`a megabyte of plain text in ${shape}`, () => {
     const message = { id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false };
     test.use({ scenario: { seed: 'empty', users: [ann], records: { tasks: [{ ...task, state: 'review', messages: [...task.messages, message] }] } } });
@@ -104,8 +105,9 @@ for (const [shape, text] of plainReplies) {
       await page.getByRole('button', { name: `${task.title} · ` }).click();
       await expect(page.locator(`${reply} .message-markdown:not(.message-markdown-pending)`)).toContainText('Omega', { timeout: 150_000 });
       await markdownDrawn(page.locator(reply));
+      if (windowed) await scrollThroughTranscript(page);
       const letters = (of: string) => of.replaceAll(/\s/g, '').length;
-      expect(letters(await page.locator(`${reply} .message-markdown`).evaluate((node) => node.textContent ?? ''))).toBe(letters(text));
+      await expect.poll(async () => letters(await page.locator(`${reply} .message-markdown`).evaluate((node) => node.textContent ?? '')), { timeout: 60_000 }).toBe(letters(text));
       const drawing = await page.evaluate(() => (window as unknown as { replyDrawing: { charactersByTask: number[] } }).replyDrawing);
       // No task drew more than the drawing queue's largest step: 5,000 nodes' worth, 8 characters
       // of text a node, and the one group or piece of about 16,000 characters that begins it.
@@ -179,8 +181,9 @@ test.describe('a search hit at the end of a long reply', () => {
     // Up to a few seconds on a busy machine: the reply is drawn a step a frame and parsed block by block.
     await expect(hit).toHaveText('zebracrossing', { timeout: 30_000 });
     await expect(hit).toBeInViewport();
-    // The paragraphs above it were drawn from their trees before the scroll.
-    await expect(page.locator(`${reply} strong`)).toHaveCount(100);
+    // What lies around it is drawn from its trees, and drawing it moved nothing.
+    await markdownDrawn(page.locator(reply));
+    await expect(page.locator(`${reply} p`, { hasText: 'Paragraph 99 of the' }).locator('strong')).toHaveText('release notes');
     await expect(hit).toBeInViewport();
   });
 });
