@@ -38,10 +38,22 @@ export interface MarkdownMessageProps {
 
 const WEB_ADDRESS = /^https?:\/\//i;
 
+/**
+ * The copy button's text of each code block, by its element: a long block drawn in pieces draws its
+ * toolbar again at every piece, and its text is the length of the block.
+ */
+const codeTexts = new WeakMap<Element, string>();
+
 /** The text a code block's copy button copies: one trailing line break removed. */
 export function codeBlockText(node: Element | undefined): string {
-  const text = node ? hastText(node) : '';
-  return text.endsWith('\n') ? text.slice(0, -1) : text;
+  if (!node) return '';
+  let text = codeTexts.get(node);
+  if (text === undefined) {
+    text = hastText(node);
+    if (text.endsWith('\n')) text = text.slice(0, -1);
+    codeTexts.set(node, text);
+  }
+  return text;
 }
 
 function components(compact: boolean): Components {

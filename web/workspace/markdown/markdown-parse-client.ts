@@ -17,7 +17,7 @@ import type { Root } from 'hast';
 
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
 import { pageInstance } from './page-instance';
-import { measureTree } from './tree-depth';
+import { measureTree, partsMeasure } from './tree-depth';
 import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
 import { appendPart } from './tree-parts';
 
@@ -131,8 +131,8 @@ interface Waiter {
 
 interface Flight {
   entries: Map<number, Entry>;
-  /** The big trees whose parts are coming, by request. */
-  parts: Map<number, Root>;
+  /** The big trees whose parts are coming, by request, each measured as its parts come. */
+  parts: Map<number, { tree: Root; measure: ReturnType<typeof partsMeasure> }>;
   /** How many of them someone still waits for. */
   waiting: number;
   /** Whether the last waiter of one of them left the page. */
@@ -217,12 +217,14 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
           let tree: ParsedTree;
           if ('part' in answer) {
             // A big tree comes in parts; one whose path leads nowhere is no tree the page can draw.
-            const whole = current.parts.get(answer.id) ?? { type: 'root', children: [] };
-            current.parts.set(answer.id, whole);
-            const fits = appendPart(whole, answer.part);
+            const coming = current.parts.get(answer.id) ?? { tree: { type: 'root', children: [] }, measure: partsMeasure() };
+            current.parts.set(answer.id, coming);
+            const fits = appendPart(coming.tree, answer.part);
+            if (fits) coming.measure.add(answer.part.nodes, answer.part.at.length);
             if (fits && !answer.last) continue;
             current.parts.delete(answer.id);
-            tree = fits ? whole : null;
+            if (fits) coming.measure.done(coming.tree);
+            tree = fits ? coming.tree : null;
           } else tree = answer.tree;
           current.entries.delete(answer.id);
           if (entry.waiters.size > 0) current.waiting -= 1;

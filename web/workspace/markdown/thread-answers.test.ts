@@ -6,6 +6,7 @@ import { createMarkdownParser, type ParserPort } from './markdown-parse-client';
 import { parseRequest } from './markdown-parse';
 import type { ParseAnswers, ParseBatch, ParseMessage, ParsedTree } from './parse-request';
 import { answerBatch } from './thread-answers';
+import { measureTree, partsMeasure } from './tree-depth';
 import { appendPart, nodeCounts, PART_NODES, treeParts } from './tree-parts';
 
 const code = `\`\`\`c\n${Array.from({ length: 2_000 }, (_, line) => `int line${line} = ${line}; /* ${line} */`).join('\n')}\n\`\`\``;
@@ -36,12 +37,21 @@ describe('the markdown thread', () => {
     expect(sent[0]!.answers.map(({ id }) => id)).toEqual(Array.from({ length: 50 }, (_, id) => id));
   });
 
-  it('cuts a tree into parts that put it together again', () => {
-    const tree = parseRequest({ kind: 'block', source: list })!;
+  it.each([
+    ['a list', list],
+    ['quotes 40 deep', `${'> '.repeat(40)}deep *words*\n\n${'> '.repeat(3)}x`],
+  ])('cuts %s into parts that put it together again, measured as they come as the whole tree measures', (_shape, source) => {
+    const tree = parseRequest({ kind: 'block', source })!;
     for (const most of [1, 7, 500]) {
       const rebuilt: Root = { type: 'root', children: [] };
-      for (const part of treeParts(tree, most)) expect(appendPart(rebuilt, part)).toBe(true);
+      const measure = partsMeasure();
+      for (const part of treeParts(tree, most)) {
+        expect(appendPart(rebuilt, part)).toBe(true);
+        measure.add(part.nodes, part.at.length);
+      }
+      measure.done(rebuilt);
       expect(rebuilt).toEqual(tree);
+      expect(measureTree(rebuilt)).toEqual(measureTree(structuredClone(tree)));
     }
   });
 });

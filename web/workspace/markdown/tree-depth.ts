@@ -1,7 +1,7 @@
 // How deep a markdown tree nests, and how deep the page draws one: read on the page from the tree the
 // markdown thread sends (outside data too), and on the thread before it answers. What nests deeper is
 // drawn as its text, from the tree: raw HTML stays dropped, and links and images keep their rules.
-import type { Element, ElementContent, Nodes, Root, Text } from 'hast';
+import type { Element, ElementContent, Nodes, Root, RootContent, Text } from 'hast';
 
 import { drawingCost } from './drawing-cost';
 
@@ -25,24 +25,50 @@ export function treeDepth(tree: Root | ElementContent): number {
 
 const measured = new WeakMap<Root, { depth: number; cost: number }>();
 
-/** How deep the tree nests and what drawing it costs (drawing-cost.ts); worked out once per tree. Iterative. */
-export function measureTree(tree: Root): { depth: number; cost: number } {
-  let shape = measured.get(tree);
-  if (shape) return shape;
-  let depth = 0;
-  let nodes = 0;
-  let characters = 0;
-  const pending: [Nodes, number][] = [[tree, 0]];
+interface Tally {
+  depth: number;
+  nodes: number;
+  characters: number;
+}
+
+/** Counts the nodes below each pending node and itself, each at the level it is paired with. */
+function tally(pending: [Nodes, number][], into: Tally): void {
   while (pending.length > 0) {
     const [node, level] = pending.pop()!;
-    nodes += 1;
-    if (node.type === 'text') characters += node.value.length;
-    if (level > depth) depth = level;
+    into.nodes += 1;
+    if (node.type === 'text') into.characters += node.value.length;
+    if (level > into.depth) into.depth = level;
     if (node.type === 'root' || node.type === 'element') for (const child of node.children) pending.push([child, child.type === 'element' ? level + 1 : level]);
   }
-  shape = { depth, cost: drawingCost(nodes, characters) };
+}
+
+const remember = (tree: Root, { depth, nodes, characters }: Tally) => {
+  const shape = { depth, cost: drawingCost(nodes, characters) };
   measured.set(tree, shape);
   return shape;
+};
+
+/** How deep the tree nests and what drawing it costs (drawing-cost.ts); worked out once per tree. Iterative. */
+export function measureTree(tree: Root): { depth: number; cost: number } {
+  const shape = measured.get(tree);
+  if (shape) return shape;
+  const counted: Tally = { depth: 0, nodes: 0, characters: 0 };
+  tally([[tree, 0]], counted);
+  return remember(tree, counted);
+}
+
+/**
+ * Measures a tree put together from parts as each part comes (tree-parts.ts), so no one task walks
+ * the whole of a big tree: `add` the nodes appended to the node `at` elements below the root, then
+ * `done` gives the tree the measure `measureTree` would work out.
+ */
+export function partsMeasure(): { add(nodes: readonly RootContent[], at: number): void; done(tree: Root): void } {
+  // The root counts as a node of its own.
+  const counted: Tally = { depth: 0, nodes: 1, characters: 0 };
+  return {
+    add: (nodes, at) => tally(nodes.map((node): [Nodes, number] => [node, node.type === 'element' ? at + 1 : at]), counted),
+    done: (tree) => void remember(tree, counted),
+  };
 }
 
 const hasElements = (element: Element) => element.children.some((child) => child.type === 'element');
