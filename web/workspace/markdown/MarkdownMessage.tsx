@@ -23,6 +23,7 @@ import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
 import { hastText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import { splitMarkdownBlocks } from './markdown-blocks';
+import { markdownParser } from './markdown-parse-client';
 import { BlockGroup } from './BlockGroup';
 import { SteppedTree, wholeElement } from './SteppedTree';
 import { STEP_CHARACTERS } from './text-steps';
@@ -37,6 +38,10 @@ export interface MarkdownMessageProps {
 }
 
 const WEB_ADDRESS = /^https?:\/\//i;
+
+// This module is fetched ahead while the page is idle after its first screen: the markdown thread
+// starts loading its parser then, so the first reply opened does not wait for it.
+markdownParser().warm();
 
 /**
  * The copy button's text of each code block, by its element: a long block drawn in pieces draws its

@@ -83,6 +83,17 @@ describe('createMarkdownParser', () => {
   beforeEach(() => vi.useFakeTimers());
   afterEach(() => vi.useRealTimers());
 
+  it('starts its first thread when warmed, before anything is asked, and parses on it', () => {
+    const { threads, parser } = parserWith();
+    parser.warm();
+    parser.warm();
+    expect(threads.started).toHaveLength(1);
+    expect(threads.started[0]!.sent).toEqual([]);
+    parser.parse(block('first'), () => undefined);
+    expect(threads.started).toHaveLength(1);
+    expect(threads.started[0]!.sent.map(sources)).toEqual([['first']]);
+  });
+
   it('sends the waiting requests in one batch and hands the answers of several messages on in one frame, keeping each', () => {
     const { threads, frames, parser } = parserWith();
     const got: string[] = [];
@@ -146,7 +157,7 @@ describe('createMarkdownParser', () => {
     expect(threads.started[0]!.sent.map(sources)[1]).toEqual(['seen', 'late', 'early']);
   });
 
-  it('ends the thread at once once every block of what it is busy with has left the page, and starts a fresh one for the next', () => {
+  it('ends the thread at once once every block of what it is busy with has left the page, and starts a fresh one at once for the next', () => {
     const { threads, frames, parser } = parserWith();
     const got: string[] = [];
     parser.parse(block('busy'), () => undefined);
@@ -157,6 +168,11 @@ describe('createMarkdownParser', () => {
     expect(threads.started[0]!.terminated).toBe(false);
     tickets[1]!.cancel('left');
     expect(threads.started[0]!.terminated).toBe(true);
+    // Started before the next reply asks, so it does not wait for the parser to load.
+    expect(threads.started).toHaveLength(2);
+    parser.warm();
+    expect(threads.started).toHaveLength(2);
+    expect(threads.started[1]!.sent).toEqual([]);
     parser.parse(block('new'), () => got.push('new'));
     expect(threads.started[1]!.sent.map(sources)).toEqual([['new']]);
     threads.started[1]!.answer('new');

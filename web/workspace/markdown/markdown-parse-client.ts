@@ -49,6 +49,8 @@ export interface MarkdownParser {
   cached(request: ParseRequest): ParsedTree | undefined;
   /** Parses the request and hands the answer to `done` in a coming frame. */
   parse(request: ParseRequest, done: (tree: ParsedTree) => void, options?: ParseOptions): ParseTicket;
+  /** Starts the first thread ahead of need: a thread takes a while to load the parser. */
+  warm(): void;
 }
 
 export interface MarkdownParserOptions {
@@ -277,6 +279,13 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     clearTimeout(thread.idleTimer);
     forget(thread);
     if (reason === 'failed') failures += 1;
+    // A fresh thread takes a while to load the parser: the one kept starts again at once, so the
+    // next reply (the conversation opened after leaving one) does not wait for it. One that failed
+    // starts again only when work waits.
+    else if (thread.port && threads.length === 0) {
+      const fresh = connect();
+      if (fresh) threads.push(fresh);
+    }
     const stopped = thread.flight;
     thread.flight = null;
     if (stopped) {
@@ -404,6 +413,11 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   }
 
   return {
+    warm() {
+      if (threads.length > 0) return;
+      const first = connect();
+      if (first) threads.push(first);
+    },
     cached: (request) => kept.get(requestKey(request)),
     parse(request, done, parseOptions = {}) {
       const key = requestKey(request);

@@ -13,6 +13,7 @@ export const inProcessParser: MarkdownParser = {
     done(parseRequest(request));
     return { cancel: () => undefined, setInView: () => undefined };
   },
+  warm: () => undefined,
 };
 
 replaceMarkdownParser(inProcessParser);
