@@ -12,7 +12,7 @@
 // where each drawn row sits. Until every chunk is parsed and those near the view are drawn, the table
 // says it is pending.
 import type { Element } from 'hast';
-import { createElement, useEffect, useLayoutEffect, useMemo, useReducer, useRef, useState, type ComponentProps, type ReactNode } from 'react';
+import { createElement, useEffect, useMemo, useReducer, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
@@ -64,9 +64,15 @@ const RowGroup = memoLocalised(function RowGroup({ rows, firstRow, searchQuery, 
   return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
 
-/** A later chunk not drawn yet: the height its rows will take, watched for coming near the view. */
-function ChunkRoom({ index, rows, rowHeight, near }: { index: number; rows: number; rowHeight: number; near: (index: number, isNear: boolean) => void }) {
-  const observe = useNearView((isNear) => near(index, isNear));
+/**
+ * The most chunks one room holds: a long table keeps a room for each run of chunks not drawn, so its
+ * rooms, each an element watched for coming near the view, are a share of its chunks.
+ */
+const ROOM_CHUNKS = 16;
+
+/** Later chunks not drawn yet, from `first` on: the height their rows will take, watched for coming near the view. */
+function ChunkRoom({ first, rows, rowHeight, near }: { first: number; rows: number; rowHeight: number; near: (first: number, isNear: boolean) => void }) {
+  const observe = useNearView((isNear) => near(first, isNear));
   return <div ref={observe} className="markdown-table-room" aria-hidden="true" style={{ height: rows * rowHeight }} />;
 }
 
@@ -223,42 +229,63 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
       return pattern.test(chunk);
     });
   }, [table.rows, searchQuery]);
-  // Whether each later chunk not drawn is near the view, once it has been seen; a chunk once drawn stays.
-  // Every chunk reports itself at once when the table is first laid out: the reports change one map
-  // and ask for one render, so a long table costs as much as its chunks, not their square.
+  // Whether each room of chunks not drawn is near the view, by its first chunk, once it has been
+  // seen; a chunk once drawn stays. Every room reports itself at once when the table is first laid
+  // out: the reports change one map and ask for one render.
   const [near] = useState(() => new Map<number, boolean>());
   const [, nearChanged] = useReducer((count: number) => count + 1, 0);
-  const nearChunk = useRef((index: number, isNear: boolean) => {
-    if (near.get(index) === isNear) return;
-    near.set(index, isNear);
+  const nearRoom = useRef((first: number, isNear: boolean) => {
+    if (near.get(first) === isNear) return;
+    near.set(first, isNear);
     nearChanged();
   });
+  // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
+  // which are drawn; the steps ask only after the render).
+  let roomOf: readonly number[] = [];
 
   const firstTable = useRef<HTMLTableElement>(null);
   const [layout, setLayout] = useState<PieceLayout | null>(null);
   // Until the first chunk's widths are measured only it is drawn; a table not laid out (in a hidden
   // view) has no widths yet, and its later chunks join the first table, measured with it.
   const [unmeasured, setUnmeasured] = useState(false);
-  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && (near.get(index) === true || hits[index]!));
+  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && (near.get(roomOf[index] ?? index) === true || hits[index]!));
   const marked = useTableSteps(parsed, ready, wanted, searchQuery, inView);
   const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
   let leading = isDrawn(0) ? 1 : 0;
   if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
   leading = Math.min(leading, layout?.leading ?? leading);
-  useLayoutEffect(() => {
-    const first = firstTable.current;
-    if (layout || leading === 0 || !first) return;
-    const cells = first.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
-    const widths = [...cells].map((cell) => cell.getBoundingClientRect().width);
-    const bodyRows = first.querySelectorAll(':scope > tbody > tr').length;
-    const bodyHeight = [...first.tBodies].reduce((height, body) => height + body.getBoundingClientRect().height, 0);
-    if (widths.length > 0 && widths.every((width) => width > 0)) setLayout({ widths, leading, rowHeight: bodyRows > 0 && bodyHeight > 0 ? bodyHeight / bodyRows : GUESSED_ROW_HEIGHT });
-    else setUnmeasured(true);
+  // Rooms: runs of chunks not drawn, each within one stretch of `ROOM_CHUNKS`, so a room keeps its
+  // first chunk (and its key) while chunks after it are drawn.
+  const rooms: { first: number; end: number }[] = [];
+  const roomStarts: number[] = [];
+  for (let index = leading; index < table.rows.length; index += 1) {
+    if (isDrawn(index)) continue;
+    const room = rooms.at(-1);
+    if (room && room.end === index && Math.floor(room.first / ROOM_CHUNKS) === Math.floor(index / ROOM_CHUNKS)) room.end = index + 1;
+    else rooms.push({ first: index, end: index + 1 });
+    roomStarts[index] = rooms.at(-1)!.first;
+  }
+  roomOf = roomStarts;
+  // Measured in the frame after the first rows are put in the page, where the browser lays them out
+  // in any case, and not in the step that put them there: that step stays as short as its rows.
+  useEffect(() => {
+    if (layout || leading === 0) return undefined;
+    const frame = requestAnimationFrame(() => {
+      const first = firstTable.current;
+      if (!first) return;
+      const cells = first.querySelectorAll<HTMLElement>(':scope > thead > tr > th');
+      const widths = [...cells].map((cell) => cell.getBoundingClientRect().width);
+      const bodyRows = first.querySelectorAll(':scope > tbody > tr').length;
+      const bodyHeight = [...first.tBodies].reduce((height, body) => height + body.getBoundingClientRect().height, 0);
+      if (widths.length > 0 && widths.every((width) => width > 0)) setLayout({ widths, leading, rowHeight: bodyRows > 0 && bodyHeight > 0 ? bodyHeight / bodyRows : GUESSED_ROW_HEIGHT });
+      else setUnmeasured(true);
+    });
+    return () => cancelAnimationFrame(frame);
   }, [leading, layout]);
   // A chunk not yet seen may be near the view.
   let pending = ready < table.rows.length || (layout === null && !unmeasured);
   for (let index = 0; index < table.rows.length && !pending; index += 1) {
-    if (wanted(index) ? marked[index] !== searchQuery : index >= leading && !isDrawn(index) && !near.has(index)) pending = true;
+    if (wanted(index) ? marked[index] !== searchQuery : index >= leading && !isDrawn(index) && !near.has(roomOf[index]!)) pending = true;
   }
 
   const group = (index: number) => {
@@ -269,18 +296,22 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const columns = layout ? <Columns widths={layout.widths} /> : null;
   const later: ReactNode[] = [];
   if (layout) {
+    const rowsFrom = (first: number, end: number) => (firstRows.starts[end] ?? firstRows.rows + 1) - firstRows.starts[first]!;
+    let room = 0;
     for (let index = leading; index < table.rows.length; index += 1) {
-      const rows = (firstRows.starts[index + 1] ?? firstRows.rows + 1) - firstRows.starts[index]!;
-      later.push(
-        isDrawn(index) ? (
+      if (isDrawn(index)) {
+        later.push(
           <table key={index} role="presentation" className="markdown-table-fixed">
             {columns}
             {group(index)}
-          </table>
-        ) : (
-          <ChunkRoom key={index} index={index} rows={rows} rowHeight={layout.rowHeight} near={nearChunk.current} />
-        ),
-      );
+          </table>,
+        );
+        continue;
+      }
+      const { first, end } = rooms[room]!;
+      room += 1;
+      later.push(<ChunkRoom key={`room ${first}`} first={first} rows={rowsFrom(first, end)} rowHeight={layout.rowHeight} near={nearRoom.current} />);
+      index = end - 1;
     }
   }
   if (leading === 0 && before) {

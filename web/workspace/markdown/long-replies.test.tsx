@@ -267,7 +267,8 @@ describe('a long reply in view', () => {
   });
 
   it('draws a long table a window at a time: the chunks near the view and those holding a hit, the rest keeping their height and their place in the row count', async () => {
-    const rows = TABLE_CHUNK_ROWS * 12;
+    // 40 chunks: the first drawn, the rest in rooms of at most 16 (chunks 1–15, 16–31 and 32–39).
+    const rows = TABLE_CHUNK_ROWS * 40;
     const table = `| n | cell |\n|---|---|\n${Array.from({ length: rows }, (_, index) => `| ${index} | row${index}x |`).join('\n')}`;
     vi.spyOn(HTMLElement.prototype, 'getBoundingClientRect').mockImplementation(function (this: HTMLElement) {
       return { width: this.tagName === 'TH' ? 80 : 0, height: this.tagName === 'TBODY' ? TABLE_CHUNK_ROWS * 20 : 0 } as DOMRect;
@@ -277,14 +278,13 @@ describe('a long reply in view', () => {
     await perTask(() => null);
     expect(container.querySelector('.markdown-table')?.hasAttribute('data-markdown-pending')).toBe(true);
     const rooms = () => [...container.querySelectorAll<HTMLElement>('.markdown-table-room')];
-    expect(rooms()).toHaveLength(11);
-    expect(rooms().every((room) => room.style.height === `${TABLE_CHUNK_ROWS * 20}px`)).toBe(true);
+    expect(rooms().map((room) => room.style.height)).toEqual([15, 16, 8].map((chunks) => `${chunks * TABLE_CHUNK_ROWS * 20}px`));
     await act(async () => {
       for (const [index, room] of rooms().entries()) report(room, index === 0);
     });
     await perTask(() => null);
     expect(container.querySelector('[data-markdown-pending]')).toBeNull();
-    expect(drawnRows()).toEqual(Array.from({ length: TABLE_CHUNK_ROWS * 2 }, (_, index) => index + 2));
+    expect(drawnRows()).toEqual(Array.from({ length: TABLE_CHUNK_ROWS * 16 }, (_, index) => index + 2));
     expect(container.querySelector('[role="table"]')?.getAttribute('aria-rowcount')).toBe(String(rows + 1));
     expect(container.querySelectorAll('[role="table"]')).toHaveLength(1);
 
@@ -294,7 +294,7 @@ describe('a long reply in view', () => {
     expect(container.querySelector('[data-markdown-pending]')).toBeNull();
     expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([`row${rows - 1}x`]);
     expect(drawnRows().at(-1)).toBe(rows + 1);
-    expect(rooms()).toHaveLength(9);
+    expect(rooms().map((room) => room.style.height)).toEqual([16, 7].map((chunks) => `${chunks * TABLE_CHUNK_ROWS * 20}px`));
     vi.restoreAllMocks();
   });
 });
