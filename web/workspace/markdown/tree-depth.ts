@@ -23,6 +23,31 @@ export function treeDepth(tree: Root | ElementContent): number {
   return deepest;
 }
 
+/**
+ * Each element's total, bottom up, and the tree's: an element (and the root) counts 1 and what its
+ * children count, where a child that is no element counts `leaf(child)`. Iterative.
+ */
+export function elementTotals(tree: Root, leaf: (node: RootContent | ElementContent) => number): { totals: Map<Element, number>; total: number } {
+  const totals = new Map<Element, number>();
+  const sum = (children: readonly (RootContent | ElementContent)[]) => {
+    let total = 1;
+    for (const child of children) total += child.type === 'element' ? totals.get(child)! : leaf(child);
+    return total;
+  };
+  const pending: [Element, boolean][] = [];
+  for (const child of tree.children) if (child.type === 'element') pending.push([child, false]);
+  while (pending.length > 0) {
+    const [element, visited] = pending.pop()!;
+    if (visited) {
+      totals.set(element, sum(element.children));
+      continue;
+    }
+    pending.push([element, true]);
+    for (const child of element.children) if (child.type === 'element') pending.push([child, false]);
+  }
+  return { totals, total: sum(tree.children) };
+}
+
 const measured = new WeakMap<Root, { depth: number; cost: number }>();
 
 interface Tally {

@@ -5,6 +5,8 @@
 // give the tree back. An element too big for one part comes first with no children, which follow.
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
+import { elementTotals } from './tree-depth';
+
 /** About the most nodes one message carries. */
 export const PART_NODES = 4_000;
 
@@ -16,23 +18,8 @@ export interface TreePart {
 
 /** How many nodes each element holds, itself included, and the tree's own count. Iterative. */
 export function nodeCounts(tree: Root): { counts: Map<Element, number>; total: number } {
-  const counts = new Map<Element, number>();
-  const pending: [Element, boolean][] = [];
-  for (const child of tree.children) if (child.type === 'element') pending.push([child, false]);
-  while (pending.length > 0) {
-    const [element, visited] = pending.pop()!;
-    if (!visited) {
-      pending.push([element, true]);
-      for (const child of element.children) if (child.type === 'element') pending.push([child, false]);
-      continue;
-    }
-    let count = 1;
-    for (const child of element.children) count += child.type === 'element' ? counts.get(child)! : 1;
-    counts.set(element, count);
-  }
-  let total = 1;
-  for (const child of tree.children) total += child.type === 'element' ? counts.get(child)! : 1;
-  return { counts, total };
+  const { totals, total } = elementTotals(tree, () => 1);
+  return { counts: totals, total };
 }
 
 /** The tree's parts of about `most` nodes each, in the order they are appended. Iterative. */

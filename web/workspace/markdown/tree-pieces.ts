@@ -5,7 +5,7 @@
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
 import { CHARACTERS_A_NODE, drawingCost } from './drawing-cost';
-import { measureTree } from './tree-depth';
+import { elementTotals, measureTree } from './tree-depth';
 
 /** About what drawing one piece costs. */
 export const PIECE_COST = 2_000;
@@ -22,23 +22,7 @@ const TABLE_PARTS = new Set(['table', 'thead', 'tbody', 'tfoot', 'tr']);
 const nodeCost = (node: RootContent | ElementContent, sizes: Map<Element, number>) => (node.type === 'element' ? sizes.get(node)! : node.type === 'text' ? drawingCost(1, node.value.length) : 1);
 
 /** The cost of every element of the tree. Iterative. */
-function elementSizes(tree: Root): Map<Element, number> {
-  const sizes = new Map<Element, number>();
-  const pending: [Element, boolean][] = [];
-  for (const child of tree.children) if (child.type === 'element') pending.push([child, false]);
-  while (pending.length > 0) {
-    const [element, visited] = pending.pop()!;
-    if (!visited) {
-      pending.push([element, true]);
-      for (const child of element.children) if (child.type === 'element') pending.push([child, false]);
-      continue;
-    }
-    let size = 1;
-    for (const child of element.children) size += nodeCost(child, sizes);
-    sizes.set(element, size);
-  }
-  return sizes;
-}
+const elementSizes = (tree: Root): Map<Element, number> => elementTotals(tree, (node) => (node.type === 'text' ? drawingCost(1, node.value.length) : 1)).totals;
 
 const lineEnds = (text: string) => {
   let ends = 0;
