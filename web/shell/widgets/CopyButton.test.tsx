@@ -27,6 +27,17 @@ describe('CopyButton', () => {
     expect(screen.getByRole('button', { name: 'Copy reply' })).toHaveProperty('disabled', true);
   });
 
+  it('works out a text given as a function only when pressed, and copies it', async () => {
+    const clipboard = stubClipboard(async () => undefined);
+    const text = vi.fn(() => 'worked out');
+    render(<CopyButton text={text} label="Copy code" />);
+    expect(text).not.toHaveBeenCalled();
+    expect(screen.getByRole('button', { name: 'Copy code' })).toHaveProperty('disabled', false);
+    await click();
+    expect(text).toHaveBeenCalledTimes(1);
+    expect(clipboard?.writeText).toHaveBeenCalledWith('worked out');
+  });
+
   it('copies, announces it, and returns to idle after two seconds on the page clock', async () => {
     const clock = manualClock();
     const clipboard = stubClipboard(async () => undefined);

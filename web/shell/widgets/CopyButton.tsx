@@ -28,7 +28,12 @@ export function copyReducer(state: CopyState, event: CopyEvent): CopyState {
 }
 
 export interface CopyButtonProps {
-  text: string;
+  /**
+   * What is copied; or what gives it when pressed, for a long text worked out only when wanted
+   * (never blank: the button is then always enabled). A function keeps its identity while its text
+   * stays the same.
+   */
+  text: string | (() => string);
   label: string;
   className?: string;
   iconOnly?: boolean;
@@ -62,7 +67,7 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
 
   // Only the icon-only control floats its failure note; the other keeps it in the row.
   const feedback = useKeepInWindow<HTMLSpanElement>(iconOnly && state === 'failed');
-  const blank = text.trim() === '';
+  const blank = typeof text === 'string' && text.trim() === '';
   const copying = state === 'copying';
 
   const copy = () => {
@@ -70,7 +75,7 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
     generation.current += 1;
     const mine = generation.current;
     dispatch({ type: 'started' });
-    writeClipboard(text).then(
+    writeClipboard(typeof text === 'string' ? text : text()).then(
       () => generation.current === mine && dispatch({ type: 'written' }),
       () => generation.current === mine && dispatch({ type: 'refused' }),
     );

@@ -45,9 +45,21 @@ markdownParser().warm();
 
 /**
  * The copy button's text of each code block, by its element: a long block drawn in pieces draws its
- * toolbar again at every piece, and its text is the length of the block.
+ * toolbar again at every piece, and its text is the length of the block. Such a block's text is
+ * worked out only when its button is pressed (`copiedLater`), not in the step that draws its first
+ * piece.
  */
 const codeTexts = new WeakMap<Element, string>();
+const laterCopies = new WeakMap<Element, () => string>();
+
+function copiedLater(node: Element): () => string {
+  let copy = laterCopies.get(node);
+  if (!copy) {
+    copy = () => codeBlockText(node);
+    laterCopies.set(node, copy);
+  }
+  return copy;
+}
 
 /** The text a code block's copy button copies: one trailing line break removed. */
 export function codeBlockText(node: Element | undefined): string {
@@ -59,6 +71,12 @@ export function codeBlockText(node: Element | undefined): string {
     codeTexts.set(node, text);
   }
   return text;
+}
+
+/** What a code block's copy button copies: its text, or for a block drawn in pieces what gives it when pressed. */
+function copyText(node: Element | undefined): string | (() => string) {
+  const whole = wholeElement(node);
+  return whole && whole !== node ? copiedLater(whole) : codeBlockText(whole);
 }
 
 function components(compact: boolean): Components {
@@ -87,7 +105,7 @@ function components(compact: boolean): Components {
         <div className="markdown-code">
           <div className="markdown-code-toolbar">
             <span>{t('代码')}</span>
-            <CopyButton text={codeBlockText(wholeElement(node))} label={t('复制代码')} />
+            <CopyButton text={copyText(node)} label={t('复制代码')} />
           </div>
           {block}
         </div>

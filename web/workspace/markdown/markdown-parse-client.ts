@@ -86,8 +86,8 @@ export const BUSY_PARSE_DEADLINE_MS = 1_000;
 export const DROPPED_PARSE_PATIENCE_MS = 200;
 export const KEPT_CHARACTERS = 1_000_000;
 /** The most characters, and requests, one batch sends: a batch is answered in parts as it goes. */
-export const BATCH_CHARACTERS = 64_000;
-export const BATCH_REQUESTS = 1_000;
+export const BATCH_CHARACTERS = 16_000;
+export const BATCH_REQUESTS = 250;
 /**
  * The largest request parsed on the page where no thread can start, in characters of its text. The
  * parser's worst shape (lists nested one in another on one line, as deep as the text allows) costs
