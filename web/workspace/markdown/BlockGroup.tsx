@@ -15,7 +15,7 @@ import type { Root, RootContent } from 'hast';
 import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { memoLocalised } from '../../shell/localised-memo';
-import { searchPattern } from '../search/highlights';
+import { holdsHit } from '../search/highlights';
 import { blockPlan, blockRequests } from './block-plan';
 import { drawingCost } from './drawing-cost';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
@@ -71,16 +71,6 @@ const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
   before.block === after.block &&
   before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
 
-/** Whether a block's text holds a hit of the query. */
-function holdsHit(sources: readonly string[], query: string): boolean {
-  const pattern = searchPattern(query);
-  if (!pattern) return false;
-  return sources.some((source) => {
-    pattern.lastIndex = 0;
-    return pattern.test(source);
-  });
-}
-
 /** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
 export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
@@ -99,7 +89,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
     return byKey;
   }, [sources, inPage]);
-  const hit = useMemo(() => holdsHit(sources, searchQuery), [sources, searchQuery]);
+  const hit = useMemo(() => sources.some(holdsHit(searchQuery)), [sources, searchQuery]);
   // Whether the group is near the view; null until first seen, when it cannot yet say it is drawn.
   const [near, setNear] = useState<boolean | null>(null);
   // Whether every tree the group draws is here (or waits for an idle thread).

@@ -17,7 +17,7 @@ import type { Components, ExtraProps } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
-import { searchPattern } from '../search/highlights';
+import { holdsHit } from '../search/highlights';
 import { drawTree } from './draw-tree';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
 import type { TableChunks } from './table-chunks';
@@ -84,15 +84,17 @@ const chunkRows = (tree: ParsedTree): ParsedRows => (tree ? { rows: tree.childre
 /**
  * The parsed rows of each chunk, in the chunks' order, undefined while a chunk's first parse is
  * out; those parsed before (the table opened again) at once. While a streamed reply changes a
- * chunk, its previous rows stay until the new parse arrives.
+ * chunk, its previous rows stay until the new parse arrives. The answers of a frame come in one
+ * update: each is put in place in the one list, which is not copied for each.
  */
 function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | undefined)[] {
-  const [parsed, setParsed] = useState<(ParsedRows | undefined)[]>(() =>
+  const [parsed] = useState<(ParsedRows | undefined)[]>(() =>
     texts.map((rows) => {
       const kept = markdownParser().cached({ kind: 'rows', head, rows });
       return kept === undefined ? undefined : chunkRows(kept);
     }),
   );
+  const [, answered] = useReducer((count: number) => count + 1, 0);
   const asked = useRef(new Map<number, { text: string; ticket: ParseTicket | null }>());
   useEffect(() => {
     const parser = markdownParser();
@@ -101,12 +103,10 @@ function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | 
       if (previous?.text === text) return;
       previous?.ticket?.cancel('superseded');
       const request: ParseRequest = { kind: 'rows', head, rows: text };
-      const answer = (tree: ParsedTree) =>
-        setParsed((list) => {
-          const next = list.slice();
-          next[index] = chunkRows(tree);
-          return next;
-        });
+      const answer = (tree: ParsedTree) => {
+        parsed[index] = chunkRows(tree);
+        answered();
+      };
       const kept = parser.cached(request);
       if (kept !== undefined && previous === undefined) {
         asked.current.set(index, { text, ticket: null });
@@ -221,14 +221,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     }
     return { starts, rows: row - 1 };
   }, [table.rows]);
-  const hits = useMemo(() => {
-    const pattern = searchPattern(searchQuery);
-    return table.rows.map((chunk) => {
-      if (!pattern) return false;
-      pattern.lastIndex = 0;
-      return pattern.test(chunk);
-    });
-  }, [table.rows, searchQuery]);
+  const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
   // Whether each room of chunks not drawn is near the view, by its first chunk, once it has been
   // seen; a chunk once drawn stays. Every room reports itself at once when the table is first laid
   // out: the reports change one map and ask for one render.

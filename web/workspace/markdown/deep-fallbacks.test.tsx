@@ -5,7 +5,7 @@ import { describe, expect, it } from 'vitest';
 
 import { MarkdownMessage } from './MarkdownMessage';
 import { markdownTree } from './markdown-tree';
-import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
+import { measureTree, TREE_DEPTH_LIMIT } from './tree-depth';
 
 const deepQuote = `${'>'.repeat(300)} a <b>bold</b> z`;
 const deepList = `${'- '.repeat(300)}[link](https://example.org) and ![chart](https://example.org/c.png) or ![](d.png)`;
@@ -15,7 +15,7 @@ describe('a block nested deeper than the page draws', () => {
     ['a quote 300 deep', deepQuote],
     ['a list 300 deep', deepList],
   ])('%s is a tree within the limit', (_shape, text) => {
-    expect(treeDepth(markdownTree(text))).toBeLessThanOrEqual(TREE_DEPTH_LIMIT);
+    expect(measureTree(markdownTree(text)).depth).toBeLessThanOrEqual(TREE_DEPTH_LIMIT);
   });
 
   it('draws a deep quote holding raw HTML from its tree: no HTML shown, no quote marks', () => {

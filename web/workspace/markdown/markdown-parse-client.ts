@@ -13,13 +13,12 @@
 //   bounds its cost); a larger one is answered with null.
 // - Answers are kept for the texts drawn again (a conversation opened anew), and given without
 //   asking the thread.
-import type { Root } from 'hast';
-
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
 import { pageInstance } from './page-instance';
-import { measureTree, partsMeasure } from './tree-depth';
+import { createKeptTrees } from './kept-trees';
+import { measureTree } from './tree-depth';
 import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
-import { appendPart } from './tree-parts';
+import { treeAssembly, type TreeAssembly } from './tree-parts';
 
 export interface ParserPort {
   postMessage(message: ParseBatch): void;
@@ -133,8 +132,8 @@ interface Waiter {
 
 interface Flight {
   entries: Map<number, Entry>;
-  /** The big trees whose parts are coming, by request, each measured as its parts come. */
-  parts: Map<number, { tree: Root; measure: ReturnType<typeof partsMeasure> }>;
+  /** The big trees whose parts are coming, by request. */
+  parts: Map<number, TreeAssembly>;
   /** How many of them someone still waits for. */
   waiting: number;
   /** Whether the last waiter of one of them left the page. */
@@ -158,12 +157,10 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const mostThreads = Math.max(1, options.threads ?? defaultThreads());
   const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
   const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
-  const keptLimit = options.keptCharacters ?? KEPT_CHARACTERS;
   const now = options.now ?? (() => performance.now());
   const loadPageParser = options.loadPageParser ?? loadParserModule;
   const drawing = () => options.drawing ?? drawingQueue();
-  const kept = new Map<string, ParsedTree>();
-  let keptCharacters = 0;
+  const kept = createKeptTrees(options.keptCharacters ?? KEPT_CHARACTERS);
   // Every request not yet answered, by its key; the first asks, in view and not, each in the order
   // asked; then those asked again once a thread is idle.
   const open = new Map<string, Entry>();
@@ -176,29 +173,29 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const threads: Thread[] = [];
   let failures = 0;
 
-  const keep = (key: string, tree: ParsedTree) => {
-    if (key.length > keptLimit) return;
-    if (kept.delete(key)) keptCharacters -= key.length;
-    kept.set(key, tree);
-    keptCharacters += key.length;
-    for (const oldest of kept.keys()) {
-      if (keptCharacters <= keptLimit) break;
-      kept.delete(oldest);
-      keptCharacters -= oldest.length;
-    }
-  };
-
   const deliver = (waiter: Waiter, tree: ParsedTree) => {
     const done = waiter.done;
     if (!done) return;
     waiter.delivery = drawing().add({ cost: waiter.cost ?? (tree ? measureTree(tree).cost : 1), run: () => done(tree) }, waiter.inView);
   };
 
-  const settle = (entry: Entry, tree: ParsedTree) => {
+  /** Forgets a request that is answered, or that nobody waits for any more. */
+  const unask = (entry: Entry) => {
     open.delete(entry.key);
     sentTo.delete(entry.id);
-    keep(entry.key, tree);
+  };
+
+  const settle = (entry: Entry, tree: ParsedTree) => {
+    unask(entry);
+    kept.keep(entry.key, tree);
     for (const waiter of entry.waiters) deliver(waiter, tree);
+  };
+
+  /** Answers a request parsed on the page (`tree` worked out only when someone still waits), and frees its thread. */
+  const answerOnPage = (thread: Thread, entry: Entry, tree: () => ParsedTree) => {
+    if (entry.waiters.size > 0) settle(entry, tree());
+    else unask(entry);
+    land(thread);
   };
 
   const waiting = () => inView.size + later.size + again.size;
@@ -219,14 +216,12 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
           let tree: ParsedTree;
           if ('part' in answer) {
             // A big tree comes in parts; one whose path leads nowhere is no tree the page can draw.
-            const coming = current.parts.get(answer.id) ?? { tree: { type: 'root', children: [] }, measure: partsMeasure() };
+            const coming = current.parts.get(answer.id) ?? treeAssembly();
             current.parts.set(answer.id, coming);
-            const fits = appendPart(coming.tree, answer.part);
-            if (fits) coming.measure.add(answer.part.nodes, answer.part.at.length);
+            const fits = coming.add(answer.part);
             if (fits && !answer.last) continue;
             current.parts.delete(answer.id);
-            if (fits) coming.measure.done(coming.tree);
-            tree = fits ? coming.tree : null;
+            tree = fits ? coming.done() : null;
           } else tree = answer.tree;
           current.entries.delete(answer.id);
           if (entry.waiters.size > 0) current.waiting -= 1;
@@ -243,6 +238,13 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
       failures = FAILED_STARTS;
       return null;
     }
+  };
+
+  /** Starts a thread and counts it among the page's; null when none can start. */
+  const startThread = (): Thread | null => {
+    const started = connect();
+    if (started) threads.push(started);
+    return started;
   };
 
   function restartDeadline(thread: Thread, current: Flight) {
@@ -282,17 +284,14 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     // A fresh thread takes a while to load the parser: the one kept starts again at once, so the
     // next reply (the conversation opened after leaving one) does not wait for it. One that failed
     // starts again only when work waits.
-    else if (thread.port && threads.length === 0) {
-      const fresh = connect();
-      if (fresh) threads.push(fresh);
-    }
+    else if (thread.port && threads.length === 0) startThread();
     const stopped = thread.flight;
     thread.flight = null;
     if (stopped) {
       clearTimeout(stopped.timer);
       for (const entry of stopped.entries.values()) {
         sentTo.delete(entry.id);
-        if (entry.waiters.size === 0) open.delete(entry.key);
+        if (entry.waiters.size === 0) unask(entry);
         else if (stopped.alone) settle(entry, null);
         else {
           again.set(entry.id, entry);
@@ -334,13 +333,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   // A parse on the page, in a task of its own; one dropped while the parser loads is not parsed.
   function parseOnPage(thread: Thread, current: Flight, entry: Entry) {
     const answer = (tree: () => ParsedTree) => {
-      if (thread.flight !== current) return;
-      if (entry.waiters.size > 0) settle(entry, tree());
-      else {
-        open.delete(entry.key);
-        sentTo.delete(entry.id);
-      }
-      land(thread);
+      if (thread.flight === current) answerOnPage(thread, entry, tree);
     };
     loadPageParser().then(
       (parse) => answer(() => parse(entry.request)),
@@ -353,9 +346,12 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     const idle = threads.find((thread) => !thread.flight);
     if (idle) return idle;
     if (threads.some((thread) => thread.port === null) || threads.length >= mostThreads) return null;
-    const started = connect() ?? (threads.length === 0 ? { port: null, flight: null, idleTimer: undefined } : null);
-    if (started) threads.push(started);
-    return started;
+    const started = startThread();
+    if (started || threads.length > 0) return started;
+    // No thread can start: the page parses, one request at a time.
+    const page: Thread = { port: null, flight: null, idleTimer: undefined };
+    threads.push(page);
+    return page;
   }
 
   function sendNext() {
@@ -366,14 +362,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
         const current = fly(thread, [entry], true);
         current.timer = setTimeout(() => {
           if (entry.characters <= PAGE_PARSE_CHARACTERS) parseOnPage(thread, current, entry);
-          else {
-            if (entry.waiters.size > 0) settle(entry, null);
-            else {
-              open.delete(entry.key);
-              sentTo.delete(entry.id);
-            }
-            land(thread);
-          }
+          else answerOnPage(thread, entry, () => null);
         }, 0);
         continue;
       }
@@ -391,7 +380,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     if (waiter.inView) lookedAt(entry, -1);
     if (entry.waiters.size > 0) return;
     if (inView.delete(entry.id) || later.delete(entry.id) || again.delete(entry.id)) {
-      open.delete(entry.key);
+      unask(entry);
       return;
     }
     const thread = sentTo.get(entry.id);
@@ -414,16 +403,15 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
 
   return {
     warm() {
-      if (threads.length > 0) return;
-      const first = connect();
-      if (first) threads.push(first);
+      if (threads.length === 0) startThread();
     },
     cached: (request) => kept.get(requestKey(request)),
     parse(request, done, parseOptions = {}) {
       const key = requestKey(request);
       const waiter: Waiter = { done, deferred: parseOptions.deferred ?? null, inView: parseOptions.inView ?? false, cost: parseOptions.cost, delivery: null };
-      if (kept.has(key)) {
-        deliver(waiter, kept.get(key)!);
+      const keptTree = kept.get(key);
+      if (keptTree !== undefined) {
+        deliver(waiter, keptTree);
         return {
           cancel: () => {
             waiter.done = null;

@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest';
 
 import { hastText } from './hast-text';
 import { parseRequest } from './markdown-parse';
-import { TREE_DEPTH_LIMIT, treeDepth } from './tree-depth';
+import { measureTree, TREE_DEPTH_LIMIT } from './tree-depth';
 import { parseTableRows } from './table-rows';
 import { word } from './test-support/deep-shapes';
 
@@ -48,7 +48,7 @@ describe('parseTableRows and nesting', () => {
   ])('%s', (_case, lines) => {
     const parsed = parseTableRows(head, lines.join('\n'));
     expect(parsed).toHaveLength(lines.length);
-    expect(treeDepth({ type: 'root', children: parsed })).toBeLessThanOrEqual(TREE_DEPTH_LIMIT);
+    expect(measureTree({ type: 'root', children: parsed }).depth).toBeLessThanOrEqual(TREE_DEPTH_LIMIT);
     expect(hastText(parsed[0]!)).toContain(lines[0]!.includes('word') ? 'word' : 'a');
   });
 });

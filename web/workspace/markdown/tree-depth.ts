@@ -11,18 +11,6 @@ import { drawingCost } from './drawing-cost';
  */
 export const TREE_DEPTH_LIMIT = 256;
 
-/** How many elements deep the tree nests. Iterative: a tree's depth comes from its text. */
-export function treeDepth(tree: Root | ElementContent): number {
-  let deepest = 0;
-  const pending: [Root | ElementContent, number][] = [[tree, 0]];
-  while (pending.length > 0) {
-    const [node, depth] = pending.pop()!;
-    if (depth > deepest) deepest = depth;
-    if (node.type === 'root' || node.type === 'element') for (const child of node.children) if (child.type === 'element') pending.push([child, depth + 1]);
-  }
-  return deepest;
-}
-
 /**
  * Each element's total, bottom up, and the tree's: an element (and the root) counts 1 and what its
  * children count, where a child that is no element counts `leaf(child)`. Iterative.

@@ -5,7 +5,7 @@
 // give the tree back. An element too big for one part comes first with no children, which follow.
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
-import { elementTotals } from './tree-depth';
+import { elementTotals, partsMeasure } from './tree-depth';
 
 /** About the most nodes one message carries. */
 export const PART_NODES = 4_000;
@@ -29,7 +29,7 @@ export function treeParts(tree: Root, most = PART_NODES, counts = nodeCounts(tre
   const pending: { at: number[]; children: readonly RootContent[]; next: number }[] = [{ at: [], children: tree.children, next: 0 }];
   while (pending.length > 0) {
     const top = pending.at(-1)!;
-    let nodes: RootContent[] = [];
+    const nodes: RootContent[] = [];
     let size = 0;
     let deeper: Element | null = null;
     while (top.next < top.children.length) {
@@ -49,10 +49,33 @@ export function treeParts(tree: Root, most = PART_NODES, counts = nodeCounts(tre
       parts.push({ at: top.at, nodes: [{ ...deeper, children: [] }] });
       pending.push({ at: [...top.at, top.next], children: deeper.children, next: 0 });
       top.next += 1;
-      nodes = [];
     } else if (top.next >= top.children.length) pending.pop();
   }
   return parts;
+}
+
+/** A tree put together from its parts as they come. */
+export interface TreeAssembly {
+  /** Appends the part; false when its path leads nowhere. */
+  add(part: TreePart): boolean;
+  /** The whole tree, measured as its parts came (no task walks all of it). */
+  done(): Root;
+}
+
+export function treeAssembly(): TreeAssembly {
+  const tree: Root = { type: 'root', children: [] };
+  const measure = partsMeasure();
+  return {
+    add(part) {
+      if (!appendPart(tree, part)) return false;
+      measure.add(part.nodes, part.at.length);
+      return true;
+    },
+    done() {
+      measure.done(tree);
+      return tree;
+    },
+  };
 }
 
 /** Appends a part to the tree being put together; false when its path leads nowhere. */

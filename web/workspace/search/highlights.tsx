@@ -19,6 +19,15 @@ export function searchPattern(query: string): RegExp | null {
   return new RegExp(escapeRegExp(trimmed), 'giu');
 }
 
+/** Whether a text holds a hit of the query; never for a blank query. */
+export function holdsHit(query: string): (text: string) => boolean {
+  const global = searchPattern(query);
+  if (!global) return () => false;
+  // Without the global flag the pattern keeps no place between texts.
+  const pattern = new RegExp(global.source, 'iu');
+  return (text) => pattern.test(text);
+}
+
 /** The text cut into hits of the query and the pieces between them, in order. */
 export function splitHighlights(text: string, query: string): HighlightPiece[] {
   const pattern = searchPattern(query);
