@@ -21,6 +21,7 @@ import { holdsHit } from '../search/highlights';
 import { drawTree } from './draw-tree';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
 import type { TableChunks } from './table-chunks';
+import { lineBreaks } from './text-steps';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import type { ParsedTree, ParseRequest } from './parse-request';
 import { measureTree } from './tree-depth';
@@ -216,8 +217,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     let row = 2;
     for (const chunk of table.rows) {
       starts.push(row);
-      for (let index = chunk.indexOf('\n'); index >= 0; index = chunk.indexOf('\n', index + 1)) row += 1;
-      row += 1;
+      row += lineBreaks(chunk) + 1;
     }
     return { starts, rows: row - 1 };
   }, [table.rows]);

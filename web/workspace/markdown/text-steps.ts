@@ -16,14 +16,17 @@ export function nextDrawn(lengths: readonly number[], drawn: number, budget = ST
   return next;
 }
 
+/** How many line breaks a text holds. */
+export function lineBreaks(text: string): number {
+  let breaks = 0;
+  for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) breaks += 1;
+  return breaks;
+}
+
 /** A guess at the height of texts drawn, in lines: a line a line break and a line per 90 characters. */
 export function estimatedLines(texts: readonly string[]): number {
   let lines = 0;
-  for (const text of texts) {
-    let breaks = 0;
-    for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) breaks += 1;
-    lines += 1 + Math.max(breaks / 2, text.length / 90);
-  }
+  for (const text of texts) lines += 1 + Math.max(lineBreaks(text) / 2, text.length / 90);
   return Math.ceil(lines);
 }
 

@@ -5,6 +5,7 @@
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
 import { CHARACTERS_A_NODE, drawingCost } from './drawing-cost';
+import { lineBreaks } from './text-steps';
 import { elementTotals, measureTree } from './tree-depth';
 
 /** About what drawing one piece costs. */
@@ -24,12 +25,6 @@ const nodeCost = (node: RootContent | ElementContent, sizes: Map<Element, number
 /** The cost of every element of the tree. Iterative. */
 const elementSizes = (tree: Root): Map<Element, number> => elementTotals(tree, (node) => (node.type === 'text' ? drawingCost(1, node.value.length) : 1)).totals;
 
-const lineEnds = (text: string) => {
-  let ends = 0;
-  for (let index = text.indexOf('\n'); index >= 0; index = text.indexOf('\n', index + 1)) ends += 1;
-  return ends;
-};
-
 /**
  * The children cut into pieces of about `most` each. In a table part the line breaks between rows
  * and cells are left out, as they are not drawn there; in code a piece ends only after a line's end,
@@ -41,7 +36,7 @@ function cut(children: readonly (RootContent | ElementContent)[], sizes: Map<Ele
   let size = 0;
   let full = false;
   const close = () => {
-    if (nodes.length > 0) pieces.push(within === 'code' ? { nodes, cost: size, lines: nodes.reduce((ends, node) => ends + (node.type === 'text' ? lineEnds(node.value) : 0), 0) } : { nodes, cost: size });
+    if (nodes.length > 0) pieces.push(within === 'code' ? { nodes, cost: size, lines: nodes.reduce((ends, node) => ends + (node.type === 'text' ? lineBreaks(node.value) : 0), 0) } : { nodes, cost: size });
     nodes = [];
     size = 0;
     full = false;
