@@ -22,8 +22,9 @@ test('the markdown reply shows headings, a table, a highlighted code block and a
   await expect(items).toHaveCount(3);
   await expect(items.locator('input[type="checkbox"]:checked')).toHaveCount(2);
   for (const item of await items.all()) {
-    const box = (await item.locator('input').boundingBox())!;
-    const line = (await item.boundingBox())!;
+    // Read from one layout, since the parts of the reply above may still be drawn and move it.
+    const [box, line] = await item.evaluate((element) => [element.querySelector('input')!.getBoundingClientRect(), element.getBoundingClientRect()]
+      .map(({ y, height }) => ({ y, height })));
     // One line per item: the box lies within the item's single line, left of its text.
     expect(line.height).toBeLessThan(box.height * 2.5);
     expect(box.y).toBeGreaterThanOrEqual(line.y - 1);
@@ -84,10 +85,19 @@ for (const theme of ['light', 'dark']) {
     await expect(card).toBeVisible({ timeout: 20_000 });
     const name = card.locator('.inspector-knowledge-name');
     const revision = card.locator('.inspector-knowledge-revision');
-    const [nameBox, revisionBox] = [(await name.boundingBox())!, (await revision.boundingBox())!];
-    expect(revisionBox.x - (nameBox.x + nameBox.width)).toBeGreaterThanOrEqual(4);
+    // Both boxes come from one layout: the inspector's sections above the card still load and move
+    // it, so two separate reads can see it in two places.
+    const boxes = await card.evaluate((element) => {
+      const box = (selector: string) => element.querySelector(selector)!.getBoundingClientRect();
+      const [nameBox, revisionBox] = [box('.inspector-knowledge-name'), box('.inspector-knowledge-revision')];
+      return {
+        gap: revisionBox.x - (nameBox.x + nameBox.width),
+        centres: Math.abs(nameBox.y + nameBox.height / 2 - (revisionBox.y + revisionBox.height / 2)),
+      };
+    });
+    expect(boxes.gap).toBeGreaterThanOrEqual(4);
     // On one line.
-    expect(Math.abs(nameBox.y + nameBox.height / 2 - (revisionBox.y + revisionBox.height / 2))).toBeLessThan(3);
+    expect(boxes.centres).toBeLessThan(3);
     const style = (locator: typeof name) => locator.evaluate((element) => {
       const computed = getComputedStyle(element);
       return { size: computed.fontSize, color: computed.color };
