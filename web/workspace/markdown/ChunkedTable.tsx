@@ -25,7 +25,7 @@ import { lineBreaks } from './text-steps';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import type { ParsedTree, ParseRequest } from './parse-request';
 import { measureTree } from './tree-depth';
-import { useNearView } from './use-in-view';
+import { useRoomsNear, WindowRoom, windowRooms } from './window-rooms';
 
 type PieceTag = 'thead' | 'tbody' | 'tr' | 'th' | 'td';
 
@@ -64,18 +64,6 @@ const RowGroup = memoLocalised(function RowGroup({ rows, firstRow, searchQuery, 
   const body: Element = { type: 'element', tagName: 'tbody', properties: {}, children: placed };
   return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
-
-/**
- * The most chunks one room holds: a long table keeps a room for each run of chunks not drawn, so its
- * rooms, each an element watched for coming near the view, are a share of its chunks.
- */
-const ROOM_CHUNKS = 16;
-
-/** Later chunks not drawn yet, from `first` on: the height their rows will take, watched for coming near the view. */
-function ChunkRoom({ first, rows, rowHeight, near }: { first: number; rows: number; rowHeight: number; near: (first: number, isNear: boolean) => void }) {
-  const observe = useNearView((isNear) => near(first, isNear));
-  return <div ref={observe} className="markdown-table-room" aria-hidden="true" style={{ height: rows * rowHeight }} />;
-}
 
 /** A chunk's rows and the cost of drawing them, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
 type ParsedRows = { rows: Element[]; cost: number } | Error;
@@ -222,16 +210,8 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     return { starts, rows: row - 1 };
   }, [table.rows]);
   const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
-  // Whether each room of chunks not drawn is near the view, by its first chunk, once it has been
-  // seen; a chunk once drawn stays. Every room reports itself at once when the table is first laid
-  // out: the reports change one map and ask for one render.
-  const [near] = useState(() => new Map<number, boolean>());
-  const [, nearChanged] = useReducer((count: number) => count + 1, 0);
-  const nearRoom = useRef((first: number, isNear: boolean) => {
-    if (near.get(first) === isNear) return;
-    near.set(first, isNear);
-    nearChanged();
-  });
+  // Whether each room of chunks not drawn is near the view; a chunk once drawn stays.
+  const [near, nearRoom] = useRoomsNear();
   // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
   // which are drawn; the steps ask only after the render).
   let roomOf: readonly number[] = [];
@@ -247,18 +227,9 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   let leading = isDrawn(0) ? 1 : 0;
   if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
   leading = Math.min(leading, layout?.leading ?? leading);
-  // Rooms: runs of chunks not drawn, each within one stretch of `ROOM_CHUNKS`, so a room keeps its
-  // first chunk (and its key) while chunks after it are drawn.
-  const rooms: { first: number; end: number }[] = [];
-  const roomStarts: number[] = [];
-  for (let index = leading; index < table.rows.length; index += 1) {
-    if (isDrawn(index)) continue;
-    const room = rooms.at(-1);
-    if (room && room.end === index && Math.floor(room.first / ROOM_CHUNKS) === Math.floor(index / ROOM_CHUNKS)) room.end = index + 1;
-    else rooms.push({ first: index, end: index + 1 });
-    roomStarts[index] = rooms.at(-1)!.first;
-  }
-  roomOf = roomStarts;
+  const windows = windowRooms(leading, table.rows.length, isDrawn);
+  const { rooms } = windows;
+  roomOf = windows.roomOf;
   // Measured in the frame after the first rows are put in the page, where the browser lays them out
   // in any case, and not in the step that put them there: that step stays as short as its rows.
   useEffect(() => {
@@ -303,7 +274,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
       }
       const { first, end } = rooms[room]!;
       room += 1;
-      later.push(<ChunkRoom key={`room ${first}`} first={first} rows={rowsFrom(first, end)} rowHeight={layout.rowHeight} near={nearRoom.current} />);
+      later.push(<WindowRoom key={`room ${first}`} as="div" className="markdown-table-room" first={first} height={`${rowsFrom(first, end) * layout.rowHeight}px`} near={nearRoom} />);
       index = end - 1;
     }
   }

@@ -2,9 +2,8 @@
 // through the drawing queue (tree-pieces.ts), so a long code block or list never holds the page
 // while it is drawn. An element too big for one step is drawn by its components around its
 // children, which follow in steps; its components see the whole element (a code block's copy
-// button copies all of its code). A code block's code comes in pieces of whole lines, each a block
-// of its own that is laid out only near the view, so a long one costs no more to draw a piece of
-// than a short one. Until the last piece is drawn, a hidden mark says the drawing is pending.
+// button copies all of its code). A code block's code is drawn in windows (CodeWindows.tsx). Until
+// the last piece is drawn, a hidden mark says the drawing is pending.
 import type { Element, ElementContent, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
@@ -12,7 +11,8 @@ import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
 import type { Components } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
-import { drawTree } from './draw-tree';
+import { CodeWindows } from './CodeWindows';
+import { drawTree, NodesPiece, PendingMark } from './draw-tree';
 import { drawingQueue } from './drawing-queue';
 import { treePieces, type TreePiece } from './tree-pieces';
 
@@ -32,13 +32,12 @@ interface Drawing {
 
 const DrawingContext = createContext<Drawing | null>(null);
 
-/** A drawing step's pending mark: valid inside any element, a list or a table part too. */
-const PendingMark = () => <template data-markdown-pending="" />;
 
 function PiecesInPlace({ node }: { node?: Element }) {
   const drawing = useContext(DrawingContext)!;
   const marked = markedPieces.get(node!);
-  return <SteppedPieces pieces={marked?.pieces ?? []} code={marked?.code ?? false} drawing={drawing} />;
+  if (marked?.code) return <CodeWindows pieces={marked.pieces} searchQuery={drawing.searchQuery} components={drawing.components} inView={drawing.inView} />;
+  return <SteppedPieces pieces={marked?.pieces ?? []} drawing={drawing} />;
 }
 
 /** An element drawn by its components around a mark where its children are drawn in steps. */
@@ -58,20 +57,7 @@ const ElementInSteps = memoLocalised(function ElementInSteps({ piece, drawing }:
   );
 });
 
-const NodesPiece = memoLocalised(function NodesPiece({ nodes, searchQuery, components }: { nodes: ElementContent[]; searchQuery: string; components: Components }) {
-  return drawTree({ type: 'root', children: nodes }, searchQuery, components);
-});
-
-/** A piece of a code block's code: whole lines, as wide as its longest so that nothing is clipped. */
-function CodeLines({ lines, children }: { lines: number; children: ReactNode }) {
-  return (
-    <span className="markdown-code-lines" style={{ containIntrinsicSize: `auto ${lines * 1.55}em` }}>
-      {children}
-    </span>
-  );
-}
-
-function SteppedPieces({ pieces, code = false, drawing }: { pieces: TreePiece[]; code?: boolean; drawing: Drawing }) {
+function SteppedPieces({ pieces, drawing }: { pieces: TreePiece[]; drawing: Drawing }) {
   const [drawn, setDrawn] = useState(1);
   const { inView } = drawing;
   useEffect(() => {
@@ -81,13 +67,7 @@ function SteppedPieces({ pieces, code = false, drawing }: { pieces: TreePiece[];
   }, [drawn, pieces, inView]);
   const drawnPieces: ReactNode[] = pieces.slice(0, drawn).map((piece, index) =>
     'nodes' in piece ? (
-      code ? (
-        <CodeLines key={index} lines={piece.lines ?? 1}>
-          <NodesPiece nodes={piece.nodes} searchQuery={drawing.searchQuery} components={drawing.components} />
-        </CodeLines>
-      ) : (
-        <NodesPiece key={index} nodes={piece.nodes} searchQuery={drawing.searchQuery} components={drawing.components} />
-      )
+      <NodesPiece key={index} nodes={piece.nodes} searchQuery={drawing.searchQuery} components={drawing.components} />
     ) : (
       <ElementInSteps key={index} piece={piece} drawing={drawing} />
     ),

@@ -266,6 +266,39 @@ describe('a long reply in view', () => {
     expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
   });
 
+  it('draws a long code block a window at a time: the pieces near the view and those holding a hit, the rest keeping the height of their lines', async () => {
+    const lines = 8_000;
+    const code = `\`\`\`c\n${Array.from({ length: lines }, (_, line) => `int line${line} = ${line};`).join('\n')}\n\`\`\``;
+    const { container, rerender } = render(<MarkdownMessage text={code} />);
+    await perTask(() => null);
+    const drawnLines = () => [...container.querySelectorAll('.markdown-code-lines')].flatMap((piece) => (piece.textContent ?? '').split('\n').filter(Boolean));
+    const rooms = () => [...container.querySelectorAll<HTMLElement>('.markdown-code-room')];
+    // Only the first piece is drawn until the rooms say where they lie; every line has its place.
+    expect(rooms().length).toBeGreaterThan(2);
+    expect(container.querySelector('[data-markdown-pending]')).not.toBeNull();
+    const first = drawnLines().length;
+    const roomLines = rooms().reduce((sum, room) => sum + parseFloat(room.style.height) / 1.55, 0);
+    expect(Math.round(first + roomLines)).toBe(lines);
+    await act(async () => {
+      for (const [index, room] of rooms().entries()) report(room, index === 0);
+    });
+    await perTask(() => null);
+    expect(container.querySelector('[data-markdown-pending]')).toBeNull();
+    const near = drawnLines();
+    expect(near.length).toBeGreaterThan(first);
+    expect(near).toEqual(Array.from({ length: near.length }, (_, line) => `int line${line} = ${line};`));
+    expect(near.length).toBeLessThan(lines / 2);
+
+    rerender(<MarkdownMessage text={code} searchQuery={`line${lines - 1}`} />);
+    expect(container.querySelector('[data-markdown-pending]')).not.toBeNull();
+    await perTask(() => null);
+    expect(container.querySelector('[data-markdown-pending]')).toBeNull();
+    expect([...container.querySelectorAll('mark')].map((mark) => mark.textContent)).toEqual([`line${lines - 1}`]);
+    expect(drawnLines().at(-1)).toBe(`int line${lines - 1} = ${lines - 1};`);
+    expect(drawnLines().length).toBeLessThan(lines / 2);
+    expect(container.querySelectorAll('pre')).toHaveLength(1);
+  });
+
   it('draws a long table a window at a time: the chunks near the view and those holding a hit, the rest keeping their height and their place in the row count', async () => {
     // 40 chunks: the first drawn, the rest in rooms of at most 16 (chunks 1–15, 16–31 and 32–39).
     const rows = TABLE_CHUNK_ROWS * 40;

@@ -21,7 +21,8 @@ export function answerBatch(batch: readonly ParseMessage[], parse: (request: Par
   };
   for (const { id, ...request } of batch) {
     const tree = parse(request);
-    const { counts, total } = tree ? nodeCounts(tree) : { counts: undefined, total: 1 };
+    const counts = tree ? nodeCounts(tree) : undefined;
+    const total = counts?.total ?? 1;
     if (tree && total > most) {
       flush();
       const parts = treeParts(tree, most, counts);

@@ -11,29 +11,39 @@ import { drawingCost } from './drawing-cost';
  */
 export const TREE_DEPTH_LIMIT = 256;
 
+/** Each element's total (`of`), and the tree's. */
+export interface ElementTotals {
+  of(element: Element): number;
+  total: number;
+}
+
 /**
  * Each element's total, bottom up, and the tree's: an element (and the root) counts 1 and what its
- * children count, where a child that is no element counts `leaf(child)`. Iterative.
+ * children count, where a child that is no element counts `leaf(child)`. Iterative. Only the
+ * elements that hold elements are kept; the others (most of a tree: a highlighted code's spans, a
+ * paragraph's emphasis) are summed when asked, from their own children.
  */
-export function elementTotals(tree: Root, leaf: (node: RootContent | ElementContent) => number): { totals: Map<Element, number>; total: number } {
+export function elementTotals(tree: Root, leaf: (node: RootContent | ElementContent) => number): ElementTotals {
   const totals = new Map<Element, number>();
   const sum = (children: readonly (RootContent | ElementContent)[]) => {
     let total = 1;
-    for (const child of children) total += child.type === 'element' ? totals.get(child)! : leaf(child);
+    for (const child of children) total += child.type === 'element' ? of(child) : leaf(child);
     return total;
   };
-  const pending: [Element, boolean][] = [];
-  for (const child of tree.children) if (child.type === 'element') pending.push([child, false]);
+  const of = (element: Element): number => totals.get(element) ?? sum(element.children);
+  const holdsElements = (element: Element) => element.children.some((child) => child.type === 'element');
+  // The elements that hold elements, each before those it holds; summed from the last, each after
+  // those it holds.
+  const elements: Element[] = [];
+  const pending: Element[] = [];
+  for (const child of tree.children) if (child.type === 'element' && holdsElements(child)) pending.push(child);
   while (pending.length > 0) {
-    const [element, visited] = pending.pop()!;
-    if (visited) {
-      totals.set(element, sum(element.children));
-      continue;
-    }
-    pending.push([element, true]);
-    for (const child of element.children) if (child.type === 'element') pending.push([child, false]);
+    const element = pending.pop()!;
+    elements.push(element);
+    for (const child of element.children) if (child.type === 'element' && holdsElements(child)) pending.push(child);
   }
-  return { totals, total: sum(tree.children) };
+  for (let index = elements.length - 1; index >= 0; index -= 1) totals.set(elements[index]!, sum(elements[index]!.children));
+  return { of, total: sum(tree.children) };
 }
 
 const measured = new WeakMap<Root, { depth: number; cost: number }>();

@@ -5,7 +5,7 @@
 // give the tree back. An element too big for one part comes first with no children, which follow.
 import type { Element, ElementContent, Root, RootContent } from 'hast';
 
-import { elementTotals, partsMeasure } from './tree-depth';
+import { elementTotals, partsMeasure, type ElementTotals } from './tree-depth';
 
 /** About the most nodes one message carries. */
 export const PART_NODES = 4_000;
@@ -17,13 +17,10 @@ export interface TreePart {
 }
 
 /** How many nodes each element holds, itself included, and the tree's own count. Iterative. */
-export function nodeCounts(tree: Root): { counts: Map<Element, number>; total: number } {
-  const { totals, total } = elementTotals(tree, () => 1);
-  return { counts: totals, total };
-}
+export const nodeCounts = (tree: Root): ElementTotals => elementTotals(tree, () => 1);
 
 /** The tree's parts of about `most` nodes each, in the order they are appended. Iterative. */
-export function treeParts(tree: Root, most = PART_NODES, counts = nodeCounts(tree).counts): TreePart[] {
+export function treeParts(tree: Root, most = PART_NODES, counts = nodeCounts(tree)): TreePart[] {
   const parts: TreePart[] = [];
   // The children still to cut, of the node at each path: deepest last.
   const pending: { at: number[]; children: readonly RootContent[]; next: number }[] = [{ at: [], children: tree.children, next: 0 }];
@@ -34,7 +31,7 @@ export function treeParts(tree: Root, most = PART_NODES, counts = nodeCounts(tre
     let deeper: Element | null = null;
     while (top.next < top.children.length) {
       const child = top.children[top.next]!;
-      const count = child.type === 'element' ? counts.get(child)! : 1;
+      const count = child.type === 'element' ? counts.of(child) : 1;
       if (child.type === 'element' && count > most && child.children.length > 0) {
         deeper = child;
         break;

@@ -6,7 +6,7 @@ import type { Element, ElementContent, Root, RootContent } from 'hast';
 
 import { CHARACTERS_A_NODE, drawingCost } from './drawing-cost';
 import { lineBreaks } from './text-steps';
-import { elementTotals, measureTree } from './tree-depth';
+import { measureTree } from './tree-depth';
 
 /** About what drawing one piece costs. */
 export const PIECE_COST = 2_000;
@@ -20,17 +20,34 @@ export type TreePiece = { nodes: ElementContent[]; cost: number; lines?: number 
 // Table parts hold rows and cells only: the line breaks between them are not drawn.
 const TABLE_PARTS = new Set(['table', 'thead', 'tbody', 'tfoot', 'tr']);
 
-const nodeCost = (node: RootContent | ElementContent, sizes: Map<Element, number>) => (node.type === 'element' ? sizes.get(node)! : node.type === 'text' ? drawingCost(1, node.value.length) : 1);
+const leafCost = (node: RootContent | ElementContent) => (node.type === 'text' ? drawingCost(1, node.value.length) : 1);
 
-/** The cost of every element of the tree. Iterative. */
-const elementSizes = (tree: Root): Map<Element, number> => elementTotals(tree, (node) => (node.type === 'text' ? drawingCost(1, node.value.length) : 1)).totals;
+/**
+ * What drawing the node costs, counted only up to just past `most`: a node that costs more is cut
+ * into pieces of its own, and its children are counted again as it is. So cutting a tree counts
+ * each node a few times at most, however big the tree, never all of it at once. Iterative.
+ */
+function nodeCost(node: RootContent | ElementContent, most: number): number {
+  if (node.type !== 'element') return leafCost(node);
+  let cost = 0;
+  const pending: (RootContent | ElementContent)[] = [node];
+  while (pending.length > 0 && cost <= most) {
+    const next = pending.pop()!;
+    if (next.type !== 'element') cost += leafCost(next);
+    else {
+      cost += 1;
+      for (const child of next.children) pending.push(child);
+    }
+  }
+  return cost;
+}
 
 /**
  * The children cut into pieces of about `most` each. In a table part the line breaks between rows
  * and cells are left out, as they are not drawn there; in code a piece ends only after a line's end,
  * splitting the text where one ends, and a long text is split at its lines.
  */
-function cut(children: readonly (RootContent | ElementContent)[], sizes: Map<Element, number>, most: number, within: 'table' | 'code' | 'other'): TreePiece[] {
+function cut(children: readonly (RootContent | ElementContent)[], most: number, within: 'table' | 'code' | 'other'): TreePiece[] {
   const pieces: TreePiece[] = [];
   let nodes: ElementContent[] = [];
   let size = 0;
@@ -48,7 +65,7 @@ function cut(children: readonly (RootContent | ElementContent)[], sizes: Map<Ele
   for (const child of children) {
     if (child.type === 'doctype' || child.type === 'comment') continue;
     if (within === 'table' && child.type === 'text' && child.value.trim() === '') continue;
-    const childSize = nodeCost(child, sizes);
+    const childSize = nodeCost(child, most);
     if (within === 'code') {
       // Text is cut at the line ends that close a full piece; other nodes wait for one.
       if (child.type !== 'text') {
@@ -76,7 +93,7 @@ function cut(children: readonly (RootContent | ElementContent)[], sizes: Map<Ele
     if (child.type === 'element' && childSize > most && child.children.length > 0) {
       close();
       const code = child.tagName === 'code';
-      pieces.push({ element: child, pieces: cut(child.children, sizes, most, TABLE_PARTS.has(child.tagName) ? 'table' : code ? 'code' : 'other'), cost: 1, code });
+      pieces.push({ element: child, pieces: cut(child.children, most, TABLE_PARTS.has(child.tagName) ? 'table' : code ? 'code' : 'other'), cost: 1, code });
       continue;
     }
     // A line break between elements goes with the piece before it, never in one of its own.
@@ -91,5 +108,5 @@ function cut(children: readonly (RootContent | ElementContent)[], sizes: Map<Ele
 /** The tree's pieces, or null when it is small enough to draw at once. */
 export function treePieces(tree: Root, most = PIECE_COST): TreePiece[] | null {
   if (measureTree(tree).cost <= most) return null;
-  return cut(tree.children, elementSizes(tree), most, 'other');
+  return cut(tree.children, most, 'other');
 }
