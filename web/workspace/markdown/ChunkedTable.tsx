@@ -102,7 +102,8 @@ function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | 
         if (parsed[index] === undefined) answer(kept);
         return;
       }
-      asked.current.set(index, { text, ticket: parser.parse(request, answer) });
+      // An answer only keeps the rows; drawing them is a step of its own (`useTableSteps`).
+      asked.current.set(index, { text, ticket: parser.parse(request, answer, { cost: 0 }) });
     });
     // The rows first drawn from kept answers are read once; later answers come through `answer`.
   }, [head, texts]);

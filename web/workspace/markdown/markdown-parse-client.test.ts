@@ -6,6 +6,7 @@ import {
   BUSY_PARSE_DEADLINE_MS,
   createMarkdownParser,
   DROPPED_PARSE_PATIENCE_MS,
+  EXTRA_THREAD_CHARACTERS,
   IDLE_THREAD_MS,
   PAGE_PARSE_CHARACTERS,
   PARSE_DEADLINE_MS,
@@ -113,7 +114,7 @@ describe('createMarkdownParser', () => {
   });
 
   it('parses on a few threads at once, and ends one beyond the first that has been idle a while', () => {
-    const { threads, frames, parser } = parserWith({ threads: 2 });
+    const { threads, frames, parser } = parserWith({ threads: 2, extraThreadCharacters: 0 });
     const got: string[] = [];
     for (const source of ['a', 'b', 'c']) parser.parse(block(source), () => got.push(source));
     expect(threads.started.map((thread) => thread.sent.map(sources))).toEqual([[['a']], [['b']]]);
@@ -127,6 +128,17 @@ describe('createMarkdownParser', () => {
     expect(threads.started.map((thread) => thread.terminated)).toEqual([false, true]);
     parser.parse(block('d'), () => undefined);
     expect(threads.started[0]!.sent.map(sources).at(-1)).toEqual(['d']);
+  });
+
+  it.each([
+    ['less than a thread loading the parser would take', EXTRA_THREAD_CHARACTERS, 1],
+    ['more than one thread would parse while another loads the parser', EXTRA_THREAD_CHARACTERS * 2, 2],
+    ['more than two would', EXTRA_THREAD_CHARACTERS * 3, 3],
+  ])('starts another thread only for the work waiting beyond what those at work take: %s', (_case, characters, count) => {
+    const { threads, parser } = parserWith({ threads: 3 });
+    const line = 'x'.repeat(999);
+    for (let index = 0; index * 1_000 < characters; index += 1) parser.parse(block(`${index} ${line}`), () => undefined);
+    expect(threads.started).toHaveLength(count);
   });
 
   it('asks once for a text that several blocks wait for, and answers a kept text without asking', () => {

@@ -62,6 +62,8 @@ export interface MarkdownParserOptions {
   keptCharacters?: number;
   /** The most threads that parse at once. */
   threads?: number;
+  /** The characters waiting for each thread at work before one more starts. */
+  extraThreadCharacters?: number;
   now?: () => number;
   /** Loads the parser onto the page, for the small requests parsed where no thread can start. */
   loadPageParser?: () => Promise<(request: ParseRequest) => ParsedTree>;
@@ -93,6 +95,11 @@ export const BATCH_REQUESTS = 250;
  * more than the square of its length: this size keeps it well short of a long task (50 ms).
  */
 export const PAGE_PARSE_CHARACTERS = 500;
+/**
+ * The characters waiting for each thread at work before another starts. A thread takes about as long
+ * to load the parser as one parses this much, so a thread is added only for more work than that.
+ */
+export const EXTRA_THREAD_CHARACTERS = 48_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
 /** A thread beyond the first that has had nothing to do this long is ended. */
@@ -155,6 +162,7 @@ interface Thread {
 export function createMarkdownParser(options: MarkdownParserOptions = {}): MarkdownParser {
   const start = options.startWorker ?? (typeof Worker === 'function' ? startMarkdownWorker : null);
   const mostThreads = Math.max(1, options.threads ?? defaultThreads());
+  const extraThreadCharacters = options.extraThreadCharacters ?? EXTRA_THREAD_CHARACTERS;
   const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
   const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
   const now = options.now ?? (() => performance.now());
@@ -167,6 +175,17 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const inView = new Map<number, Entry>();
   const later = new Map<number, Entry>();
   const again = new Map<number, Entry>();
+  /** The characters of the requests in those queues. */
+  let waitingCharacters = 0;
+  const queue = (into: Map<number, Entry>, entry: Entry) => {
+    into.set(entry.id, entry);
+    waitingCharacters += entry.characters;
+  };
+  const dequeue = (from: Map<number, Entry>, entry: Entry) => {
+    const queued = from.delete(entry.id);
+    if (queued) waitingCharacters -= entry.characters;
+    return queued;
+  };
   /** The thread each request sent is out on. */
   const sentTo = new Map<number, Thread>();
   let lastId = 0;
@@ -294,7 +313,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
         if (entry.waiters.size === 0) unask(entry);
         else if (stopped.alone) settle(entry, null);
         else {
-          again.set(entry.id, entry);
+          queue(again, entry);
           for (const waiter of entry.waiters) waiter.deferred?.();
         }
       }
@@ -306,17 +325,17 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   function nextBatch(most: number): { entries: Entry[]; alone: boolean } {
     const entries: Entry[] = [];
     let characters = 0;
-    for (const queue of [inView, later]) {
-      for (const [id, entry] of queue) {
+    for (const from of [inView, later]) {
+      for (const entry of from.values()) {
         if (entries.length >= most || (entries.length > 0 && characters + entry.characters > BATCH_CHARACTERS)) return { entries, alone: false };
-        queue.delete(id);
+        dequeue(from, entry);
         entries.push(entry);
         characters += entry.characters;
       }
     }
     if (entries.length > 0) return { entries, alone: false };
-    for (const [id, entry] of again) {
-      again.delete(id);
+    for (const entry of again.values()) {
+      dequeue(again, entry);
       return { entries: [entry], alone: true };
     }
     return { entries, alone: false };
@@ -341,11 +360,15 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     );
   }
 
-  /** An idle thread for the next batch: one waiting, or a new one while there are fewer than the most. */
+  /**
+   * An idle thread for the next batch: one waiting, or a new one while there are fewer than the most
+   * and enough work waits for each at work.
+   */
   function idleThread(): Thread | null {
     const idle = threads.find((thread) => !thread.flight);
     if (idle) return idle;
     if (threads.some((thread) => thread.port === null) || threads.length >= mostThreads) return null;
+    if (threads.length > 0 && waitingCharacters <= extraThreadCharacters * threads.length) return null;
     const started = startThread();
     if (started || threads.length > 0) return started;
     // No thread can start: the page parses, one request at a time.
@@ -379,7 +402,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     if (!entry.waiters.delete(waiter)) return;
     if (waiter.inView) lookedAt(entry, -1);
     if (entry.waiters.size > 0) return;
-    if (inView.delete(entry.id) || later.delete(entry.id) || again.delete(entry.id)) {
+    if (dequeue(inView, entry) || dequeue(later, entry) || dequeue(again, entry)) {
       unask(entry);
       return;
     }
@@ -424,7 +447,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
       if (!entry) {
         entry = { id: (lastId += 1), request, key, characters: requestCharacters(request), waiters: new Set(), inView: 0 };
         open.set(key, entry);
-        later.set(entry.id, entry);
+        queue(later, entry);
       }
       entry.waiters.add(waiter);
       if (waiter.inView) lookedAt(entry, 1);
