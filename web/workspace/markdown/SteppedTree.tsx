@@ -4,7 +4,7 @@
 // children, which follow in steps; its components see the whole element (a code block's copy
 // button copies all of its code). A code block's code is drawn in windows (CodeWindows.tsx). Until
 // the last piece is drawn, a hidden mark says the drawing is pending.
-import type { Element, ElementContent, Root } from 'hast';
+import type { Element, Root } from 'hast';
 import { toJsxRuntime } from 'hast-util-to-jsx-runtime';
 import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Fragment, jsx, jsxs } from 'react/jsx-runtime';
@@ -31,7 +31,6 @@ interface Drawing {
 }
 
 const DrawingContext = createContext<Drawing | null>(null);
-
 
 function PiecesInPlace({ node }: { node?: Element }) {
   const drawing = useContext(DrawingContext)!;
