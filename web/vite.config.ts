@@ -25,6 +25,15 @@ const workerEntityDecoder = {
     source === 'decode-named-character-reference' ? inWeb('../node_modules/decode-named-character-reference/index.js') : null,
 };
 
+// The markdown thread parses thousands of short blocks with the same syntax extensions: it combines
+// them once (workspace/markdown/combine-extensions-once.ts) rather than for every parse.
+const combinedOnce = inWeb('./workspace/markdown/combine-extensions-once.ts');
+const workerCombinedExtensions = {
+  name: 'worker-combined-extensions',
+  enforce: 'pre' as const,
+  resolveId: (source: string, importer?: string) => (source === 'micromark-util-combine-extensions' && importer !== combinedOnce ? combinedOnce : null),
+};
+
 export default defineConfig(({ command }) => ({
   root: webRoot,
   base: '/',
@@ -32,12 +41,15 @@ export default defineConfig(({ command }) => ({
   // and the development server leave it out and choose per test.
   define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
   plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'), inWeb('./app/loading-screen.css')), soundClips()],
-  worker: { plugins: () => [workerEntityDecoder] },
+  worker: { plugins: () => [workerEntityDecoder, workerCombinedExtensions] },
   build: {
     outDir: inWeb('../dist'),
     emptyOutDir: true,
     // Every browser the page runs in knows module preloading; the polyfill would only add script.
-    modulePreload: { polyfill: false },
+    // A view loaded on demand fetches its modules through its own imports, not through preload
+    // links put in the document first: putting them there is work on the page's thread (tens of
+    // milliseconds for a view), and the page fetches every such view ahead while idle anyway.
+    modulePreload: { polyfill: false, resolveDependencies: (_file, dependencies, { hostType }) => (hostType === 'js' ? [] : dependencies) },
     rolldownOptions: {
       output: {
         codeSplitting: {
