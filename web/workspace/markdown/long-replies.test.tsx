@@ -152,7 +152,7 @@ describe('a reply drawn through the markdown thread', () => {
   });
 
   it('ends the parse of a reply that leaves the page at once: the next reply does not wait for it', async () => {
-    const left = render(<MarkdownMessage text={'slow text the thread works on for seconds'} />);
+    const left = render(<MarkdownMessage text={'slow *text* the thread works on for seconds'} />);
     await act(async () => {
       await vi.advanceTimersByTimeAsync(10);
     });

@@ -14,6 +14,7 @@ import {
   type ParserPort,
 } from './markdown-parse-client';
 import { parseRequest } from './markdown-parse';
+import { STEP_CHARACTERS } from './text-steps';
 import { requestKey, type ParseAnswers, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
 
 const block = (source: string) => ({ kind: 'block' as const, source });
@@ -66,7 +67,7 @@ function manualFrames() {
 function parserWith(options: MarkdownParserOptions = {}) {
   const threads = fakeThreads();
   const frames = manualFrames();
-  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, ...options });
+  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, plainTrees: false, ...options });
   return { threads, frames, parser };
 }
 
@@ -139,6 +140,20 @@ describe('createMarkdownParser', () => {
     const line = 'x'.repeat(999);
     for (let index = 0; index * 1_000 < characters; index += 1) parser.parse(block(`${index} ${line}`), () => undefined);
     expect(threads.started).toHaveLength(count);
+  });
+
+  it('gives a short block of plain text its tree without a thread, and asks a thread for any other', () => {
+    const { threads, frames, parser } = parserWith({ plainTrees: true });
+    const got: ParsedTree[] = [];
+    parser.parse(block('Plain words: (some) of them.\nAnd a line é 中文。'), (tree) => got.push(tree));
+    expect(threads.started).toHaveLength(0);
+    frames.frame();
+    expect(got).toEqual([parseRequest(block('Plain words: (some) of them.\nAnd a line é 中文。'))]);
+    const long = `Plain ${'words '.repeat(STEP_CHARACTERS / 6)}`.trim();
+    parser.parse(block('Plain words with *emphasis*'), () => undefined);
+    parser.parse(block(long), () => undefined);
+    threads.started[0]!.answer('Plain words with *emphasis*');
+    expect(threads.started.flatMap((thread) => thread.sent.map(sources))).toEqual([['Plain words with *emphasis*'], [long]]);
   });
 
   it('asks once for a text that several blocks wait for, and answers a kept text without asking', () => {
@@ -331,6 +346,7 @@ describe('createMarkdownParser', () => {
       },
       loadPageParser: () => new Promise((resolve, reject) => loads.push({ resolve, reject })),
       drawing: frames.drawing,
+      plainTrees: false,
     });
     const got: string[] = [];
     const old = parser.parse(block('old'), () => got.push('old'));

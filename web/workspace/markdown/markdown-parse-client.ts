@@ -12,9 +12,10 @@
 // - Where no thread can start, only a small request is parsed, on the page, one a task (its size
 //   bounds its cost); a larger one is answered with null.
 // - Answers are kept for the texts drawn again (a conversation opened anew), and given without
-//   asking the thread.
+//   asking the thread; so is the tree of a short block of plain text, made without the parser.
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
 import { pageInstance } from './page-instance';
+import { plainTree } from './plain-tree';
 import { createKeptTrees } from './kept-trees';
 import { measureTree } from './tree-depth';
 import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
@@ -62,6 +63,8 @@ export interface MarkdownParserOptions {
   keptCharacters?: number;
   /** The most threads that parse at once. */
   threads?: number;
+  /** Whether a short block of plain text gets its tree at once, without the parser (so unless told). */
+  plainTrees?: boolean;
   /** The characters waiting for each thread at work before one more starts. */
   extraThreadCharacters?: number;
   now?: () => number;
@@ -163,6 +166,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const start = options.startWorker ?? (typeof Worker === 'function' ? startMarkdownWorker : null);
   const mostThreads = Math.max(1, options.threads ?? defaultThreads());
   const extraThreadCharacters = options.extraThreadCharacters ?? EXTRA_THREAD_CHARACTERS;
+  const plainTrees = options.plainTrees ?? true;
   const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
   const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
   const now = options.now ?? (() => performance.now());
@@ -218,6 +222,15 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   };
 
   const waiting = () => inView.size + later.size + again.size;
+
+  /** The answer kept for the request; a block of plain text has its tree at once, and keeps it. */
+  const keptOrPlain = (key: string, request: ParseRequest): ParsedTree | undefined => {
+    const found = kept.get(key);
+    if (found !== undefined) return found;
+    const plain = plainTrees ? plainTree(request) : undefined;
+    if (plain) kept.keep(key, plain);
+    return plain;
+  };
 
   /** A new thread, or null when none can start any more. */
   const connect = (): Thread | null => {
@@ -428,11 +441,11 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     warm() {
       if (threads.length === 0) startThread();
     },
-    cached: (request) => kept.get(requestKey(request)),
+    cached: (request) => keptOrPlain(requestKey(request), request),
     parse(request, done, parseOptions = {}) {
       const key = requestKey(request);
       const waiter: Waiter = { done, deferred: parseOptions.deferred ?? null, inView: parseOptions.inView ?? false, cost: parseOptions.cost, delivery: null };
-      const keptTree = kept.get(key);
+      const keptTree = keptOrPlain(key, request);
       if (keptTree !== undefined) {
         deliver(waiter, keptTree);
         return {

@@ -1,0 +1,16 @@
+// The tree of a block that is one paragraph of plain text, made without the parser: the paragraph
+// holding its text, as the parser gives it. Most paragraphs of an ordinary reply are such blocks,
+// and the parser's cost for a short block is mostly its own start, not the text: a reply of a
+// thousand short plain paragraphs would keep the threads busy for nothing.
+import type { Root } from 'hast';
+
+import type { ParseRequest } from './parse-request';
+import { plainParagraph, STEP_CHARACTERS } from './text-steps';
+
+/** The tree the parser would give the request, when it is a short block of plain text; else undefined. */
+export function plainTree(request: ParseRequest): Root | undefined {
+  if (request.kind !== 'block' || request.source.length > STEP_CHARACTERS) return undefined;
+  const text = plainParagraph(request.source);
+  if (text === null) return undefined;
+  return { type: 'root', children: [{ type: 'element', tagName: 'p', properties: {}, children: [{ type: 'text', value: text }] }] };
+}
