@@ -1,7 +1,8 @@
 // Long ordinary replies opened from the records: how long until the whole reply is drawn from its
 // trees, the page's longest task meanwhile, and how long a click on the composer waits for the
 // page's thread while it draws (a click every 300 ms, from the input's time stamp to its handler).
-// Rows: 2,500 and 25,000 one-line paragraphs, a table of 16,667 rows, a 4,000-line C block, a
+// Rows: 2,500 and 25,000 one-line paragraphs of plain text, 2,500 with a word in emphasis (each
+// parsed), a table of 16,667 rows, a 4,000-line C block, a
 // megabyte of quotes 249 deep and a megabyte of paragraphs of five lines; then a conversation
 // opened a second after leaving the 25,000 paragraphs mid-drawing, against the same one opened
 // fresh.
@@ -57,6 +58,8 @@ function taskWith(task, text, minutes) {
 const word = (index) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6];
 const words = (count, lineEvery) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
 const oneLineParagraphs = (count) => Array.from({ length: count }, (_, index) => `Paragraph ${index + 1}: the ${word(index)} stays.`).join('\n\n');
+// The same with a word in emphasis: no paragraph is plain text, so every one is parsed.
+const formattedParagraphs = (count) => Array.from({ length: count }, (_, index) => `Paragraph ${index + 1}: the *${word(index)}* stays.`).join('\n\n');
 const table = (rows) => `|n|v|\n|-|-|\n${Array.from({ length: rows }, (_, index) => `|${index % 10}|x|`).join('\n')}`;
 const C_LINES = [
   'static int item_count(const struct item *items, size_t count) {',
@@ -70,6 +73,7 @@ const repeated = (unit, bytes) => unit.repeat(Math.max(1, Math.round(bytes / uni
 const ROWS = [
   ['2,500 one-line paragraphs', () => oneLineParagraphs(2_500)],
   ['25,000 one-line paragraphs', () => oneLineParagraphs(25_000)],
+  ['2,500 one-line paragraphs with emphasis', () => formattedParagraphs(2_500)],
   ['a 16,667-row table', () => table(16_667)],
   ['a 4,000-line C block', () => cBlock(4_000)],
   ['1 MB of quotes 249 deep', () => repeated(`${'>'.repeat(249)} x\n\n`, 1_000_000)],
