@@ -117,8 +117,17 @@ describe('files dragged in from another program', () => {
       xdotool('type', 'x');
       await wait(1000);
     }
-    xdotool('key', '--clearmodifiers', 'ctrl+a', 'BackSpace');
-    await untilDraft(desktop.data, (draft) => draft.text === '', 'the text cleared');
+    // Cleared the same way, the composer clicked first each time and something typed before the
+    // clearing: keys pressed while the page still draws the composer anew reach no text box, and each
+    // try changes the draft, so the mirror is sent the cleared text again.
+    const clearing = Date.now() + 60000;
+    while (newDraft(desktop.data)?.text !== '') {
+      if (Date.now() > clearing) throw new Error(`the draft never showed the text cleared: ${JSON.stringify(newDraft(desktop.data))}`);
+      xdotool('mousemove', '--window', main, ...COMPOSER, 'click', 1);
+      xdotool('type', 'y');
+      xdotool('key', '--clearmodifiers', 'ctrl+a', 'BackSpace');
+      await wait(1000);
+    }
   });
 
   after(async () => {
