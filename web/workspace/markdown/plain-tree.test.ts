@@ -19,6 +19,7 @@ describe('the tree of a short block of plain text', () => {
   it.each([
     ['markup', 'Some *words*'],
     ['a table row', 'a | b'],
+    ['a NUL, which the parser replaces', 'Plain\0words'],
     ['a long paragraph, drawn in steps of its own', `Plain ${'words '.repeat(STEP_CHARACTERS / 6)}`],
   ])('is left to the parser for %s', (_case, source) => {
     expect(plainTree(block(source))).toBeUndefined();
