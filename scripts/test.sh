@@ -50,7 +50,7 @@ if step "native configure" cmake --preset dev; then
   if step "native build" cmake --build --preset dev -j "$jobs"; then
     # Desktop end-to-end tests need a display and a session bus; unit tests do not mind them. The
     # bus starts no service installed on the machine; suites that rely on that start their own.
-    reported_step "native tests" ctest.xml env GSETTINGS_BACKEND=memory xvfb-run -a -s "-screen 0 1600x1000x24" \
+    reported_step "native tests" ctest.xml env GSETTINGS_BACKEND=memory xvfb-run -a -s "-noreset -screen 0 1600x1000x24" \
       dbus-run-session --config-file=tests/support/session-bus.conf -- ctest --preset dev -j "$jobs" --output-junit "$results/ctest.xml"
   fi
 fi

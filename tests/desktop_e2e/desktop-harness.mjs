@@ -282,7 +282,9 @@ export function visibleWindows() {
  * a program given its display: { display, stop() }.
  */
 export async function startScreen(width, height) {
-  const server = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp'], {
+  // -noreset: a program started just as the last client leaves would find the server resetting.
+  const options = ['-displayfd', '3', '-screen', '0', `${width}x${height}x24`, '-nolisten', 'tcp', '-noreset'];
+  const server = spawn('Xvfb', options, {
     stdio: ['ignore', 'ignore', 'pipe', 'pipe'],
   });
   const ended = new Promise((done) => server.on('exit', done));

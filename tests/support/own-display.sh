@@ -4,7 +4,9 @@
 # windows, tray items, notifications or single-instance name. The bus is on the tests' bus
 # configuration: it starts no service installed on the machine (a notification daemon, a tray
 # host, a file manager), so only what a suite starts itself answers there. The X server picks a free display
-# number itself (-displayfd), so parallel starts cannot collide on one.
+# number itself (-displayfd), so parallel starts cannot collide on one. It never resets when its
+# last client leaves (-noreset): a reset rebuilds the screen and the keyboard map, and a program
+# started in that moment finds no usable display.
 # Usage: own-display.sh <command> [arguments...]; ends with the command's status.
 set -uo pipefail
 folder=$(mktemp -d)
@@ -19,7 +21,7 @@ trap finish EXIT
 # Ended from outside (a time-out), the command and the server go with it.
 trap 'exit 143' TERM INT HUP
 
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp 3>"$folder/display" 2>"$folder/server.log" &
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp -noreset 3>"$folder/display" 2>"$folder/server.log" &
 server=$!
 for _ in $(seq 300); do  # at most 30 s on a busy machine
   [ -s "$folder/display" ] && break
@@ -45,4 +47,9 @@ set +m
 wait "$command_pid"
 status=$?
 command_pid=
+if ! kill -0 "$server" 2>/dev/null; then
+  echo "own-display.sh: the X server ended while the command ran:" >&2
+  cat "$folder/server.log" >&2
+  server=
+fi
 exit "$status"
