@@ -2,21 +2,23 @@
 // trees, the page's longest task meanwhile, and how long a click on the composer waits for the
 // page's thread while it draws (a click every 300 ms, from the input's time stamp to its handler).
 // Rows: 2,500 and 25,000 one-line paragraphs of plain text, 2,500 with a word in emphasis (each
-// parsed), a table of 16,667 rows, a 4,000-line C block, a
-// megabyte of quotes 249 deep and a megabyte of paragraphs of five lines; then a conversation
+// parsed), a table of 16,667 rows, a 4,000-line C block, a megabyte of quotes 249 deep and a
+// megabyte of paragraphs of five lines; then a conversation
 // opened a second after leaving the 25,000 paragraphs mid-drawing, against the same one opened
 // fresh.
 //
 // A long reply is drawn in windows: what is near the view is drawn, and the rest once the reader
-// scrolls to it. Two times are reported: until what is in the transcript's view is drawn, and until
-// the whole reply is (nothing in it waits: every block has its tree, what is near the view is
-// drawn). A page older than the windows draws every part before it stops waiting. The click that opens the conversation draws the whole view in
-// a task of its own, reported apart; the long tasks counted are those after it, and the traced
-// longest task (its CPU time) is the longest that is not handling an input. Absolute times are
-// reported, never asserted; the targets on a quiet machine: every row drawn within 3 s per megabyte,
-// no task over 50 ms, no click waiting over 50 ms, and the C block's longest task under 100 ms. The
-// load average is printed with each row. Give another dist directory to measure an older page; `--only <words>` runs the rows whose
-// label holds them; `--limit <s>` stops waiting for a row after that many seconds (default 180).
+// scrolls to it. Two times are reported, from the press that opens the conversation to the frame
+// that shows it: until what is in the transcript's view is drawn, and until the whole reply is
+// (nothing in it waits: every block has its tree, what is near the view is drawn). A page older
+// than the windows draws every part before it stops waiting. The click that opens the conversation
+// draws the whole view in a task of its own, also reported apart; the long tasks counted are those
+// after it, and the traced longest task (its CPU time) is the longest that is not handling an
+// input. Absolute times are reported, never asserted; the targets on a quiet machine: every row
+// drawn within 3 s per megabyte, no task over 50 ms, no click waiting over 50 ms, and the C block's
+// longest task under 100 ms. The load average is printed with each row. Give another dist
+// directory to measure an older page; `--only <words>` runs the rows whose label holds them;
+// `--limit <s>` stops waiting for a row after that many seconds (default 180).
 //   npm run build:web && node bench/web-markdown-long.mjs [dist directory] [--only 25,000] [--limit 180]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
@@ -115,18 +117,21 @@ function clicking(page) {
 }
 
 /**
- * Waits until the reply is drawn: first what is in the transcript's view (nothing there waits for its
- * tree or its drawing), then all of it (nothing waits anywhere: a long reply is drawn in windows, so
- * a part far from the view is drawn once its trees are here), or the limit passes.
+ * Watches the reply from now on, in the page: the time of the first frame in which what is in the
+ * transcript's view is drawn (nothing there waits for its tree or its drawing), and of the first in
+ * which all of it is (nothing waits anywhere: a long reply is drawn in windows, so a part far from
+ * the view is drawn once its trees are here). The page is looked at in the frame after each change
+ * to it, so a time is that of the frame that shows it, not of the benchmark's next look.
  */
-async function drawn(page, task) {
-  const started = Date.now();
-  let inView = null;
-  while (Date.now() - started < limitMs) {
-    const state = await page.evaluate(
-      ([selector, pending]) => {
+function watchDrawing(page, task) {
+  return page.evaluate(
+    ([selector, pending]) => {
+      const times = (window.__drawn = { inView: null, all: null });
+      let asked = false;
+      const look = () => {
+        asked = false;
         const element = document.querySelector(selector);
-        if (!element) return { inView: false, all: false };
+        if (!element || times.all !== null) return;
         const view = document.getElementById('conversation-transcript').getBoundingClientRect();
         const waiting = [...element.querySelectorAll(pending)];
         if (element.matches('[aria-busy="true"]')) waiting.push(element);
@@ -134,16 +139,36 @@ async function drawn(page, task) {
           const box = (node.tagName === 'TEMPLATE' ? node.parentElement : node).getBoundingClientRect();
           return box.bottom > view.top && box.top < view.bottom;
         });
-        return { inView: !seen, all: waiting.length === 0 };
-      },
-      [reply(task), PENDING],
-    );
-    if (state.inView && inView === null) inView = Date.now() - started;
-    if (state.all) return { inView: inView ?? Date.now() - started, after: Date.now() - started };
+        if (!seen && times.inView === null) times.inView = performance.now();
+        if (waiting.length === 0) {
+          times.all = performance.now();
+          observer.disconnect();
+        }
+      };
+      const observer = new MutationObserver(() => {
+        if (!asked) requestAnimationFrame(look);
+        asked = true;
+      });
+      observer.observe(document.body, { subtree: true, childList: true, attributes: true });
+    },
+    [reply(task), PENDING],
+  );
+}
+
+/**
+ * Waits until the watched reply is all drawn or the limit passes; its times in milliseconds after
+ * `from` (a page time), and how many blocks were still text where it was not drawn.
+ */
+async function drawn(page, task, from) {
+  const started = Date.now();
+  let times;
+  do {
     await page.waitForTimeout(100);
-  }
-  const left = await page.evaluate((selector) => document.querySelector(selector)?.querySelectorAll('.markdown-plain').length ?? -1, reply(task));
-  return { inView, after: null, left };
+    times = await page.evaluate(() => window.__drawn);
+  } while (times.all === null && Date.now() - started < limitMs);
+  const since = (time) => (time === null ? null : time - from);
+  const left = times.all === null ? await page.evaluate((selector) => document.querySelector(selector)?.querySelectorAll('.markdown-plain').length ?? -1, reply(task)) : 0;
+  return { inView: since(times.inView), after: since(times.all), left };
 }
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
@@ -152,19 +177,20 @@ async function opened(label, text) {
   return withService(root, label.replaceAll(/\W+/g, '-'), [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
     const trace = await traceMainThreadTasks(browser, page);
     // The click that opens the conversation draws the whole conversation view in its own task; the
-    // drawing of the reply is what comes after it.
+    // long tasks of the reply's drawing are those after it.
     await page.evaluate(() => {
       window.__longTasks = [];
       window.__opened = null;
       let start = 0;
-      addEventListener('click', () => (start = performance.now()), { capture: true, once: true });
+      addEventListener('click', (event) => (start = event.timeStamp), { capture: true, once: true });
       addEventListener('click', () => (window.__opened = { start, end: performance.now() }), { once: true });
       new PerformanceObserver((list) => window.__longTasks.push(...list.getEntries().map((entry) => ({ start: entry.startTime, duration: entry.duration })))).observe({ type: 'longtask' });
     });
     const load = loadavg()[0];
+    await watchDrawing(page, BIG);
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
     const stopClicking = clicking(page);
-    const result = await drawn(page, BIG);
+    const result = await drawn(page, BIG, await page.evaluate(() => window.__opened.start));
     const delays = await stopClicking();
     await page.waitForTimeout(300);
     const { opened, longTasks } = await page.evaluate(() => ({ opened: window.__opened, longTasks: window.__longTasks }));
@@ -172,7 +198,7 @@ async function opened(label, text) {
     const traced = await trace.stop();
     const [longest] = traced.filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2);
     const bytes = Buffer.byteLength(text);
-    const perMB = (ms) => `${(ms / 1000).toFixed(1)} s (${((ms / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
+    const perMB = (ms) => `${(ms / 1000).toFixed(2)} s (${((ms / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
     const shown = result.inView === null ? 'the view not drawn' : `the view drawn after ${(result.inView / 1000).toFixed(2)} s`;
     const until = result.after === null ? `${shown}; not all drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `${shown}; all drawn (every tree here) after ${perMB(result.after)}`;
     console.log(
@@ -186,11 +212,12 @@ async function opened(label, text) {
 /** A conversation opened fresh, then the same opened a second after leaving the long reply mid-drawing. */
 async function switched() {
   return withService(root, 'switch', [taskWith(BIG, oneLineParagraphs(25_000), 0), taskWith(SMALL, oneLineParagraphs(20), 1)], async (page) => {
+    // From the press that opens it.
     const open = async (task) => {
-      const started = Date.now();
+      await watchDrawing(page, task);
+      await page.evaluate(() => addEventListener('click', (event) => (window.__pressedAt = event.timeStamp), { capture: true, once: true }));
       await page.getByRole('button', { name: `${task.title} · ` }).click();
-      const result = await drawn(page, task);
-      return result.after === null ? null : Date.now() - started;
+      return (await drawn(page, task, await page.evaluate(() => window.__pressedAt))).after;
     };
     const fresh = await open(SMALL);
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
