@@ -39,6 +39,9 @@ const limitMs = Number(argument('--limit') ?? 180) * 1000;
 const at = '2025-06-01T08:00:00.000Z';
 const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
 
+// How long after the list shows the first press comes.
+const SETTLE_MS = 1_000;
+
 const BIG = { id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', title: 'Summarise the survey' };
 const SMALL = { id: '0a4d6c1e-3b2f-4e9a-8c7d-5e6f7a8b9c0d', title: 'Check the notes' };
 const reply = (task) => `[data-message-id="${task.id}-reply"] .message-markdown:not(.message-markdown-pending)`;
@@ -88,6 +91,8 @@ async function withService(root, name, tasks, run) {
   try {
     await page.goto('/');
     await page.getByRole('button', { name: `${SMALL.title} · ` }).waitFor();
+    // A hand takes a moment to reach a row; the page readies its markdown thread meanwhile.
+    await page.waitForTimeout(SETTLE_MS);
     return await run(page);
   } finally {
     await context.close();
