@@ -11,6 +11,7 @@ import { defaultHandlers, toHast, type Handler } from 'mdast-util-to-hast';
 import { defaultUrlTransform } from 'react-markdown';
 
 import codeHighlight from './code-highlight';
+import { fencedCodeTree } from './fenced-code';
 import { gfmSyntax } from './gfm-extensions';
 import { TREE_DEPTH_LIMIT, withinDepthLimit } from './tree-depth';
 
@@ -107,7 +108,7 @@ function itemHandler(): Handler {
 
 /** The tree of a markdown text as the page draws it, no deeper than the page draws. */
 export function markdownTree(source: string): Root {
-  const markdown = fromMarkdown(source, parseOptions);
+  const markdown = fencedCodeTree(source) ?? fromMarkdown(source, parseOptions);
   limitMarkdownDepth(markdown);
   const tree = toHast(markdown, { allowDangerousHtml: true, handlers: { listItem: itemHandler() } }) as Root;
   tidy(tree);
