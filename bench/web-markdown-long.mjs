@@ -178,9 +178,13 @@ async function drawn(page, task, from) {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
 
-async function opened(label, text) {
-  return withService(root, label.replaceAll(/\W+/g, '-'), [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
-    const trace = await traceMainThreadTasks(browser, page);
+/**
+ * The reply opened once: its times, the long tasks after the opening click, how long the clicks
+ * waited, and with `traced` the traced longest task not handling an input.
+ */
+async function openOnce(label, text, traced) {
+  return withService(root, `${label.replaceAll(/\W+/g, '-')}${traced ? '-traced' : ''}`, [taskWith(BIG, text, 0), taskWith(SMALL, 'A short *note*.', 1)], async (page) => {
+    const trace = traced ? await traceMainThreadTasks(browser, page) : null;
     // The click that opens the conversation draws the whole conversation view in its own task; the
     // long tasks of the reply's drawing are those after it.
     await page.evaluate(() => {
@@ -200,18 +204,25 @@ async function opened(label, text) {
     await page.waitForTimeout(300);
     const { opened, longTasks } = await page.evaluate(() => ({ opened: window.__opened, longTasks: window.__longTasks }));
     const tasks = longTasks.filter((task) => task.start > opened.end).map((task) => task.duration);
-    const traced = await trace.stop();
-    const [longest] = traced.filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2);
-    const bytes = Buffer.byteLength(text);
-    const perMB = (ms) => `${(ms / 1000).toFixed(2)} s (${((ms / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
-    const shown = result.inView === null ? 'the view not drawn' : `the view drawn after ${(result.inView / 1000).toFixed(2)} s`;
-    const until = result.after === null ? `${shown}; not all drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `${shown}; all drawn (every tree here) after ${perMB(result.after)}`;
-    console.log(
-      `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; the opening click ${(opened.end - opened.start).toFixed(0)} ms; after it ${tasks.length} long tasks, ` +
-        `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest not handling an input ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
-        `${delays.length} clicks waited median ${median(delays).toFixed(0)} ms, most ${Math.max(0, ...delays).toFixed(0)} ms`,
-    );
+    const [longest] = trace ? (await trace.stop()).filter((task) => !task.parts.EventDispatch || task.parts.EventDispatch.wall < task.wall / 2) : [];
+    return { load, result, opening: opened.end - opened.start, tasks, delays, longest };
   });
+}
+
+// Tracing slows the page's thread, so the times come from a run without it, and the longest task's
+// parts from a second run, traced.
+async function opened(label, text) {
+  const { load, result, opening, tasks, delays } = await openOnce(label, text, false);
+  const { longest } = await openOnce(label, text, true);
+  const bytes = Buffer.byteLength(text);
+  const perMB = (ms) => `${(ms / 1000).toFixed(2)} s (${((ms / 1000) * (1_000_000 / bytes)).toFixed(1)} s per MB)`;
+  const shown = result.inView === null ? 'the view not drawn' : `the view drawn after ${(result.inView / 1000).toFixed(2)} s`;
+  const until = result.after === null ? `${shown}; not all drawn after ${limitMs / 1000} s (${result.left} blocks still text)` : `${shown}; all drawn (every tree here) after ${perMB(result.after)}`;
+  console.log(
+    `${label}, ${(bytes / 1000).toFixed(0)} KB (load ${load.toFixed(1)}→${loadavg()[0].toFixed(1)}): ${until}; the opening click ${opening.toFixed(0)} ms; after it ${tasks.length} long tasks, ` +
+      `median ${median(tasks).toFixed(0)} ms, longest ${Math.max(0, ...tasks).toFixed(0)} ms wall; traced longest not handling an input ${longest ? `${longest.cpu.toFixed(0)} ms CPU (${taskParts(longest)})` : 'none'}; ` +
+      `${delays.length} clicks waited median ${median(delays).toFixed(0)} ms, most ${Math.max(0, ...delays).toFixed(0)} ms`,
+  );
 }
 
 /** A conversation opened fresh, then the same opened a second after leaving the long reply mid-drawing. */
