@@ -185,9 +185,9 @@ function Columns({ widths }: { widths: number[] }) {
 
 interface ChunkedTableProps {
   table: TableChunks;
-  /** The drawn header row group. */
-  head: ReactNode;
-  /** What the block showed before it became a long table: shown until the first chunk is drawn. */
+  /** The drawn header row group, null while the head is parsed: the rows are asked for meanwhile. */
+  head: ReactNode | null;
+  /** What the block showed before it became a long table: shown until the head and the first chunk are drawn. */
   before?: ReactNode;
   /** Whether the table is in view: its steps go first. */
   inView?: boolean;
@@ -227,7 +227,8 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
   let leading = isDrawn(0) ? 1 : 0;
   if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
-  leading = Math.min(leading, layout?.leading ?? leading);
+  // Nothing of the table is drawn before its head.
+  leading = head === null ? 0 : Math.min(leading, layout?.leading ?? leading);
   const windows = windowRooms(leading, table.rows.length, isDrawn);
   const { rooms } = windows;
   roomOf = windows.roomOf;
@@ -279,7 +280,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
       index = end - 1;
     }
   }
-  if (leading === 0 && before) {
+  if (leading === 0 && (before || head === null)) {
     return (
       <>
         {before}

@@ -201,39 +201,45 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
   const { table, plain } = useMemo(() => blockPlan(source), [source]);
   // A long table's head is parsed as a table of its own, which gives its header row; its chunks of
   // body rows are parsed apart (ChunkedTable).
-  const parsed = useParsedMarkdown(plain !== null ? null : table ? table.head : source, inView);
+  // A long table's rows wait for its head to be drawn: the head goes first, as what is in view.
+  const parsed = useParsedMarkdown(plain !== null ? null : table ? table.head : source, inView || table !== null);
   // A streamed table that grows long keeps the rows it has until its chunks are drawn.
   const wholeTable = useRef<Root | null>(null);
   if (plain !== null) return <LongPlainParagraph text={plain} searchQuery={searchQuery} />;
   const { tree, pending } = parsed;
   if (tree && !table && !pending) wholeTable.current = tree;
-  const before = wholeTable.current && <TreeView tree={wholeTable.current} searchQuery={searchQuery} compact={compact} language={language} />;
-  if (table && pending && before) return before;
-  if (!tree || (table && pending)) return <PlainBlock source={source} searchQuery={searchQuery} pending={pending} />;
-  const fallback = table ? () => <PlainBlock source={source} searchQuery={searchQuery} /> : () => <TreeAsText tree={tree} searchQuery={searchQuery} compact={compact} language={language} />;
+  if (table && (tree || pending)) {
+    // A long table asks for its rows while its head is parsed. Until its first rows are drawn, it
+    // shows the rows it had as a shorter table; without those, until its head is drawn, the text of
+    // its first rows: the rest is drawn in windows once the head is there, and laying out all of
+    // its text meanwhile would hold the page for longer than the head takes.
+    const headDrawn = tree !== null && !pending;
+    const shorter = wholeTable.current && <TreeView tree={wholeTable.current} searchQuery={searchQuery} compact={compact} language={language} />;
+    const before = shorter || (headDrawn ? null : <PlainBlock source={`${table.head}\n${table.rows[0]!}`} searchQuery={searchQuery} pending />);
+    return (
+      <ErrorBoundary resetKey={tree} fallback={() => <PlainBlock source={source} searchQuery={searchQuery} />}>
+        <ChunkedTable
+          key={table.head}
+          table={table}
+          head={headDrawn ? <TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" /> : null}
+          before={before}
+          searchQuery={searchQuery}
+          inView={inView}
+          components={(compact ? compactComponents : fullComponents).pieces}
+        />
+        {!headDrawn || table.after === '' ? null : (
+          <>
+            {'\n'}
+            <SafeBlock {...block} source={table.after} />
+          </>
+        )}
+      </ErrorBoundary>
+    );
+  }
+  if (!tree) return <PlainBlock source={source} searchQuery={searchQuery} pending={pending} />;
   return (
-    <ErrorBoundary resetKey={tree} fallback={fallback}>
-      {table ? (
-        <>
-          <ChunkedTable
-            key={table.head}
-            table={table}
-            head={<TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" />}
-            before={before}
-            searchQuery={searchQuery}
-            inView={inView}
-            components={(compact ? compactComponents : fullComponents).pieces}
-          />
-          {table.after === '' ? null : (
-            <>
-              {'\n'}
-              <SafeBlock {...block} source={table.after} />
-            </>
-          )}
-        </>
-      ) : (
-        <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
-      )}
+    <ErrorBoundary resetKey={tree} fallback={() => <TreeAsText tree={tree} searchQuery={searchQuery} compact={compact} language={language} />}>
+      <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
     </ErrorBoundary>
   );
 });

@@ -136,6 +136,18 @@ describe('a reply drawn through the markdown thread', () => {
     expect(container.querySelector('.markdown-plain')).toBeNull();
   });
 
+  it('asks for a long table\'s rows while its head is parsed, and draws none of them before the head', async () => {
+    const head = 'slow | cell\n--- | ---';
+    const { container } = render(<MarkdownMessage text={`${head}\n${Array.from({ length: TABLE_CHUNK_ROWS * 4 }, (_, index) => `${index} | c${index}`).join('\n')}`} />);
+    await act(async () => {
+      await vi.advanceTimersByTimeAsync(20);
+    });
+    expect(thread.asked).toContainEqual({ kind: 'block', source: head });
+    expect(thread.asked.filter((request) => request.kind === 'rows').length).toBeGreaterThan(0);
+    expect(container.querySelector('.markdown-plain')?.textContent).toContain('0 | c0');
+    expect(body(container)).toBe(0);
+  });
+
   it('draws a reply opened again from the trees it kept, asking the thread for nothing', async () => {
     const paragraphs = Array.from({ length: 1_000 }, (_, index) => `Paragraph ${index} holds *a few* words.`).join('\n\n');
     const text = `${paragraphs}\n\n${table(TABLE_CHUNK_ROWS * 4)}`;
