@@ -1,11 +1,12 @@
 // A group of a reply's blocks: those that start within one drawing step's characters of the text,
 // so a block stays in its group as a streamed reply grows. A long reply is drawn in windows: a group
 // is put in the page only once it comes near the view (or holds a hit of the search, which is
-// scrolled to), and until then holds about its height, its trees asked for all the same, what is in
-// view first. Put in the page, a group stays, and out of view costs no layout (markdown.css). It is
-// put in the page as one step of the drawing queue: in view at once, drawn first as text while its
-// trees come; otherwise only once every tree is here (or waits for an idle thread), so it is drawn
-// from its trees in that one step, never first as text. A group whose trees are all kept (a
+// scrolled to), and until then holds about its height, its trees asked for all the same, a few
+// groups a task after the one that draws the reply (task-slices.ts), at once when it comes near.
+// Put in the page, a group stays, and out of view costs no layout (markdown.css). It is put in the
+// page as one step of the drawing queue: in view at once, drawn first as text while its trees
+// come; otherwise only once every tree is here (or waits for an idle thread), so it is drawn from
+// its trees in that one step, never first as text. A group whose trees are all kept (a
 // conversation opened again) asks for nothing. A group put in the page with every tree here is drawn
 // as one tree, its blocks' trees side by side as one parse of their text gives them, rather than a
 // block at a time. In a long reply a new search query is marked into the groups in the page a step
@@ -23,6 +24,7 @@ import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import { requestCharacters, requestKey, type ParseRequest } from './parse-request';
 import { PIECE_COST } from './tree-pieces';
 import { measureTree } from './tree-depth';
+import { type SlicedJob, taskSlices } from './task-slices';
 import { estimatedLines } from './text-steps';
 import { useInView, useNearView } from './use-in-view';
 import { drawable } from './use-parsed-markdown';
@@ -84,17 +86,12 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
   const byBlock = useRef(false);
   const tree = useMemo(() => (inPage && !byBlock.current ? keptGroupTree(sources, first) : null), [inPage, sources, first]);
   if (inPage && !tree) byBlock.current = true;
-  const requests = useMemo(() => {
-    const byKey = new Map<string, ParseRequest>();
-    if (!inPage) for (const source of sources) for (const request of blockRequests(source)) byKey.set(requestKey(request), request);
-    return byKey;
-  }, [sources, inPage]);
   const hit = useMemo(() => sources.some(holdsHit(searchQuery)), [sources, searchQuery]);
   // Whether the group is near the view; null until first seen, when it cannot yet say it is drawn.
   const [near, setNear] = useState<boolean | null>(null);
   // Whether every tree the group draws is here (or waits for an idle thread).
   const [ready, setReady] = useState(false);
-  const state = useRef({ inView: false, near: false, hit, ready: false, job: null as QueuedDrawing | null, sources });
+  const state = useRef({ inView: false, near: false, hit, ready: false, job: null as QueuedDrawing | null, asking: null as SlicedJob | null, sources });
   state.current.sources = sources;
   state.current.hit = hit;
 
@@ -117,11 +114,13 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     state.current.inView = visible;
     setInView(visible);
     state.current.job?.setInView(visible);
+    if (visible) state.current.asking?.now();
     if (!inPage) queueDrawing();
   });
   const observeNear = useNearView((isNear) => {
     state.current.near = isNear;
     setNear(isNear);
+    if (isNear) state.current.asking?.now();
     if (!inPage) queueDrawing();
   });
   const observe = useCallback(
@@ -132,43 +131,58 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
     [observeInView, observeNear],
   );
   useEffect(() => {
-    if (hit && !inPage) queueDrawing();
+    if (!hit || inPage) return;
+    state.current.asking?.now();
+    queueDrawing();
   });
 
   // Asks for every tree the blocks will draw; the group is ready once each text is answered or
   // waits for an idle thread. Answers are handed on at no drawing cost: the blocks draw the kept trees.
+  // A group far from the view asks in a slice of work of its own, not in the task that drew it.
   const asked = useRef(new Map<string, ParseTicket>());
   useEffect(() => {
     if (inPage) return undefined;
-    const parser = markdownParser();
-    const tickets = new Map<string, ParseTicket>();
-    let left = 0;
-    const check = () => {
-      if (left > 0 || state.current.ready) return;
-      state.current.ready = true;
-      setReady(true);
-      queueDrawing();
-    };
-    for (const [key, request] of requests) {
-      if (parser.cached(request) !== undefined) continue;
-      left += 1;
-      let settled = false;
-      const settle = () => {
-        if (settled) return;
-        settled = true;
-        left -= 1;
-        check();
-      };
-      tickets.set(key, parser.parse(request, settle, { cost: 0, deferred: settle }));
-    }
-    // A text asked for by the group before keeps its request, taken over by the new ticket.
-    for (const ticket of asked.current.values()) ticket.cancel('superseded');
-    asked.current = tickets;
     state.current.ready = false;
     setReady(false);
-    check();
-    return undefined;
-  }, [requests, inPage]);
+    const ask = () => {
+      state.current.asking = null;
+      const parser = markdownParser();
+      const requests = new Map<string, ParseRequest>();
+      for (const source of state.current.sources) for (const request of blockRequests(source)) requests.set(requestKey(request), request);
+      const tickets = new Map<string, ParseTicket>();
+      let left = 0;
+      const check = () => {
+        if (left > 0 || state.current.ready) return;
+        state.current.ready = true;
+        setReady(true);
+        queueDrawing();
+      };
+      for (const [key, request] of requests) {
+        if (parser.cached(request) !== undefined) continue;
+        left += 1;
+        let settled = false;
+        const settle = () => {
+          if (settled) return;
+          settled = true;
+          left -= 1;
+          check();
+        };
+        tickets.set(key, parser.parse(request, settle, { cost: 0, deferred: settle }));
+      }
+      // A text asked for by the group before keeps its request, taken over by the new ticket.
+      for (const ticket of asked.current.values()) ticket.cancel('superseded');
+      asked.current = tickets;
+      check();
+    };
+    const asking = taskSlices().add(ask);
+    state.current.asking = asking;
+    const { inView: visible, near: isNear, hit: holdsHitNow } = state.current;
+    if (visible || isNear || holdsHitNow) asking.now();
+    return () => {
+      asking.cancel();
+      if (state.current.asking === asking) state.current.asking = null;
+    };
+  }, [sources, inPage]);
 
   // Put in the page, the blocks ask for the same texts themselves before these requests are let go,
   // so they are not ended as if the reply had left; a group that leaves the page ends them at once.

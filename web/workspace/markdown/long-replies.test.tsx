@@ -11,6 +11,7 @@ import { markdownTree } from './markdown-tree';
 import { searchHitsPlugin } from './search-hits-plugin';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { fakeThreadParser } from './test-support/fake-thread';
+import { inProcessParser } from './test-support/in-process-parser';
 import { withoutGroups } from './test-support/without-groups';
 import { PIECE_COST } from './tree-pieces';
 
@@ -246,6 +247,22 @@ describe('a long reply in view', () => {
     await perTask(() => null);
     expect(drawnParagraphs(container).has('Paragraph 0 holds a few words.')).toBe(true);
     expect(container.querySelectorAll('em').length).toBeLessThan(paragraphs.length);
+  });
+
+  it('asks for the trees of the groups far from the view after the task that draws the reply, and is drawn once they are here', async () => {
+    const cached = vi.spyOn(inProcessParser, 'cached');
+    const { container } = render(<MarkdownMessage text={text} />);
+    expect(cached).not.toHaveBeenCalled();
+    const groups = [...container.querySelectorAll('.markdown-group')];
+    expect(groups.length).toBeGreaterThan(3);
+    await act(async () => {
+      for (const group of groups) report(group, false);
+    });
+    expect(cached).not.toHaveBeenCalled();
+    await perTask(() => null);
+    expect(cached.mock.calls.length).toBeGreaterThanOrEqual(paragraphs.length);
+    expect(container.querySelectorAll('[data-markdown-pending]')).toHaveLength(0);
+    cached.mockRestore();
   });
 
   it('puts a reply of many short blocks in the page a few dozen blocks a step, not all in one', async () => {
