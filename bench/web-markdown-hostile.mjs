@@ -96,21 +96,27 @@ function streamed(browser, root, name, prefixes) {
 const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
 
 /**
- * Scrolls the transcript from its top to its end a view at a time, each time waiting until nothing
+ * Scrolls the transcript with the wheel from its top to its end a view at a time, as a reader does
+ * (which also stops it following its end), each time once the scroll has come to rest and nothing
  * waits: a long reply is drawn in windows, a part of it once the reader comes near.
  */
 async function scrolledThrough(page) {
-  await page.evaluate(() => (document.getElementById('conversation-transcript').scrollTop = 0));
-  for (let atEnd = false; !atEnd; ) {
-    // The view's watchers report a scroll in a later frame.
-    await page.waitForTimeout(100);
+  const transcript = page.locator('#conversation-transcript');
+  await transcript.hover();
+  const { scrollHeight, clientHeight } = await transcript.evaluate((element) => ({ scrollHeight: element.scrollHeight, clientHeight: element.clientHeight }));
+  const settled = async () => {
+    for (let last = -1, now = await transcript.evaluate((element) => element.scrollTop); now !== last; now = await transcript.evaluate((element) => element.scrollTop)) {
+      last = now;
+      // The view's watchers report a scroll in a later frame.
+      await page.waitForTimeout(100);
+    }
     await page.waitForFunction((pending) => !document.querySelector(pending), PENDING, { timeout: 600_000, polling: 100 });
-    atEnd = await page.evaluate(() => {
-      const transcript = document.getElementById('conversation-transcript');
-      const end = transcript.scrollTop + transcript.clientHeight >= transcript.scrollHeight - 1;
-      transcript.scrollTop += transcript.clientHeight;
-      return end;
-    });
+  };
+  await page.mouse.wheel(0, -scrollHeight);
+  for (let atEnd = false; !atEnd; ) {
+    await settled();
+    atEnd = await transcript.evaluate((element) => element.scrollTop + element.clientHeight >= element.scrollHeight - 1);
+    await page.mouse.wheel(0, clientHeight);
   }
 }
 
