@@ -1,7 +1,7 @@
 // The tree of a block that is one paragraph of plain text, made without the parser: the paragraph
 // holding its text, as the parser gives it. Most paragraphs of an ordinary reply are such blocks,
-// and the parser's cost for a short block is mostly its own start, not the text: a reply of a
-// thousand short plain paragraphs would keep the threads busy for nothing.
+// and each parse costs a thread a fraction of a millisecond: a reply of a thousand short plain
+// paragraphs would keep the threads busy for nothing.
 import type { Root } from 'hast';
 
 import type { ParseRequest } from './parse-request';
