@@ -100,14 +100,19 @@ async function withService(root, name, tasks, run) {
   }
 }
 
-/** Clicks the composer every 300 ms until `stop()`; gives how long each click waited for the page. */
-function clicking(page) {
+/**
+ * Clicks the composer of the conversation of `task` every 300 ms until `stop()`; gives how long each
+ * click waited for the page.
+ */
+function clicking(page, task) {
   let running = true;
   const done = (async () => {
     await page.evaluate(() => {
       window.__clickDelays = [];
       document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
     });
+    // The conversation is drawn a moment after the press that opens it.
+    await page.locator(`[data-message-id="${task.id}-ask"]`).waitFor();
     const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
     while (running) {
       await page.mouse.click(box.x + 20, box.y + 10);
@@ -198,7 +203,7 @@ async function openOnce(label, text, traced) {
     const load = loadavg()[0];
     await watchDrawing(page, BIG);
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
-    const stopClicking = clicking(page);
+    const stopClicking = clicking(page, BIG);
     const result = await drawn(page, BIG, await page.evaluate(() => window.__opened.start));
     const delays = await stopClicking();
     await page.waitForTimeout(300);

@@ -149,6 +149,45 @@ describe('finding', () => {
   });
 });
 
+describe('a conversation opened from the history', () => {
+  // Outside act, as in the page: what the press's own task draws, and what comes after it.
+  const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+  beforeEach(() => {
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
+  });
+  afterEach(() => {
+    actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
+  });
+
+  it('is drawn after the task of the press, its search hit with it, never with the conversation left', async () => {
+    const said = (id: string, text: string) => [{ id, role: 'assistant' as const, text, requestID: '', inputFiles: [], truncated: false }];
+    const notes = makeTask({ id: uuid(740), title: 'Garden notes', state: 'review', creatorID: 'u1', messages: said('n1', 'The roses need water.') });
+    const checklist = makeTask({ id: uuid(741), title: 'Release checklist', state: 'review', creatorID: 'u1', messages: said('c1', 'We freeze the branch on Friday.') });
+    draw(snapshot({ tasks: [notes, checklist] }));
+    const transcript = () => document.getElementById('conversation-transcript');
+    screen.getByRole('button', { name: /^Garden notes · / }).click();
+    await vi.waitFor(() => expect(transcript()?.textContent).toContain('The roses need water.'));
+
+    const shown: { left: boolean; hit: boolean }[] = [];
+    const watcher = new MutationObserver(() =>
+      shown.push({ left: transcript()?.textContent?.includes('The roses') ?? false, hit: transcript()?.querySelector('.search-current') != null }),
+    );
+    watcher.observe(document.body, { subtree: true, childList: true, characterData: true, attributes: true });
+    fireEvent.change(document.querySelector('#conversation-history-sidebar input[type="search"]')!, { target: { value: 'freeze' } });
+    await vi.waitFor(() => expect(screen.getByRole('button', { name: '查看 Release checklist 中的匹配内容' })).toBeTruthy());
+    screen.getByRole('button', { name: '查看 Release checklist 中的匹配内容' }).click();
+    // The press's own task, its microtasks included, leaves the view as it was: opening draws a whole
+    // conversation, longer than a frame, so React draws it in slices after it, the page answering
+    // in between.
+    for (let turn = 0; turn < 20; turn += 1) await Promise.resolve();
+    expect(transcript()?.textContent).toContain('The roses need water.');
+    await vi.waitFor(() => expect(transcript()?.querySelector('.search-current')?.textContent).toContain('freeze'));
+    watcher.disconnect();
+    expect(transcript()?.textContent).not.toContain('The roses');
+    expect(shown.some(({ left, hit }) => left && hit)).toBe(false);
+  });
+});
+
 describe('a conversation opened at a history search hit', () => {
   const checklist = makeTask({
     id: uuid(730),

@@ -245,10 +245,11 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
 });
 
 /**
- * The most blocks a group holds: a group in view is drawn first as text, a component a block, in
- * one step, so a group of many short blocks costs as much as one of a few long ones.
+ * The most blocks a group holds. A group in view is drawn first as text, a component a block, in
+ * one step, which bounds it; and every group is a component of its own, with its observers and its
+ * room in the page, all put in the page in the task that opens the reply, which bounds their number.
  */
-const GROUP_BLOCKS = 64;
+const GROUP_BLOCKS = 256;
 
 /**
  * The blocks in groups, [first, end) indexes: those that start within the same drawing step's
@@ -276,7 +277,7 @@ function blockGroups(blocks: readonly string[]): [number, number][] {
  */
 function useGroupsInPage(groups: [number, number][]): [ReadonlySet<number>, (first: number) => void] {
   const [inPage, setInPage] = useState<ReadonlySet<number>>(() => new Set(groups.length === 1 ? [0] : []));
-  const put = useCallback((first: number) => setInPage((groupsIn) => (groupsIn.has(first) ? groupsIn : new Set([...groupsIn, first]))), []);
+  const put = useCallback((first: number) => setInPage((groupsIn) => (groupsIn.has(first) ? groupsIn : new Set(groupsIn).add(first))), []);
   return [inPage, put];
 }
 

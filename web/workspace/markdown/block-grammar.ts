@@ -25,8 +25,21 @@ export interface Fence {
   length: number;
 }
 
+/**
+ * Whether the line that starts at `at` may open or close a fence: its first mark after up to three
+ * spaces is a fence's. Most lines hold none, and every line of a long reply is looked at: the others
+ * are let go without the patterns below, and without being cut out of their text.
+ */
+export function mayHoldFence(text: string, at = 0): boolean {
+  let index = at;
+  while (index < at + 3 && text.charCodeAt(index) === 0x20) index += 1;
+  const mark = text.charCodeAt(index);
+  return mark === 0x60 || mark === 0x7e;
+}
+
 /** The fence a line opens, or null. */
 export function openingFence(line: string): Fence | null {
+  if (!mayHoldFence(line)) return null;
   const match = /^ {0,3}(`{3,}|~{3,})(.*)$/.exec(line);
   if (!match) return null;
   const marks = match[1]!;
@@ -37,6 +50,7 @@ export function openingFence(line: string): Fence | null {
 
 /** Whether a line closes the fence: the same marks, at least as many, and nothing after them. */
 export function closesFence(line: string, fence: Fence): boolean {
+  if (!mayHoldFence(line)) return false;
   const marks = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line)?.[1] ?? '';
   return marks.charAt(0) === fence.marker && marks.length >= fence.length;
 }

@@ -265,8 +265,8 @@ describe('a long reply in view', () => {
     cached.mockRestore();
   });
 
-  it('puts a reply of many short blocks in the page a few dozen blocks a step, not all in one', async () => {
-    const short = Array.from({ length: 300 }, (_, index) => `Line ${index} *here*.`).join('\n\n');
+  it('puts a reply of many short blocks in the page a few hundred blocks a step, not all in one', async () => {
+    const short = Array.from({ length: 600 }, (_, index) => `Line ${index} *here*.`).join('\n\n');
     const { container } = render(<MarkdownMessage text={short} />);
     const groups = [...container.querySelectorAll('.markdown-group')];
     await act(async () => {
@@ -274,8 +274,8 @@ describe('a long reply in view', () => {
     });
     await perTask(() => null);
     const counts = groups.map((group) => group.querySelectorAll('p').length);
-    expect(counts.reduce((sum, count) => sum + count, 0)).toBe(300);
-    expect(Math.max(...counts)).toBeLessThanOrEqual(64);
+    expect(counts.reduce((sum, count) => sum + count, 0)).toBe(600);
+    expect(Math.max(...counts)).toBeLessThanOrEqual(256);
   });
 
   it('draws a group far from the view that holds a hit of the search, and says it is pending until then', async () => {

@@ -1,7 +1,7 @@
 // Where the user is in the workspace: the selected conversation, the centre view, the layout, the
 // dialogs and the search shown in the conversation, with the moves that change several of them at
 // once (a selection closes the rename, the find bar, the drawer and the last write's texts).
-import { type RefObject, useCallback, useRef } from 'react';
+import { type RefObject, startTransition, useCallback, useRef } from 'react';
 
 import { type WorkspaceLayoutState, useWorkspaceLayout } from '../layout/use-workspace-layout';
 import type { ConversationItem } from '../records/conversation-items';
@@ -74,10 +74,15 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
     },
     [setSelectedKey, showChat],
   );
+  // Opening a conversation draws all of its view, which takes longer than a frame: as a transition
+  // React draws it a slice at a time, the page answering in between, and shows it all at once. The
+  // search hit goes in the same transition, so it is never shown against the conversation left.
   const openFromHistory = useCallback(
     (item: ConversationItem, match: HistorySearchMatch | null) => {
-      selectConversation(item);
-      openedFromHistory(match);
+      startTransition(() => {
+        selectConversation(item);
+        openedFromHistory(match);
+      });
     },
     [selectConversation, openedFromHistory],
   );
