@@ -6,6 +6,7 @@ import { dirname, join } from 'node:path';
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -36,7 +37,7 @@ const listed = (page: Page) => fileMenu(page).getByRole('option').locator('small
 
 test('"@" with a folder path lists that folder without its secret files', async ({ page }) => {
   await page.goto('/');
-  await page.locator('.conversation-row').filter({ hasText: 'Build the service' }).click();
+  await openConversation(page, 'Build the service');
   await composer(page).click();
   await page.keyboard.type('look at @src/');
   await expect(fileMenu(page)).toBeVisible();

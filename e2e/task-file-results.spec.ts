@@ -8,6 +8,7 @@ import { join } from 'node:path';
 import type { Locator, Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const mark = { 'X-Tarnwey-Request': '1' };
 const pacing = { stepDelayMs: 100, streamChunkMs: 20, chunkCharacters: 40, remoteRunMs: 300 };
@@ -58,7 +59,7 @@ test.describe('the demonstration workspace', () => {
 
   async function openReview(page: Page) {
     await page.goto('/');
-    await page.locator('.conversation-row').filter({ hasText: '整理 0.1.35 的发布说明' }).click();
+    await openConversation(page, '整理 0.1.35 的发布说明');
     await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
   }
 

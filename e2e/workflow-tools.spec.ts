@@ -3,6 +3,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -62,7 +63,7 @@ test.use({ scenario: { seed: 'empty', users: [ann], records } });
 
 async function open(page: Page, title: string) {
   await page.goto('/');
-  await page.locator('.conversation-row').filter({ hasText: title }).click();
+  await openConversation(page, title);
   await expect(page.getByRole('textbox', { name: '会话消息' })).toBeVisible();
 }
 

@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -94,7 +95,7 @@ test('"/review" inserts its text and "#" adds a memory to the draft', async ({ p
 
 test('Ctrl+F and F3 step through the matches of the conversation', async ({ page }) => {
   await page.goto('/');
-  await page.locator('.conversation-row').filter({ hasText: 'Release checklist' }).click();
+  await openConversation(page, 'Release checklist');
   await page.keyboard.press('Control+f');
   const find = page.getByRole('search', { name: '在当前会话中查找' });
   const box = find.getByRole('searchbox', { name: '在当前会话中查找' });
@@ -134,7 +135,7 @@ test('a quoted answer becomes the composer quote card', async ({ page }) => {
 
 test('the export downloads a Markdown file under its computed name', async ({ page }) => {
   await page.goto('/');
-  await page.locator('.conversation-row').filter({ hasText: 'Release checklist' }).click();
+  await openConversation(page, 'Release checklist');
   await choose(page, '导出会话');
   const dialog = page.getByRole('dialog', { name: '导出会话' });
   // The date is the one of the moment the dialog opened.
