@@ -3,6 +3,7 @@ import { startTransition, useState } from 'react';
 import { createRoot } from 'react-dom/client';
 
 import { lazyView, lazyViewPrefetch, prefetchLazyViews, whenIdleAfterPaint } from './lazy-view';
+import { outsideAct } from './test-support/outside-act';
 import { ErrorBoundary } from './widgets';
 
 function deferred<T>() {
@@ -24,13 +25,7 @@ function NameField({ label }: { label: string }) {
 
 describe('lazyView', () => {
   // Outside act, as in the page: a suspended view waits on the browser's own scheduling.
-  const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
-  beforeEach(() => {
-    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
-  });
-  afterEach(() => {
-    actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
-  });
+  outsideAct();
 
   it('holds the area with its stand-in until the module is here, loading it once', async () => {
     const module = deferred<typeof Greeting>();

@@ -4,6 +4,7 @@ import { act, fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Bootstrap } from '../records/bootstrap';
+import { outsideAct } from '../shell/test-support/outside-act';
 import { makeTask, remoteTask, uuid } from '../records/test-support/records';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from './mounts/mounts';
 import { workflow, workspaceBootstrap } from './records/test-support/test-fixtures';
@@ -151,13 +152,7 @@ describe('finding', () => {
 
 describe('a conversation opened from the history', () => {
   // Outside act, as in the page: what the press's own task draws, and what comes after it.
-  const actEnvironment = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
-  beforeEach(() => {
-    actEnvironment.IS_REACT_ACT_ENVIRONMENT = false;
-  });
-  afterEach(() => {
-    actEnvironment.IS_REACT_ACT_ENVIRONMENT = true;
-  });
+  outsideAct();
 
   it('is drawn after the task of the press, its search hit with it, never with the conversation left', async () => {
     const said = (id: string, text: string) => [{ id, role: 'assistant' as const, text, requestID: '', inputFiles: [], truncated: false }];
