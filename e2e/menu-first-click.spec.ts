@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -37,7 +38,7 @@ const menus = [
 for (const menu of menus) {
   test(`${menu.name} works on a click made at once`, async ({ page }) => {
     await page.goto('/');
-    await page.getByRole('button', { name: `${TITLE} · ` }).click();
+    await openConversation(page, TITLE);
     const trigger = menu.trigger(page);
     await expect(trigger).toHaveAttribute('title', menu.tip);
     await trigger.click();

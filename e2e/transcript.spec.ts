@@ -3,6 +3,7 @@
 import type { Page, Request } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 import { markdownDrawn } from './fixtures/markdown';
 import { ann, seededAt as at, taskRecord } from './fixtures/records';
 
@@ -46,7 +47,7 @@ const drawnFrames = (page: Page) => page.evaluate(() => (window as unknown as { 
 
 async function open(page: Page, title: string) {
   await page.goto('/');
-  await page.getByRole('button', { name: `${title} · ` }).click();
+  await openConversation(page, title);
 }
 
 test.describe('a long conversation', () => {

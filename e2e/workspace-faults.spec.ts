@@ -3,6 +3,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const mark = { 'X-Tarnwey-Request': '1' };
 const composer = (page: Page) => page.getByRole('textbox', { name: '会话消息' });
@@ -18,7 +19,7 @@ test('typing in one tab, then in another, then reloading the first keeps both dr
   const firstSaved = mirrored(first);
   await composer(first).fill('Typed in the first tab');
   await firstSaved;
-  await second.locator('.conversation-row').first().click();
+  await openConversation(second);
   const secondSaved = mirrored(second);
   await composer(second).fill('Typed in the second tab');
   await secondSaved;
@@ -35,7 +36,7 @@ test.describe('with calls that never answer', () => {
   // Opens the first conversation, makes the given call hang once, and renames the conversation.
   async function renameWhileHanging(page: Page, call: { method: string; path: string }, title: string) {
     await page.goto('/');
-    await page.locator('.conversation-row').first().click();
+    await openConversation(page);
     await page.request.post('/api/test/delays', { headers: mark, data: { ...call, delayMs: null, times: 1 } });
     const heading = page.getByRole('heading', { level: 1 });
     await heading.locator('.title-button').click();
