@@ -181,6 +181,17 @@ describe('a conversation opened from the history', () => {
     expect(transcript()?.textContent).not.toContain('The roses');
     expect(shown.some(({ left, hit }) => left && hit)).toBe(false);
   });
+
+  it('is shown at once for a key pressed before it is drawn, and the key acts on it', async () => {
+    const said = [{ id: 'c1', role: 'assistant' as const, text: 'We freeze the branch on Friday.', requestID: '', inputFiles: [], truncated: false }];
+    draw(snapshot({ tasks: [makeTask({ id: uuid(742), title: 'Release checklist', state: 'review', creatorID: 'u1', messages: said })] }));
+    screen.getByRole('button', { name: /^Release checklist · / }).click();
+    // In the press's own task, before React has drawn the opening: a quick hand's Ctrl+F.
+    fireEvent.keyDown(document.activeElement!, { key: 'f', ctrlKey: true });
+    expect(document.getElementById('conversation-transcript')?.textContent).toContain('We freeze the branch on Friday.');
+    expect(document.querySelector('.conversation-row[aria-current="page"]')?.textContent).toContain('Release checklist');
+    await vi.waitFor(() => expect(screen.getByRole('searchbox', { name: '在当前会话中查找' })).toBeTruthy());
+  });
 });
 
 describe('a conversation opened at a history search hit', () => {

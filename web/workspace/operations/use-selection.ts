@@ -12,12 +12,22 @@ export interface Selection {
   awaited: boolean;
   /** Counts the selections, the same key chosen again included: what belongs to one selection ends with it. */
   generation: number;
-  setSelectedKey: (key: string | null) => void;
+  /**
+   * Selects `key`. A selection given an `opening` counts once however often it is applied: a
+   * transition and the synchronous update that finishes it early are one selection.
+   */
+  setSelectedKey: (key: string | null, opening?: object) => void;
   currentSelection: () => string | null;
 }
 
+interface SelectionState {
+  key: string | null;
+  generation: number;
+  opening: object | null;
+}
+
 export function useSelection(items: readonly ConversationItem[], onVanished: () => void): Selection {
-  const [{ key: selectedKey, generation }, setSelection] = useState<{ key: string | null; generation: number }>({ key: null, generation: 0 });
+  const [{ key: selectedKey, generation }, setSelection] = useState<SelectionState>({ key: null, generation: 0, opening: null });
   const mirror = useRef<string | null>(null);
   const lastPresentKey = useRef<string | null>(null);
   const vanished = useRef(onVanished);
@@ -27,9 +37,11 @@ export function useSelection(items: readonly ConversationItem[], onVanished: () 
     () => (selectedKey === null ? undefined : items.find((item) => item.key === selectedKey)),
     [items, selectedKey],
   );
-  const setSelectedKey = useCallback((key: string | null) => {
+  const setSelectedKey = useCallback((key: string | null, opening?: object) => {
     mirror.current = key;
-    setSelection((current) => ({ key, generation: current.generation + 1 }));
+    setSelection((current) =>
+      opening !== undefined && current.opening === opening ? current : { key, generation: current.generation + 1, opening: opening ?? null },
+    );
   }, []);
   const currentSelection = useCallback(() => mirror.current, []);
 

@@ -1,7 +1,8 @@
 // Where the user is in the workspace: the selected conversation, the centre view, the layout, the
 // dialogs and the search shown in the conversation, with the moves that change several of them at
 // once (a selection closes the rename, the find bar, the drawer and the last write's texts).
-import { type RefObject, startTransition, useCallback, useRef } from 'react';
+import { type RefObject, startTransition, useCallback, useEffect, useRef } from 'react';
+import { flushSync } from 'react-dom';
 
 import { type WorkspaceLayoutState, useWorkspaceLayout } from '../layout/use-workspace-layout';
 import type { ConversationItem } from '../records/conversation-items';
@@ -52,12 +53,12 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   const { setDrawerOpen, setHistoryCollapsed, narrow } = layout;
   const { selected: searchSelected, openedFromHistory } = search;
   const selectConversation = useCallback(
-    (item: ConversationItem | null) => {
+    (item: ConversationItem | null, opening?: object) => {
       setAttentionReturnKey(null);
       // A row marked for an earlier opening would be flashed and centred when the drawer next opens.
       history.current?.forgetReveal();
       searchSelected();
-      setSelectedKey(item?.key ?? null);
+      setSelectedKey(item?.key ?? null, opening);
       cancelRename();
       showChat();
       setError('');
@@ -77,15 +78,36 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   // Opening a conversation draws all of its view, which takes longer than a frame: as a transition
   // React draws it a slice at a time, the page answering in between, and shows it all at once. The
   // search hit goes in the same transition, so it is never shown against the conversation left.
+  // A key pressed before it is shown is meant for the conversation pressed (Ctrl+F right after the
+  // click), so it first finishes the opening at once; applied twice, the opening is one selection.
+  const opening = useRef<{ since: number; finish: () => void } | null>(null);
+  const shownGeneration = useRef(selection.generation);
   const openFromHistory = useCallback(
     (item: ConversationItem, match: HistorySearchMatch | null) => {
-      startTransition(() => {
-        selectConversation(item);
+      const token = {};
+      const open = () => {
+        selectConversation(item, token);
         openedFromHistory(match);
-      });
+      };
+      opening.current = { since: shownGeneration.current, finish: open };
+      startTransition(open);
     },
     [selectConversation, openedFromHistory],
   );
+  useEffect(() => {
+    shownGeneration.current = selection.generation;
+    if (opening.current?.since !== selection.generation) opening.current = null;
+  });
+  useEffect(() => {
+    const finishOpening = () => {
+      const pending = opening.current;
+      opening.current = null;
+      if (pending) flushSync(pending.finish);
+    };
+    // Captured on the window, so every handler of the key, React's and the document's, sees it shown.
+    window.addEventListener('keydown', finishOpening, true);
+    return () => window.removeEventListener('keydown', finishOpening, true);
+  }, []);
   const showConversation = useCallback(() => {
     showChat();
     setDrawerOpen(false);
