@@ -5,6 +5,7 @@ import { randomUUID } from 'node:crypto';
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const mark = { 'X-Tarnwey-Request': '1' };
 const historyHandle = (page: Page) => page.getByRole('separator', { name: '调整历史会话栏宽度' });
@@ -104,7 +105,7 @@ test('a note is added, corrected and withdrawn, and a stale version shows the se
   expect(created.ok()).toBe(true);
   const { id } = await created.json();
   await page.goto('/');
-  await page.locator('.conversation-row', { hasText: 'Quarterly report' }).click();
+  await openConversation(page, 'Quarterly report');
   await page.getByRole('button', { name: '更多会话操作' }).click();
   await page.getByRole('menu', { name: '更多会话操作' }).getByText('会话上下文').click();
   const panel = page.getByRole('dialog', { name: '会话上下文' });

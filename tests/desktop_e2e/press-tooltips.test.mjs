@@ -93,7 +93,9 @@ describe('a press made on arrival brings up no tooltip over what it opened', () 
       if (press.conversation) {
         const row = { selector: '.conversation-row', text: press.conversation };
         await drive(desktop, { action: 'locate', ...row });
-        await drive(desktop, { action: 'click', ...row, expect: '.conversation-row.selected' });
+        // Its own row selected: the conversation is drawn a moment after the press, and the one
+        // before stays selected until then.
+        await drive(desktop, { action: 'click', ...row, expect: `.conversation-row.selected[aria-label*=${JSON.stringify(press.conversation)}]` });
       }
       // The pointer waits off the window, where nothing has a tooltip, until none shows.
       xdotool('mousemove', main.width + 50, main.height + 50);
