@@ -10,30 +10,38 @@ import {
   IDLE_THREAD_MS,
   PAGE_PARSE_CHARACTERS,
   PARSE_DEADLINE_MS,
+  THREAD_START_MS,
   type MarkdownParserOptions,
   type ParserPort,
 } from './markdown-parse-client';
 import { parseRequest } from './markdown-parse';
 import { STEP_CHARACTERS } from './text-steps';
-import { requestKey, type ParseAnswers, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
+import { requestKey, type ThreadMessage, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
 
 const block = (source: string) => ({ kind: 'block' as const, source });
 const sources = (batch: ParseBatch) => batch.batch.map((message) => (message.kind === 'block' ? message.source : message.rows));
 
-/** Threads that answer only when told to, several answers a message; each start is a new one. */
-function fakeThreads() {
-  const started: (ParserPort & { sent: ParseBatch[]; terminated: boolean; answer(...sourcesAnswered: string[]): void })[] = [];
+/**
+ * Threads that answer only when told to, several answers a message; each start is a new one, which
+ * has loaded its parser by its first batch unless told `slowStart`.
+ */
+function fakeThreads({ slowStart = false } = {}) {
+  const started: (ParserPort & { sent: ParseBatch[]; terminated: boolean; ready(): void; answer(...sourcesAnswered: string[]): void })[] = [];
   const start = () => {
     const port = {
       sent: [] as ParseBatch[],
       terminated: false,
       postMessage(message: ParseBatch) {
+        if (!slowStart && port.sent.length === 0) port.ready();
         port.sent.push(message);
+      },
+      ready() {
+        port.onmessage?.({ data: { ready: true } } as MessageEvent<ThreadMessage>);
       },
       terminate() {
         port.terminated = true;
       },
-      onmessage: null as ((event: MessageEvent<ParseAnswers>) => void) | null,
+      onmessage: null as ((event: MessageEvent<ThreadMessage>) => void) | null,
       onerror: null as ((event: ErrorEvent) => void) | null,
       answer(...sourcesAnswered: string[]) {
         const asked = port.sent.flatMap((batch) => batch.batch);
@@ -41,7 +49,7 @@ function fakeThreads() {
           const { id, ...request } = asked.findLast((message) => message.kind === 'block' && message.source === source)!;
           return { id, tree: parseRequest(request) };
         });
-        port.onmessage?.({ data: { answers } } as MessageEvent<ParseAnswers>);
+        port.onmessage?.({ data: { answers } } as MessageEvent<ThreadMessage>);
       },
     };
     started.push(port);
@@ -64,8 +72,8 @@ function manualFrames() {
   };
 }
 
-function parserWith(options: MarkdownParserOptions = {}) {
-  const threads = fakeThreads();
+function parserWith(options: MarkdownParserOptions = {}, thread: Parameters<typeof fakeThreads>[0] = {}) {
+  const threads = fakeThreads(thread);
   const frames = manualFrames();
   const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, plainTrees: false, ...options });
   return { threads, frames, parser };
@@ -288,6 +296,43 @@ describe('createMarkdownParser', () => {
     frames.frame();
     expect(got).toEqual([answered ? parseRequest(block(long)) : null]);
     expect(threads.started[1]!.terminated).toBe(!answered);
+  });
+
+  it('counts no deadline while a thread loads the parser; one that never loads fails, and the text it never read goes to the next as it was', () => {
+    const { threads, frames, parser } = parserWith({}, { slowStart: true });
+    const got: [string, ParsedTree][] = [];
+    const deferred: string[] = [];
+    parser.parse(block('a'), (tree) => got.push(['a', tree]), { deferred: () => deferred.push('a') });
+    vi.advanceTimersByTime(THREAD_START_MS - 1);
+    expect(threads.started[0]!.terminated).toBe(false);
+    vi.advanceTimersByTime(1);
+    expect(threads.started[0]!.terminated).toBe(true);
+    expect(deferred).toEqual([]);
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['a']]);
+    // Loaded, the thread has the deadline of a batch from then.
+    threads.started[1]!.ready();
+    vi.advanceTimersByTime(BUSY_PARSE_DEADLINE_MS - 1);
+    threads.started[1]!.answer('a');
+    frames.frame();
+    expect(got).toEqual([['a', parseRequest(block('a'))]]);
+  });
+
+  it('gives a text asked again alone its whole deadline on the fresh thread, once that has loaded the parser', () => {
+    const { threads, frames, parser } = parserWith({}, { slowStart: true });
+    const got: ParsedTree[] = [];
+    parser.parse(block('slow'), (tree) => got.push(tree));
+    threads.started[0]!.ready();
+    vi.advanceTimersByTime(BUSY_PARSE_DEADLINE_MS);
+    // Late once: asked alone on the thread started in the place of the one ended, which loads for
+    // longer than the text's deadline.
+    expect(threads.started[1]!.sent.map(sources)).toEqual([['slow']]);
+    vi.advanceTimersByTime(aloneDeadline('slow'.length) * 2);
+    expect(threads.started[1]!.terminated).toBe(false);
+    threads.started[1]!.ready();
+    vi.advanceTimersByTime(aloneDeadline('slow'.length) - 1);
+    threads.started[1]!.answer('slow');
+    frames.frame();
+    expect(got).toEqual([parseRequest(block('slow'))]);
   });
 
   it('asks a text again when its thread fails, answers it with null when it fails alone, and stops starting threads that keep failing', async () => {

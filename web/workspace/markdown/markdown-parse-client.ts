@@ -3,7 +3,8 @@
 // - Requests go to the thread in batches, what is in view first; the thread answers as it goes (a
 //   big tree in parts, each read in a task of its own), and the answers are handed on through the
 //   drawing queue: all those of a frame in one update.
-// - The thread must show progress within a deadline. A request it does not answer in time while
+// - The thread must show progress within a deadline, counted once it has loaded the parser (a thread
+//   that does not load in a generous time fails). A request it does not answer in time while
 //   others wait is asked again alone once the thread is idle, with a longer deadline; only a request
 //   that misses that one is answered with null (its text is drawn as it is). The thread, still busy,
 //   is ended and started afresh for the rest.
@@ -18,13 +19,13 @@ import { pageInstance } from './page-instance';
 import { plainTree } from './plain-tree';
 import { createKeptTrees } from './kept-trees';
 import { measureTree } from './tree-depth';
-import { requestCharacters, requestKey, type ParseAnswers, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree } from './parse-request';
+import { requestCharacters, requestKey, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree, type ThreadMessage } from './parse-request';
 import { treeAssembly, type TreeAssembly } from './tree-parts';
 
 export interface ParserPort {
   postMessage(message: ParseBatch): void;
   terminate(): void;
-  onmessage: ((event: MessageEvent<ParseAnswers>) => void) | null;
+  onmessage: ((event: MessageEvent<ThreadMessage>) => void) | null;
   onerror: ((event: ErrorEvent) => void) | null;
 }
 
@@ -59,6 +60,8 @@ export interface MarkdownParserOptions {
   busyDeadlineMilliseconds?: number;
   /** How long a request asked again alone on an idle thread may take, less its share by its length. */
   deadlineMilliseconds?: number;
+  /** How long a new thread may take to load the parser before it counts as failed. */
+  startMilliseconds?: number;
   /** The characters of the texts whose answers are kept. */
   keptCharacters?: number;
   /** The most threads that parse at once. */
@@ -86,6 +89,11 @@ export const PARSE_MS_A_THOUSAND_CHARACTERS = 25;
 export const aloneDeadline = (characters: number, base = PARSE_DEADLINE_MS) => base + Math.ceil((characters * PARSE_MS_A_THOUSAND_CHARACTERS) / 1_000);
 /** How long the thread may go without an answer while other requests wait behind it. */
 export const BUSY_PARSE_DEADLINE_MS = 1_000;
+/**
+ * How long a new thread may take to load the parser. A busy machine stretches a load of a fraction of
+ * a second many times over, and no text plays a part in it, so it is far longer than a parse's.
+ */
+export const THREAD_START_MS = 30_000;
 /** A dropped parse still running after this long ends its thread rather than hold the next parse. */
 export const DROPPED_PARSE_PATIENCE_MS = 200;
 export const KEPT_CHARACTERS = 1_000_000;
@@ -157,6 +165,8 @@ interface Flight {
 /** A markdown thread, or the page itself where none can start (`port` null). */
 interface Thread {
   port: ParserPort | null;
+  /** Whether it has loaded the parser: a flight's deadline runs from then. */
+  ready: boolean;
   flight: Flight | null;
   /** Ends a thread beyond the first that has been idle a while. */
   idleTimer: ReturnType<typeof setTimeout> | undefined;
@@ -169,6 +179,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const plainTrees = options.plainTrees ?? true;
   const busyDeadline = options.busyDeadlineMilliseconds ?? BUSY_PARSE_DEADLINE_MS;
   const idleDeadline = options.deadlineMilliseconds ?? PARSE_DEADLINE_MS;
+  const startDeadline = options.startMilliseconds ?? THREAD_START_MS;
   const now = options.now ?? (() => performance.now());
   const loadPageParser = options.loadPageParser ?? loadParserModule;
   const drawing = () => options.drawing ?? drawingQueue();
@@ -237,10 +248,17 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     if (!start || failures >= FAILED_STARTS) return null;
     try {
       const port = start();
-      const thread: Thread = { port, flight: null, idleTimer: undefined };
+      const thread: Thread = { port, ready: false, flight: null, idleTimer: undefined };
       port.onmessage = ({ data }) => {
+        if (thread.port !== port) return;
+        const ready = !thread.ready;
+        thread.ready = true;
         const current = thread.flight;
-        if (thread.port !== port || !current) return;
+        if ('ready' in data) {
+          if (ready && current) restartDeadline(thread, current);
+          return;
+        }
+        if (!current) return;
         failures = 0;
         for (const answer of data.answers) {
           const entry = current.entries.get(answer.id);
@@ -281,6 +299,10 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
 
   function restartDeadline(thread: Thread, current: Flight) {
     clearTimeout(current.timer);
+    if (!thread.ready) {
+      current.timer = setTimeout(() => end(thread, 'failed'), startDeadline);
+      return;
+    }
     let characters = 0;
     for (const entry of current.entries.values()) characters += entry.characters;
     current.timer = setTimeout(() => end(thread, 'late'), current.alone ? aloneDeadline(characters, idleDeadline) : busyDeadline);
@@ -307,11 +329,13 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
 
   // Ends the thread. What it was still busy with: asked again once a thread is idle when it ran late
   // or the thread failed with others waiting; answered with null when it was alone; forgotten when
-  // nobody waits for it any more.
+  // nobody waits for it any more. A thread that never loaded the parser read none of it: it waits
+  // in its place again.
   function end(thread: Thread, reason: 'failed' | 'late' | 'dropped') {
     thread.port?.terminate();
     clearTimeout(thread.idleTimer);
     forget(thread);
+    const unstarted = !thread.ready;
     if (reason === 'failed') failures += 1;
     // A fresh thread takes a while to load the parser: the one kept starts again at once, so the
     // next reply (the conversation opened after leaving one) does not wait for it. One that failed
@@ -324,6 +348,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
       for (const entry of stopped.entries.values()) {
         sentTo.delete(entry.id);
         if (entry.waiters.size === 0) unask(entry);
+        else if (unstarted) queue(stopped.alone ? again : entry.inView > 0 ? inView : later, entry);
         else if (stopped.alone) settle(entry, null);
         else {
           queue(again, entry);
@@ -385,7 +410,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     const started = startThread();
     if (started || threads.length > 0) return started;
     // No thread can start: the page parses, one request at a time.
-    const page: Thread = { port: null, flight: null, idleTimer: undefined };
+    const page: Thread = { port: null, ready: true, flight: null, idleTimer: undefined };
     threads.push(page);
     return page;
   }

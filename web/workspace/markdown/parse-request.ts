@@ -22,6 +22,11 @@ export interface ParseBatch {
 export interface ParseAnswers {
   answers: ParseAnswer[];
 }
+/** The thread's first message, once the parser is loaded and it can take work. */
+export interface ThreadReady {
+  ready: true;
+}
+export type ThreadMessage = ParseAnswers | ThreadReady;
 
 /** The key of a request's answer. */
 export const requestKey = (request: ParseRequest) => (request.kind === 'block' ? `b\0${request.source}` : `r\0${request.head}\0${request.rows}`);

@@ -4,7 +4,7 @@
 import { afterEach, beforeEach, vi } from 'vitest';
 
 import { parseRequest } from '../markdown-parse';
-import type { ParseAnswers, ParseBatch, ParseRequest, ParsedTree } from '../parse-request';
+import type { ParseAnswers, ParseBatch, ParseRequest, ParsedTree, ThreadMessage } from '../parse-request';
 import { createMarkdownParser, replaceMarkdownParser, type ParserPort } from '../markdown-parse-client';
 import { inProcessParser } from './in-process-parser';
 
@@ -14,8 +14,12 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
   const startWorker = (): ParserPort => {
     started += 1;
     let ended = false;
+    let loaded = false;
     const port: ParserPort = {
       postMessage({ batch }: ParseBatch) {
+        // Loaded by its first batch, as a warm thread is.
+        if (!loaded) port.onmessage?.({ data: { ready: true } } as MessageEvent<ThreadMessage>);
+        loaded = true;
         const answers: ParseAnswers['answers'] = [];
         for (const { id, ...request } of batch) {
           asked.push(request);
@@ -23,7 +27,7 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
           answers.push({ id, tree: answer(request) });
         }
         setTimeout(() => {
-          if (!ended && answers.length > 0) port.onmessage?.({ data: { answers } } as MessageEvent<ParseAnswers>);
+          if (!ended && answers.length > 0) port.onmessage?.({ data: { answers } } as MessageEvent<ThreadMessage>);
         }, 0);
       },
       terminate() {
