@@ -4,6 +4,7 @@
 import type { Locator, Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 async function open(page: Page, language: string) {
   await page.addInitScript((chosen) => localStorage.setItem('tarnwey.ui.language', chosen), language);
@@ -27,9 +28,7 @@ test.describe.configure({ timeout: 60_000 });
 for (const language of ['zh-CN', 'en']) {
   test(`with the inspector open at 1,280 px the title and the knowledge count are whole (${language})`, async ({ page }) => {
     await open(page, language);
-    await page.locator('.history-row', { hasText: '整理 Q3 客户反馈并生成分析表' }).first().click();
-    // Drawn a moment after the press: the inspector is opened over the conversation, not the view left.
-    await expect(page.locator('.conversation-row[aria-current="page"]')).toContainText('整理 Q3 客户反馈并生成分析表');
+    await openConversation(page, '整理 Q3 客户反馈并生成分析表');
     await page.locator('.rail-toggle').click();
     const count = page.locator('.inspector-knowledge-section .inspector-count');
     await expect(count).toBeVisible();

@@ -80,8 +80,7 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   // search hit goes in the same transition, so it is never shown against the conversation left.
   // A key pressed before it is shown is meant for the conversation pressed (Ctrl+F right after the
   // click), so it first finishes the opening at once; applied twice, the opening is one selection.
-  const opening = useRef<{ since: number; finish: () => void } | null>(null);
-  const shownGeneration = useRef(selection.generation);
+  const opening = useRef<(() => void) | null>(null);
   const openFromHistory = useCallback(
     (item: ConversationItem, match: HistorySearchMatch | null) => {
       const token = {};
@@ -89,20 +88,20 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
         selectConversation(item, token);
         openedFromHistory(match);
       };
-      opening.current = { since: shownGeneration.current, finish: open };
+      opening.current = open;
       startTransition(open);
     },
     [selectConversation, openedFromHistory],
   );
+  // A selection shown (this opening, or any after it) leaves nothing to finish.
   useEffect(() => {
-    shownGeneration.current = selection.generation;
-    if (opening.current?.since !== selection.generation) opening.current = null;
-  });
+    opening.current = null;
+  }, [selection.generation]);
   useEffect(() => {
     const finishOpening = () => {
       const pending = opening.current;
       opening.current = null;
-      if (pending) flushSync(pending.finish);
+      if (pending) flushSync(pending);
     };
     // Captured on the window, so every handler of the key, React's and the document's, sees it shown.
     window.addEventListener('keydown', finishOpening, true);
