@@ -5,12 +5,15 @@ import { closeSync, fstatSync, openSync, readSync, constants } from 'node:fs';
 import { join } from 'node:path';
 
 import { AccountError, publicUser } from '../store/accounts.mjs';
+import { passwordWork } from '../store/passwords.mjs';
 import { HttpError } from './respond.mjs';
 import { texts } from './texts.mjs';
 
 export const DESKTOP_TOKEN_FILE = 'desktop-auth-token.txt';
 const TOKEN_FILE_LIMIT = 4096;
 const DESKTOP_OWNER_NAME = '本机用户';
+// When a sign-in's turn to be checked did not come: the sign-ins ahead are done by then.
+const BUSY_RETRY_MS = 1_000;
 
 const ACCOUNT_FAILURES = {
   wrongCredentials: 401,
@@ -84,20 +87,28 @@ export function addAuthRoutes(router) {
 
   router.add('POST', '/auth/login', async (context) => {
     const fields = textFields(context.body, ['username', 'password']);
-    const { signInThrottle } = context.app;
-    const wait = signInThrottle.begin(fields.username);
-    if (wait > 0) {
+    const { accounts, signInThrottle } = context.app;
+    const refuse = (wait) => {
       context.response.setHeader('Retry-After', String(Math.ceil(wait / 1000)));
-      throw new HttpError(429, texts.signInThrottled);
-    }
+      return new HttpError(429, texts.signInThrottled);
+    };
+    const locked = signInThrottle.lockedFor(fields.username);
+    if (locked > 0) throw refuse(locked);
+    // Every sign-in, whatever its name, waits its turn in one line for password checks. One
+    // whose turn does not come in time is refused before it counts, so a flood of guesses
+    // neither costs a person an attempt nor tells them that a right password is wrong.
+    const turn = await passwordWork.turn();
+    if (!turn) throw refuse(BUSY_RETRY_MS);
     try {
-      const { accounts } = context.app;
-      // Without a place the name is no account's: checked like any name that is none.
-      const user = wait === null ? await accounts.refuseLogin(fields) : await accounts.login(fields);
+      const wait = signInThrottle.begin(fields.username);
+      if (wait > 0) throw refuse(wait);
+      const user = await accounts.login(fields, turn);
       signInThrottle.succeeded(fields.username);
       return signIn(context, user);
     } catch (error) {
       throw accountFailure(error);
+    } finally {
+      turn.drop();
     }
   }, { signedIn: false });
 

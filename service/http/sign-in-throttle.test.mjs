@@ -87,16 +87,27 @@ describe('a table full of other names', () => {
     assert.ok(throttle.byName.size <= REMEMBERED_NAMES + ACCOUNTS.size);
   });
 
-  test('keeps nothing for a name of no account that finds no place, and never makes it wait', () => {
+  test('counts a name of no account that finds no place as a member\'s name is counted, in bounded memory', () => {
     const { clock, throttle } = throttleAt();
-    junk(throttle, REMEMBERED_NAMES, 'locked', FREE_ATTEMPTS);
-    const fresh = Array.from({ length: FREE_ATTEMPTS + 1 }, () => throttle.begin('fresh'));
-    assert.deepEqual(fresh, Array(FREE_ATTEMPTS + 1).fill(null));
-    assert.equal(throttle.byName.size, REMEMBERED_NAMES);
-    assert.equal(throttle.begin('lin_01'), 0, 'an account always has a place');
-    // Once a place has drained, a name takes it and is counted like any other.
-    clock.now += FIRST_LOCK_MS + FREE_ATTEMPTS * DRAIN_MS;
-    assert.deepEqual(guess(throttle, 'fresh', FREE_ATTEMPTS + 1), [...Array(FREE_ATTEMPTS).fill(0), FIRST_LOCK_MS]);
+    junk(throttle, REMEMBERED_NAMES, 'once');
+    const answers = (name) => guess(throttle, name, FREE_ATTEMPTS + 1);
+    const member = answers('lin_01');
+    assert.deepEqual(member, [...Array(FREE_ATTEMPTS).fill(0), FIRST_LOCK_MS]);
+    assert.deepEqual(answers('fresh'), member);
+    assert.deepEqual(answers('FRESH-2'), member);
+    const slotMemory = () => throttle.slots.attempts.length + throttle.slots.lockedUntil.length + throttle.slots.quietSince.length;
+    const memory = slotMemory();
+    // The places free up, which gives a counted name nothing back: it drains as a member's name does.
+    clock.now += FIRST_LOCK_MS + DRAIN_MS;
+    for (const name of ['lin_01', 'fresh']) {
+      assert.deepEqual(guess(throttle, name, 2), [0, FIRST_LOCK_MS], name);
+    }
+    // A flood a hundred times larger takes no more places and no more counters.
+    junk(throttle, 100 * REMEMBERED_NAMES, 'flood');
+    assert.ok(throttle.byName.size <= REMEMBERED_NAMES + ACCOUNTS.size);
+    assert.equal(slotMemory(), memory);
+    assert.ok(throttle.begin('lin_01') > 0, 'the member\'s own lock holds');
+    assert.equal(throttle.begin('owner'), 0, 'an account always has a place');
   });
 });
 

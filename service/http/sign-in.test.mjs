@@ -4,6 +4,7 @@ import { readFileSync, rmSync, statSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
+import { DERIVATIONS_AT_ONCE, passwordWork as passwordLine } from '../store/passwords.mjs';
 import { FREE_ATTEMPTS } from './sign-in-throttle.mjs';
 import { DESKTOP_TOKEN, send, startTestServer, TestClient } from './test-support.mjs';
 
@@ -242,23 +243,27 @@ describe('browser sign-in', () => {
     assert.equal(await login('mei_02', member.password), 200);
   });
 
-  test('after a flood of made-up names, a made-up name and a member\'s name get the same answer for the same work', async () => {
+  test('after a flood of made-up names, six guesses at a member\'s name and six at a made-up one answer alike, for the same work', async () => {
     const member = { name: '梅', username: 'mei_02', password: 'another horse battery' };
-    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER, member] }, signInPlaces: 4 });
-    const login = async (username) => (await new TestClient(service.port).api('/auth/login', { username, password: 'wrong password!' })).status;
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER, member] }, signInClock: () => 1_000_000, signInPlaces: 4 });
+    const login = (username) => new TestClient(service.port).api('/auth/login', { username, password: 'wrong password!' });
     // Every place taken by a locked made-up name, and more made-up names than there are free
     // attempts beside them.
     for (let index = 0; index < 4; index += 1) {
       for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) await login(`flood-${index}`);
     }
     for (let index = 4; index <= 4 + FREE_ATTEMPTS; index += 1) await login(`flood-${index}`);
-    const probes = [];
-    for (const username of ['made-up', 'mei_02', 'made-up', 'mei_02']) probes.push(await passwordWork(() => login(username)));
-    assert.deepEqual(probes, Array(4).fill({ answer: 401, derivations: 1 }));
-    // A name without a place is never held up, however often it is tried.
-    const again = [];
-    for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) again.push(await login('made-up'));
-    assert.deepEqual(again, Array(FREE_ATTEMPTS + 1).fill(401));
+    const answers = async (username) => {
+      const seen = [];
+      for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) {
+        const { answer, derivations } = await passwordWork(() => login(username));
+        seen.push({ status: answer.status, body: answer.json, retryAfter: answer.headers['retry-after'], derivations });
+      }
+      return seen;
+    };
+    const atTheMember = await answers('mei_02');
+    assert.deepEqual(atTheMember.map((each) => [each.status, each.derivations]), [...Array(FREE_ATTEMPTS).fill([401, 1]), [429, 0]]);
+    assert.deepEqual(await answers('made-up'), atTheMember);
   });
 
   test('a step of the wall clock, back or forward, moves no lock', async (t) => {
@@ -288,6 +293,55 @@ describe('browser sign-in', () => {
     const replies = await Promise.all(Array.from({ length: 12 }, () =>
       new TestClient(service.port).api('/auth/login', { username: 'lin_01', password: 'wrong password!' })));
     assert.deepEqual(replies.map((reply) => reply.status).sort(), [...Array(5).fill(401), ...Array(7).fill(429)]);
+  });
+
+  test('password checks run a few at a time, however many sign-ins arrive; the owner is never told a right password is wrong', async () => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] }, signInClock: () => 1_000_000 });
+    const login = (username, password = 'wrong password!') => new TestClient(service.port).api('/auth/login', { username, password });
+    const running = new Set();
+    let derivations = 0;
+    let most = 0;
+    const hook = createHook({
+      init(id, type) {
+        if (type !== 'SCRYPTREQUEST') return;
+        derivations += 1;
+        running.add(id);
+        most = Math.max(most, running.size);
+      },
+      before(id) { running.delete(id); },
+    }).enable();
+    let replies;
+    try {
+      replies = await Promise.all(Array.from({ length: 32 }, (_, index) => (index % 8 === 4 ? login('lin_01', OWNER.password) : login(`flood-${index}`))));
+    } finally {
+      hook.disable();
+    }
+    assert.ok(derivations > 0 && most <= DERIVATIONS_AT_ONCE, `${most} at once`);
+    const statuses = replies.map((reply) => reply.status);
+    assert.equal(statuses.filter((status) => status !== 429).length, derivations, 'a refused sign-in costs no derivation');
+    assert.ok(statuses.filter((status, index) => index % 8 === 4).every((status) => status === 200 || status === 429), `${statuses}`);
+  });
+
+  test('a sign-in whose turn to be checked does not come in time is refused and not counted, whatever its name', async (t) => {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER] }, signInClock: () => 1_000_000 });
+    const login = (username) => new TestClient(service.port).api('/auth/login', { username, password: 'wrong password!' });
+    const patience = passwordLine.patienceMs;
+    passwordLine.patienceMs = 50;
+    t.after(() => { passwordLine.patienceMs = patience; });
+    const held = await Promise.all(Array.from({ length: DERIVATIONS_AT_ONCE }, () => passwordLine.turn()));
+    try {
+      const refused = await Promise.all(['lin_01', 'made-up'].flatMap((username) => Array.from({ length: FREE_ATTEMPTS + 1 }, () => passwordWork(() => login(username)))));
+      for (const { answer, derivations } of refused) {
+        assert.deepEqual([answer.status, answer.json, answer.headers['retry-after'], derivations], [429, { error: '登录尝试过于频繁，请稍后再试' }, '1', 0]);
+      }
+    } finally {
+      for (const turn of held) turn.drop();
+    }
+    for (const username of ['lin_01', 'made-up']) {
+      const statuses = [];
+      for (let attempt = 0; attempt <= FREE_ATTEMPTS; attempt += 1) statuses.push((await login(username)).status);
+      assert.deepEqual(statuses, [...Array(FREE_ATTEMPTS).fill(401), 429], username);
+    }
   });
 
   test('an invitation admits one member, once, until it expires', async () => {

@@ -164,22 +164,19 @@ export class Accounts {
     return user;
   }
 
-  async login({ username, password }) {
+  /** `turn`: the sign-in's turn for its password check (see passwords.mjs). */
+  async login({ username, password }, turn) {
     const user = typeof username === 'string'
       ? this.record.users.find((candidate) => candidate.username === username && candidate.password)
       : undefined;
-    if (!user) return this.refuseLogin({ password });
-    if (!(await verifyPassword(password, user.password))) throw new AccountError('wrongCredentials');
+    // A name that belongs to no account is refused exactly as a wrong password is: after the
+    // same work, with the same error.
+    if (!user) {
+      await spendVerification(password, turn);
+      throw new AccountError('wrongCredentials');
+    }
+    if (!(await verifyPassword(password, user.password, turn))) throw new AccountError('wrongCredentials');
     return user;
-  }
-
-  /**
-   * Refuses a sign-in whose name belongs to no account exactly as a wrong password is refused:
-   * after the same work, with the same error.
-   */
-  async refuseLogin({ password }) {
-    await spendVerification(password);
-    throw new AccountError('wrongCredentials');
   }
 
   /** The desktop signs in as the owner; a workspace without one gets an owner for this computer. */
