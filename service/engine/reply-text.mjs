@@ -52,6 +52,11 @@ export function heardNote(heard) {
   return ['按你的回答继续：', ...heard.map(line)].join('\n');
 }
 
+/** `text` followed by the answers a run was given, when it was given any. */
+export function withHeard(text, heard) {
+  return heard.length > 0 ? `${text}\n\n${heardNote(heard)}` : text;
+}
+
 /**
  * The rest of a reply that `heardNow` was answered while it was held, after `sent` (the text
  * streamed so far, of a reply to `prompt` that had heard `heard`; `unsent` the text still to
@@ -60,7 +65,7 @@ export function heardNote(heard) {
  */
 export function restOfReply({ prompt, sent, unsent, heard, heardNow }) {
   const fuller = replyFor(prompt, [...heard, ...heardNow]);
-  return fuller.startsWith(sent) ? fuller.slice(sent.length) : `${unsent}\n\n${heardNote(heardNow)}`;
+  return fuller.startsWith(sent) ? fuller.slice(sent.length) : withHeard(unsent, heardNow);
 }
 
 /**

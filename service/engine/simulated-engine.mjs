@@ -6,16 +6,17 @@ import { randomBytes, randomUUID } from 'node:crypto';
 import { taskFileStore } from '../files/task-file-store.mjs';
 import { fillText, texts } from '../http/texts.mjs';
 import { criteriaOf, isoTime, makeAttempt, makeMessage, makeStep, makeTask } from '../store/records.mjs';
-import { lastReply, refusedAction, replyFor, restOfReply, streamPieces } from './reply-text.mjs';
+import { firstLine, lastReply, refusedAction, replyFor, restOfReply, streamPieces, withHeard } from './reply-text.mjs';
 import { writeReplyFile } from './result-files.mjs';
-import { finishPlanning, WorkflowRunner } from './workflow-runner.mjs';
+import { finishPlanning, UNCONFIRMED, WorkflowRunner } from './workflow-runner.mjs';
 import { openRound, roundInputFiles } from './workflow-rounds.mjs';
 
 export const DEFAULT_PACING = { stepDelayMs: 700, streamChunkMs: 90, chunkCharacters: 6, remoteRunMs: 2500 };
 
-const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
-// A paired device's execution can be stopped in these states: an interrupted one too, as a local run.
-const LIVE_REMOTE = new Set([...LIVE, 'interrupted']);
+export const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'stopping']);
+// A paired device's execution can be stopped, and what it asked answered, in these states: an
+// interrupted one too, as a local run. Out of them it has ended.
+export const LIVE_REMOTE = new Set([...LIVE, 'interrupted']);
 const WAITING = new Set(['waiting_approval', 'waiting_input']);
 
 export class SimulatedEngine {
@@ -33,7 +34,8 @@ export class SimulatedEngine {
     this.waitingStarts = new Map();
     // Runs held on an approval or a question, continued once every request is answered.
     this.held = new Map();
-    // Answers to a task's questions that its next reply has not quoted yet.
+    // Answers to the questions of a task (or of a paired device's execution) that its next reply
+    // has not quoted yet.
     this.heard = new Map();
     this.closed = false;
     this.workflows = new WorkflowRunner(this, options.workflow);
@@ -119,8 +121,8 @@ export class SimulatedEngine {
       for (const step of workflow.steps) {
         const attempt = step.attempts.at(-1);
         if (attempt && !attempt.handled && interrupted.has(attempt.executionID)) {
-          Object.assign(attempt, { phase: 'unknown', error: 'workflow_execution_unconfirmed', updatedAt: this.now() });
-          workflow.error = 'workflow_execution_unconfirmed';
+          Object.assign(attempt, { phase: 'unknown', error: UNCONFIRMED, updatedAt: this.now() });
+          workflow.error = UNCONFIRMED;
           this.touch(workflow);
         }
       }
@@ -325,9 +327,13 @@ export class SimulatedEngine {
     return true;
   }
 
-  #takeHeard(taskID) {
-    const heard = this.heard.get(taskID) ?? [];
-    this.heard.delete(taskID);
+  #hear(id, heard) {
+    if (heard.length > 0) this.heard.set(id, [...(this.heard.get(id) ?? []), ...heard]);
+  }
+
+  #takeHeard(id) {
+    const heard = this.heard.get(id) ?? [];
+    this.heard.delete(id);
     return heard;
   }
 
@@ -338,7 +344,7 @@ export class SimulatedEngine {
   requestAnswered(taskID, heard = []) {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
-    if (heard.length > 0) this.heard.set(taskID, [...(this.heard.get(taskID) ?? []), ...heard]);
+    this.#hear(taskID, heard);
     this.touch(task);
     const resume = this.held.get(taskID);
     if (task.approvals.length > 0 || task.questions.length > 0) {
@@ -397,10 +403,11 @@ export class SimulatedEngine {
 
   /**
    * The device that runs a remote task takes an answer after a moment. A refused approval ends
-   * its execution stopped, as a local run ends.
-   * @param {{ kind: 'permission' | 'question', requestID: string, reply?: string }} answer
+   * its execution stopped, as a local run ends; answers to its questions are what its reply goes
+   * on with, as a local run's are.
+   * @param {{ kind: 'permission' | 'question', requestID: string, reply?: string, heard?: {question: string, answer: string}[] }} answer
    */
-  deliverRemoteAnswer(id, { kind, requestID, reply }) {
+  deliverRemoteAnswer(id, { kind, requestID, reply, heard = [] }) {
     this.later(`remote-answer:${id}`, this.pacing.stepDelayMs, () => {
       const task = this.remoteTask(id);
       if (!task) return;
@@ -409,6 +416,7 @@ export class SimulatedEngine {
       task[key] = task[key].filter((candidate) => candidate.id !== requestID);
       task.controlPending = false;
       task.updatedAt = this.now();
+      if (request && kind === 'question') this.#hear(id, heard);
       if (kind === 'permission' && reply === 'reject' && request && LIVE_REMOTE.has(task.executionState)) {
         this.#refused(id, () => {
           task.executionSummary = fillText(texts.executionRefused, { value1: refusedAction(request) });
@@ -465,6 +473,8 @@ export class SimulatedEngine {
       const task = this.remoteTask(id);
       if (!task || task.status === 'cancelled') return;
       const at = this.now();
+      // A new execution asks its own questions: nothing the one before asked waits on it.
+      this.#endRemoteRequests(task);
       Object.assign(task, {
         status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: task.deliveredAt ?? at,
         executionSequence: task.executionSequence + 1, executionState: 'running', updatedAt: at,
@@ -481,8 +491,9 @@ export class SimulatedEngine {
     this.later(`remote:${id}`, this.pacing.remoteRunMs, () => {
       const current = this.remoteTask(id);
       if (!current || current.executionState !== 'running') return;
-      Object.assign(current, { executionState: 'accepted', executionSummary: replyFor(current.description).split('\n')[0], updatedAt: this.now() });
-      this.workflows.remoteAccepted(id);
+      const heard = this.#takeHeard(id);
+      Object.assign(current, { executionState: 'accepted', executionSummary: withHeard(firstLine(replyFor(current.description)), heard), updatedAt: this.now() });
+      this.workflows.remoteAccepted(id, heard);
       this.app.commit('network');
     });
   }
@@ -495,10 +506,18 @@ export class SimulatedEngine {
     this.cancelRun(`remote:${id}`);
     const task = this.remoteTask(id);
     if (!task || !LIVE_REMOTE.has(task.executionState)) return;
-    this.cancelRun(`remote-answer:${id}`);
-    Object.assign(task, { executionState: 'stopped', remoteApprovals: [], remoteQuestions: [], controlPending: false, updatedAt: this.now() });
+    this.#endRemoteRequests(task);
+    Object.assign(task, { executionState: 'stopped', updatedAt: this.now() });
     this.workflows.remoteStopped(id);
     if (commit) this.app.commit('network');
+  }
+
+  // What a paired device's execution asked ends with it: its approvals and questions, an answer
+  // still on its way to them, and answers its reply has not taken up.
+  #endRemoteRequests(task) {
+    this.cancelRun(`remote-answer:${task.id}`);
+    this.heard.delete(task.id);
+    Object.assign(task, { remoteApprovals: [], remoteQuestions: [], controlPending: false });
   }
 }
 

@@ -10,11 +10,12 @@ import { taskFileStore } from '../files/task-file-store.mjs';
 import { knowledgeEntries } from '../http/knowledge-routes.mjs';
 import { texts } from '../http/texts.mjs';
 import { criteriaOf, isoTime, makeAttempt, makeRemoteTask, makeStep, makeTask } from '../store/records.mjs';
-import { lastReply } from './reply-text.mjs';
+import { lastReply, withHeard } from './reply-text.mjs';
 import { leavePeerTable, writeDeliveryNotes } from './result-files.mjs';
 import { roundInputFiles } from './workflow-rounds.mjs';
 
 const FINISHED = new Set(['completed', 'failed', 'stopped']);
+export const UNCONFIRMED = 'workflow_execution_unconfirmed';
 
 /**
  * @typedef {{ plan?: 'single' | 'collaborative', failures?: Record<string, number>,
@@ -247,10 +248,13 @@ export class WorkflowRunner {
       Object.assign(attempt, { phase, handled: true, summary, error: phase === 'failed' ? texts.stepFailed : null, updatedAt: this.now() });
       step.state = 'failed';
     } else {
-      Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, updatedAt: this.now() });
+      // An execution a restart left unconfirmed that is now seen to complete is confirmed.
+      Object.assign(attempt, { phase: 'completed', handled: true, summary, outcome: { kind: 'completed', summary }, error: null, updatedAt: this.now() });
       step.state = 'completed';
       step.checkpoint = summary;
       attempt.outputFiles = this.#resultFiles(workflow, step, attempt);
+      const unconfirmed = [workflow.planner, ...workflow.steps].some((each) => each.attempts.at(-1)?.error === UNCONFIRMED);
+      if (workflow.error === UNCONFIRMED && !unconfirmed) workflow.error = null;
     }
     this.engine.touch(workflow);
     if (workflow.state === 'running') this.advance(workflow.id, true);
@@ -284,12 +288,15 @@ export class WorkflowRunner {
     this.#finish(current.workflow, current.step, current.attempt, current.attempt.summary, true, 'stopped');
   }
 
-  /** A paired device's execution that ran on once its requests were answered completes its step's attempt. */
-  remoteAccepted(remoteID) {
+  /**
+   * A paired device's execution that ran on once its requests were answered completes its step's
+   * attempt; `heard` holds the answers it was given, which its summary quotes.
+   */
+  remoteAccepted(remoteID, heard = []) {
     const current = this.#remoteAttempt(remoteID);
     if (!current) return;
     this.handoffEnded(current.workflow, current.step, current.attempt);
-    this.#finish(current.workflow, current.step, current.attempt, texts.peerProcessed, false);
+    this.#finish(current.workflow, current.step, current.attempt, withHeard(texts.peerProcessed, heard), false);
   }
 
   // The step attempt still under way that a paired device's execution runs.

@@ -1,6 +1,7 @@
 // A task's approvals and questions: a local task's are answered here, a remote task's through its
 // control request (see answerRemoteRequest). An answered or unknown request is refused, so a
 // double click or a stale card can never answer twice.
+import { LIVE_REMOTE } from '../engine/simulated-engine.mjs';
 import * as field from './body-fields.mjs';
 import { HttpError } from './respond.mjs';
 import { fillText, texts } from './texts.mjs';
@@ -24,12 +25,15 @@ function takeRequest(list, id) {
   return list.splice(index, 1)[0];
 }
 
-/** One list of single texts per question, in order. */
-function answersFor(question, value) {
+/**
+ * The answers to a question set, one list of a single text per question in order, each with its
+ * question ({question, answer}): what the run's reply takes up.
+ */
+function heardAnswers(question, value) {
   if (!Array.isArray(value) || value.length !== question.questions.length) throw field.invalid();
-  return value.map((answer) => {
+  return value.map((answer, index) => {
     if (!Array.isArray(answer) || answer.length !== 1) throw field.invalid();
-    return [field.text(answer[0], { max: ANSWER_LIMIT })];
+    return { question: String(question.questions[index]?.question ?? ''), answer: field.text(answer[0], { max: ANSWER_LIMIT }) };
   });
 }
 
@@ -62,27 +66,28 @@ export function addExecutionRequestRoutes(router) {
     if (task.creatorID !== user.id && task.assigneeID !== user.id) throw new HttpError(403, texts.conversationReadOnly);
     const question = task.questions.find((candidate) => candidate.id === params.questionID);
     if (!question) throw new HttpError(409, texts.requestAnswered);
-    const answers = answersFor(question, body.answers);
+    const heard = heardAnswers(question, body.answers);
     takeRequest(task.questions, question.id);
-    record(app, task, fillText(texts.questionAnswered, { value1: answers.map((answer) => answer[0]).join(' / ') }));
-    app.engine.requestAnswered(task.id, question.questions.map((each, index) => ({ question: String(each?.question ?? ''), answer: answers[index][0] })));
+    record(app, task, fillText(texts.questionAnswered, { value1: heard.map((each) => each.answer).join(' / ') }));
+    app.engine.requestAnswered(task.id, heard);
     return {};
   });
 }
 
 /**
  * Answers an approval or the questions of a task sent to another device. The answer travels to
- * that device, so the task shows `controlPending` until the device has taken it.
+ * that device, so the task shows `controlPending` until the device has taken it. What an
+ * execution that has ended still lists is answered by nobody, as a local run's requests end with it.
  */
 export function answerRemoteRequest(app, task, action) {
   if (task.controlPending) throw new HttpError(409, texts.remoteControlPending);
   const list = action.kind === 'permission' ? task.remoteApprovals : task.remoteQuestions;
   const request = list.find((candidate) => candidate.id === action.requestID);
-  if (!request) throw new HttpError(409, texts.requestAnswered);
+  if (!request || !LIVE_REMOTE.has(task.executionState)) throw new HttpError(409, texts.requestAnswered);
   if (action.kind === 'permission' && !REPLIES.has(action.reply)) throw field.invalid();
-  if (action.kind === 'question') answersFor(request, action.answers);
+  const heard = action.kind === 'question' ? heardAnswers(request, action.answers) : [];
   task.controlPending = true;
   task.updatedAt = isoTime(app.now());
   app.commit('network');
-  app.engine.deliverRemoteAnswer(task.id, { kind: action.kind, requestID: request.id, reply: action.reply });
+  app.engine.deliverRemoteAnswer(task.id, { kind: action.kind, requestID: request.id, reply: action.reply, heard });
 }

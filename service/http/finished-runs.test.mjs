@@ -8,6 +8,7 @@ import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
 import { makeAttempt, makeMessage, makeRemoteTask, makeStep, makeTask, makeWorkflow } from '../store/records.mjs';
+import { startServer } from './server.mjs';
 import { snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 let service;
@@ -365,5 +366,77 @@ describe("a paired device's approval allowed once", { timeout: 60_000 }, () => {
     });
     assert.equal(done.state, 'completed');
     assert.deepEqual(done.steps[0].attempts.map((each) => [each.phase, each.handled]), [['completed', true]]);
+  });
+});
+
+describe("a paired device's answered question", { timeout: 60_000 }, () => {
+  const HEARD = 'API 文档发布到哪里？ 回答：「项目 Wiki」';
+  for (const inWorkflow of [false, true]) {
+    test(`is passed on and quoted in its execution's reply${inWorkflow ? ' and in the record of the workflow step it runs' : ''}`, async () => {
+      const remote = waitingRemote({ executionState: 'waiting_input', remoteApprovals: [], remoteQuestions: [publish()] });
+      const attempt = makeAttempt({ executionID: remote.id, nodeID: PEER_ID, phase: 'running', atMs: Date.now() });
+      attempt.kind = 'remote';
+      const workflows = inWorkflow ? [waitingWorkflow(attempt)] : [];
+      const { client, when } = await watched({ records: { workflows, network: { paired: [peer], remoteTasks: [remote] } } });
+      assert.equal((await remoteAnswer(client, remote, { kind: 'question', requestID: 'q1', answers: [['项目 Wiki']] })).status, 200);
+      const snapshot = await when((current) => remoteIn(current, remote.id).executionState === 'accepted' && current);
+      const ended = remoteIn(snapshot, remote.id);
+      assert.ok(ended.executionSummary.includes(HEARD), ended.executionSummary);
+      assert.deepEqual([ended.remoteQuestions, ended.controlPending], [[], false]);
+      if (inWorkflow) {
+        const [stepAttempt] = snapshot.workflows[0].steps[0].attempts;
+        assert.deepEqual([stepAttempt.phase, stepAttempt.summary.includes(HEARD)], ['completed', true], stepAttempt.summary);
+      }
+    });
+  }
+});
+
+describe("a paired device's new execution", { timeout: 60_000 }, () => {
+  /** Stops the service and starts it again on the same data directory, signed in and watching. */
+  async function restarted() {
+    await service.stop();
+    const again = await startServer({ dataDir: service.dataDir, distDir: service.distDir, scenario: { engine: FAST } });
+    const { close } = service;
+    service = { close: async () => { await again.close(); await close(); } };
+    const client = new TestClient(Number(new URL(again.url).port));
+    await client.signInDesktop();
+    const stream = await client.openEvents();
+    return { client, when: async (find) => find(await snapshotWhen(client, stream, find)) };
+  }
+
+  test('after a restart interrupted a workflow step waiting on an approval, a follow-up runs without it and the approval is closed', async () => {
+    const remote = waitingRemote();
+    const attempt = makeAttempt({ executionID: remote.id, nodeID: PEER_ID, phase: 'running', atMs: Date.now() });
+    attempt.kind = 'remote';
+    const workflow = waitingWorkflow(attempt);
+    await watched({ records: { workflows: [workflow], network: { paired: [peer], remoteTasks: [remote] } } });
+    const { client, when } = await restarted();
+    const interrupted = remoteIn((await client.api('/bootstrap')).json, remote.id);
+    assert.deepEqual([interrupted.executionState, interrupted.remoteApprovals.map((each) => each.id)], ['interrupted', ['a1']]);
+    assert.equal((await remoteAnswer(client, interrupted, { kind: 'supplement', text: '改成只迁移 orders 表' })).status, 200);
+    const next = await when((snapshot) => remoteIn(snapshot, remote.id).executionSequence === 2 && remoteIn(snapshot, remote.id));
+    assert.deepEqual([next.remoteApprovals, next.remoteQuestions, next.controlPending], [[], [], false]);
+    const done = await when((snapshot) => snapshot.workflows.find((each) => each.id === workflow.id).state === 'completed' && snapshot);
+    const ran = remoteIn(done, remote.id);
+    assert.deepEqual([ran.executionState, ran.remoteApprovals], ['accepted', []]);
+    // Seen to complete, the execution the restart left unconfirmed is no longer reported so.
+    const round = done.workflows.find((each) => each.id === workflow.id);
+    assert.deepEqual([round.error, round.steps[0].attempts.at(-1).error], [null, null]);
+    // The card of the ended execution's approval answers nothing any more.
+    assert.equal((await remoteAnswer(client, ran, { kind: 'permission', requestID: 'a1', reply: 'reject' })).status, 409);
+  });
+
+  test('ended, it takes no answer or refusal for what it still listed', async () => {
+    for (const executionState of ['accepted', 'stopped', 'failed']) {
+      const remote = waitingRemote({ executionState, remoteQuestions: [publish()] });
+      const { client } = await signedIn({ records: { network: { paired: [peer], remoteTasks: [remote] } } });
+      for (const action of [{ kind: 'permission', requestID: 'a1', reply: 'reject' }, { kind: 'permission', requestID: 'a1', reply: 'once' }, { kind: 'question', requestID: 'q1', answers: [['项目 Wiki']] }]) {
+        const reply = await remoteAnswer(client, remote, action);
+        assert.equal(reply.status, 409, `${executionState}: ${JSON.stringify(action)}`);
+        assert.equal(remoteIn((await client.api('/bootstrap')).json, remote.id).controlPending, false);
+      }
+      await service.close();
+      service = undefined;
+    }
   });
 });

@@ -1,5 +1,6 @@
 // Remote tasks this device sends to a paired device: creation (with the busy-queue confirmation),
 // control of the execution and cancellation.
+import { LIVE } from '../engine/simulated-engine.mjs';
 import { recallAnswer, rememberAnswer } from '../store/idempotency.mjs';
 import { answerRemoteRequest } from './execution-request-routes.mjs';
 import { isoTime, makeRemoteTask } from '../store/records.mjs';
@@ -75,7 +76,7 @@ export function addNetworkTaskRoutes(router) {
         task.description = `${task.description}\n\n${text.trim()}`;
         touch(app, task);
         app.commit('network');
-        if (!['running', 'waiting_approval', 'waiting_input', 'stopping'].includes(task.executionState)) app.engine.runRemoteTask(task.id);
+        if (!LIVE.has(task.executionState)) app.engine.runRemoteTask(task.id);
         break;
       }
       case 'permission':
