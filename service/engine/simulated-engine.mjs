@@ -106,6 +106,12 @@ export class SimulatedEngine {
         remote.updatedAt = this.now();
         interrupted.add(remote.id);
       }
+      // An answer on its way to the device went with the process that was sending it: what it
+      // answered is still open, to be answered again.
+      if (remote.controlPending) {
+        remote.controlPending = false;
+        remote.updatedAt = this.now();
+      }
     }
     const queue = this.record.nodeQueue;
     if (queue.entries.length > 0) {

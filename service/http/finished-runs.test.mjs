@@ -2,7 +2,8 @@
 // approval or an answer, on this device or a paired one; a stop ends what the run still asked. And
 // what the person chose is what happens: a refused approval is never carried out nor reported
 // done, here, in a workflow's step or on a paired device; an answered question is taken up by the
-// reply that follows; a stopped run on a paired device leaves nothing waiting for the next one.
+// reply that follows, here and on a paired device; a stopped or ended run on a paired device
+// leaves nothing waiting for the next one.
 import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
@@ -391,7 +392,7 @@ describe("a paired device's answered question", { timeout: 60_000 }, () => {
   }
 });
 
-describe("a paired device's new execution", { timeout: 60_000 }, () => {
+describe("a paired device's execution across a restart and a follow-up", { timeout: 60_000 }, () => {
   /** Stops the service and starts it again on the same data directory, signed in and watching. */
   async function restarted() {
     await service.stop();
@@ -424,6 +425,17 @@ describe("a paired device's new execution", { timeout: 60_000 }, () => {
     assert.deepEqual([round.error, round.steps[0].attempts.at(-1).error], [null, null]);
     // The card of the ended execution's approval answers nothing any more.
     assert.equal((await remoteAnswer(client, ran, { kind: 'permission', requestID: 'a1', reply: 'reject' })).status, 409);
+  });
+
+  test('an answer on its way when the service stopped can be given again after the restart, and the run goes on', async () => {
+    const remote = waitingRemote({ controlPending: true });
+    await watched({ records: { network: { paired: [peer], remoteTasks: [remote] } } });
+    const { client, when } = await restarted();
+    const open = remoteIn((await client.api('/bootstrap')).json, remote.id);
+    assert.deepEqual([open.controlPending, open.remoteApprovals.map((each) => each.id)], [false, ['a1']]);
+    assert.equal((await remoteAnswer(client, open, { kind: 'permission', requestID: 'a1', reply: 'once' })).status, 200);
+    const ended = await when((snapshot) => remoteIn(snapshot, remote.id).executionState === 'accepted' && remoteIn(snapshot, remote.id));
+    assert.deepEqual([ended.remoteApprovals, ended.controlPending], [[], false]);
   });
 
   test('ended, it takes no answer or refusal for what it still listed', async () => {
