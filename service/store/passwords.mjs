@@ -10,10 +10,14 @@ import { randomBytes, scrypt, timingSafeEqual } from 'node:crypto';
 import { WorkLine } from './work-line.mjs';
 
 const DEFAULTS = { N: 16384, r: 8, p: 1, keyLength: 64 };
+// Two of the pool's four threads: file reads and the rest keep the other two.
 export const DERIVATIONS_AT_ONCE = 2;
+// About as long as a person waits for a sign-in; the waiting places only bound the memory.
+const SIGN_IN_PATIENCE_MS = 2_000;
+const SIGN_INS_WAITING = 256;
 
 /** The thread pool's share for passwords: one line for the whole process, as the pool is one. */
-export const passwordWork = new WorkLine({ running: DERIVATIONS_AT_ONCE, waiting: 256, patienceMs: 2_000 });
+export const passwordWork = new WorkLine({ running: DERIVATIONS_AT_ONCE, waiting: SIGN_INS_WAITING, patienceMs: SIGN_IN_PATIENCE_MS });
 
 async function derive(password, salt, { N, r, p, keyLength }, turn) {
   const held = turn ?? await passwordWork.turn({ patient: true });
