@@ -69,8 +69,8 @@ struct SetupRun {
     };
   }
 
-  std::expected<void, std::string> run() {
-    SetupServices services{
+  SetupServices services() {
+    return SetupServices{
         .processes = processes,
         .folders = folders,
         .registry = registry,
@@ -104,8 +104,9 @@ struct SetupRun {
                                                                                                : "out of order";
             },
     };
-    return setup_desktop(services, settings);
   }
+
+  std::expected<void, std::string> run() { return setup_desktop(services(), settings); }
 };
 
 TEST(SetupDesktop, ASuccessfulStartRegistersTheRecordsAndWritesTheRuntimeRecord) {
@@ -320,24 +321,7 @@ TEST(SetupDesktop, BesideASilentInstanceTheDialogNamesItAndNothingStarts) {
       std::filesystem::create_directories(run.data_dir());
       testing::write_file(run.data_dir() / "desktop-runtime.json", c.record);
     }
-    SetupServices services{
-        .processes = run.processes,
-        .folders = run.folders,
-        .registry = run.registry,
-        .environment_variable = [&](std::string_view name) -> std::optional<std::string> {
-          if (name == "TARNWEY_DATA_DIR") return run.data_dir().string();
-          return std::nullopt;
-        },
-        .show_startup_failure = [&](const std::string& title,
-                                    const std::string& message) { run.dialogs.push_back({title, message}); },
-        .start_notification_activator = {},
-        .register_update_state = {},
-        .lock_data_directory = run.lock_data_directory(),
-        .create_main_window = {},
-        .start_update_check_loop = {},
-        .prepare_main_window = {},
-    };
-    ASSERT_FALSE(refuse_beside_silent_instance(services, run.settings)) << c.name;
+    ASSERT_FALSE(refuse_beside_silent_instance(run.services(), run.settings)) << c.name;
     ASSERT_EQ(run.dialogs.size(), 1u) << c.name;
     EXPECT_EQ(run.dialogs[0].title, "启动失败") << c.name;
     EXPECT_EQ(run.dialogs[0].message, c.message) << c.name;
