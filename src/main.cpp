@@ -65,7 +65,13 @@ int start_desktop(std::vector<std::string> arguments) {
     std::fprintf(stderr, "Tarnwey single instance: %s\n", claim.error().reason.c_str());
     // Without the guard nothing keeps a second start from running a second service on the same
     // data folder, beside a running instance that does not answer or one this start cannot see.
-    return exit_start_failed;
+    if (!claim.error().another_instance_runs) return exit_start_failed;
+    // A person who started the program from the desktop sees no standard error: where a display
+    // is usable, the start-up failure dialog tells them which program does not answer.
+    return run_desktop({.arguments = std::move(arguments),
+                        .assets = embedded_web_assets(),
+                        .instance_guard = nullptr,
+                        .refuse_beside_silent_instance = true});
   }
   if (std::holds_alternative<platform::HandedOver>(*claim)) return exit_success;
 

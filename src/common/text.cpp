@@ -93,10 +93,31 @@ std::string_view trim_white_space(std::string_view text) {
 bool starts_with_byte_order_mark(std::string_view bytes) { return bytes.starts_with("\xEF\xBB\xBF"); }
 
 std::string fill_slot(std::string text, std::string_view name, std::string_view value) {
-  const std::string slot = "{{" + std::string(name) + "}}";
-  for (std::size_t at = text.find(slot); at != std::string::npos; at = text.find(slot, at + value.size()))
-    text.replace(at, slot.size(), value);
-  return text;
+  const std::pair<std::string_view, std::string> slot(name, value);
+  return fill_slots(text, std::span(&slot, 1));
+}
+
+std::string fill_slots(std::string_view text, std::span<const std::pair<std::string_view, std::string>> slots) {
+  std::string filled;
+  filled.reserve(text.size());
+  std::size_t at = 0;
+  for (std::size_t open = text.find("{{"); open != std::string_view::npos; open = text.find("{{", at)) {
+    const std::size_t close = text.find("}}", open + 2);
+    if (close == std::string_view::npos) break;
+    const auto name = text.substr(open + 2, close - open - 2);
+    const auto slot = std::ranges::find(slots, name, &std::pair<std::string_view, std::string>::first);
+    if (slot == slots.end()) {
+      // Not one of ours; a slot may still begin at the next brace ("{{{{name}}").
+      filled.append(text.substr(at, open + 1 - at));
+      at = open + 1;
+      continue;
+    }
+    filled.append(text.substr(at, open - at));
+    filled.append(slot->second);
+    at = close + 2;
+  }
+  filled.append(text.substr(at));
+  return filled;
 }
 
 bool has_control_character(std::string_view text) {

@@ -1,7 +1,9 @@
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace tarnwey {
 
@@ -22,6 +24,9 @@ bool starts_with_byte_order_mark(std::string_view bytes);
 
 // Replaces every "{{name}}" in `text` with `value`.
 std::string fill_slot(std::string text, std::string_view name, std::string_view value);
+// Replaces every "{{name}}" of `slots` in `text` with its value, in one pass: a value that holds
+// a slot's name is never filled in turn.
+std::string fill_slots(std::string_view text, std::span<const std::pair<std::string_view, std::string>> slots);
 // `units` as UTF-8, or none when it holds an unpaired surrogate.
 std::optional<std::string> utf16_to_utf8(std::u16string_view units);
 

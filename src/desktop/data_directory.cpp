@@ -20,12 +20,6 @@ std::expected<std::filesystem::path, std::string> resolve_data_directory(
   return data_dir;
 }
 
-std::string data_directory_in_use(const std::filesystem::path& data_dir) {
-  return "another Tarnwey is running on the data folder " + data_dir.string() +
-         ", out of this start's reach (in another session, or with another XDG_RUNTIME_DIR); this start ends "
-         "without running beside it";
-}
-
 std::expected<void, std::string> create_data_directory(const std::filesystem::path& data_dir) {
   std::error_code error;
   std::filesystem::create_directories(data_dir, error);

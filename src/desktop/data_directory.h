@@ -13,15 +13,6 @@ namespace tarnwey {
 
 inline constexpr std::string_view data_dir_not_absolute = "TARNWEY_DATA_DIR 必须是绝对路径";
 
-// The file in the data directory whose lock the running program holds for its whole life: one
-// program, and so one local service, per data directory, whichever runtime folder each start's
-// single-instance guard saw.
-inline constexpr std::string_view data_directory_lock_file = "desktop-instance.lock";
-
-// Why a start ends without running when another program holds the data directory's lock and the
-// single-instance guard could not hand the start over to it (standard error only).
-std::string data_directory_in_use(const std::filesystem::path& data_dir);
-
 // Fails with the folder facility's text, or "TARNWEY_DATA_DIR 必须是绝对路径" when the result
 // (from either source) is not absolute; an empty "TARNWEY_DATA_DIR" counts as set.
 std::expected<std::filesystem::path, std::string> resolve_data_directory(

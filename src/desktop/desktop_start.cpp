@@ -28,7 +28,7 @@
 #include "notifications/notification_target.h"
 #include "platform/child_process.h"
 #include "platform/event_loop.h"
-#include "platform/file_lock.h"
+#include "platform/folder_lock.h"
 #include "platform/firewall_host.h"
 #include "platform/https_client.h"
 #include "platform/known_folders.h"
@@ -120,10 +120,11 @@ int run_desktop(DesktopStartRequest request) {
   // Declared after the shell so that it is released first: its handler uses the shell.
   auto instance_guard = std::move(request.instance_guard);
   if (instance_guard) serve_second_starts(*instance_guard, *shell);
-  // Taken by the set-up before the service starts. Declared after the guard so that it is
-  // released first: a later start that waited for this instance to end and then took the name
-  // finds the data directory free.
-  std::unique_ptr<platform::FileLock> data_directory_lock;
+  // Taken by the set-up before the service starts: one program, and so one local service, per
+  // data directory, whichever runtime folder each start's single-instance guard saw. Declared
+  // after the guard so that it is released first: a later start that waited for this instance to
+  // end and then took the name finds the data directory free.
+  std::unique_ptr<platform::FolderLock> data_directory_lock;
 
   auto folders = platform::make_known_folders();
   std::shared_ptr<platform::ChildProcesses> processes = 
@@ -132,8 +133,6 @@ int run_desktop(DesktopStartRequest request) {
   // Prepared now, off the main thread, so the first completion sound does not wait.
   registry.manage(std::make_shared<AttentionServices>(
       AttentionServices{.identifier = context->config.identifier, .sound = platform::make_sound_player()}));
-  // A failure the user was not shown in a dialog still leaves one line behind.
-  bool failure_dialog_shown = false;
   SetupSettings settings;
   settings.identifier = context->config.identifier;
   settings.version = context->config.version;
@@ -144,7 +143,11 @@ int run_desktop(DesktopStartRequest request) {
       .environment_variable = process_environment_variable,
       .show_startup_failure =
           [&](const std::string& title, const std::string& message) {
-            failure_dialog_shown = true;
+            // The service has stopped, and this start ends once the dialog is closed: while the
+            // person reads it, the data directory and the single-instance name are free for the
+            // next start, which would otherwise be refused or handed over here.
+            data_directory_lock.reset();
+            instance_guard.reset();
             show_blocking_message(event_loop, *dialogs, title, message);
           },
       .start_notification_activator =
@@ -164,8 +167,8 @@ int run_desktop(DesktopStartRequest request) {
                                                     releases.host));
           },
       .lock_data_directory =
-          [&](const std::filesystem::path& lock_file) -> std::expected<void, platform::FileLockFailure> {
-            data_directory_lock = TRY(platform::lock_file(lock_file));
+          [&](const std::filesystem::path& data_dir) -> std::expected<void, platform::FolderLockFailure> {
+            data_directory_lock = TRY(platform::lock_folder(data_dir));
             return {};
           },
       .create_main_window =
@@ -192,8 +195,10 @@ int run_desktop(DesktopStartRequest request) {
   };
 
   const auto setup = [&]() -> std::expected<void, std::string> {
-    auto done = setup_desktop(services, settings);
-    if (!done && !failure_dialog_shown) std::cerr << setup_failed_line << done.error() << '\n';
+    auto done = request.refuse_beside_silent_instance ? refuse_beside_silent_instance(services, settings)
+                                                      : setup_desktop(services, settings);
+    // Also when the dialog told the person: a launcher's log keeps what it said.
+    if (!done) std::cerr << setup_failed_line << done.error() << '\n';
     return done;
   };
   const int code = event_loop.run(setup,

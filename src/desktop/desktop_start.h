@@ -17,6 +17,9 @@ struct DesktopStartRequest {
   // The claim of the running instance; later starts are handed to the main window once the
   // shell exists. None: no guard could be set up, and the program runs without one.
   std::unique_ptr<platform::SingleInstanceGuard> instance_guard;
+  // Another instance holds the single-instance name but did not take this start over: the start
+  // only tells the person, in the start-up failure dialog, and ends.
+  bool refuse_beside_silent_instance = false;
 };
 
 // Runs the desktop application and answers the process's exit status (101 when it cannot

@@ -5,14 +5,20 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
 
 #include <nlohmann/json.hpp>
 
+#include "common/bounded_file.h"
+#include "common/strict_json.h"
 #include "common/unique_fd.h"
 
 namespace tarnwey {
 namespace {
+
+// A record holds two process ids, the service's address and the version: far less than this.
+constexpr std::size_t max_record_bytes = 4096;
 
 std::string system_text(int error) { return std::generic_category().message(error); }
 
@@ -56,6 +62,27 @@ std::expected<void, std::string> write_runtime_record(const std::filesystem::pat
     return std::unexpected(std::string(failure.what()));
   }
   return write_in_place(data_dir / runtime_record_name, text);
+}
+
+std::optional<RuntimeRecord> read_runtime_record(const std::filesystem::path& data_dir) {
+  const auto text = read_bounded_file(data_dir / runtime_record_name,
+                                      {.max_bytes = max_record_bytes, .links = LinkPolicy::refuse});
+  if (!text) return std::nullopt;
+  const auto json = parse_strict_json(*text);
+  if (!json || !json->is_object() || json->size() != 4) return std::nullopt;
+  const auto backend = json->find("backendPID");
+  const auto desktop = json->find("desktopPID");
+  const auto url = json->find("url");
+  const auto version = json->find("version");
+  if (backend == json->end() || desktop == json->end() || url == json->end() || version == json->end())
+    return std::nullopt;
+  const auto backend_pid = unsigned_at_most(*backend, UINT32_MAX);
+  const auto desktop_pid = unsigned_at_most(*desktop, UINT32_MAX);
+  if (!backend_pid || !desktop_pid || !url->is_string() || !version->is_string()) return std::nullopt;
+  return RuntimeRecord{.backend_pid = static_cast<std::uint32_t>(*backend_pid),
+                       .desktop_pid = static_cast<std::uint32_t>(*desktop_pid),
+                       .url = url->get<std::string>(),
+                       .version = version->get<std::string>()};
 }
 
 void remove_runtime_record(const std::filesystem::path& data_dir) {

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <utility>
+#include <vector>
+
 #include "app/identity.gen.h"
 #include "common/try.h"
 #include "desktop/data_directory.h"
@@ -18,16 +21,59 @@ namespace {
 
 constexpr std::string_view failure_title = "启动失败";
 constexpr std::string_view failure_template = "Tarnwey 无法启动：{{error}}";
+constexpr std::string_view data_dir_held_by = "另一个 Tarnwey（进程 {{pid}}）正在使用数据目录 {{path}}。请先退出它，再启动 Tarnwey。";
+constexpr std::string_view data_dir_held = "另一个 Tarnwey 正在使用数据目录 {{path}}。请先退出它，再启动 Tarnwey。";
+constexpr std::string_view instance_silent_by = "另一个 Tarnwey（进程 {{pid}}）正在运行，但没有回应。请先结束它，再启动 Tarnwey。";
+constexpr std::string_view instance_silent = "另一个 Tarnwey 正在运行，但没有回应。请先结束它，再启动 Tarnwey。";
+constexpr std::string_view data_dir_not_writable = "无法写入数据目录 {{path}}：{{reason}}";
+
+// What a failure says: a message of the table, or a system's text that has none, with the values
+// of its slots, filled once the message is in the reader's language.
+struct FailureText {
+  FailureText(std::string text) : message(std::move(text)) {}
+  FailureText(std::string_view text, std::vector<std::pair<std::string_view, std::string>> values)
+      : message(text), slots(std::move(values)) {}
+
+  std::string in(std::string_view language) const { return fill_slots(localise(language, message), slots); }
+  std::string source() const { return fill_slots(message, slots); }
+
+  std::string message;
+  std::vector<std::pair<std::string_view, std::string>> slots;
+};
+
+// A path as the dialog can show it, whatever bytes it holds.
+std::string shown(const std::filesystem::path& path) { return lossy_utf8(path.native()); }
+
+// The program that holds `data_dir`, by the process id its runtime record gives: `with_pid` names
+// it, `without` serves when there is no readable record (it is still starting, or came to an end
+// without removing one).
+FailureText holder_text(const std::filesystem::path& data_dir, std::string_view with_pid, std::string_view without) {
+  if (const auto record = read_runtime_record(data_dir))
+    return {with_pid, {{"pid", std::to_string(record->desktop_pid)}, {"path", shown(data_dir)}}};
+  return {without, {{"path", shown(data_dir)}}};
+}
+
+FailureText lock_failure_text(const platform::FolderLockFailure& failure, const std::filesystem::path& data_dir) {
+  using Kind = platform::FolderLockFailure::Kind;
+  switch (failure.kind) {
+    // The program that holds it runs where this start's single-instance guard could not reach it
+    // (it would have handed over): in another session, or with another runtime folder.
+    case Kind::held_elsewhere: return holder_text(data_dir, data_dir_held_by, data_dir_held);
+    case Kind::not_writable: return {data_dir_not_writable, {{"path", shown(data_dir)}, {"reason", failure.reason}}};
+    case Kind::failed: break;
+  }
+  return failure.reason;
+}
 
 // A failure from the data directory's creation up to the runtime record: the service (if any)
 // is stopped first, then the user is told in the stored language.
 std::unexpected<std::string> fail_with_dialog(const SetupServices& services, const std::filesystem::path& data_dir,
-                                              std::optional<StartedService> started, std::string text) {
+                                              std::optional<StartedService> started, const FailureText& text) {
   started.reset();
   const auto language = read_ui_language(data_dir);
-  const auto message = fill_slot(localise(language, failure_template), "error", localise(language, text));
+  const auto message = fill_slot(localise(language, failure_template), "error", text.in(language));
   if (services.show_startup_failure) services.show_startup_failure(localise(language, failure_title), message);
-  return std::unexpected(std::move(text));
+  return std::unexpected(text.source());
 }
 
 std::uint32_t own_process_id() { return static_cast<std::uint32_t>(::getpid()); }
@@ -44,13 +90,10 @@ std::expected<void, std::string> setup_desktop(const SetupServices& services, co
 
   if (auto created = create_data_directory(data_dir); !created)
     return fail_with_dialog(services, data_dir, std::nullopt, created.error());
-  // Two services on one data directory would each save their whole records over the other's.
-  // The program that holds it runs where this start's single-instance guard could not reach it
-  // (it would have handed over), so the start ends, telling only the standard error.
-  if (auto locked = services.lock_data_directory(data_dir / data_directory_lock_file); !locked) {
-    if (locked.error().held_elsewhere) return std::unexpected(data_directory_in_use(data_dir));
-    return fail_with_dialog(services, data_dir, std::nullopt, locked.error().reason);
-  }
+  // Two services on one data directory would each save their whole records over the other's,
+  // and a service that cannot write there fails in ways that name no cause.
+  if (auto locked = services.lock_data_directory(data_dir); !locked)
+    return fail_with_dialog(services, data_dir, std::nullopt, lock_failure_text(locked.error(), data_dir));
 
   auto started = start_service(services.processes, ServiceLaunchSettings{
                                                        .runtime_folder = runtime_folder,
@@ -108,6 +151,13 @@ std::expected<void, std::string> setup_desktop(const SetupServices& services, co
     }
   }
   return {};
+}
+
+std::expected<void, std::string> refuse_beside_silent_instance(const SetupServices& services,
+                                                               const SetupSettings& settings) {
+  auto data_dir = TRY(resolve_data_directory(services.environment_variable("TARNWEY_DATA_DIR"), services.folders,
+                                             settings.identifier));
+  return fail_with_dialog(services, data_dir, std::nullopt, holder_text(data_dir, instance_silent_by, instance_silent));
 }
 
 }  // namespace tarnwey

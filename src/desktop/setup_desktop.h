@@ -15,7 +15,7 @@
 #include "desktop/desktop_state.h"
 #include "desktop/service_process.h"
 #include "platform/child_process.h"
-#include "platform/file_lock.h"
+#include "platform/folder_lock.h"
 #include "platform/known_folders.h"
 
 namespace tarnwey {
@@ -39,9 +39,10 @@ struct SetupServices {
   std::function<NotificationActivatorOrReason(const NotificationTargetSlot&)> start_notification_activator;
   // Builds the update machinery's starting state from the data directory and registers it.
   std::function<void(StateRegistry&, const std::filesystem::path& data_dir)> register_update_state;
-  // Locks `lock_file` in the data directory for this program and keeps the lock until the
-  // process ends; fails at once when another program holds it.
-  std::function<std::expected<void, platform::FileLockFailure>(const std::filesystem::path& lock_file)>
+  // Locks the data directory for this program and keeps the lock until the process ends, or
+  // until the start-up failure dialog shows; fails at once when another program holds it, and
+  // when this user cannot write there.
+  std::function<std::expected<void, platform::FolderLockFailure>(const std::filesystem::path& data_dir)>
       lock_data_directory;
   // Creates, dresses and shows the main window (and the tray). Its failure shows no dialog.
   std::function<std::expected<void, std::string>(const MainWindowRequest&)> create_main_window;
@@ -62,7 +63,15 @@ struct SetupSettings {
 // Answers success, or the failure's display text (already shown in the dialog when the failure
 // calls for one). The caller ends the process with status 101 on failure. The local service
 // starts only once the data directory's lock is held; another program holding it ends the set-up
-// without the dialog.
+// with the dialog, which names that program by the process id of its runtime record.
 std::expected<void, std::string> setup_desktop(const SetupServices& services, const SetupSettings& settings);
+
+// The set-up of a start that another instance, holding the single-instance name, did not take
+// over (it is stopped or hung): it tells the person in the start-up failure dialog, naming that
+// instance by the process id of the runtime record in this start's data directory where there is
+// one, and answers the failure. Nothing is created or started; a data directory that cannot be
+// resolved fails as in `setup_desktop`, without the dialog.
+std::expected<void, std::string> refuse_beside_silent_instance(const SetupServices& services,
+                                                               const SetupSettings& settings);
 
 }  // namespace tarnwey

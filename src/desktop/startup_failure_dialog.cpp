@@ -30,7 +30,9 @@ void show_blocking_message(platform::EventLoop& loop, platform::NativeDialogs& d
   mark->loop = &loop;
   if (!dialogs.show_message(std::move(request), [mark](bool) {})) return;
   mark.reset();
-  loop.serve_until([&] { return closed->load(); });
+  // The system asking the program to end (a person's kill) ends the wait too: the set-up then
+  // fails and the program ends, taking the dialog with it.
+  loop.serve_until([&] { return closed->load() || loop.exit_requested(); });
 }
 
 }  // namespace tarnwey

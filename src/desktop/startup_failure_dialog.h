@@ -8,7 +8,8 @@
 
 namespace tarnwey {
 
-// Main thread. Returns once the user has closed the dialog, or at once when it cannot be shown.
+// Main thread. Returns once the user has closed the dialog or an exit has been requested (the
+// dialog then stays up until the program ends), or at once when it cannot be shown.
 void show_blocking_message(platform::EventLoop& loop, platform::NativeDialogs& dialogs, const std::string& title,
                            const std::string& message);
 

@@ -51,6 +51,11 @@ class EventLoop {
   // Ends the loop with `exit_code`. The first request wins; later ones are ignored. A request
   // made before `run` ends the loop right after the set-up hook.
   virtual void request_exit(int exit_code) = 0;
+
+  // Whether an exit has been requested, by the program or by the system asking it to end
+  // (SIGTERM, SIGINT, SIGHUP): a wait inside the set-up hook that serves the loop gives up then,
+  // since the loop cannot end before the hook returns.
+  virtual bool exit_requested() = 0;
 };
 
 // The backend's loop, bound to the calling thread as the main thread. Fails with the toolkit's

@@ -20,7 +20,10 @@ export function missingPrerequisite() {
 // the installed executable, with the runtime folder and the data directory as its arguments,
 // followed by `programArguments`. `env`: variables added to the program's environment.
 // `dataDir`: an existing data directory to use (another run's), which outlives this one.
-export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {}, dataDir } = {}) {
+// `leakCheck`: source files (paths below the checkout) whose leaks `stop` reports: the program's
+// leak check at exit is on, and what it finds allocated through a frame of one of them is
+// answered; the libraries' own leaks are not.
+export function startDesktop({ scenario = {}, seed = {}, from = installation, program, programArguments = [], env = {}, dataDir, leakCheck } = {}) {
   const installation = from;
   const root = mkdtempSync(join(resolve(installation, '..'), 'desktop-e2e-'));
   const layout = join(root, 'installation');
@@ -44,9 +47,10 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
   }
 
   const startedAtEpochMs = Date.now();
+  const leakReports = join(root, 'leaks');
   const child = spawn(program ?? join(layout, 'Tarnwey'), program ? [runtime, data, ...programArguments] : [], {
     cwd: root,
-    env: { ...process.env, ...env, TARNWEY_DATA_DIR: data, ASAN_OPTIONS: 'detect_leaks=0' },
+    env: { ...process.env, ...env, TARNWEY_DATA_DIR: data, ...(leakCheck ? leakCheckEnvironment(leakReports) : { ASAN_OPTIONS: 'detect_leaks=0' }) },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let output = '';
@@ -70,13 +74,41 @@ export function startDesktop({ scenario = {}, seed = {}, from = installation, pr
       const result = await exited;
       clearTimeout(timer);
       await untilEnded(tree);
+      const leaks = leakCheck ? leaksThrough(root, leakCheck) : undefined;
       rmSync(root, { recursive: true, force: true, maxRetries: 10 });
-      return result;
+      return { ...result, leaks };
     },
   };
 }
 
 export const wait = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// The program's environment for a leak check at exit. GTK, WebKit and fontconfig keep allocations
+// for the life of the process, so the check says which leaks pass through the files asked about,
+// and for that each allocation keeps its whole stack, through the libraries' frames too (they
+// keep no frame pointers). GLib hands out its small blocks from pages of its own unless told
+// otherwise, which would hide a lost one from the check.
+function leakCheckEnvironment(reports) {
+  return {
+    ASAN_OPTIONS: `detect_leaks=1:fast_unwind_on_malloc=0:malloc_context_size=64:log_path=${reports}`,
+    G_SLICE: 'always-malloc',
+    G_DEBUG: 'gc-friendly',
+  };
+}
+
+// The leak reports under `root` (one file a process) whose stack has a frame in one of `files`,
+// each with its stack.
+function leaksThrough(root, files) {
+  const found = [];
+  for (const name of readdirSync(root).filter((entry) => entry.startsWith('leaks.'))) {
+    for (const block of readFileSync(join(root, name), 'utf8').split(/\n(?=(?:Direct|Indirect) leak of )/)) {
+      if (!/^(?:Direct|Indirect) leak of /.test(block)) continue;
+      const stack = block.split('\n\n')[0];
+      if (files.some((file) => stack.includes(`/${file}:`))) found.push(stack);
+    }
+  }
+  return found;
+}
 
 // Each process's parent, state and processor ticks (user and system), from /proc; the name in
 // parentheses may hold anything.

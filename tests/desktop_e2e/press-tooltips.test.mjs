@@ -62,13 +62,20 @@ const presses = [
   },
 ];
 
+// Where the hold is kept, on this side of the page.
+const TOOLTIP_HOLD = 'src/platform/linux/web_view_tooltips.cpp';
+
 describe('a press made on arrival brings up no tooltip over what it opened', () => {
   let desktop;
   let main;
+  let stopped = false;
 
   before(async () => {
     // The long conversation is running, and so shows its stop button.
-    desktop = startDesktop({ scenario: { desktopTestPage: true, desktopTestDriver: true, longConversation: { messages: 4 } } });
+    desktop = startDesktop({
+      scenario: { desktopTestPage: true, desktopTestDriver: true, longConversation: { messages: 4 } },
+      leakCheck: [TOOLTIP_HOLD],
+    });
     await drive(desktop, { action: 'locate', selector: '.conversation-row' });
     for (const deadline = Date.now() + HANG_MS; !(main = mainWindow())?.mapped; await wait(200)) {
       if (Date.now() > deadline) throw new Error(`the main window did not show: ${JSON.stringify(visibleWindows())}`);
@@ -76,7 +83,7 @@ describe('a press made on arrival brings up no tooltip over what it opened', () 
   });
 
   after(async () => {
-    await desktop?.stop();
+    if (!stopped) await desktop?.stop();
   });
 
   test('the pointer resting on a control brings up its tooltip', async () => {
@@ -123,4 +130,12 @@ describe('a press made on arrival brings up no tooltip over what it opened', () 
       }
     });
   }
+
+  // Each press and each pointer move asked about while held sends the page a question: what it
+  // sends is released once asked, not kept for the life of the window.
+  test('what the hold asked the page is not kept once the program ends', async () => {
+    stopped = true;
+    const { leaks } = await desktop.stop();
+    assert.deepEqual(leaks, [], `left allocated through ${TOOLTIP_HOLD}`);
+  });
 });

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -8,6 +9,7 @@
 #include "desktop/startup_failure_dialog.h"
 #include "fakes/fake_event_loop.h"
 #include "fakes/fake_native_dialogs.h"
+#include "support/test_support.h"
 
 namespace tarnwey {
 namespace {
@@ -40,6 +42,23 @@ TEST(BlockingMessage, TheMainThreadWaitsForTheAnswerWhileServingTheLoop) {
   EXPECT_EQ(dialogs.last_message()->message, "Tarnwey 无法启动：x");
   EXPECT_EQ(dialogs.last_message()->kind, platform::MessageKind::information);
   EXPECT_TRUE(dialogs.last_message()->first_button.empty());  // one OK button
+}
+
+// The system asks the program to end (a person's kill) while the dialog is up: the wait ends, so
+// that the failed set-up returns and the program can end. Should the wait go on, the dialog is
+// closed all the same after a while, so the test fails rather than hangs.
+TEST(BlockingMessage, AnExitRequestEndsTheWait) {
+  fakes::FakeEventLoop loop;
+  testing::FakeNativeDialogs dialogs;
+  std::atomic<bool> returned = false;
+  std::jthread system([&] {
+    ASSERT_TRUE(testing::eventually([&] { return dialogs.open_messages() == 1; }));
+    loop.request_exit(0);
+    if (!testing::eventually([&] { return returned.load(); })) dialogs.close_message(true);
+  });
+  show_blocking_message(loop, dialogs, "启动失败", "Tarnwey 无法启动：x");
+  returned = true;
+  EXPECT_EQ(dialogs.open_messages(), 1u) << "the wait ended only when the dialog was closed";
 }
 
 TEST(BlockingMessage, ADialogThatCannotBeShownDoesNotBlock) {

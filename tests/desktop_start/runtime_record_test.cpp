@@ -6,9 +6,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <future>
+#include <string>
+#include <vector>
 
 #include "common/unique_fd.h"
 #include "support/test_support.h"
@@ -71,6 +74,40 @@ TEST(RuntimeRecord, RefusesWhatIsNotItsOwnPlainFileAndLeavesItUntouched) {
     EXPECT_FALSE(written.get()) << c.name;
     EXPECT_EQ(testing::read_file(untouched), "keep me") << c.name;
   }
+}
+
+// A later start reads the record to name the program that holds the data directory: what the
+// writer writes reads back whole, and anything else is no record, never a process id to name.
+TEST(RuntimeRecord, ReadsBackWhatItWroteAndNothingElse) {
+  testing::TempDir data;
+  const RuntimeRecord widest{.backend_pid = UINT32_MAX, .desktop_pid = 0, .url = "", .version = "\"\n"};
+  for (const RuntimeRecord& written : {record, widest}) {
+    ASSERT_TRUE(write_runtime_record(data.path(), written));
+    const auto read = read_runtime_record(data.path());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(serialize_runtime_record(*read), serialize_runtime_record(written));
+  }
+  const auto path = data.path() / "desktop-runtime.json";
+  for (const std::string& text : std::vector<std::string>{
+           R"({"backendPID": 41, "desktopPID": 42, "url": "u"})",
+           R"({"backendPID": 41, "desktopPID": 42, "url": "u", "version": "v", "extra": 1})",
+           R"({"backendPID": 41, "desktopPID": 4294967296, "url": "u", "version": "v"})",
+           R"({"backendPID": 41, "desktopPID": -42, "url": "u", "version": "v"})",
+           R"({"backendPID": 41, "desktopPID": 42.0, "url": "u", "version": "v"})",
+           R"({"backendPID": 41, "desktopPID": "42", "url": "u", "version": "v"})",
+           R"({"backendPID": 41, "desktopPID": 42, "desktopPID": 43, "url": "u", "version": "v"})",
+           R"({"backendPID": 41, "desktopPID": 42, "url": 1, "version": "v"})",
+           R"([41, 42, "u", "v"])",
+           R"({"backendPID": 41, "desktopPID": 42, "url": ")" + std::string(5000, 'u') + R"(", "version": "v"})",
+       }) {
+    testing::write_file(path, text);
+    EXPECT_FALSE(read_runtime_record(data.path())) << text.substr(0, 100);
+  }
+  std::filesystem::remove(path);
+  EXPECT_FALSE(read_runtime_record(data.path()));
+  testing::write_file(data.path() / "elsewhere.json", serialize_runtime_record(record));
+  std::filesystem::create_symlink(data.path() / "elsewhere.json", path);
+  EXPECT_FALSE(read_runtime_record(data.path())) << "a link in the record's place";
 }
 
 }  // namespace

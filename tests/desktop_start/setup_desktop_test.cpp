@@ -11,7 +11,7 @@
 #include "desktop/runtime_record.h"
 #include "lan_firewall/firewall_commands.h"
 #include "fakes/fake_child_process.h"
-#include "fakes/fake_file_lock.h"
+#include "fakes/fake_folder_lock.h"
 #include "fakes/fake_known_folders.h"
 #include "support/test_support.h"
 
@@ -42,8 +42,8 @@ struct SetupRun {
   std::optional<MainWindowRequest> window_request;
   std::expected<void, std::string> window_outcome;
   SetupSettings settings;
-  fakes::FakeFileLocks locks;
-  std::unique_ptr<platform::FileLock> data_lock;  // kept as the program keeps it
+  fakes::FakeFolderLocks locks;
+  std::unique_ptr<platform::FolderLock> data_lock;  // kept as the program keeps it
   std::optional<bool> locked_before_service;
 
   SetupRun() {
@@ -62,15 +62,15 @@ struct SetupRun {
   std::shared_ptr<fakes::FakeStart> service() { return processes.last_start(); }
 
   auto lock_data_directory() {
-    return [this](const std::filesystem::path& file) -> std::expected<void, platform::FileLockFailure> {
+    return [this](const std::filesystem::path& folder) -> std::expected<void, platform::FolderLockFailure> {
       locked_before_service = service() == nullptr;
-      data_lock = TRY(locks.lock(file));
+      data_lock = TRY(locks.lock(folder));
       return {};
     };
   }
 
-  std::expected<void, std::string> run() {
-    SetupServices services{
+  SetupServices services() {
+    return SetupServices{
         .processes = processes,
         .folders = folders,
         .registry = registry,
@@ -104,8 +104,9 @@ struct SetupRun {
                                                                                                : "out of order";
             },
     };
-    return setup_desktop(services, settings);
   }
+
+  std::expected<void, std::string> run() { return setup_desktop(services(), settings); }
 };
 
 TEST(SetupDesktop, ASuccessfulStartRegistersTheRecordsAndWritesTheRuntimeRecord) {
@@ -128,7 +129,7 @@ TEST(SetupDesktop, ASuccessfulStartRegistersTheRecordsAndWritesTheRuntimeRecord)
   EXPECT_EQ(run.steps, (std::vector<std::string>{"update state after both", "update check", "main window"}));
   EXPECT_EQ(run.prepared, "beside the service");
   EXPECT_EQ(run.locked_before_service, true);
-  EXPECT_TRUE(run.locks.held(run.data_dir() / "desktop-instance.lock"));
+  EXPECT_TRUE(run.locks.held(run.data_dir()));
   ASSERT_TRUE(run.window_request);
   EXPECT_EQ(run.window_request->service_url, "http://127.0.0.1:50123");
   EXPECT_EQ(run.window_request->data_dir, run.data_dir());
@@ -196,8 +197,10 @@ TEST(SetupDesktop, FailuresFromTheDataDirectoryToTheRecordStopTheServiceThenShow
        },
        std::make_error_code(std::errc::not_a_directory).message(), false},
       {"data directory cannot be locked",
-       [](SetupRun& run) { run.locks.failure = "cannot open desktop-instance.lock: Read-only file system"; },
-       "cannot open desktop-instance.lock: Read-only file system", false},
+       [](SetupRun& run) {
+         run.locks.failure = {.kind = platform::FolderLockFailure::Kind::failed, .reason = "cannot lock /d: No locks"};
+       },
+       "cannot lock /d: No locks", false},
       {"service cannot start",
        [](SetupRun& run) { run.processes.script.start_error = std::make_error_code(std::errc::permission_denied); },
        std::make_error_code(std::errc::permission_denied).message(), false},
@@ -240,25 +243,92 @@ TEST(SetupDesktop, FailuresFromTheDataDirectoryToTheRecordStopTheServiceThenShow
   }
 }
 
-// Another program on the data directory, which this start's single-instance guard did not reach:
-// the set-up ends before the service, with no dialog, writing nothing; once that program has
+// A data directory this start cannot take: another program holds it (one this start's
+// single-instance guard did not reach, in another session or with another runtime folder), or
+// this user cannot write there. The dialog names the cause, and the holder by the process id of
+// its runtime record where it has written one; nothing is started or written. Once the holder has
 // ended, the next set-up runs.
-TEST(SetupDesktop, ADataDirectoryAnotherProgramHoldsEndsBeforeTheService) {
-  SetupRun run;
-  auto other = run.locks.lock(run.data_dir() / "desktop-instance.lock");
-  ASSERT_TRUE(other);
-  auto outcome = run.run();
-  ASSERT_FALSE(outcome);
-  EXPECT_EQ(outcome.error(), data_directory_in_use(run.data_dir()));
-  EXPECT_NE(outcome.error().find(run.data_dir().string()), std::string::npos);
-  EXPECT_TRUE(run.dialogs.empty());
-  EXPECT_EQ(run.service(), nullptr);
-  EXPECT_FALSE(run.registry.try_get<DesktopState>());
-  EXPECT_FALSE(std::filesystem::exists(run.data_dir() / "desktop-runtime.json"));
+TEST(SetupDesktop, ADataDirectoryThatCannotBeTakenNamesWhyBeforeTheService) {
+  using Kind = platform::FolderLockFailure::Kind;
+  const std::string record = "{\n  \"backendPID\": 41,\n  \"desktopPID\": 4242,\n  \"url\": \"http://127.0.0.1:50123\",\n"
+                             "  \"version\": \"0.1.35\"\n}";
+  struct Case {
+    const char* name;
+    std::optional<Kind> failure;  // none: another program holds the lock
+    std::string record;           // the runtime record found in the data directory; empty: none
+    std::string language;
+    std::string message;          // "{path}" stands for the data directory
+  } cases[] = {
+      {"held, with the holder's record", std::nullopt, record, "",
+       "Tarnwey 无法启动：另一个 Tarnwey（进程 4242）正在使用数据目录 {path}。请先退出它，再启动 Tarnwey。"},
+      {"held, in English", std::nullopt, record, "en",
+       "Tarnwey could not start: Another Tarnwey (process 4242) is using the data directory {path}. Quit it, then "
+       "start Tarnwey again."},
+      {"held, the holder still starting", std::nullopt, "", "",
+       "Tarnwey 无法启动：另一个 Tarnwey 正在使用数据目录 {path}。请先退出它，再启动 Tarnwey。"},
+      {"held, a record that is no record", std::nullopt, "{\"desktopPID\": 4242}", "",
+       "Tarnwey 无法启动：另一个 Tarnwey 正在使用数据目录 {path}。请先退出它，再启动 Tarnwey。"},
+      {"read-only", Kind::not_writable, record, "", "Tarnwey 无法启动：无法写入数据目录 {path}：Permission denied"},
+      {"read-only, in English", Kind::not_writable, "", "en",
+       "Tarnwey could not start: The data directory {path} cannot be written to: Permission denied"},
+  };
+  for (const auto& c : cases) {
+    SetupRun run;
+    std::filesystem::create_directories(run.data_dir());
+    if (!c.record.empty()) testing::write_file(run.data_dir() / "desktop-runtime.json", c.record);
+    if (!c.language.empty()) testing::write_file(run.data_dir() / "ui-language.txt", c.language);
+    std::expected<std::unique_ptr<platform::FolderLock>, platform::FolderLockFailure> other =
+        std::unexpected(platform::FolderLockFailure{});
+    if (c.failure) {
+      run.locks.failure = {.kind = *c.failure, .reason = "Permission denied"};
+    } else {
+      other = run.locks.lock(run.data_dir());
+      ASSERT_TRUE(other) << c.name;
+    }
+    auto outcome = run.run();
+    ASSERT_FALSE(outcome) << c.name;
+    ASSERT_EQ(run.dialogs.size(), 1u) << c.name;
+    std::string message = c.message;
+    message.replace(message.find("{path}"), 6, run.data_dir().string());
+    EXPECT_EQ(run.dialogs[0].message, message) << c.name;
+    EXPECT_EQ(run.service(), nullptr) << c.name;
+    EXPECT_FALSE(run.registry.try_get<DesktopState>()) << c.name;
+    EXPECT_EQ(testing::read_file(run.data_dir() / "desktop-runtime.json"), c.record) << c.name;
 
-  other->reset();
-  EXPECT_TRUE(run.run());
-  EXPECT_NE(run.service(), nullptr);
+    run.locks.failure.reset();
+    if (other) other->reset();
+    EXPECT_TRUE(run.run()) << c.name;
+    EXPECT_NE(run.service(), nullptr) << c.name;
+  }
+}
+
+// A start that another instance holding the single-instance name did not take over: the dialog
+// names that instance by its runtime record, and nothing is created or started.
+TEST(SetupDesktop, BesideASilentInstanceTheDialogNamesItAndNothingStarts) {
+  struct Case {
+    const char* name;
+    std::string record;  // empty: none, and no data directory either
+    std::string message;
+  } cases[] = {
+      {"with its record",
+       "{\n  \"backendPID\": 41,\n  \"desktopPID\": 4242,\n  \"url\": \"http://127.0.0.1:50123\",\n  \"version\": \"0.1.35\"\n}",
+       "Tarnwey 无法启动：另一个 Tarnwey（进程 4242）正在运行，但没有回应。请先结束它，再启动 Tarnwey。"},
+      {"without a record", "", "Tarnwey 无法启动：另一个 Tarnwey 正在运行，但没有回应。请先结束它，再启动 Tarnwey。"},
+  };
+  for (const auto& c : cases) {
+    SetupRun run;
+    if (!c.record.empty()) {
+      std::filesystem::create_directories(run.data_dir());
+      testing::write_file(run.data_dir() / "desktop-runtime.json", c.record);
+    }
+    ASSERT_FALSE(refuse_beside_silent_instance(run.services(), run.settings)) << c.name;
+    ASSERT_EQ(run.dialogs.size(), 1u) << c.name;
+    EXPECT_EQ(run.dialogs[0].title, "启动失败") << c.name;
+    EXPECT_EQ(run.dialogs[0].message, c.message) << c.name;
+    EXPECT_EQ(run.service(), nullptr) << c.name;
+    EXPECT_FALSE(run.locks.held(run.data_dir())) << c.name;
+    EXPECT_EQ(std::filesystem::exists(run.data_dir()), !c.record.empty()) << c.name;
+  }
 }
 
 TEST(SetupDesktop, AnAddressThatDoesNotParseShowsTheParsersText) {

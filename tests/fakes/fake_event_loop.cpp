@@ -46,9 +46,14 @@ void FakeEventLoop::request_exit(int exit_code) {
     requested_code_ = exit_code;
   }
   post([this, exit_code] {
-    on_run_event_({platform::RunEventKind::exit_requested, exit_code});
+    if (on_run_event_) on_run_event_({platform::RunEventKind::exit_requested, exit_code});
     exit_seen_ = true;
   });
+}
+
+bool FakeEventLoop::exit_requested() {
+  std::lock_guard lock(mutex_);
+  return requested_code_.has_value();
 }
 
 void FakeEventLoop::serve(const std::function<bool()>& done) {

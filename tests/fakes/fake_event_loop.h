@@ -20,6 +20,7 @@ class FakeEventLoop final : public platform::EventLoop {
   bool on_main_thread() const override { return std::this_thread::get_id() == main_thread_; }
   void serve_until(const std::function<bool()>& finished) override;
   void request_exit(int exit_code) override;
+  bool exit_requested() override;
 
   // Every run event delivered, in order.
   std::vector<platform::RunEvent> events;

@@ -1,7 +1,9 @@
 // The built executable's desktop start, run under the test's display with private copies of the
 // installation: its start failures, its runtime record and that no service outlives it.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <signal.h>
+#include <sys/prctl.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,34 +20,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::InstalledProgram;
 using testing::TestInstallation;
-
-// The ids of visible windows of `pid` with exactly this title.
-std::vector<std::string> windows_titled(pid_t pid, const std::string& title) {
-  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
-                              title + "$' 2>/dev/null";
-  std::vector<std::string> ids;
-  if (FILE* pipe = ::popen(command.c_str(), "r")) {
-    char line[64];
-    while (std::fgets(line, sizeof line, pipe)) ids.emplace_back(std::string(line).substr(0, std::strcspn(line, "\n")));
-    ::pclose(pipe);
-  }
-  return ids;
-}
-
-// Answers the focused dialog of `window` with its default button.
-void press_return_in(const std::string& window) {
-  const std::string command = "xdotool windowfocus --sync " + window + " key Return >/dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-}
-
-bool wait_for_window(pid_t pid, const std::string& title, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (!windows_titled(pid, title).empty()) return true;
-    std::this_thread::sleep_for(100ms);
-  }
-  return false;
-}
 
 TEST(DesktopExecutable, ADataDirectoryThatIsNotAbsoluteEndsWith101WithoutDialogOrService) {
   for (const char* value : {"data", ""}) {
@@ -83,12 +57,49 @@ TEST(DesktopExecutable, StartFailuresShowTheDialogWithNoServiceLeft) {
     InstalledProgram program(installation, data_dir.string());
     ASSERT_GT(program.pid(), 0);
     // The failure is known at once; the limit only keeps a hang from stalling the suite.
-    ASSERT_TRUE(wait_for_window(program.pid(), "启动失败", testing::program_hang_limit)) << c.name;
+    ASSERT_TRUE(testing::wait_for_window(program.pid(), "启动失败")) << c.name;
     EXPECT_FALSE(program.wait(0ms)) << c.name << ": the dialog holds the program until it is closed";
     EXPECT_TRUE(installation.service_processes().empty()) << c.name;
-    press_return_in(windows_titled(program.pid(), "启动失败").front());
+    testing::press_return_in(testing::windows_titled(program.pid(), "启动失败").front());
     EXPECT_EQ(program.wait(testing::program_hang_limit), 101) << c.name;
   }
+}
+
+// The user's own data folder made read-only: the dialog names that, before any service is
+// started on it, not another instance or a broken installation. The folder holds what an
+// earlier start left there.
+TEST(DesktopExecutable, AReadOnlyDataFolderIsNamedAsTheCause) {
+  TestInstallation installation(true);
+  const auto data_dir = installation.data_dir();
+  std::filesystem::create_directory(data_dir);
+  testing::write_file(data_dir / "desktop-instance.lock", "");
+  testing::write_file(data_dir / "ui-language.txt", "zh-CN");
+  std::filesystem::permissions(data_dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                                             std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                                             std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
+  const auto errors = installation.root() / "standard-error.txt";
+  // Started as an ordinary user runs it: without root's power to write past a folder's
+  // permissions. The bounding set belongs to the thread, and the program's powers come from it.
+  std::optional<InstalledProgram> program;
+  std::thread([&] {
+    ASSERT_TRUE(::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 || errno == EPERM);
+    program.emplace(installation, data_dir.string(), std::vector<std::string>{}, errors);
+  }).join();
+  ASSERT_TRUE(program);
+  ASSERT_GT(program->pid(), 0);
+  bool service_ran = false;
+  const bool shown = testing::wait_for_window(program->pid(), "启动失败", [&] {
+    service_ran = service_ran || !installation.service_processes().empty();
+    return program->wait(0ms).has_value();
+  });
+  std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all);
+  ASSERT_TRUE(shown) << testing::read_file(errors);
+  EXPECT_FALSE(service_ran) << "a service was started on a folder it cannot write in";
+  testing::press_return_in(testing::windows_titled(program->pid(), "启动失败").front());
+  EXPECT_EQ(program->wait(testing::program_hang_limit), 101);
+  EXPECT_NE(testing::read_file(errors).find("无法写入数据目录 " + data_dir.string() + "：" + std::strerror(EACCES)),
+            std::string::npos)
+      << testing::read_file(errors);
 }
 
 TEST(DesktopExecutable, ARunningProgramRecordsThePairAndLeavesNothingBehindAtExit) {

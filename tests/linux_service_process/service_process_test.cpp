@@ -15,7 +15,7 @@
 #include "fakes/fake_known_folders.h"
 #include "fakes/fake_window_shell.h"
 #include "platform/child_process.h"
-#include "platform/file_lock.h"
+#include "platform/folder_lock.h"
 #include "platform/shell_launch.h"
 #include "support/installation.h"
 
@@ -262,7 +262,7 @@ struct LiveSetup {
   fakes::FakeKnownFolders folders;
   StateRegistry registry;
   std::vector<std::string> dialogs;
-  std::unique_ptr<platform::FileLock> data_lock;
+  std::unique_ptr<platform::FolderLock> data_lock;
 
   std::expected<void, std::string> run(const nlohmann::json& faults) {
     installation.set_process_faults(faults);
@@ -277,9 +277,9 @@ struct LiveSetup {
         .show_startup_failure = [this](const std::string&, const std::string& message) { dialogs.push_back(message); },
         .start_notification_activator = {},
         .register_update_state = {},
-        .lock_data_directory = [this](const std::filesystem::path& file)
-            -> std::expected<void, platform::FileLockFailure> {
-          data_lock = TRY(platform::lock_file(file));
+        .lock_data_directory = [this](const std::filesystem::path& folder)
+            -> std::expected<void, platform::FolderLockFailure> {
+          data_lock = TRY(platform::lock_folder(folder));
           return {};
         },
         .create_main_window = {},

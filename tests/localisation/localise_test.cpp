@@ -36,5 +36,13 @@ TEST(Localise, FillSlotReplacesEveryOccurrence) {
   EXPECT_EQ(fill_slot("{{a}}-{{a}}", "a", "1"), "1-1");
 }
 
+// A value from outside (a folder's name) that holds another slot's name is shown as it is, never
+// filled in turn, whatever order the slots come in.
+TEST(Localise, FillSlotsFillsEachSlotOnceInOnePass) {
+  const std::vector<std::pair<std::string_view, std::string>> slots = {{"path", "/a/{{reason}}"},
+                                                                       {"reason", "Permission denied"}};
+  EXPECT_EQ(fill_slots("{{{{path}}: {{reason}} {{other}}", slots), "{{/a/{{reason}}: Permission denied {{other}}");
+}
+
 }  // namespace
 }  // namespace tarnwey

@@ -6,7 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string_view>
 #include <thread>
@@ -150,6 +155,34 @@ std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program,
     if (auto record = parse_strict_json(read_file(record_path))) return *record;
   }
   return std::nullopt;
+}
+
+std::vector<std::string> windows_titled(pid_t pid, const std::string& title) {
+  const std::string command = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '^" +
+                              title + "$' 2>/dev/null";
+  std::vector<std::string> ids;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char line[64];
+    while (std::fgets(line, sizeof line, pipe)) ids.emplace_back(std::string(line).substr(0, std::strcspn(line, "\n")));
+    ::pclose(pipe);
+  }
+  return ids;
+}
+
+bool wait_for_window(pid_t pid, const std::string& title, const std::function<bool()>& stop,
+                     std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (!windows_titled(pid, title).empty()) return true;
+    if (stop && stop()) return false;
+    std::this_thread::sleep_for(100ms);
+  }
+  return false;
+}
+
+void press_return_in(const std::string& window) {
+  const std::string command = "xdotool windowfocus --sync " + window + " key Return >/dev/null 2>&1";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 }  // namespace tarnwey::testing

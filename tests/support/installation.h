@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -85,5 +86,16 @@ class InstalledProgram {
 // The runtime record the program writes into `data_dir`, once it is there and whole; none when
 // the program ends first or `program_hang_limit` passes.
 std::optional<nlohmann::json> wait_for_runtime_record(InstalledProgram& program, const std::filesystem::path& data_dir);
+
+// The ids of the visible windows of process `pid` titled exactly `title` on the display.
+std::vector<std::string> windows_titled(pid_t pid, const std::string& title);
+
+// Waits until process `pid` shows a window titled `title` (true), `stop()` holds or `limit` passes
+// (false). Each look starts xdotool, so it looks every 100 ms; `stop` is asked as often.
+bool wait_for_window(pid_t pid, const std::string& title, const std::function<bool()>& stop = {},
+                     std::chrono::milliseconds limit = program_hang_limit);
+
+// Answers the dialog `window` with its default button, as a person pressing Return does.
+void press_return_in(const std::string& window);
 
 }  // namespace tarnwey::testing

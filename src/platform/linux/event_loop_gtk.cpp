@@ -62,6 +62,11 @@ class GtkEventLoop final : public EventLoop {
     while (!finished()) g_main_context_iteration(nullptr, TRUE);
   }
 
+  bool exit_requested() override {
+    std::lock_guard lock(mutex_);
+    return requested_code_.has_value();
+  }
+
   void request_exit(int exit_code) override {
     {
       std::lock_guard lock(mutex_);

@@ -1,6 +1,6 @@
 #pragma once
-// The lock files of the Linux backend (the single-instance guard's, the data directory's): how
-// one is opened and locked.
+// The locks of the Linux backend (the single-instance guard's lock files, the data directory's
+// folder): how a lock file is opened, and how a descriptor is locked.
 #include <filesystem>
 
 #include "common/unique_fd.h"

@@ -112,6 +112,7 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
         message_timeout_(message_timeout) {}
 
   ~LinuxSingleInstanceGuard() override {
+    releasing_.store(true);
     const std::uint64_t one = 1;
     (void)!write(wake_.get(), &one, sizeof one);
     if (server_.joinable()) server_.join();
@@ -168,6 +169,9 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
     } catch (...) {
       // The running instance keeps serving; this start still ends as handed over.
     }
+    // An instance that lets the name go while a start was being handed over (it is ending, or its
+    // start failed) cannot take it: the start waits for the name and runs in its place.
+    if (releasing_.load()) taken = false;
     const char answer = static_cast<char>(taken ? acknowledgement : exiting_answer);
     (void)send_all(peer, std::string_view(&answer, 1), Clock::now() + message_timeout_);
   }
@@ -183,6 +187,7 @@ class LinuxSingleInstanceGuard final : public SingleInstanceGuard {
   UniqueFd wake_;
   std::chrono::milliseconds message_timeout_;
   std::once_flag started_;
+  std::atomic<bool> releasing_{false};
   std::thread server_;
 };
 

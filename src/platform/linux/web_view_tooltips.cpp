@@ -85,8 +85,12 @@ void ask_page(WebKitWebView* view, const char* body, Point at, GAsyncReadyCallba
   g_variant_dict_init(&point, nullptr);
   g_variant_dict_insert(&point, "x", "d", at.x);
   g_variant_dict_insert(&point, "y", "d", at.y);
-  webkit_web_view_call_async_javascript_function(view, body, -1, g_variant_dict_end(&point), script_world, nullptr,
-                                                 nullptr, done, GSIZE_TO_POINTER(press));
+  // WebKit reads the arguments during the call and neither takes nor drops the floating reference:
+  // ours to end once it returns.
+  GVariant* arguments = g_variant_ref_sink(g_variant_dict_end(&point));
+  webkit_web_view_call_async_javascript_function(view, body, -1, arguments, script_world, nullptr, nullptr, done,
+                                                 GSIZE_TO_POINTER(press));
+  g_variant_unref(arguments);
 }
 
 // Whether the page answered true; an error answers false.
