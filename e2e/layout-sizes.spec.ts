@@ -6,6 +6,7 @@ import type { Locator, Page } from '@playwright/test';
 import { expect, test } from './fixtures';
 import { openPreview } from './fixtures/attachments';
 import { openConversation } from './fixtures/conversations';
+import { chooseFromPalette } from './fixtures/palette';
 import { ann, workflowRecord } from './fixtures/records';
 
 const QUEUED_WORKFLOW = '00000000-0000-4000-8000-000000007001';
@@ -46,24 +47,17 @@ async function closeDialog(page: Page) {
   await expect(dialog(page)).toHaveCount(0);
 }
 
-async function fromPalette(page: Page, entry: string) {
-  await page.keyboard.press('Control+k');
-  const palette = page.getByRole('dialog', { name: '快速访问' });
-  await expect(palette).toBeVisible();
-  await page.keyboard.type(entry);
-  await page.keyboard.press('Enter');
-  await expect(palette).toBeHidden();
-}
-
 /** One measured size: what it measures, the size found and the size wanted. */
 type Measure = [what: string, found: number, wanted: number];
 
-/** Each row opens what it measures on the page as a person would, measures it and closes it again. */
+/**
+ * Each row opens what it measures on the page as a person would, measures it and closes it again;
+ * the rows follow each other on one page, the first on a new conversation.
+ */
 const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
   [
     'the file preview and the template library',
     async (page, window) => {
-      await page.goto('/');
       const preview = await openPreview(page, { name: 'notes.txt', mimeType: 'text/plain', buffer: Buffer.from('Meeting notes\n') });
       await expect(preview.locator('.office-content')).toBeVisible();
       const normal = await settledBox(preview);
@@ -71,7 +65,7 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
       await expect(preview).toHaveClass(/maximised/);
       const maximised = await settledBox(preview);
       await closeDialog(page);
-      await fromPalette(page, '提示词模板');
+      await chooseFromPalette(page, '提示词模板');
       const templates = await settledBox(page.getByRole('dialog', { name: '提示词模板' }));
       await closeDialog(page);
       return [
@@ -85,16 +79,15 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
   [
     'the dialogs of a conversation with a project',
     async (page, window) => {
-      await page.goto('/');
       await openConversation(page, '整理 0.1.35 的发布说明');
-      await fromPalette(page, '查看项目改动');
+      await chooseFromPalette(page, '查看项目改动');
       const changes = await settledBox(page.getByRole('dialog', { name: /项目改动/ }));
       await closeDialog(page);
       await page.getByRole('button', { name: '更多会话操作' }).click();
       await page.getByRole('menu', { name: '更多会话操作' }).getByText('会话上下文').click();
       const context = await settledBox(page.getByRole('dialog', { name: '会话上下文' }));
       await closeDialog(page);
-      await fromPalette(page, '导出会话');
+      await chooseFromPalette(page, '导出会话');
       const exported = await settledBox(page.getByRole('dialog', { name: '导出会话' }));
       await closeDialog(page);
       await page.keyboard.press('Control+k');
@@ -111,7 +104,6 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
   [
     'the dialogs of the activity rail',
     async (page, window) => {
-      await page.goto('/');
       await page.getByRole('button', { name: '项目文件', exact: true }).click();
       const files = await settledBox(page.getByRole('dialog', { name: '项目文件' }));
       await closeDialog(page);
@@ -131,7 +123,7 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
   [
     'the composer pickers',
     async (page) => {
-      await page.goto('/');
+      await page.getByRole('button', { name: '新会话', exact: true }).first().click();
       const level = page.getByRole('button', { name: /^思考等级/ });
       const levelTrigger = await settledBox(level);
       await level.click();
@@ -156,7 +148,6 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
   [
     'a workflow with a queued message',
     async (page, window) => {
-      await page.goto('/');
       await openConversation(page, 'Paused queue');
       const column = await settledBox(page.locator('.transcript-content'));
       const request = await settledBox(page.locator('.workflow-conversation > .chat-message.user'));
@@ -188,6 +179,7 @@ for (const window of [
     const signIn = await context.request.post('/api/auth/login', { headers: { 'X-Tarnwey-Request': '1' }, data: { username: ann.username, password: ann.password } });
     expect(signIn.ok()).toBe(true);
     await page.setViewportSize(window);
+    await page.goto('/');
     const wrong: Measure[] = [];
     for (const [, measure] of rows) {
       for (const row of await measure(page, window)) if (Math.abs(row[1] - row[2]) > 1) wrong.push(row);
