@@ -31,10 +31,14 @@ test.describe.configure({ timeout: 120_000 });
 type Box = { left: number; top: number; right: number; bottom: number; width: number; height: number };
 type Size = { width: number; height: number };
 
-/** The element's box once its opening transitions have ended. */
+/** The element's box once the transitions that move or size it (its own and its ancestors') have ended. */
 function settledBox(locator: Locator): Promise<Box> {
   return locator.evaluate(async (element) => {
-    await Promise.all(element.getAnimations().map((animation) => animation.finished.catch(() => undefined)));
+    const moving: Animation[] = [];
+    for (let node: Element | null = element; node; node = node.parentElement) {
+      moving.push(...node.getAnimations().filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime !== Infinity));
+    }
+    await Promise.all(moving.map((animation) => animation.finished.catch(() => undefined)));
     const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
     return { left, top, right, bottom, width, height };
   });
@@ -112,11 +116,28 @@ const rows: [string, (page: Page, window: Size) => Promise<Measure[]>][] = [
       const outer = await settledBox(connections);
       const sidebar = await settledBox(connections.locator('.connection-sidebar'));
       await closeDialog(page);
+      const meter = page.getByRole('button', { name: '查看模型活动' });
+      const meterBox = await settledBox(meter);
+      await meter.click();
+      const activity = await settledBox(page.locator('.activity-popover'));
+      await page.keyboard.press('Escape');
+      await page.locator('.rail-toggle').click();
+      await page.getByRole('complementary', { name: '工作台检视' }).getByRole('tab', { name: '集群' }).click();
+      const details = page.getByRole('button', { name: '构建服务器 的机器详情' });
+      await details.click();
+      const machine = await settledBox(page.getByRole('dialog', { name: '构建服务器 的机器详情' }));
+      const detailsBox = await settledBox(details);
+      await page.keyboard.press('Escape');
+      await page.locator('.rail-toggle').click();
       return [
         ['project files: at most 800 px wide, the window less 32 px', files.width, Math.min(800, window.width - 32)],
         ['model connections: at most 920 px wide, the window less 48 px', outer.width, Math.min(920, window.width - 48)],
         ['model connections: at most 760 px high, the window less 64 px', outer.height, Math.min(760, window.height - 64)],
         ['model connections: a sidebar of 204 px beside the content', sidebar.width, 204],
+        ['the activity popover: 364 px wide at most, the window less 24 px', activity.width, Math.min(364, window.width - 24)],
+        ['the activity popover: 10 px right of its button', activity.left, meterBox.right + 10],
+        ['the machine details: 336 px wide at most, the window less 24 px', machine.width, Math.min(336, window.width - 24)],
+        ['the machine details: 10 px left of its button', machine.right, detailsBox.left - 10],
       ];
     },
   ],
