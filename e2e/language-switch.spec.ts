@@ -1,9 +1,11 @@
 // Switching the interface language redraws everything on screen: a finished workflow conversation
-// with the inspector open, and the settings pages. After a switch to English no Chinese text of the
-// page's own may remain; Chinese found in the records the service sent is their content, not ours.
+// with the inspector open, the settings pages and a notice shown before the switch. After a switch
+// to English no Chinese text of the page's own may remain; Chinese found in the records the service
+// sent is their content, not ours.
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { openConversation } from './fixtures/conversations';
 
 const mark = { 'X-Tarnwey-Request': '1' };
 const pacing = { stepDelayMs: 200, streamChunkMs: 20, chunkCharacters: 16, remoteRunMs: 600 };
@@ -75,4 +77,17 @@ test('the devices and diagnostics pages show no Chinese of the page after a swit
     expect(await chineseOnScreen(page)).toEqual([]);
     await page.evaluate(() => localStorage.setItem('tarnwey.ui.language', 'zh-CN'));
   }
+});
+
+test('a notice shown before a switch to English is drawn in English', async ({ page }) => {
+  const title = '整理 0.1.35 的发布说明';
+  await page.goto('/');
+  await openConversation(page, title);
+  await page.getByRole('button', { name: `会话操作：${title}` }).click();
+  await page.getByRole('menuitem', { name: /^移入回收站/ }).click();
+  await page.getByRole('dialog', { name: '移入回收站' }).getByRole('button', { name: '移入回收站' }).click();
+  const notice = page.locator('.workspace-notice');
+  await expect(notice).toHaveText('会话已移入回收站。');
+  await switchToEnglish(page, '更多');
+  await expect(notice).toHaveText('The conversation was moved to the recycle bin.');
 });

@@ -12,6 +12,7 @@ import type { Locator, Page } from '@playwright/test';
 
 import { pdfDocument, wordDocumentOf } from '../service/files/fixtures.mjs';
 import { expect, test } from './fixtures';
+import { chooseFromPalette } from './fixtures/palette';
 import { screenFindings, soundScreen } from './screen-checks';
 
 const screens = resolve(import.meta.dirname, '..', 'build', 'test-results', 'screens');
@@ -259,14 +260,7 @@ async function openConversation(page: Page, title: string) {
   await expect(page.locator('.conversation-row.selected', { hasText: title })).toBeVisible();
 }
 
-async function runFromPalette(page: Page, language: string, entry: string) {
-  await page.keyboard.press('Control+k');
-  const palette = page.getByRole('dialog', { name: say(language, '快速访问') });
-  await expect(palette).toBeVisible();
-  await page.keyboard.type(say(language, entry));
-  await page.keyboard.press('Enter');
-  await expect(palette).toBeHidden();
-}
+const runFromPalette = (page: Page, language: string, entry: string) => chooseFromPalette(page, say(language, entry), say(language, '快速访问'));
 
 async function closeDialog(page: Page) {
   await page.keyboard.press('Escape');

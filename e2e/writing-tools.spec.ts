@@ -4,6 +4,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { chooseFromPalette } from './fixtures/palette';
 import { openConversation } from './fixtures/conversations';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
@@ -44,12 +45,7 @@ const composer = (page: Page) => page.getByRole('textbox', { name: '会话消息
 /** Chooses a palette entry by typing its name; the workspace must be drawn before Ctrl+K. */
 async function choose(page: Page, query: string) {
   await expect(composer(page)).toBeVisible();
-  await page.keyboard.press('Control+k');
-  const palette = page.getByRole('dialog', { name: '快速访问' });
-  await expect(palette).toBeVisible();
-  await page.keyboard.type(query);
-  await page.keyboard.press('Enter');
-  await expect(palette).toBeHidden();
+  await chooseFromPalette(page, query);
 }
 
 test('Ctrl+K finds a conversation, Enter opens it and Escape gives the focus back', async ({ page }) => {

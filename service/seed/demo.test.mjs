@@ -183,6 +183,13 @@ describe('the seeded demonstration', () => {
     }
   });
 
+  test('each paired device, online or not, is found nearby as itself, so both pages that list devices show it alike', () => {
+    const { paired, nearby } = snapshot.network;
+    assert.ok(paired.some((node) => node.online) && paired.some((node) => !node.online));
+    const shown = (node) => node && { id: node.id, name: node.name, online: node.online, trusted: node.trusted, channelReady: node.channelReady };
+    assert.deepEqual(paired.map((node) => shown(nearby.find((each) => each.id === node.id))), paired.map(shown));
+  });
+
   test('each device reports a load of its own', () => {
     const { local, paired, nearby } = snapshot.network;
     const devices = [local, ...paired, ...nearby.filter((node) => !paired.some((each) => each.id === node.id))];

@@ -3,7 +3,7 @@ import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import { ClockContext } from '../clock';
 import { manualClock } from '../test-support/manual-clock';
-import { CopyButton } from './CopyButton';
+import { CopyButton, type LaterText } from './CopyButton';
 
 function stubClipboard(writeText?: (text: string) => Promise<void>) {
   Object.defineProperty(navigator, 'clipboard', {
@@ -21,20 +21,25 @@ afterEach(() => {
 });
 
 describe('CopyButton', () => {
-  it.each(['', '   ', '\n\t'])('is disabled for the blank text %j', (text) => {
+  it.each<[string, string | LaterText]>([
+    ['empty', ''],
+    ['spaces', '   '],
+    ['line breaks and tabs', '\n\t'],
+    ['worked out later and known blank', { read: () => ' '.repeat(4_000), blank: true }],
+  ])('is disabled for a blank text: %s', (_name, text) => {
     stubClipboard(async () => undefined);
     render(<CopyButton text={text} label="Copy reply" />);
     expect(screen.getByRole('button', { name: 'Copy reply' })).toHaveProperty('disabled', true);
   });
 
-  it('works out a text given as a function only when pressed, and copies it', async () => {
+  it('works out a text given for later only when pressed, and copies it', async () => {
     const clipboard = stubClipboard(async () => undefined);
-    const text = vi.fn(() => 'worked out');
-    render(<CopyButton text={text} label="Copy code" />);
-    expect(text).not.toHaveBeenCalled();
+    const read = vi.fn(() => 'worked out');
+    render(<CopyButton text={{ read, blank: false }} label="Copy code" />);
+    expect(read).not.toHaveBeenCalled();
     expect(screen.getByRole('button', { name: 'Copy code' })).toHaveProperty('disabled', false);
     await click();
-    expect(text).toHaveBeenCalledTimes(1);
+    expect(read).toHaveBeenCalledTimes(1);
     expect(clipboard?.writeText).toHaveBeenCalledWith('worked out');
   });
 

@@ -27,13 +27,15 @@ export function copyReducer(state: CopyState, event: CopyEvent): CopyState {
   }
 }
 
+/** A long text worked out only when it is copied, and whether it is blank, known ahead. */
+export interface LaterText {
+  read: () => string;
+  blank: boolean;
+}
+
 export interface CopyButtonProps {
-  /**
-   * What is copied; or what gives it when pressed, for a long text worked out only when wanted
-   * (never blank: the button is then always enabled). A function keeps its identity while its text
-   * stays the same.
-   */
-  text: string | (() => string);
+  /** What is copied; or, for a long text, what gives it when pressed (keeping its identity while its text stays the same). */
+  text: string | LaterText;
   label: string;
   className?: string;
   iconOnly?: boolean;
@@ -67,7 +69,7 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
 
   // Only the icon-only control floats its failure note; the other keeps it in the row.
   const feedback = useKeepInWindow<HTMLSpanElement>(iconOnly && state === 'failed');
-  const blank = typeof text === 'string' && text.trim() === '';
+  const blank = typeof text === 'string' ? text.trim() === '' : text.blank;
   const copying = state === 'copying';
 
   const copy = () => {
@@ -75,7 +77,7 @@ export function CopyButton({ text, label, className = '', iconOnly = false }: Co
     generation.current += 1;
     const mine = generation.current;
     dispatch({ type: 'started' });
-    writeClipboard(typeof text === 'string' ? text : text()).then(
+    writeClipboard(typeof text === 'string' ? text : text.read()).then(
       () => generation.current === mine && dispatch({ type: 'written' }),
       () => generation.current === mine && dispatch({ type: 'refused' }),
     );

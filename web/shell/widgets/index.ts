@@ -9,7 +9,7 @@ export {
   type ContextMenuHandle,
   type MenuAnchor,
 } from './ContextMenu';
-export { CopyButton, type CopyButtonProps, type CopyState } from './CopyButton';
+export { CopyButton, type CopyButtonProps, type CopyState, type LaterText } from './CopyButton';
 export {
   DiscardChangesDialog,
   useGuardedClose,

@@ -18,6 +18,7 @@ import type { NodeQueueRailProps } from '../requests/NodeQueueRail';
 import type { WorkspaceDialogs } from '../operations/use-workspace-dialogs';
 import type { WorkspaceDialog } from '../view/workspace-view';
 import { ToolDialogs, type ToolDialogsProps } from './ToolDialogs';
+import type { NoticeSetter } from '../requests/use-perform';
 
 // Loaded the first time one opens, or by the page's idle prefetch after its first rows.
 const AboutDialog = lazyView(() => import('../../shell/about/AboutDialog').then((module) => module.AboutDialog), 'none');
@@ -57,7 +58,7 @@ export interface DialogHostProps {
   saveRemark: (nodeID: string, remark: string | null) => Promise<boolean>;
   modelConnectionsChanged: (modelID?: string) => void;
   openModelsView: () => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
   refresh: () => Promise<unknown>;
   rejection: {
     entry: NodeQueueEntry;
@@ -166,7 +167,7 @@ function OwnStateDialogs(props: DialogHostProps) {
           projects={data.projects}
           onSaved={(entry) => {
             dialogs.setKnowledgeCapture(null);
-            props.setNotice(t(entry.kind === 'skill' ? CAPTURE_SAVED.skill : CAPTURE_SAVED.memory));
+            props.setNotice(entry.kind === 'skill' ? CAPTURE_SAVED.skill : CAPTURE_SAVED.memory);
           }}
           close={() => dialogs.setKnowledgeCapture(null)}
         />

@@ -21,6 +21,7 @@ import type { TranscriptPaneProps } from '../transcript/TranscriptPane';
 import type { WorkspaceDialogs } from '../operations/use-workspace-dialogs';
 import type { WorkspaceScopes } from '../operations/workspace-scope';
 import type { InspectorTab, WorkspaceView } from '../view/workspace-view';
+import type { NoticeSetter } from '../requests/use-perform';
 
 export interface WorkspaceModel {
   data: Bootstrap;
@@ -106,7 +107,7 @@ export interface WorkspaceModel {
   cancelRename: () => void;
   rememberAttentionScroll: (offset: number) => void;
   setError: (text: string) => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
   saveProfile: (profile: NodeProfile) => Promise<boolean>;
   saveRemark: (nodeID: string, remark: string | null) => Promise<boolean>;
   modelConnectionsChanged: (modelID?: string) => void;

@@ -33,6 +33,7 @@ import {
 } from './composer-rules';
 import { FileName, visibleName } from '../../shell/file-name';
 import { lazyView } from '../../shell/lazy-view';
+import type { NoticeSetter } from '../requests/use-perform';
 
 // Drawn only while a menu is open, so their module loads with the first one (or the idle prefetch).
 const ComposerMenus = lazyView(() => import('../mentions/ComposerMenus').then((module) => module.ComposerMenus), 'none');
@@ -83,7 +84,7 @@ export interface ComposerCompletion {
   workbenchAvailable: boolean;
   addReference: (reference: ContextReference, text?: string) => boolean;
   runSlashAction: (action: SlashAction) => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
 }
 
 // The action icons as constant elements: React skips an element it has already drawn, so a
@@ -177,7 +178,7 @@ export function Composer(props: ComposerProps) {
     setText: (text) => {
       const refused = insertionRefusal(draft, text, selected);
       if (refused) {
-        completion.setNotice(t(APPLY_FAILURE_TEXTS['too-long'], refused));
+        completion.setNotice(APPLY_FAILURE_TEXTS['too-long'], refused);
         return false;
       }
       props.onEdit({ text });

@@ -3,6 +3,7 @@ import { createRef, useState } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import type { Node } from '../../records/network';
+import { t } from '../../shell/messages';
 import { Composer, type ComposerCompletion } from './Composer';
 import { updateDraft } from '../drafts/draft-edits';
 import { type WorkspaceMounts, WorkspaceMountsProvider } from '../mounts/mounts';
@@ -59,7 +60,7 @@ function setup(initial = '') {
     workbenchAvailable: false,
     addReference: () => false,
     runSlashAction: vi.fn(),
-    setNotice: (text) => void notices.push(text),
+    setNotice: (key, values) => void notices.push(t(key, values)),
   };
   render(<Harness initial={initial} completion={completion} />);
   const box = screen.getByRole('textbox', { name: '会话消息' }) as HTMLTextAreaElement;

@@ -8,6 +8,7 @@ import { t } from '../../shell/messages';
 import { APPLY_FAILURE_TEXTS, type ApplyRequest, addReference, applyToDraft } from '../drafts/draft-edits';
 import { type ContextReference, type ConversationDraft, STORED_TEXT_LIMIT } from '../drafts/draft-model';
 import type { DraftStoreHandle } from '../drafts/use-draft-store';
+import type { NoticeSetter } from '../requests/use-perform';
 
 export const FILE_QUOTE_EVENT = 'tarnwey:file-quote';
 export const QUOTE_OVER_LIMIT_TEXT = '内容超出当前上限，请缩短后再引用。';
@@ -30,7 +31,7 @@ export interface ComposerApplyInput {
   showChat: () => void;
   /** Closes the project files browser, whose preview a quote came from. */
   closeProjectFiles: () => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
 }
 
 interface PendingQuote {
@@ -86,7 +87,7 @@ export function useComposerApply(input: ComposerApplyInput) {
 
   const quoteDiff = useCallback((text: string): void => {
     if (!writable() || text.trim() === '') return;
-    if (quote(text, false) === 'refused') latest.current.setNotice(t(QUOTE_OVER_LIMIT_TEXT));
+    if (quote(text, false) === 'refused') latest.current.setNotice(QUOTE_OVER_LIMIT_TEXT);
   }, [quote]);
 
   useEffect(() => {
@@ -129,7 +130,7 @@ export function useComposerApply(input: ComposerApplyInput) {
     const now = latest.current;
     const result = addReference(now.draftStore.readDraft(now.draftKey), reference, text);
     if (!result.ok) {
-      now.setNotice(t(result.notice));
+      now.setNotice(result.notice);
       return false;
     }
     now.draftStore.storeDraft(now.draftKey, result.draft);

@@ -3,7 +3,6 @@
 import { useCallback } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
-import { t } from '../../shell/messages';
 import { APPLY_FAILURE_TEXTS, type DraftPatch } from '../drafts/draft-edits';
 import { type ContextReference, NEW_DRAFT_KEY, draftHasContent } from '../drafts/draft-model';
 import type { DraftStoreHandle } from '../drafts/use-draft-store';
@@ -60,7 +59,7 @@ export function useComposerWrites({ data, drafts, nav, gate, canWrite }: Compose
   const editDraft = useCallback(
     (patch: DraftPatch) => {
       const refused = drafts.editDraft(draftKey, draftKey === NEW_DRAFT_KEY ? routing.withTextSync(patch) : patch);
-      if (refused) setNotice(t(APPLY_FAILURE_TEXTS['too-long'], { length: refused.length, limit: refused.limit }));
+      if (refused) setNotice(APPLY_FAILURE_TEXTS['too-long'], { length: refused.length, limit: refused.limit });
     },
     [drafts, draftKey, setNotice, routing],
   );

@@ -5,13 +5,13 @@ import { type ReactNode, useCallback, useMemo, useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import { apiRequest } from '../../shell/api';
-import { t } from '../../shell/messages';
 import type { ConversationItem } from '../records/conversation-items';
 import { isValidDirectoryAlias } from '../records/conversation-directory';
 import { WRITE_TIMEOUT_MS } from '../requests/send-message';
 import type { ConfirmAction, Confirmation } from './HistoryDialogs';
 import { ownValue } from '../../shell/own-key';
 import { lazyView } from '../../shell/lazy-view';
+import type { NoticeSetter } from '../requests/use-perform';
 
 // The dialogs load the first time one opens, or by the page's idle prefetch after its first rows.
 const ConfirmationDialog = lazyView(() => import('./HistoryDialogs').then((module) => module.ConfirmationDialog), 'none');
@@ -37,7 +37,7 @@ export interface HistoryActionsInput {
   selectConversation: (item: ConversationItem | null) => void;
   currentSelection: () => string | null;
   setError: (text: string) => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
 }
 
 interface AliasTarget {
@@ -81,11 +81,11 @@ export function useHistoryActions(input: HistoryActionsInput): HistoryActions {
         setError('');
         setAliasing(directory);
       },
-      copied: () => setNotice(t('已复制到剪贴板')),
+      copied: () => setNotice('已复制到剪贴板'),
       restore: (key: string) =>
         void perform(async () => {
           await write('/history/restore', { key });
-          setNotice(t('会话已恢复到历史列表。'));
+          setNotice('会话已恢复到历史列表。');
         }),
       purge: (entry: { key: string; title: string }) => {
         setError('');
@@ -108,7 +108,7 @@ export function useHistoryActions(input: HistoryActionsInput): HistoryActions {
       const { currentSelection, selectConversation } = latest.current;
       if (current.action === 'trash' && current.key === currentSelection()) selectConversation(null);
       setConfirmation(null);
-      setNotice(t(confirmationNotice(current.action, reply)));
+      setNotice(confirmationNotice(current.action, reply));
     });
   }, [confirmation, perform, setNotice]);
 

@@ -17,10 +17,10 @@ import type { Components, ExtraProps } from 'react-markdown';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
-import { CopyButton, ErrorBoundary } from '../../shell/widgets';
+import { CopyButton, ErrorBoundary, type LaterText } from '../../shell/widgets';
 import { blockPlan } from './block-plan';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
-import { hastText } from './hast-text';
+import { hastText, isBlankText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { markdownParser } from './markdown-parse-client';
@@ -47,15 +47,15 @@ markdownParser().warm();
  * The copy button's text of each code block, by its element: a long block drawn in pieces draws its
  * toolbar again at every piece, and its text is the length of the block. Such a block's text is
  * worked out only when its button is pressed (`copiedLater`), not in the step that draws its first
- * piece.
+ * piece; whether it is blank is known then, by a walk that ends at its first visible character.
  */
 const codeTexts = new WeakMap<Element, string>();
-const laterCopies = new WeakMap<Element, () => string>();
+const laterCopies = new WeakMap<Element, LaterText>();
 
-function copiedLater(node: Element): () => string {
+function copiedLater(node: Element): LaterText {
   let copy = laterCopies.get(node);
   if (!copy) {
-    copy = () => codeBlockText(node);
+    copy = { read: () => codeBlockText(node), blank: isBlankText(node) };
     laterCopies.set(node, copy);
   }
   return copy;
@@ -74,7 +74,7 @@ export function codeBlockText(node: Element | undefined): string {
 }
 
 /** What a code block's copy button copies: its text, or for a block drawn in pieces what gives it when pressed. */
-function copyText(node: Element | undefined): string | (() => string) {
+function copyText(node: Element | undefined): string | LaterText {
   const whole = wholeElement(node);
   return whole && whole !== node ? copiedLater(whole) : codeBlockText(whole);
 }

@@ -1,5 +1,5 @@
-// The text of a rendered markdown subtree, in document order. Iterative: a tree's depth comes from
-// the text it was parsed from.
+// The text of a rendered markdown subtree, in document order, and whether it is only white space.
+// Iterative: a tree's depth comes from the text it was parsed from.
 import type { Element, ElementContent, Root } from 'hast';
 
 export function hastText(node: Root | Element | ElementContent): string {
@@ -13,4 +13,22 @@ export function hastText(node: Root | Element | ElementContent): string {
     }
   }
   return parts.join('');
+}
+
+/** Whether the subtree's text is only white space; stops at its first other character. */
+export function isBlankText(node: Root | Element | ElementContent): boolean {
+  // Each entry is a node and the index of its next child, so a wide node is not spread out ahead.
+  const path: [Root | Element | ElementContent, number][] = [[node, 0]];
+  while (path.length > 0) {
+    const top = path[path.length - 1]!;
+    const [current, next] = top;
+    if (current.type === 'text') {
+      if (current.value.trim() !== '') return false;
+      path.pop();
+    } else if ((current.type === 'element' || current.type === 'root') && next < current.children.length) {
+      top[1] = next + 1;
+      path.push([current.children[next] as ElementContent, 0]);
+    } else path.pop();
+  }
+  return true;
 }

@@ -3,7 +3,6 @@
 // Later pages fill the views and dialogs these open.
 import { type RefObject, useMemo, useRef } from 'react';
 
-import { t } from '../../shell/messages';
 import { runViewTransition } from '../../shell/view-transition';
 import type { HistoryControl } from './history-control';
 import type { ConversationItem } from '../records/conversation-items';
@@ -89,7 +88,7 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
         setView('attention');
         setAttentionReturnKey(null);
         setDrawerOpen(false);
-        setNotice(t(UNKNOWN_ATTENTION_TARGET_TEXT));
+        setNotice(UNKNOWN_ATTENTION_TARGET_TEXT);
       },
       openFindBar: () => {
         if (currentSelection() === null) return;

@@ -8,7 +8,7 @@ import type { EngineModel } from '../../records/bootstrap';
 import { currentLanguage, t } from '../../shell/messages';
 import { contextWindowLabel, groupModels, modelNaming } from './model-catalogue';
 import { type ModelIssue, modelIssue, modelIssueText } from './model-issue';
-import { placePanel, useFloatingPanel } from './use-floating-panel';
+import { type PanelRule, placePanelElement, useFloatingPanel, viewportBounds } from './use-floating-panel';
 import './pickers.css';
 
 export interface ModelPickerProps {
@@ -22,6 +22,9 @@ export interface ModelPickerProps {
   onSetup?: (issue: ModelIssue) => void;
   onManage?: () => void;
 }
+
+/** Opens above when less than 360 px is left below; up to 460 px tall; lined up with the trigger's left edge. */
+const MODEL_PANEL: PanelRule = { margin: 16, tallest: 460, openAboveUnder: 360, align: 'left' };
 
 type Row = { kind: 'group'; key: string; groupID: string } | { kind: 'model'; key: string; groupID: string; model: EngineModel };
 
@@ -68,8 +71,7 @@ export function ModelPicker(props: ModelPickerProps) {
     const element = panel.current;
     const anchor = trigger.current;
     if (!open || !element || !anchor) return;
-    const place = placePanel(anchor.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }, element.offsetWidth, 460, 16);
-    Object.assign(element.style, { left: `${place.left}px`, top: 'top' in place ? `${place.top}px` : '', bottom: 'bottom' in place ? `${place.bottom}px` : '', maxHeight: `${place.maxHeight}px` });
+    placePanelElement(element, anchor, viewportBounds(false), MODEL_PANEL);
     (search.current ?? element).focus({ preventScroll: true });
   }, [open]);
   useLayoutEffect(() => {

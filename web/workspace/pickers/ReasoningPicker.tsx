@@ -7,7 +7,7 @@ import { createPortal } from 'react-dom';
 import type { EngineModel } from '../../records/bootstrap';
 import { t } from '../../shell/messages';
 import { isUsableLevel, modelReasoningLevels, reasoningLevelLabel } from './reasoning-levels';
-import { placePanel, useFloatingPanel } from './use-floating-panel';
+import { type PanelRule, placePanelElement, useFloatingPanel, viewportBounds } from './use-floating-panel';
 import './pickers.css';
 
 export interface ReasoningPickerProps {
@@ -35,6 +35,9 @@ export function reasoningOptions(model: ReasoningPickerProps['model'], value: st
   return { options, invalid };
 }
 
+/** Opens above only when its content does not fit below; as tall as the room allows, up to 360 px; lined up with the trigger's right edge. */
+const REASONING_PANEL: PanelRule = { margin: 14, tallest: 360, openAboveUnder: 360, align: 'right' };
+
 const HELP = '自动使用模型与运行时的默认思考策略；不会切换模型。手动等级越高，通常耗时和用量越多。此设置只影响后续发送的消息。';
 
 export function ReasoningPicker({ model, value, onChange, disabled = false }: ReasoningPickerProps) {
@@ -42,7 +45,7 @@ export function ReasoningPicker({ model, value, onChange, disabled = false }: Re
   const panel = useRef<HTMLDivElement>(null);
   const { options, invalid } = reasoningOptions(model, value);
   const hasLevels = options.length > 1;
-  const { open, show, hide } = useFloatingPanel(trigger, panel, disabled || !hasLevels);
+  const { open, show, hide } = useFloatingPanel(trigger, panel, disabled || !hasLevels, true);
   const [active, setActive] = useState<number>(0);
   const idPrefix = useId();
   const enabled = options.flatMap((option, index) => (option.disabled ? [] : [index]));
@@ -51,8 +54,9 @@ export function ReasoningPicker({ model, value, onChange, disabled = false }: Re
     const element = panel.current;
     const anchor = trigger.current;
     if (!open || !element || !anchor) return;
-    const place = placePanel(anchor.getBoundingClientRect(), { width: window.innerWidth, height: window.innerHeight }, element.offsetWidth, Math.min(360, element.scrollHeight), 14);
-    Object.assign(element.style, { left: `${place.left}px`, top: 'top' in place ? `${place.top}px` : '', bottom: 'bottom' in place ? `${place.bottom}px` : '', maxHeight: `${place.maxHeight}px` });
+    // The content's height with the panel's borders chooses the side only; the height is capped by the room.
+    const content = element.scrollHeight + element.offsetHeight - element.clientHeight;
+    placePanelElement(element, anchor, viewportBounds(true), { ...REASONING_PANEL, openAboveUnder: Math.min(REASONING_PANEL.tallest, content) });
     element.focus({ preventScroll: true });
   }, [open]);
   useLayoutEffect(() => {

@@ -15,12 +15,19 @@ export function failureMessage(failure: unknown): string {
   return t('请求失败');
 }
 
+/**
+ * Shows a notice, given by its message key and slot values (or '' for none): kept untranslated, it
+ * is drawn in the interface's language at every render, so a switch of language redraws it.
+ */
+export type NoticeSetter = (key: string, values?: Readonly<Record<string, unknown>>) => void;
+
 export interface BusyGate {
   busy: boolean;
   error: string;
+  /** The notice in the current language. */
   notice: string;
   setError: (text: string) => void;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
   perform: (action: () => Promise<unknown>) => Promise<boolean>;
   isLocked: () => boolean;
 }
@@ -42,7 +49,8 @@ export function usePerform(
   const lock = useRef(false);
   const [busy, setBusy] = useState(false);
   const [error, setError] = useState('');
-  const [notice, setNotice] = useState('');
+  const [notice, setNoticeMessage] = useState<{ key: string; values?: Readonly<Record<string, unknown>> }>({ key: '' });
+  const setNotice = useCallback<NoticeSetter>((key, values) => setNoticeMessage({ key, ...(values ? { values } : {}) }), []);
   const refreshRef = useRef(refresh);
   refreshRef.current = refresh;
 
@@ -71,8 +79,8 @@ export function usePerform(
       if (mounted.current) setBusy(false);
       return ok;
     },
-    [mounted, refreshWaitLimit],
+    [mounted, refreshWaitLimit, setNotice],
   );
   const isLocked = useCallback(() => lock.current, []);
-  return { busy, error, notice, setError, setNotice, perform, isLocked };
+  return { busy, error, notice: notice.key === '' ? '' : t(notice.key, notice.values), setError, setNotice, perform, isLocked };
 }

@@ -2,7 +2,6 @@
 // conversation, its routing target, the quick start's dismissal and the operations behind them.
 import type { Bootstrap } from '../../../records/bootstrap';
 import type { Node } from '../../../records/network';
-import { t } from '../../../shell/messages';
 import type { ApplyRequest } from '../../drafts/draft-edits';
 import { NEW_DRAFT_KEY } from '../../drafts/draft-model';
 import type { DraftStoreHandle } from '../../drafts/use-draft-store';
@@ -10,6 +9,7 @@ import type { RouteMode } from '../../mounts/mount-props';
 import type { WorkspaceDialogs } from '../../operations/use-workspace-dialogs';
 import type { BlankConversationProps } from '../BlankConversation';
 import { useOnboarding } from './use-onboarding';
+import type { NoticeSetter } from '../../requests/use-perform';
 
 export const STARTER_REFUSED_TEXT = '未能填入示例，请先检查草稿长度后重试。';
 
@@ -24,7 +24,7 @@ export interface BlankConversationInput {
   routeToNode: (node: Node | null, mode?: RouteMode | null) => void;
   dialogs: Pick<WorkspaceDialogs, 'setDialog' | 'setModelConnections'>;
   applyToComposer: (request: ApplyRequest) => boolean;
-  setNotice: (text: string) => void;
+  setNotice: NoticeSetter;
   manageDevices: () => void;
 }
 
@@ -54,7 +54,7 @@ export function useBlankConversation(input: BlankConversationInput): BlankConver
     onChooseStarter: (text) => {
       const draft = drafts.readDraft(NEW_DRAFT_KEY);
       const request: ApplyRequest = { text, mode: 'reuse', placement: 'append', expectedDraft: { text: draft.text, requestID: draft.requestID } };
-      if (!input.applyToComposer(request)) input.setNotice(t(STARTER_REFUSED_TEXT));
+      if (!input.applyToComposer(request)) input.setNotice(STARTER_REFUSED_TEXT);
     },
     onRouteNode: input.routeToNode,
     onManageDevices: input.manageDevices,
