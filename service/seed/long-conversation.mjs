@@ -78,7 +78,6 @@ export function streamLongReply(app, taskID, { replyBytes, batches = 150, interv
     const live = current?.messages.find((candidate) => candidate.id === message.id);
     if (!live || current.state !== 'running') return;
     live.text = characters.slice(0, (batch + 1) * size).join('');
-    live.parts[0].text = live.text;
     live.streamVersion += 1;
     app.events.broadcast('task-stream', { taskID, sessionID: current.sessionID, runAfter: current.runAfter, message: live });
     if ((batch + 1) * size < characters.length) app.engine.later(`long-reply:${taskID}`, intervalMs, () => send(batch + 1));
