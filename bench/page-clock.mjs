@@ -225,6 +225,31 @@ export async function measureStreamInto(browser, service, user, batchCount, { op
   }
 }
 
+/**
+ * Clicks the composer every 300 ms, once `ready` (a locator, optional) is there, until `stop()`;
+ * gives how long each click waited for the page's thread (from the input's time stamp to its handler).
+ */
+export function clickingComposer(page, ready) {
+  let running = true;
+  const done = (async () => {
+    await page.evaluate(() => {
+      window.__clickDelays = [];
+      document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
+    });
+    await ready?.waitFor();
+    const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
+    while (running) {
+      await page.mouse.click(box.x + 20, box.y + 10);
+      await page.waitForTimeout(300);
+    }
+  })();
+  return async () => {
+    running = false;
+    await done;
+    return page.evaluate(() => window.__clickDelays);
+  };
+}
+
 /** Asks the stand-in (test control) to stream its long reply into `taskID`. */
 export async function startLongReply(page, taskID, batches, intervalMs, replyBytes) {
   const sent = await page.request.post('/api/test/long-reply', { headers: { 'X-Tarnwey-Request': '1' }, data: { taskID, batches, intervalMs, replyBytes } });

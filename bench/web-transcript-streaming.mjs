@@ -24,6 +24,7 @@ import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
 import {
+  clickingComposer,
   heldStreamLine,
   instrumentTaskStream,
   launchBenchBrowser,
@@ -63,27 +64,6 @@ async function measure(browser, root, messages) {
   return { messages, ...run };
 }
 
-/** Clicks the composer every 300 ms until `stop()`; gives how long each click waited for the page. */
-function clicking(page) {
-  let running = true;
-  const done = (async () => {
-    await page.evaluate(() => {
-      window.__clickDelays = [];
-      document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
-    });
-    const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
-    while (running) {
-      await page.mouse.click(box.x + 20, box.y + 10);
-      await page.waitForTimeout(300);
-    }
-  })();
-  return async () => {
-    running = false;
-    await done;
-    return page.evaluate(() => window.__clickDelays);
-  };
-}
-
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)] ?? 0;
 const percentile = (values, share) => [...values].sort((a, b) => a - b)[Math.min(values.length - 1, Math.floor(values.length * share))] ?? 0;
 
@@ -112,13 +92,22 @@ async function measureLong(browser, root, replyBytes) {
     await page.waitForTimeout(500);
     busy = await mainThreadClock(page);
     const streamStart = await page.evaluate(() => performance.now());
-    const stopClicking = clicking(page);
+    const stopClicking = clickingComposer(page);
     await startLongReply(page, LONG_CONVERSATION_TASK_ID, LONG_DELTAS, LONG_INTERVAL_MS, replyBytes);
-    await page.waitForFunction(
-      (count) => window.__batches.some((batch) => batch.versions.some((version) => version >= count)) && window.__batches.every((batch) => batch.end !== null),
-      LONG_DELTAS,
-      { timeout: 600_000, polling: 500 },
-    );
+    // Until the last delta is on screen, or, when the service gave up on a stream the page did not
+    // read fast enough (its events meanwhile are lost; the page reconnects and reloads), until the
+    // service has sent the last one and no update came for three seconds.
+    for (const deadline = Date.now() + 600_000; Date.now() < deadline; await page.waitForTimeout(500)) {
+      const state = await page.evaluate((count) => {
+        const batches = window.__batches;
+        return {
+          ended: batches.every((batch) => batch.end !== null),
+          last: batches.some((batch) => batch.versions.some((version) => version >= count)),
+          quiet: performance.now() - (batches.at(-1)?.end ?? 0),
+        };
+      }, LONG_DELTAS);
+      if (state.ended && (state.last || (sends.sent.has(LONG_DELTAS) && state.quiet > 3_000))) break;
+    }
     const ended = await busy();
     const delays = await stopClicking();
     const { batches, longTasks, origin } = await page.evaluate(() => ({ batches: window.__batches, longTasks: window.__longTasks, origin: performance.timeOrigin }));
@@ -129,13 +118,14 @@ async function measureLong(browser, root, replyBytes) {
       for (let version = newest; version >= 1 && !shown.has(version); version -= 1) shown.set(version, origin + batch.end);
     }
     const latencies = [...sends.sent].filter(([version]) => version >= 1).map(([version, at]) => (shown.get(version) ?? Infinity) - at);
+    const lost = latencies.filter((latency) => latency === Infinity).length;
     const first = ((await samples.get(101)) - (await samples.get(1))) / 100;
     const last = (ended - (await samples.get(LONG_DELTAS - 100))) / 100;
     const tasks = longTasks.filter((task) => task.start >= streamStart).map((task) => task.duration);
     return {
       replyBytes, load, loadAfter: loadavg()[0], updates: batches.length, first, last,
       withinTwoFrames: latencies.filter((latency) => latency <= TWO_FRAMES_MS).length / latencies.length,
-      latencyMedian: median(latencies), latency95: percentile(latencies, 0.95), latencyWorst: Math.max(...latencies),
+      latencyMedian: median(latencies), latency95: percentile(latencies, 0.95), latencyWorst: Math.max(0, ...latencies.filter((latency) => latency < Infinity)), lost,
       tasks, delays,
     };
   } finally {
@@ -150,7 +140,7 @@ function longLine(run) {
   return `${size} in ${LONG_DELTAS} deltas every ${LONG_INTERVAL_MS} ms (load ${run.load.toFixed(1)}→${run.loadAfter.toFixed(1)}): main thread ${run.first.toFixed(2)} ms a delta over the first 100, `
     + `${run.last.toFixed(2)} over the last 100, ratio ${(run.last / Math.max(0.01, run.first)).toFixed(2)} (targets at most 8 ms and 1.5); ${run.updates} updates drawn; `
     + `shown ${run.latencyMedian.toFixed(0)} ms after it was sent (median; 95th percentile ${run.latency95.toFixed(0)}, worst ${run.latencyWorst.toFixed(0)}), `
-    + `${(run.withinTwoFrames * 100).toFixed(0)}% within two frames; ${run.tasks.length} long tasks while streaming (worst ${Math.max(0, ...run.tasks).toFixed(0)} ms); `
+    + `${(run.withinTwoFrames * 100).toFixed(0)}% within two frames, ${run.lost} never came by the stream (dropped by the service while the page read too slowly); ${run.tasks.length} long tasks while streaming (worst ${Math.max(0, ...run.tasks).toFixed(0)} ms); `
     + `${run.delays.length} clicks waited median ${median(run.delays).toFixed(0)} ms, most ${Math.max(0, ...run.delays).toFixed(0)} ms`;
 }
 

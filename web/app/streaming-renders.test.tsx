@@ -3,7 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { makeBootstrap, makeTask, streamedMessage } from '../records/test-support/records';
 import type { TaskMessage } from '../records/task';
-import { FakeEventSource } from '../shell/live/test-support/fake-event-source';
+import { type FakeEventSource, stubEventSources } from '../shell/live/test-support/fake-event-source';
 import { App } from './App';
 import { fakeService, ok } from './test-support/fake-service';
 
@@ -52,16 +52,7 @@ let sources: FakeEventSource[];
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval', 'requestAnimationFrame', 'cancelAnimationFrame'] });
-  sources = [];
-  vi.stubGlobal(
-    'EventSource',
-    class extends FakeEventSource {
-      constructor(url: string) {
-        super(url);
-        sources.push(this);
-      }
-    },
-  );
+  sources = stubEventSources();
 });
 
 afterEach(() => {

@@ -12,25 +12,17 @@ import { createLiveMessages } from './live-messages';
 import type { LiveOutput } from './live-source';
 import type { RefreshMode } from './refresh-coalescer';
 import { mergeTaskStream, type TaskStreamEvent } from './task-stream';
-import { FakeEventSource } from './test-support/fake-event-source';
+import { type FakeEventSource, stubEventSources } from './test-support/fake-event-source';
 
 const scope = vi.hoisted(() => ({
   onmessage: null as ((event: { data: unknown }) => void) | null,
   postMessage: (_answer: unknown): void => undefined,
 }));
-const sources: FakeEventSource[] = [];
+let sources: FakeEventSource[] = [];
 
 beforeAll(async () => {
   vi.stubGlobal('self', scope);
-  vi.stubGlobal(
-    'EventSource',
-    class extends FakeEventSource {
-      constructor(url: string) {
-        super(url);
-        sources.push(this);
-      }
-    },
-  );
+  sources = stubEventSources();
   await import('./live-source.worker');
 });
 
