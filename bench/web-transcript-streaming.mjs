@@ -96,24 +96,23 @@ async function measureLong(browser, root, replyBytes) {
     await startLongReply(page, LONG_CONVERSATION_TASK_ID, LONG_DELTAS, LONG_INTERVAL_MS, replyBytes);
     // Until the last delta is on screen, or, when the service gave up on a stream the page did not
     // read fast enough (its events meanwhile are lost; the page reconnects and reloads), until the
-    // service has sent the last one and no update came for three seconds.
+    // service has sent the last one and no update came for three seconds (counted in the last 100).
     for (const deadline = Date.now() + 600_000; Date.now() < deadline; await page.waitForTimeout(500)) {
       const state = await page.evaluate((count) => {
         const batches = window.__batches;
         return {
-          ended: batches.every((batch) => batch.end !== null),
-          last: batches.some((batch) => batch.versions.some((version) => version >= count)),
-          quiet: performance.now() - (batches.at(-1)?.end ?? 0),
+          shown: batches.every((batch) => batch.end !== null) && batches.some((batch) => batch.versions.some((version) => version >= count)),
+          quiet: performance.now() - (batches.at(-1)?.arrived ?? 0),
         };
       }, LONG_DELTAS);
-      if (state.ended && (state.last || (sends.sent.has(LONG_DELTAS) && state.quiet > 3_000))) break;
+      if (state.shown || (sends.sent.has(LONG_DELTAS) && state.quiet > 3_000)) break;
     }
     const ended = await busy();
     const delays = await stopClicking();
     const { batches, longTasks, origin } = await page.evaluate(() => ({ batches: window.__batches, longTasks: window.__longTasks, origin: performance.timeOrigin }));
     // Each version is on screen with the first update that brought it or a newer one.
     const shown = new Map();
-    for (const batch of batches) {
+    for (const batch of batches.filter((each) => each.end !== null)) {
       const newest = Math.max(...batch.versions);
       for (let version = newest; version >= 1 && !shown.has(version); version -= 1) shown.set(version, origin + batch.end);
     }
