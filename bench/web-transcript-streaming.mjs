@@ -97,15 +97,18 @@ async function measureLong(browser, root, replyBytes) {
     // Until the last delta is on screen, or, when the service gave up on a stream the page did not
     // read fast enough (its events meanwhile are lost; the page reconnects and reloads), until the
     // service has sent the last one and no update came for three seconds (counted in the last 100).
+    // The stand-in cuts the reply into even pieces, so its last delta may come a little before the 1,500th.
+    const sentAll = () => sends.sent.size > 0 && performance.timeOrigin + performance.now() - Math.max(...sends.sent.values()) > 1_000;
     for (const deadline = Date.now() + 600_000; Date.now() < deadline; await page.waitForTimeout(500)) {
+      const last = Math.max(...sends.sent.keys());
       const state = await page.evaluate((count) => {
         const batches = window.__batches;
         return {
           shown: batches.every((batch) => batch.end !== null) && batches.some((batch) => batch.versions.some((version) => version >= count)),
           quiet: performance.now() - (batches.at(-1)?.arrived ?? 0),
         };
-      }, LONG_DELTAS);
-      if (state.shown || (sends.sent.has(LONG_DELTAS) && state.quiet > 3_000)) break;
+      }, last);
+      if (sentAll() && (state.shown || state.quiet > 3_000)) break;
     }
     const ended = await busy();
     const delays = await stopClicking();
