@@ -70,8 +70,10 @@ export async function signedInPage(browser, service, user, viewport = { width: 1
   return { context, page: await context.newPage() };
 }
 
-// Runs in the page before its scripts (`page.addInitScript`): times every "task-stream" event from
-// its arrival to the end of the first frame after the page changed for it, and collects long tasks.
+// Runs in the page before its scripts (`page.addInitScript`): notes each streamed update as the page
+// receives it (a "task-stream" event of an event source on the page, or an update from the live
+// reader's worker, which may carry several messages' versions) with the stream versions it brings,
+// times it to the end of the first frame after the page changed for it, and collects long tasks.
 export function instrumentTaskStream() {
   window.__batches = [];
   window.__longTasks = [];
@@ -92,17 +94,52 @@ export function instrumentTaskStream() {
       for (const batch of waiting) batch.end = end;
     });
   }).observe(document, { subtree: true, childList: true, characterData: true });
-  const Native = window.EventSource;
-  window.EventSource = class extends Native {
+  const note = (versions) => {
+    const batch = { arrived: performance.now(), end: null, versions };
+    window.__batches.push(batch);
+    open.push(batch);
+  };
+  // The version sits at the end of the event's data; only that end is read.
+  const versionIn = (data) => Number(/"streamVersion":(\d+)/.exec(String(data).slice(-400))?.[1] ?? 0);
+  const NativeSource = window.EventSource;
+  window.EventSource = class extends NativeSource {
     constructor(...args) {
       super(...args);
-      this.addEventListener('task-stream', () => {
-        const batch = { arrived: performance.now(), end: null };
-        window.__batches.push(batch);
-        open.push(batch);
-      });
+      this.addEventListener('task-stream', (event) => note([versionIn(event.data)]));
     }
   };
+  const versionOf = ({ update }) =>
+    'message' in update ? update.message.streamVersion : update.change.fields?.find(([key]) => key === 'streamVersion')?.[1]?.value;
+  const NativeWorker = window.Worker;
+  window.Worker = class extends NativeWorker {
+    constructor(url, options) {
+      super(url, options);
+      if (options?.name === 'live-reader') {
+        this.addEventListener('message', (event) => {
+          if (event.data?.kind === 'streamed') note(event.data.updates.map(versionOf));
+        });
+      }
+    }
+  };
+}
+
+/**
+ * Records when the stand-in of this process sends each "task-stream" event of `taskID`, by stream
+ * version (epoch ms), and calls `onSend(version)` after each.
+ */
+export async function recordStreamSends(taskID, onSend = () => undefined) {
+  const { EventHub } = await import('../service/http/events.mjs');
+  const sent = new Map();
+  const original = EventHub.prototype.broadcast;
+  EventHub.prototype.broadcast = function broadcast(event, data, ...rest) {
+    const result = original.call(this, event, data, ...rest);
+    if (event === 'task-stream' && data?.taskID === taskID) {
+      sent.set(data.message.streamVersion, performance.timeOrigin + performance.now());
+      onSend(data.message.streamVersion);
+    }
+    return result;
+  };
+  return { sent, stop: () => (EventHub.prototype.broadcast = original) };
 }
 
 /**
@@ -118,7 +155,11 @@ export async function measureHeldStream(page, batchCount, start) {
   const busy = await mainThreadClock(page);
   const startedBusy = await busy();
   await start();
-  await page.waitForFunction((count) => window.__batches.length >= count && window.__batches.every((batch) => batch.end !== null), batchCount, { timeout: 120_000, polling: 200 });
+  await page.waitForFunction(
+    (count) => window.__batches.some((batch) => batch.versions.some((version) => version >= count)) && window.__batches.every((batch) => batch.end !== null),
+    batchCount,
+    { timeout: 120_000, polling: 200 },
+  );
   await page.waitForTimeout(300);
   const streamBusy = (await busy()) - startedBusy;
   const { batches, longTasks } = await page.evaluate(() => ({ batches: window.__batches, longTasks: window.__longTasks }));
@@ -138,11 +179,12 @@ export async function measureHeldStream(page, batchCount, start) {
 
   const sorted = [...costs].sort((a, b) => a - b);
   return {
-    batches: batches.length,
+    batches: batchCount,
+    updates: batches.length,
     mean: mean(costs),
     median: sorted[Math.floor(sorted.length / 2)],
     worst: sorted.at(-1),
-    mainThreadPerBatch: streamBusy / batches.length,
+    mainThreadPerBatch: streamBusy / batchCount,
     longTasks: duringStream,
     longTasksAfterFirst: afterFirst,
     heldReloads: held.length,
@@ -152,7 +194,7 @@ export async function measureHeldStream(page, batchCount, start) {
 
 /** One line of a `measureHeldStream` result. */
 export function heldStreamLine(label, run) {
-  return `${label}: ${run.batches} batches; arrival to end of next frame mean ${run.mean.toFixed(1)} ms, median ${run.median.toFixed(1)} ms, worst ${run.worst.toFixed(1)} ms; `
+  return `${label}: ${run.batches} batches in ${run.updates} updates; arrival to end of next frame mean ${run.mean.toFixed(1)} ms, median ${run.median.toFixed(1)} ms, worst ${run.worst.toFixed(1)} ms; `
     + `main thread ${run.mainThreadPerBatch.toFixed(2)} ms a batch; ${run.longTasks.length} long tasks while streaming `
     + `(worst ${Math.max(0, ...run.longTasks.map((task) => task.duration)).toFixed(0)} ms), ${run.longTasksAfterFirst.length} in a batch after the first; `
     + `held reloads ${run.heldReloads}, their main-thread cost once let go ${run.reloadBusy.toFixed(0)} ms`;
@@ -183,9 +225,34 @@ export async function measureStreamInto(browser, service, user, batchCount, { op
   }
 }
 
+/**
+ * Clicks the composer every 300 ms, once `ready` (a locator, optional) is there, until `stop()`;
+ * gives how long each click waited for the page's thread (from the input's time stamp to its handler).
+ */
+export function clickingComposer(page, ready) {
+  let running = true;
+  const done = (async () => {
+    await page.evaluate(() => {
+      window.__clickDelays = [];
+      document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
+    });
+    await ready?.waitFor();
+    const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
+    while (running) {
+      await page.mouse.click(box.x + 20, box.y + 10);
+      await page.waitForTimeout(300);
+    }
+  })();
+  return async () => {
+    running = false;
+    await done;
+    return page.evaluate(() => window.__clickDelays);
+  };
+}
+
 /** Asks the stand-in (test control) to stream its long reply into `taskID`. */
-export async function startLongReply(page, taskID, batches, intervalMs) {
-  const sent = await page.request.post('/api/test/long-reply', { headers: { 'X-Tarnwey-Request': '1' }, data: { taskID, batches, intervalMs } });
+export async function startLongReply(page, taskID, batches, intervalMs, replyBytes) {
+  const sent = await page.request.post('/api/test/long-reply', { headers: { 'X-Tarnwey-Request': '1' }, data: { taskID, batches, intervalMs, replyBytes } });
   if (!sent.ok()) throw new Error(`starting the stream failed: ${sent.status()}`);
 }
 

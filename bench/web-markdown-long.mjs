@@ -25,7 +25,7 @@ import { loadavg, tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
-import { launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks } from './page-clock.mjs';
+import { clickingComposer, launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks } from './page-clock.mjs';
 
 const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
 const argument = (name) => {
@@ -98,32 +98,6 @@ async function withService(root, name, tasks, run) {
     await context.close();
     await service.close();
   }
-}
-
-/**
- * Clicks the composer of the conversation of `task` every 300 ms until `stop()`; gives how long each
- * click waited for the page.
- */
-function clicking(page, task) {
-  let running = true;
-  const done = (async () => {
-    await page.evaluate(() => {
-      window.__clickDelays = [];
-      document.addEventListener('pointerdown', (event) => window.__clickDelays.push(performance.now() - event.timeStamp), { capture: true });
-    });
-    // The conversation is drawn a moment after the press that opens it.
-    await page.locator(`[data-message-id="${task.id}-ask"]`).waitFor();
-    const box = await page.getByRole('textbox', { name: '会话消息' }).boundingBox();
-    while (running) {
-      await page.mouse.click(box.x + 20, box.y + 10);
-      await page.waitForTimeout(300);
-    }
-  })();
-  return async () => {
-    running = false;
-    await done;
-    return page.evaluate(() => window.__clickDelays);
-  };
 }
 
 /**
@@ -203,7 +177,8 @@ async function openOnce(label, text, traced) {
     const load = loadavg()[0];
     await watchDrawing(page, BIG);
     await page.getByRole('button', { name: `${BIG.title} · ` }).click();
-    const stopClicking = clicking(page, BIG);
+    // The conversation is drawn a moment after the press that opens it.
+    const stopClicking = clickingComposer(page, page.locator(`[data-message-id="${BIG.id}-ask"]`));
     const result = await drawn(page, BIG, await page.evaluate(() => window.__opened.start));
     const delays = await stopClicking();
     await page.waitForTimeout(300);

@@ -300,8 +300,7 @@ export class SimulatedEngine {
       }
       if (index < pieces.length) {
         live.text += pieces[index];
-        live.parts[0].text = live.text;
-        live.streamVersion += 1;
+            live.streamVersion += 1;
         this.app.events.broadcast('task-stream', { taskID, sessionID: current.sessionID, runAfter: current.runAfter, message: live });
         this.app.activity?.streamed(taskID, pieces[index].length);
         this.later(key, this.pacing.streamChunkMs, () => sendPiece(index + 1));

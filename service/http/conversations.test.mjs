@@ -43,6 +43,8 @@ describe('a new conversation comes alive', () => {
     const versions = streamed.map((entry) => entry.data.message.streamVersion);
     assert.deepEqual(versions, [...versions].sort((a, b) => a - b));
     assert.ok(streamed.every((entry) => entry.data.sessionID === task.sessionID && entry.data.runAfter === task.runAfter));
+    // A reply of text alone carries its text once, not again in a text part.
+    assert.ok(streamed.every((entry) => entry.data.message.parts === undefined && typeof entry.data.message.text === 'string'));
     assert.equal(streamed.at(-1).data.message.text, task.messages.at(-1).text.slice(0, streamed.at(-1).data.message.text.length));
     assert.equal(task.messages.at(-1).role, 'assistant');
     assert.ok(task.messages.at(-1).timing.completed >= task.messages.at(-1).timing.created);

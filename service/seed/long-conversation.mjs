@@ -64,8 +64,10 @@ export function streamLongReply(app, taskID, { replyBytes, batches = 150, interv
   const task = app.workspace.task(taskID);
   if (!task) return false;
   const text = longReplyText(replyBytes);
-  const characters = [...text];
-  const size = Math.ceil(characters.length / batches);
+  // Where each batch ends in the text, never inside a character.
+  const ends = [];
+  for (const character of text) ends.push((ends.at(-1) ?? 0) + character.length);
+  const size = Math.ceil(ends.length / batches);
   const message = makeMessage({ role: 'assistant', text: '', createdMs: app.now() });
   message.streamVersion = 0;
   task.messages.push(message);
@@ -77,11 +79,10 @@ export function streamLongReply(app, taskID, { replyBytes, batches = 150, interv
     const current = app.workspace.task(taskID);
     const live = current?.messages.find((candidate) => candidate.id === message.id);
     if (!live || current.state !== 'running') return;
-    live.text = characters.slice(0, (batch + 1) * size).join('');
-    live.parts[0].text = live.text;
+    live.text = text.slice(0, ends[Math.min(ends.length, (batch + 1) * size) - 1]);
     live.streamVersion += 1;
     app.events.broadcast('task-stream', { taskID, sessionID: current.sessionID, runAfter: current.runAfter, message: live });
-    if ((batch + 1) * size < characters.length) app.engine.later(`long-reply:${taskID}`, intervalMs, () => send(batch + 1));
+    if ((batch + 1) * size < ends.length) app.engine.later(`long-reply:${taskID}`, intervalMs, () => send(batch + 1));
     else app.workspace.saveSoon();
   };
   app.engine.later(`long-reply:${taskID}`, intervalMs, () => send(0));

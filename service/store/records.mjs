@@ -23,10 +23,8 @@ export function newNodeID() {
 
 export function makeMessage({ id = randomUUID(), role, text, requestID = '', createdMs, completedMs, inputFiles = [] }) {
   const message = { id, role, text, requestID, inputFiles, truncated: false };
-  if (role === 'assistant') {
-    message.parts = [{ id: `${id}-text`, type: 'text', text, truncated: false }];
-    message.tools = [];
-  }
+  // A reply of text alone carries it once: a message without parts is shown from its text.
+  if (role === 'assistant') message.tools = [];
   if (createdMs !== undefined) {
     message.timing = { created: createdMs };
     if (completedMs !== undefined) {

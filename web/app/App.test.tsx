@@ -2,7 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from '@testing-library/react'
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { resetBridgeForTests, setBridgeForTests } from '../shell/bridge';
-import { FakeEventSource } from '../shell/live/test-support/fake-event-source';
+import { type FakeEventSource, stubEventSources } from '../shell/live/test-support/fake-event-source';
 import { makeBootstrap, makeTask, streamedMessage } from '../records/test-support/records';
 import { startEarlySnapshot, takeEarlySnapshot } from '../shell/early-snapshot';
 import { i18n } from '../shell/messages';
@@ -15,16 +15,7 @@ let sources: FakeEventSource[];
 
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'setInterval', 'clearInterval'] });
-  sources = [];
-  vi.stubGlobal(
-    'EventSource',
-    class extends FakeEventSource {
-      constructor(url: string) {
-        super(url);
-        sources.push(this);
-      }
-    },
-  );
+  sources = stubEventSources();
 });
 
 afterEach(async () => {

@@ -1,6 +1,7 @@
 import { useEffect, useState } from 'react';
 
 import { isDesktop } from '../shell/bridge';
+import { LiveMessagesProvider } from '../shell/live/use-live-messages';
 import { lazyView, lazyViewPrefetch, ROWS_PAINTED_MARK, whenIdleAfterPaint } from '../shell/lazy-view';
 import { usePageStyleApplied } from '../shell/page-style';
 import { useLanguage } from '../shell/use-language';
@@ -17,7 +18,7 @@ const SignInScreen = lazyView(() => import('./SignInScreen').then((module) => mo
 
 export function App() {
   useLanguage();
-  const { data, loading, error, link, signedOut, refresh } = useApplicationSnapshot();
+  const { data, loading, error, link, signedOut, refresh, live } = useApplicationSnapshot();
   // Set once a sign-in succeeded: a snapshot that then fails to load is retried by a reload alone.
   const [signedIn, setSignedIn] = useState(false);
   // Nothing but the loading screen draws before the page's stylesheet applies.
@@ -45,16 +46,18 @@ export function App() {
   if (loading || awaitingSnapshot || !styled) return <LoadingScreen error={error} retry={reload} />;
   if (data) {
     return (
-      <WorkspaceMountsProvider value={subsystemMounts}>
-        <Workspace
-          key={workspaceKey(data)}
-          data={data}
-          refresh={refresh}
-          connected={link === 'open'}
-          linkOpening={link === 'opening'}
-          connectionError={error}
-        />
-      </WorkspaceMountsProvider>
+      <LiveMessagesProvider value={live}>
+        <WorkspaceMountsProvider value={subsystemMounts}>
+          <Workspace
+            key={workspaceKey(data)}
+            data={data}
+            refresh={refresh}
+            connected={link === 'open'}
+            linkOpening={link === 'opening'}
+            connectionError={error}
+          />
+        </WorkspaceMountsProvider>
+      </LiveMessagesProvider>
     );
   }
   return (

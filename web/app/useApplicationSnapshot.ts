@@ -7,12 +7,11 @@ import { ApiError, apiReadIfChanged, apiRequest } from '../shell/api';
 import { isDesktop, signInDesktop } from '../shell/bridge';
 import { takeEarlySnapshot, type SnapshotRead } from '../shell/early-snapshot';
 import { openLiveEvents, type LiveEventOptions } from '../shell/live/event-stream';
-import { createFrameBatch } from '../shell/live/frame-batch';
+import { createLiveMessages, type LiveMessages } from '../shell/live/live-messages';
 import { ReaderUnavailable, unchangedRead } from '../shell/live/snapshot-reader';
 import { useSnapshotReader } from '../shell/live/use-snapshot-reader';
-import type { TaskStreamEvent } from '../shell/live/task-stream';
 import { createRefreshCoalescer, type Refresh, type RefreshMode } from '../shell/live/refresh-coalescer';
-import { applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
+import { applyLoadedNetwork, applyLoadedSnapshot, premergeLoadedTasks, yieldToPage } from '../shell/live/snapshot';
 import type { NetworkSnapshot } from '../records/network';
 import type { Bootstrap } from '../records/bootstrap';
 
@@ -31,6 +30,8 @@ export interface ApplicationSnapshot {
   signedOut: boolean;
   /** Reloads; rejects, after recording the failure in `error`, when the load failed. */
   refresh: Refresh;
+  /** The streamed messages the snapshot does not hold yet; the views that show them subscribe. */
+  live: LiveMessages;
 }
 
 type ReaderRead = { changed: false } | { changed: true; value: Bootstrap };
@@ -57,6 +58,8 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
 
   // Reads the snapshot off the page's thread where a worker can run; created before the first load.
   const reader = useSnapshotReader();
+  // Deltas go here, not into the snapshot: a delta draws the message that grew, not the workspace.
+  const [live] = useState(createLiveMessages);
 
   const [refresh] = useState<Refresh>(() => {
     // The last snapshot taken in: its text where the page read it, or whether the reader holds
@@ -85,7 +88,7 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
       lastSnapshotText = 'text' in loaded ? loaded.text : null;
       readerHoldsLast = held || (Boolean(early) && read !== null);
       const premerged = await premergeLoadedTasks(shown.current, loaded.value, yieldToPage);
-      draw(() => setData((current) => applyLoadedSnapshot(current, premerged)));
+      draw(() => setData((current) => applyLoadedSnapshot(current, premerged, live)));
     };
     const signOut = (text: string) => {
       lastSnapshotText = null;
@@ -143,28 +146,27 @@ export function useApplicationSnapshot(liveOptions?: LiveEventOptions): Applicat
     refresh().catch(() => undefined);
   }, [refresh]);
 
+  // What the snapshot on screen holds as new as the stream gave it is no longer kept beside it.
+  useEffect(() => {
+    if (data) live.release(data.tasks);
+  }, [data, live]);
+
   const userID = data?.user.id;
   useEffect(() => {
     if (!userID) return;
-    const deltas = createFrameBatch<TaskStreamEvent>((events) =>
-      setData((current) => events.reduce<Bootstrap | null>((merged, event) => applyTaskStream(merged, event), current)),
-    );
     const stream = openLiveEvents(
       {
         refresh: (mode) => {
           refresh(mode).catch(() => {});
         },
         setConnected: (open) => setLink(open ? 'open' : 'lost'),
-        taskStream: (event) => deltas.push(event),
+        taskStream: (events) => live.apply(events),
       },
       liveOptions,
     );
-    return () => {
-      stream.close();
-      deltas.close();
-    };
+    return () => stream.close();
     // The options are fixed for the life of the root.
-  }, [userID, session, refresh]);
+  }, [userID, session, refresh, live]);
 
-  return { data, loading, error, link, signedOut, refresh };
+  return { data, loading, error, link, signedOut, refresh, live };
 }

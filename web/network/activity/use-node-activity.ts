@@ -1,6 +1,6 @@
 // Polls this Node's activity report once a second while the page is shown, for the owner only.
 // One request is in flight at a time: the next starts a second after the previous one ended.
-import { useEffect, useReducer } from 'react';
+import { useEffect, useMemo, useReducer } from 'react';
 
 import { apiRequest } from '../../shell/api';
 import { isActivityFresh } from '../model-activity';
@@ -104,10 +104,9 @@ export function useNodeActivity(identity: string, enabled: boolean, options: Nod
 
   const current = state.loop === loop;
   const fresh = current && state.snapshot !== null && isActivityFresh(state.at, state.now, enabled, visible);
-  return {
-    snapshot: fresh ? state.snapshot : null,
-    now: state.now,
-    visible,
-    loading: !current || state.phase === 'loading',
-  };
+  const snapshot = fresh ? state.snapshot : null;
+  const loading = !current || state.phase === 'loading';
+  // The same object while the report is the same: it is handed down by context, and a new object
+  // would draw every reader of it again whenever the workspace draws.
+  return useMemo(() => ({ snapshot, now: state.now, visible, loading }), [snapshot, state.now, visible, loading]);
 }

@@ -12,7 +12,7 @@ function recorder() {
   const handlers: LiveEventHandlers = {
     refresh: (mode) => refreshes.push(mode),
     setConnected: (value) => connected.push(value),
-    taskStream: (event) => streamed.push(event),
+    taskStream: (events) => streamed.push(...events),
   };
   return { handlers, refreshes, connected, streamed };
 }

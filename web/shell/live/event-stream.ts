@@ -1,38 +1,44 @@
-// The service's live event stream. Change notices reload the snapshot (folded), "task-stream"
-// grows a task's messages in place, and a full reload every few seconds covers anything missed.
-//
-// The browser reconnects a server-sent event source by itself only after a network drop; after an
-// HTTP error reply (an expired session's 401, a 5xx) the source stays closed. The stream therefore
-// reopens a closed source itself, with a bounded backoff, until it is closed from outside.
+// The service's live event stream as the page sees it. Change notices reload the snapshot (folded),
+// "task-stream" grows a task's messages in place, and a full reload every few seconds covers
+// anything missed. The stream itself is read on the live reader's own thread (live-source.ts), so
+// its events' data never reaches the page's thread: the page gets, once a frame at most, what
+// changed in the streamed messages, and rebuilds them from its own copies.
 
+import { createFrameBatch, type FrameClock } from './frame-batch';
+import type { LiveReaderAnswer, LiveReaderOrder } from './live-reader-protocol';
+import { type EventSourceLike, type LiveOutput, type StreamUpdate, openLiveSource } from './live-source';
+import { createMessageDecoder } from './message-patch';
 import { createNoticeFolder, noticeFoldMilliseconds } from './notice-folder';
 import type { RefreshMode } from './refresh-coalescer';
-import { parseTaskStreamData, type TaskStreamEvent } from './task-stream';
+import type { TaskStreamEvent } from './task-stream';
 import { browserTimers, type Timers } from './timers';
 
-export const eventsPath = '/api/events';
+export { eventsPath, eventSourceClosed, type EventSourceLike } from './live-source';
+
 export const fullReloadMilliseconds = 5_000;
-export const reconnectFirstDelayMilliseconds = 1_000;
-export const reconnectMaxDelayMilliseconds = 15_000;
-
-/** The part of the browser's EventSource that the stream uses. */
-export interface EventSourceLike {
-  readonly readyState: number;
-  addEventListener(type: string, listener: (event: MessageEvent<string>) => void): void;
-  close(): void;
-}
-
-export const eventSourceClosed = 2;
 
 export interface LiveEventHandlers {
   refresh(mode: RefreshMode): void;
   setConnected(connected: boolean): void;
-  taskStream(event: TaskStreamEvent): void;
+  /** The streamed messages of one frame, each message's newest version, in the order to apply them. */
+  taskStream(events: TaskStreamEvent[]): void;
+}
+
+/** The live reader's thread as the page talks to it. */
+export interface LiveReaderPort {
+  postMessage(order: LiveReaderOrder): void;
+  terminate(): void;
+  onmessage: ((event: MessageEvent<LiveReaderAnswer>) => void) | null;
+  onerror: ((event: ErrorEvent) => void) | null;
 }
 
 export interface LiveEventOptions {
+  /** Reads the stream on the page's thread from the sources this makes, without a reader thread. */
   createSource?: (url: string) => EventSourceLike;
+  /** Starts the reader's thread; null where none can run. */
+  startReader?: () => LiveReaderPort | null;
   timers?: Timers;
+  frames?: FrameClock;
   foldMilliseconds?: number;
   reloadMilliseconds?: number;
   reconnectFirstDelayMilliseconds?: number;
@@ -43,68 +49,102 @@ export interface LiveEventStream {
   close(): void;
 }
 
-const noticeModes: Record<string, RefreshMode> = { update: 'full', delta: 'full', network: 'network' };
+function startReaderThread(): LiveReaderPort | null {
+  if (typeof Worker !== 'function') return null;
+  try {
+    return new Worker(new URL('./live-source.worker.ts', import.meta.url), { type: 'module', name: 'live-reader' });
+  } catch {
+    return null;
+  }
+}
+
+interface Reader {
+  applied(lostStep: boolean): void;
+  close(): void;
+}
 
 export function openLiveEvents(handlers: LiveEventHandlers, options: LiveEventOptions = {}): LiveEventStream {
   const timers = options.timers ?? browserTimers;
-  const createSource = options.createSource ?? ((url: string) => new EventSource(url));
-  const firstDelay = options.reconnectFirstDelayMilliseconds ?? reconnectFirstDelayMilliseconds;
-  const maxDelay = options.reconnectMaxDelayMilliseconds ?? reconnectMaxDelayMilliseconds;
-  const folder = createNoticeFolder(handlers.refresh, {
-    foldMilliseconds: options.foldMilliseconds ?? noticeFoldMilliseconds,
-    timers,
-  });
-
-  let closed = false;
-  let source: EventSourceLike | null = null;
-  let reconnectTimer: unknown = null;
-  let nextDelay = firstDelay;
-
-  const scheduleReopen = () => {
-    if (closed || reconnectTimer !== null) return;
-    const delay = nextDelay;
-    nextDelay = Math.min(nextDelay * 2, maxDelay);
-    reconnectTimer = timers.setTimeout(() => {
-      reconnectTimer = null;
-      open();
-    }, delay);
+  const delays = {
+    reconnectFirstDelayMilliseconds: options.reconnectFirstDelayMilliseconds,
+    reconnectMaxDelayMilliseconds: options.reconnectMaxDelayMilliseconds,
   };
+  const folder = createNoticeFolder(handlers.refresh, { foldMilliseconds: options.foldMilliseconds ?? noticeFoldMilliseconds, timers });
+  const decoder = createMessageDecoder();
+  let closed = false;
+  let reader: Reader | null = null;
 
-  const open = () => {
+  // One update is with the page at a time; it is applied at the next frame, and only then does the
+  // reader send the next, holding whatever arrived meanwhile as each message's newest version.
+  const frame = createFrameBatch<StreamUpdate[]>((batches) => {
+    const events: TaskStreamEvent[] = [];
+    let lostStep = false;
+    for (const { taskID, sessionID, runAfter, update } of batches.flat()) {
+      try {
+        events.push({ taskID, sessionID, runAfter, message: decoder.decode(update) });
+      } catch {
+        lostStep = true;
+      }
+    }
+    if (lostStep) {
+      // The reader sends every message whole from now on; the reload brings what was missed.
+      decoder.clear();
+      folder.notice('full');
+    }
+    if (events.length > 0) handlers.taskStream(events);
+    reader?.applied(lostStep);
+  }, options.frames);
+
+  const receive = (output: LiveOutput) => {
     if (closed) return;
-    const current = createSource(eventsPath);
-    source = current;
-    // Events of a source that has been replaced or closed must not touch the page any more.
-    const live = () => !closed && source === current;
-    current.addEventListener('connected', () => {
-      if (!live()) return;
-      nextDelay = firstDelay;
+    if (output.kind === 'connected') {
       handlers.setConnected(true);
       folder.notice('full');
-    });
-    for (const [name, mode] of Object.entries(noticeModes)) {
-      current.addEventListener(name, () => {
-        if (live()) folder.notice(mode);
-      });
-    }
-    current.addEventListener('task-stream', (event) => {
-      if (!live()) return;
-      const parsed = parseTaskStreamData(String(event.data));
-      if (parsed.kind === 'event') handlers.taskStream(parsed.event);
-      else if (parsed.kind === 'not-json') folder.notice('full');
-    });
-    current.addEventListener('error', () => {
-      if (!live()) return;
-      handlers.setConnected(false);
-      if (current.readyState === eventSourceClosed) {
-        current.close();
-        source = null;
-        scheduleReopen();
-      }
-    });
+    } else if (output.kind === 'notice') folder.notice(output.mode);
+    else if (output.kind === 'lost') handlers.setConnected(false);
+    else frame.push(output.updates);
   };
 
-  open();
+  const readOnPage = (createSource: (url: string) => EventSourceLike) => {
+    reader = openLiveSource(receive, { createSource, timers, ...delays });
+  };
+
+  const readOnThread = (port: LiveReaderPort) => {
+    let given = false;
+    // Where the thread has no event source, or it fails, the page reads the stream itself.
+    const giveUp = () => {
+      if (given || closed) return;
+      given = true;
+      port.terminate();
+      readOnPage((url) => new EventSource(url));
+    };
+    port.onmessage = (event) => {
+      if (given) return;
+      if (event.data.kind === 'unavailable') giveUp();
+      else receive(event.data);
+    };
+    port.onerror = giveUp;
+    port.postMessage({ kind: 'open', ...delays });
+    reader = {
+      applied: (lostStep) => {
+        if (!given) port.postMessage({ kind: 'applied', lostStep });
+      },
+      close: () => {
+        if (given) return;
+        given = true;
+        port.postMessage({ kind: 'close' });
+        port.terminate();
+      },
+    };
+  };
+
+  if (options.createSource) readOnPage(options.createSource);
+  else {
+    const port = (options.startReader ?? startReaderThread)();
+    if (port) readOnThread(port);
+    else readOnPage((url) => new EventSource(url));
+  }
+
   const interval = timers.setInterval(() => handlers.refresh('full'), options.reloadMilliseconds ?? fullReloadMilliseconds);
 
   return {
@@ -112,11 +152,10 @@ export function openLiveEvents(handlers: LiveEventHandlers, options: LiveEventOp
       if (closed) return;
       closed = true;
       folder.close();
+      frame.close();
       timers.clearInterval(interval);
-      if (reconnectTimer !== null) timers.clearTimeout(reconnectTimer);
-      reconnectTimer = null;
-      source?.close();
-      source = null;
+      reader?.close();
+      reader = null;
     },
   };
 }

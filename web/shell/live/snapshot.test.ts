@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 
+import { createLiveMessages } from './live-messages';
 import { TASKS_PER_SLICE, applyLoadedNetwork, applyLoadedSnapshot, applyTaskStream, premergeLoadedTasks } from './snapshot';
 import { makeBootstrap, makeTask, streamedMessage } from '../../records/test-support/records';
 
@@ -29,6 +30,21 @@ describe('applying a loaded snapshot', () => {
     const current = makeBootstrap({ tasks: [makeTask({ messages: [streamedMessage('m1', 'streamed', 3)] })] });
     const loaded = makeBootstrap({ tasks: [makeTask({ state: 'review', messages: [streamedMessage('m1', 'final')] })] });
     expect(applyLoadedSnapshot(current, loaded).tasks[0]!.messages[0]!.text).toBe('final');
+  });
+
+  it('takes in the messages streamed beside the snapshot, which are let go once it holds them', () => {
+    const live = createLiveMessages();
+    const streamed = streamedMessage('m2', 'streamed beside', 4);
+    live.apply([{ taskID: 't1', sessionID: 's1', runAfter: 7, message: streamed }]);
+    const current = makeBootstrap({ tasks: [makeTask({ messages: [streamedMessage('m1', 'first')] })] });
+    // The load was asked for before the message streamed: the service had not stored it yet.
+    const loaded = makeBootstrap({ tasks: [makeTask({ messages: [streamedMessage('m1', 'first')] })] });
+    const applied = applyLoadedSnapshot(current, loaded, live);
+    expect(applied.tasks[0]!.messages.map((message) => message.text)).toEqual(['first', 'streamed beside']);
+    live.release(applied.tasks);
+    // Nothing is held beside the snapshot any more: the task shows as the snapshot has it.
+    const reloaded = makeTask({ messages: [streamedMessage('m1', 'first')] });
+    expect(live.task(reloaded)).toBe(reloaded);
   });
 });
 

@@ -5,17 +5,22 @@ import type { NetworkSnapshot } from '../../records/network';
 import { readNetworkSnapshot } from '../../records/network-snapshot';
 import type { Task } from '../../records/task';
 import { structuralMerge } from './structural-merge';
+import type { LiveMessages } from './live-messages';
 import { keepStreamedMessages, mergeTaskStream, type TaskStreamEvent } from './task-stream';
 
-// The device records are checked where they enter, before any view reads them.
-export function applyLoadedSnapshot(current: Bootstrap | null, received: Bootstrap): Bootstrap {
+/**
+ * The loaded snapshot joined to the one on screen. The device records are checked where they enter,
+ * before any view reads them; the messages streamed since (`streamed`) are taken in where newer.
+ */
+export function applyLoadedSnapshot(current: Bootstrap | null, received: Bootstrap, streamed?: LiveMessages): Bootstrap {
   const network = readNetworkSnapshot(received.network);
   const loaded = network === received.network ? received : { ...received, network };
   if (current === null || current.user.id !== loaded.user.id) return loaded;
   const currentTasks = new Map(current.tasks.map((task) => [task.id, task]));
   const tasks = loaded.tasks.map((task) => {
     const known = currentTasks.get(task.id);
-    return known ? keepStreamedMessages(known, task) : task;
+    const kept = known ? keepStreamedMessages(known, task) : task;
+    return streamed ? streamed.task(kept) : kept;
   });
   return structuralMerge(current, { ...loaded, tasks });
 }

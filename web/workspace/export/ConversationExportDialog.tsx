@@ -6,6 +6,7 @@ import { useClock } from '../../shell/clock';
 import { t } from '../../shell/messages';
 import { Modal } from '../../shell/widgets';
 import type { ConversationItem } from '../records/conversation-items';
+import { useLiveMessages } from '../../shell/live/use-live-messages';
 import { EXPORT_MIME_TYPES, type ExportFormat, LIMITATION_TEXTS, buildConversationExport, exportFileName, exportText } from './conversation-export';
 
 export const OBJECT_URL_LIFETIME_MS = 30_000;
@@ -32,11 +33,13 @@ export function downloadText(text: string, fileName: string, mime: string): void
 }
 
 export function ConversationExportDialog({ item, close }: ConversationExportDialogProps) {
-  // Built once, with the time the dialog opened.
+  // Built once, with the time the dialog opened and the messages as streamed by then.
   const clock = useClock();
+  const live = useLiveMessages();
   const [opened] = useState(() => {
     try {
-      return buildConversationExport(item, new Date(clock.now()).toISOString());
+      const streamed = item.localTask ? { ...item, localTask: live.task(item.localTask) } : item;
+      return buildConversationExport(streamed, new Date(clock.now()).toISOString());
     } catch {
       return null;
     }

@@ -1,9 +1,11 @@
 
+import { useState } from 'react';
+
 import type { TaskMessage } from '../../records/task';
 import { currentLanguage, t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useNow } from '../../shell/widgets';
-import { messageSpeed, speedTicks } from './message-speed';
+import { createTokenCounter, messageSpeed, speedTicks } from './message-speed';
 
 const ESTIMATE_HINT = '根据已返回文字估算的平均速度；包含等待时间，最终以引擎用量为准。';
 const MEASURED_HINT = '输出与推理 Token 合计 ÷ 本条回复用时，包含等待和工具执行时间。';
@@ -11,7 +13,9 @@ const TICK_MS = 1000;
 
 export const MessageSpeed = memoLocalised(function MessageSpeed({ message, active }: { message: TaskMessage; active: boolean }) {
   const now = useNow(speedTicks(message, active), TICK_MS);
-  const speed = messageSpeed(message, active, now);
+  // Counts what each streamed version added, not the whole reply again.
+  const [tokensOf] = useState(createTokenCounter);
+  const speed = messageSpeed(message, active, now, tokensOf);
   if (!speed) return null;
   const value = speed.value.toLocaleString(currentLanguage(), { minimumFractionDigits: 1, maximumFractionDigits: 1 });
   const hint = t(speed.estimated ? ESTIMATE_HINT : MEASURED_HINT);

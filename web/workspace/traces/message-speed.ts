@@ -1,6 +1,7 @@
 // The average token speed of an assistant reply: the engine's own counts once the reply is
 // complete, an estimate from the text so far while it runs.
-import type { TaskMessage } from '../../records/task';
+import type { MessagePart, TaskMessage } from '../../records/task';
+import { growthSince, type Path } from '../../shell/live/message-patch';
 
 export interface MessageSpeedValue {
   value: number;
@@ -25,13 +26,54 @@ export function estimatedTokens(text: string): number {
   return tokens;
 }
 
+const partText = (part: MessagePart) => (part.type === 'tool' ? (part.input ?? '') : (part.text ?? ''));
+
+/** Whether the estimate reads the parts' texts (else the message text, when the parts give none). */
+const countsParts = (message: TaskMessage) => (message.parts ?? []).some((part) => partText(part) !== '');
+
 function streamedText(message: TaskMessage): string {
-  const parts = message.parts ?? [];
-  const fromParts = parts.map((part) => (part.type === 'tool' ? (part.input ?? '') : (part.text ?? ''))).join('');
-  return fromParts !== '' ? fromParts : message.text;
+  return countsParts(message) ? (message.parts ?? []).map(partText).join('') : message.text;
 }
 
-export function messageSpeed(message: TaskMessage, active: boolean, now: number): MessageSpeedValue | null {
+export type TokenCount = (message: TaskMessage) => number;
+
+const allTokens: TokenCount = (message) => estimatedTokens(streamedText(message));
+
+/**
+ * A running reply's estimated tokens, version after version: where the page rebuilt a version from
+ * the one counted before by appending text, only the appended text is counted, so a growing reply
+ * costs what it grew by, not its whole length again.
+ */
+export function createTokenCounter(estimate: (text: string) => number = estimatedTokens): TokenCount {
+  let last: { message: TaskMessage; tokens: number } | null = null;
+  const added = (message: TaskMessage, before: TaskMessage): number | null => {
+    const growth = growthSince(message, before);
+    const parts = countsParts(message);
+    if (growth === null || parts !== countsParts(before)) return null;
+    const counted = (path: Path) => (parts ? path[0] === 'parts' && (path[2] === 'text' || path[2] === 'input') : path.length === 1 && path[0] === 'text');
+    let tokens = 0;
+    for (const path of growth.replaced) {
+      const newPart = parts && path.length === 2 && path[0] === 'parts' && Number(path[1]) >= (before.parts?.length ?? 0);
+      if (newPart) tokens += estimate(partText(message.parts![Number(path[1])]!));
+      else if (path.length === 0 || counted(path) || (path[0] === 'parts' && (path.length < 3 || path[2] === 'type'))) return null;
+    }
+    for (const { path, text } of growth.appended) {
+      // An appended tool output or a reasoning part's text under a tool's name counts only where it is read.
+      if (!counted(path)) continue;
+      const part = parts ? message.parts![Number(path[1])] : undefined;
+      if (part === undefined || (part.type === 'tool') === (path[2] === 'input')) tokens += estimate(text);
+    }
+    return tokens;
+  };
+  return (message) => {
+    const grown = last === null ? null : added(message, last.message);
+    const tokens = grown === null ? estimate(streamedText(message)) : last!.tokens + grown;
+    last = { message, tokens };
+    return tokens;
+  };
+}
+
+export function messageSpeed(message: TaskMessage, active: boolean, now: number, tokensOf: TokenCount = allTokens): MessageSpeedValue | null {
   const timing = message.timing;
   if (!timing || typeof timing.created !== 'number' || !Number.isFinite(timing.created)) return null;
   const complete = typeof timing.completed === 'number' && Number.isFinite(timing.completed);
@@ -43,7 +85,7 @@ export function messageSpeed(message: TaskMessage, active: boolean, now: number)
     if (!isCountable(timing.outputTokens) || !isCountable(timing.reasoningTokens)) return null;
     tokens = timing.outputTokens + timing.reasoningTokens;
   } else {
-    tokens = estimatedTokens(streamedText(message));
+    tokens = tokensOf(message);
   }
   const value = tokens / seconds;
   if (tokens <= 0 || !Number.isFinite(value)) return null;

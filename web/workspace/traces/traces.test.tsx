@@ -3,7 +3,8 @@ import { describe, expect, it } from 'vitest';
 
 import type { TaskMessage } from '../../records/task';
 import { MessageTrace } from './MessageTrace';
-import { messageSpeed } from './message-speed';
+import { createMessageDecoder, diffValue } from '../../shell/live/message-patch';
+import { createTokenCounter, estimatedTokens, messageSpeed } from './message-speed';
 import { toolPreview } from './ToolTrace';
 
 const created = 1_000_000;
@@ -20,6 +21,49 @@ describe('messageSpeed', () => {
     ['tool input counts while running', reply({ parts: [{ id: 't', type: 'tool', input: 'abcdefgh' }], timing: { created } }), true, created + 2000, { value: 1, estimated: true }],
   ])('%s', (_name, message, active, now, expected) => {
     expect(messageSpeed(message, active, now)).toEqual(expected);
+  });
+});
+
+describe('the token count of a growing reply', () => {
+  const reply = (version: number, text: string, parts?: TaskMessage['parts']): TaskMessage => ({
+    id: 'm1', role: 'assistant', text, streamVersion: version, timing: { created: 0 }, ...(parts ? { parts } : {}),
+  });
+  // Each version as the page rebuilds it from the one before, as the live reader sends them, and
+  // shows it before the next arrives.
+  function rebuilt(versions: TaskMessage[], show: (message: TaskMessage) => number = () => 0): number[] {
+    const decoder = createMessageDecoder();
+    return versions.map((version, index) =>
+      show(decoder.decode(index === 0 ? { key: 'k', message: version } : { key: 'k', change: diffValue(versions[index - 1], version) })),
+    );
+  }
+
+  it.each([
+    ['text alone', [reply(1, '你好'), reply(2, '你好, wor'), reply(3, '你好, world')], ['你好', ', wor', 'ld']],
+    [
+      'a reasoning part and a tool call',
+      [
+        reply(1, '', [{ id: 'r', type: 'reasoning', text: '想' }]),
+        reply(2, '', [{ id: 'r', type: 'reasoning', text: '想一想' }, { id: 't', type: 'tool', input: '{"a"', output: 'x' }]),
+        reply(3, '', [{ id: 'r', type: 'reasoning', text: '想一想' }, { id: 't', type: 'tool', input: '{"a":1}', output: 'xyz' }]),
+      ],
+      ['想', '{"a"', '一想', ':1}'],
+    ],
+  ])('reads only what each version added: %s', (_name, versions, read) => {
+    const seen: string[] = [];
+    const count = createTokenCounter((text) => {
+      seen.push(text);
+      return estimatedTokens(text);
+    });
+    const counts = rebuilt(versions, count);
+    expect(seen).toEqual(read);
+    expect(counts).toEqual(versions.map((version) => createTokenCounter()(version)));
+  });
+
+  it('counts a version it cannot trace back to the last one whole', () => {
+    const count = createTokenCounter();
+    rebuilt([reply(1, 'abcd')], count);
+    // A reload's copy: not rebuilt from the version counted, though it starts the same way.
+    expect(count(reply(2, 'abcdefgh'))).toBe(estimatedTokens('abcdefgh'));
   });
 });
 

@@ -2,7 +2,8 @@
 // activity line, and when opened the journey trail and the latest steps of the task's replies.
 import { useState } from 'react';
 
-import type { TaskMessage } from '../../records/task';
+import type { Task, TaskMessage } from '../../records/task';
+import { sameItems, useLiveTaskSelection } from '../../shell/live/use-live-messages';
 import { t } from '../../shell/messages';
 import { ActivityDisclosure } from '../journey/ActivityDisclosure';
 import { taskActivity } from '../workflow/conversation-activity';
@@ -24,12 +25,16 @@ const MORE_TRACES = 20;
 const carriesProcess = (message: TaskMessage) =>
   message.role === 'assistant' && ((message.tools?.length ?? 0) > 0 || (message.parts ?? []).some((part) => part.type !== 'text'));
 
+// The replies that carry reasoning or tool calls, as streamed: a reply that only grows its text
+// leaves the list as it was.
+const processMessages = (task: Task | undefined) => (task?.messages ?? []).filter(carriesProcess);
+
 export function LegacyConversationActivity({ item, nodeName, connected, localNodeID }: LegacyConversationActivityProps) {
   const { files } = useActivityFiles(item);
   const { TaskFileRecovery } = useWorkspaceMounts();
   const [traceLimit, setTraceLimit] = useState(FIRST_TRACES);
   const { summary, journey } = taskActivity(item, { fresh: connected, localNodeID: localNodeID ?? null, files, nodeName });
-  const traces = (item.localTask?.messages ?? []).filter(carriesProcess);
+  const traces = useLiveTaskSelection(item.localTask, processMessages, sameItems);
   const shown = traces.slice(-traceLimit);
   const allComplete = summary.transfers.every((transfer) => transfer.state === 'complete');
 

@@ -1,8 +1,11 @@
 // The messages of a conversation that is not a workflow: the local task's messages around the
-// conversation's activity block, or the remote or Brain task's summary.
-import { useCallback, useMemo, useRef } from 'react';
+// conversation's activity block, or the remote or Brain task's summary. The list follows which
+// messages there are; each message follows its own streamed versions, so a delta draws only the
+// message that grew.
+import { useCallback, useRef } from 'react';
 
-import { isLiveTaskState, type TaskMessage } from '../../records/task';
+import { isLiveTaskState, type Task, type TaskMessage } from '../../records/task';
+import { useLiveMessage, useLiveTaskSelection } from '../../shell/live/use-live-messages';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { MarkdownMessage } from '../markdown/LazyMarkdownMessage';
@@ -11,7 +14,7 @@ import { conversationSummaryText } from '../records/status-texts';
 import { searchTargetId } from '../search/highlights';
 import { CaptureActions } from '../messages/CaptureActions';
 import { captureSource, type CaptureKind, type CaptureKnowledge } from '../messages/capture-source';
-import { ChatMessage } from '../messages/ChatMessage';
+import { ChatMessage, type ChatMessageProps } from '../messages/ChatMessage';
 import { LegacyConversationActivity } from './LegacyConversationActivity';
 import { MessageReuseActions } from '../messages/MessageReuseActions';
 
@@ -37,8 +40,8 @@ function hasVisibleText(message: TaskMessage): boolean {
 }
 
 /** The messages shown, with the request first when no user message carries it. */
-export function shownMessages(item: ConversationItem, searching: boolean): TaskMessage[] {
-  const own = item.localTask?.messages ?? [];
+export function shownMessages(item: ConversationItem, searching: boolean, task: Task | undefined = item.localTask): TaskMessage[] {
+  const own = task?.messages ?? [];
   const messages = own.some((message) => message.role === 'user')
     ? own
     : [{ id: 'requirement', role: 'user', text: item.description, tools: [] } satisfies TaskMessage, ...own];
@@ -49,6 +52,16 @@ export function shownMessages(item: ConversationItem, searching: boolean): TaskM
       (searching && ((message.tools?.length ?? 0) > 0 || (message.parts?.length ?? 0) > 0)),
   );
 }
+
+/** The same messages in the same order, whatever their versions. */
+const sameMessages = (a: readonly TaskMessage[], b: readonly TaskMessage[]) =>
+  a.length === b.length && a.every((message, index) => message.id === b[index]!.id && message.role === b[index]!.role);
+
+/** A message of the task, drawn from its newest streamed version. */
+const StreamedMessage = memoLocalised(function StreamedMessage({ task, messageID, ...props }: Omit<ChatMessageProps, 'message'> & { task: Task; messageID: string }) {
+  const message = useLiveMessage(task, messageID);
+  return message ? <ChatMessage message={message} {...props} /> : null;
+});
 
 export const LocalConversationMessages = memoLocalised(function LocalConversationMessages({
   item,
@@ -66,7 +79,10 @@ export const LocalConversationMessages = memoLocalised(function LocalConversatio
   const live = isLiveTaskState(state);
   const active = live && state !== 'stopping';
   const completed = state === 'review' || state === 'accepted';
-  const messages = useMemo(() => shownMessages(item, searchQuery !== ''), [item, searchQuery]);
+  const searching = searchQuery !== '';
+  const shown = useCallback((live: Task | undefined) => shownMessages(item, searching, live), [item, searching]);
+  // Which messages there are: their versions are read by each message itself.
+  const messages = useLiveTaskSelection(task, shown, sameMessages);
 
   // One capture callback for the life of the list, so the memoised messages keep their props.
   const latest = useRef({ item, projects, onCaptureKnowledge });
@@ -79,22 +95,24 @@ export const LocalConversationMessages = memoLocalised(function LocalConversatio
 
   const lastUser = messages.map((message) => message.role).lastIndexOf('user');
   const firstUser = messages.findIndex((message) => message.role === 'user');
-  const draw = (message: TaskMessage, index: number) => (
-    <ChatMessage
-      key={message.id}
-      message={message}
-      userText={index === firstUser ? item.description : undefined}
-      searchTarget={
-        index === firstUser || message.id === 'requirement' ? requirementTarget : searchTargetId({ kind: 'message', messageID: message.id })
-      }
-      source={source}
-      active={active}
-      completed={completed}
-      searchQuery={searchQuery}
-      reuseDisabled={reuseDisabled}
-      capture={messageCapture}
-    />
-  );
+  const draw = (message: TaskMessage, index: number) => {
+    const props = {
+      userText: index === firstUser ? item.description : undefined,
+      searchTarget:
+        index === firstUser || message.id === 'requirement' ? requirementTarget : searchTargetId({ kind: 'message', messageID: message.id }),
+      source,
+      active,
+      completed,
+      searchQuery,
+      reuseDisabled,
+      capture: messageCapture,
+    };
+    return task && message.id !== 'requirement' ? (
+      <StreamedMessage key={message.id} task={task} messageID={message.id} {...props} />
+    ) : (
+      <ChatMessage key={message.id} message={message} {...props} />
+    );
+  };
   const summary = conversationSummaryText(item);
   return (
     <>

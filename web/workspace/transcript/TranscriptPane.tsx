@@ -74,6 +74,13 @@ function executionSignature(item: ConversationItem | undefined, tasks: Bootstrap
     .join('|');
 }
 
+/** The tasks whose streamed messages the conversation shows: its local task, or its workflow's step tasks. */
+function streamedTaskIDs(item: ConversationItem | undefined, tasks: Bootstrap['tasks']): string[] {
+  if (item?.localTask) return [item.localTask.id];
+  const workflow = item?.workflow;
+  return workflow ? tasks.filter((task) => task.collaboration?.workflowID === workflow.id).map((task) => task.id) : [];
+}
+
 /** Moving from one conversation to another fades the new one in; a newer move cancels it. */
 function useSwitchAnimation(transcript: RefObject<HTMLElement | null>, key: string | null): void {
   const last = useRef(key);
@@ -98,6 +105,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
   const searchActive = searchMatch !== null;
   // One object while it holds the same values, so the earlier rounds' views are not drawn again.
   const workflowReuse = useMemo(() => ({ disabled: busy || !canWrite }), [busy, canWrite]);
+  const streamedTasks = useMemo(() => streamedTaskIDs(item, data.tasks), [item, data.tasks]);
   const emptyWorkflow = Boolean(workflow && signature === '' && (workflow.rounds?.length ?? 0) === 0 && workflow.messages.length === 0);
   const follow = useTranscriptFollow({
     transcript,
@@ -119,6 +127,7 @@ export function TranscriptPane(props: TranscriptPaneProps) {
     searchActive,
     clearSearchMatch: props.clearSearchMatch ?? noSearch,
     sent: props.sent,
+    streamedTasks,
   });
   useSearchMatchScroll({ transcript, match: searchMatch, findBarOpen: props.findBarOpen ?? false, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
   useSwitchAnimation(transcript, view === 'chat' ? selectedKey : null);

@@ -1,7 +1,7 @@
 // A workflow conversation round by round: every earlier round read-only, the current round live,
 // and below them the follow-up messages still waiting in the queue.
 import { PencilLine } from 'lucide-react';
-import { useRef, useState } from 'react';
+import { useMemo, useRef, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Task } from '../../records/task';
@@ -9,6 +9,7 @@ import type { QueuedWorkflowMessage, Workflow, WorkflowRound } from '../../recor
 import { workflowErrorText } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { apiRequest } from '../../shell/api';
+import { sameItems, useLiveRead } from '../../shell/live/use-live-messages';
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useSteady } from '../../shell/use-steady';
@@ -72,7 +73,22 @@ function useEarlierRoundData(data: Bootstrap, rounds: readonly Workflow[]): Boot
   return last.current;
 }
 
-export function WorkflowRounds({ canEdit = false, ...props }: WorkflowRoundsProps) {
+/** The snapshot with the workflow's step tasks as streamed: this view renders at their deltas. */
+function useStreamedSteps(data: Bootstrap, workflowID: string): Bootstrap {
+  const steps = useMemo(() => data.tasks.filter((task) => task.collaboration?.workflowID === workflowID).map((task) => task.id), [data.tasks, workflowID]);
+  const tasks = useLiveRead(
+    steps,
+    (live) => {
+      const laid = data.tasks.map((task) => (task.collaboration?.workflowID === workflowID ? live.task(task) : task));
+      return sameItems(laid, data.tasks) ? data.tasks : laid;
+    },
+    sameItems,
+  );
+  return useMemo(() => (tasks === data.tasks ? data : { ...data, tasks }), [data, tasks]);
+}
+
+export function WorkflowRounds({ canEdit = false, ...given }: WorkflowRoundsProps) {
+  const props = { ...given, data: useStreamedSteps(given.data, given.value.id) };
   const { value, data, busy, perform, searchQuery = '' } = props;
   // The message as it was when the editor opened: a later snapshot must not take the edit away.
   const [editing, setEditing] = useState<QueuedWorkflowMessage | null>(null);

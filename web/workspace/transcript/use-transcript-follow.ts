@@ -2,6 +2,8 @@
 // are synchronous (refs) because scroll decisions run before paint, between renders.
 import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
+import { useLiveMessages } from '../../shell/live/use-live-messages';
+
 import {
   ACTIVITY_FOLLOW_ATTRIBUTE,
   ACTIVITY_FOLLOW_EVENT,
@@ -33,6 +35,8 @@ export interface TranscriptFollowInput {
   clearSearchMatch: () => void;
   /** Counts the messages the user sent: each one makes the transcript follow the newest content again. */
   sent: number;
+  /** The tasks whose streamed messages the conversation shows. */
+  streamedTasks?: readonly string[];
 }
 
 export interface TranscriptFollow {
@@ -43,12 +47,14 @@ export interface TranscriptFollow {
 }
 
 export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFollow {
-  const { transcript, content, placeKey, contentKey, fromTop, blank = false, workflow, searchActive, clearSearchMatch, sent } = input;
+  const { transcript, content, placeKey, contentKey, fromTop, blank = false, workflow, searchActive, clearSearchMatch, sent, streamedTasks = [] } = input;
   const followLatest = useRef(true);
   const followActivity = useRef(false);
   // New content was scrolled into view and the reader has not acted since: a reply's formatting and
   // tables are drawn a moment after its text arrives, and that growth belongs to the same arrival.
   const arriving = useRef(false);
+  // A streamed delta of the conversation came while following, and the reader has not acted since.
+  const streaming = useRef(false);
   // Whether a text selection lies inside the transcript, kept by the selection's change events.
   const selecting = useRef(false);
   const [showReturn, setShowReturn] = useState(false);
@@ -94,8 +100,21 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
   useLayoutEffect(() => {
     setActivityFollow(false);
     followLatest.current = !searching.current;
+    streaming.current = false;
     setShowReturn(false);
   }, [placeKey, setActivityFollow]);
+
+  // A delta renders only the message that grew, and nothing is measured for it here: the size
+  // observer below keeps the view at the bottom once the growth is laid out, in the same frame.
+  const live = useLiveMessages();
+  const streamedKey = streamedTasks.join('\n');
+  useEffect(() => {
+    if (streamedKey === '') return undefined;
+    const shown = new Set(streamedKey.split('\n'));
+    return live.subscribeAll((taskIDs) => {
+      if (followLatest.current && !searching.current && [...taskIDs].some((taskID) => shown.has(taskID))) streaming.current = true;
+    });
+  }, [live, streamedKey]);
 
   // A message just sent: the reader wants to see it land, wherever they had scrolled to.
   const sentSeen = useRef(sent);
@@ -133,7 +152,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     const following = () => followLatest.current && !isReading(element, followActivity.current, selecting.current);
     // Growth the view keeps up with: the activity the reader asked to follow, or a conversation's
     // new content still settling.
-    const keepsGrowth = () => followActivity.current || (arriving.current && plainConversation);
+    const keepsGrowth = () => followActivity.current || streaming.current || (arriving.current && plainConversation);
     const keepBottom = (contentGrew: boolean) => {
       const keep = contentGrew ? keepsGrowth() : plainConversation;
       if (following() && keep) scrollToBottom(element);
@@ -148,6 +167,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     };
     const readerActs = () => {
       arriving.current = false;
+      streaming.current = false;
     };
     const observers: ResizeObserver[] = [];
     if (typeof ResizeObserver !== 'undefined') {
@@ -164,6 +184,7 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     let frame = 0;
     const stopFollowingActivity = () => {
       arriving.current = false;
+      streaming.current = false;
       setActivityFollow(false);
       cancelAnimationFrame(frame);
       frame = requestAnimationFrame(updateFollow);

@@ -1,5 +1,7 @@
 // A server-sent event source the tests drive by hand.
 
+import { vi } from 'vitest';
+
 import type { EventSourceLike } from '../event-stream';
 
 export class FakeEventSource implements EventSourceLike {
@@ -51,4 +53,19 @@ export function fakeSources() {
     },
     latest: () => sources.at(-1)!,
   };
+}
+
+/** Puts the fake in place of the browser's EventSource (until `vi.unstubAllGlobals`); gives the sources made. */
+export function stubEventSources(): FakeEventSource[] {
+  const made: FakeEventSource[] = [];
+  vi.stubGlobal(
+    'EventSource',
+    class extends FakeEventSource {
+      constructor(url: string) {
+        super(url);
+        made.push(this);
+      }
+    },
+  );
+  return made;
 }

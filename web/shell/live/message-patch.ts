@@ -1,0 +1,181 @@
+// A streamed message is sent whole with every version, yet from one version to the next it mostly
+// grows: its text and its parts' texts get longer, the rest stays. The live reader's thread sends
+// the page each version as its change from the version it sent before; the page rebuilds it from
+// its own copy of that version, so it never receives, copies or reads the whole text again, and
+// every part that did not change stays the same object (views that compare by identity skip it).
+//
+// Both sides keep the last version of the same few messages: each keeps a message when it sends or
+// rebuilds it, in the same order, and lets go of the one kept longest when too many are kept, so
+// the two stay in step without talking about it.
+import type { TaskMessage } from '../../records/task';
+import { hasOwnKey } from '../own-key';
+
+export type Change =
+  | { kind: 'same' }
+  | { kind: 'value'; value: unknown }
+  /** The previous text with `text` appended. */
+  | { kind: 'append'; text: string }
+  /** A record, field by field, in the new version's order. */
+  | { kind: 'fields'; fields: [string, Change][] }
+  /** A list, item by item; items past the previous list's end are values. */
+  | { kind: 'items'; items: Change[] };
+
+const same: Change = { kind: 'same' };
+
+type Fields = Record<string, unknown>;
+
+function isPlainRecord(value: unknown): value is Fields {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
+/** The change that turns `previous` into `next`. */
+export function diffValue(previous: unknown, next: unknown): Change {
+  if (previous === next) return same;
+  if (typeof previous === 'string' && typeof next === 'string') {
+    return previous !== '' && next.length > previous.length && next.startsWith(previous)
+      ? { kind: 'append', text: next.slice(previous.length) }
+      : { kind: 'value', value: next };
+  }
+  if (Array.isArray(previous) && Array.isArray(next)) {
+    const items = next.map((item, index) => (index < previous.length ? diffValue(previous[index], item) : { kind: 'value', value: item } as Change));
+    return items.length === previous.length && items.every((item) => item.kind === 'same') ? same : { kind: 'items', items };
+  }
+  if (isPlainRecord(previous) && isPlainRecord(next)) {
+    const previousKeys = Object.keys(previous);
+    const keys = Object.keys(next);
+    const fields = keys.map((key): [string, Change] => [key, hasOwnKey(previous, key) ? diffValue(previous[key], next[key]) : { kind: 'value', value: next[key] }]);
+    const unchanged = keys.length === previousKeys.length && keys.every((key, index) => key === previousKeys[index]) && fields.every(([, change]) => change.kind === 'same');
+    return unchanged ? same : { kind: 'fields', fields };
+  }
+  return { kind: 'value', value: next };
+}
+
+export type Path = (string | number)[];
+
+/** Text appended at a place in the message (a field name or list index at each step). */
+export interface Appended {
+  path: Path;
+  text: string;
+}
+
+/** What a rebuilt version changed: the texts appended, and the places given a new value. */
+export interface Growth {
+  appended: Appended[];
+  replaced: Path[];
+}
+
+class OutOfStep extends Error {}
+
+/** `previous` with `change` applied; what changed is added to `growth`. */
+export function applyChange(previous: unknown, change: Change, growth: Growth = { appended: [], replaced: [] }, path: Path = []): unknown {
+  switch (change.kind) {
+    case 'same':
+      return previous;
+    case 'value':
+      growth.replaced.push(path);
+      return change.value;
+    case 'append':
+      if (typeof previous !== 'string') throw new OutOfStep(`no text to append to at ${path.join('.')}`);
+      growth.appended.push({ path, text: change.text });
+      return previous + change.text;
+    case 'items': {
+      if (!Array.isArray(previous)) throw new OutOfStep(`no list at ${path.join('.')}`);
+      return change.items.map((item, index) => {
+        if (item.kind !== 'value' && index >= previous.length) throw new OutOfStep(`no item ${index} at ${path.join('.')}`);
+        return applyChange(previous[index], item, growth, [...path, index]);
+      });
+    }
+    case 'fields': {
+      if (!isPlainRecord(previous)) throw new OutOfStep(`no record at ${path.join('.')}`);
+      const next: Fields = {};
+      for (const [key, field] of change.fields) {
+        const known = hasOwnKey(previous, key);
+        if (field.kind !== 'value' && !known) throw new OutOfStep(`no field ${key} at ${path.join('.')}`);
+        const value = applyChange(known ? previous[key] : undefined, field, growth, [...path, key]);
+        // Defined rather than assigned, so that a "__proto__" field of parsed JSON stays an own field.
+        Object.defineProperty(next, key, { value, writable: true, enumerable: true, configurable: true });
+      }
+      return next;
+    }
+  }
+}
+
+/** How many messages each side keeps the last version of. */
+export const MESSAGES_KEPT = 16;
+
+/** The last versions both sides keep, by message key; the one kept longest goes first. */
+class KeptMessages {
+  private readonly messages = new Map<string, TaskMessage>();
+
+  get(key: string): TaskMessage | undefined {
+    return this.messages.get(key);
+  }
+
+  keep(key: string, message: TaskMessage): void {
+    this.messages.delete(key);
+    this.messages.set(key, message);
+    if (this.messages.size > MESSAGES_KEPT) this.messages.delete(this.messages.keys().next().value!);
+  }
+
+  clear(): void {
+    this.messages.clear();
+  }
+}
+
+/** One message version as it crosses to the page: whole, or as its change from the one sent before. */
+export type MessageUpdate = { key: string; message: TaskMessage } | { key: string; change: Change };
+
+/** The sending side. */
+export function createMessageEncoder() {
+  const kept = new KeptMessages();
+  return {
+    encode(key: string, message: TaskMessage): MessageUpdate {
+      const base = kept.get(key);
+      kept.keep(key, message);
+      return base === undefined ? { key, message } : { key, change: diffValue(base, message) };
+    },
+    /** The page lost step: what follows is sent whole. */
+    clear: () => kept.clear(),
+  };
+}
+
+// What each rebuilt version changed since the version it was rebuilt from; only the one step back
+// is known, so no version holds on to older ones.
+const steps = new WeakMap<TaskMessage, { from: TaskMessage; growth: Growth }>();
+
+const unchanged: Growth = { appended: [], replaced: [] };
+
+/**
+ * What changed from `from` to `message` when the page rebuilt `message` from that very version;
+ * null when it did not (the two may differ anywhere).
+ */
+export function growthSince(message: TaskMessage, from: TaskMessage): Growth | null {
+  if (message === from) return unchanged;
+  const step = steps.get(message);
+  return step !== undefined && step.from === from ? step.growth : null;
+}
+
+/** The receiving side; `decode` throws when the two sides are out of step. */
+export function createMessageDecoder() {
+  const kept = new KeptMessages();
+  return {
+    decode(update: MessageUpdate): TaskMessage {
+      if ('message' in update) {
+        kept.keep(update.key, update.message);
+        return update.message;
+      }
+      const base = kept.get(update.key);
+      if (base === undefined) throw new OutOfStep(`no version of ${update.key} is kept`);
+      const growth: Growth = { appended: [], replaced: [] };
+      const message = applyChange(base, update.change, growth) as TaskMessage;
+      if (message !== base) {
+        steps.set(message, { from: base, growth });
+        // The version it came from needs no link of its own any more.
+        steps.delete(base);
+      }
+      kept.keep(update.key, message);
+      return message;
+    },
+    clear: () => kept.clear(),
+  };
+}
