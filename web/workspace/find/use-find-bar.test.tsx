@@ -1,6 +1,10 @@
 import { act, renderHook } from '@testing-library/react';
+import type { ReactNode } from 'react';
 import { describe, expect, it } from 'vitest';
 
+import { makeTask, streamedMessage } from '../../records/test-support/records';
+import { createLiveMessages } from '../../shell/live/live-messages';
+import { LiveMessagesProvider } from '../../shell/live/use-live-messages';
 import type { ConversationItem } from '../records/conversation-items';
 import { useFindBar } from './use-find-bar';
 
@@ -32,5 +36,24 @@ describe('the find bar', () => {
 
     hook.rerender({ open: false });
     expect(hook.result.current.searchMatch).toBeNull();
+  });
+
+  it('finds in a reply streamed since the snapshot, as the transcript shows it', () => {
+    const task = makeTask({ messages: [streamedMessage('reply', 'The first lines', 1)] });
+    const local: ConversationItem = { ...item, localTask: task };
+    const live = createLiveMessages();
+    const wrapper = ({ children }: { children: ReactNode }) => <LiveMessagesProvider value={live}>{children}</LiveMessagesProvider>;
+    const hook = renderHook(() => useFindBar(true, local), { wrapper });
+    act(() => hook.result.current.setQuery('zebra'));
+    expect(hook.result.current.matches).toEqual([]);
+
+    const stream = (text: string, version: number) =>
+      act(() => live.apply([{ taskID: task.id, sessionID: task.sessionID, runAfter: task.runAfter, message: streamedMessage('reply', text, version) }]));
+    stream('The first lines, then a zebra', 2);
+    expect(hook.result.current.matches.map((match) => match.text)).toEqual(['The first lines, then a zebra']);
+    const found = hook.result.current.matches;
+    // A delta that moves no match keeps the matches as they were.
+    stream('The first lines, then a zebra and more', 3);
+    expect(hook.result.current.matches).toBe(found);
   });
 });
