@@ -140,6 +140,19 @@ const roads: [string, Road][] = [
   ],
 ];
 
+/** A key pressed in the press's own task, a quick hand's Ctrl+F, finds in the conversation pressed, also once `settled`. */
+async function keyRightAfter({ before, press }: Road, settled: () => Promise<unknown> = async () => undefined) {
+  const reached: Reached = {};
+  draw(reached);
+  await before(reached);
+  press(reached);
+  fireEvent.keyDown(document.activeElement ?? document.body, { key: 'f', ctrlKey: true });
+  expect(transcript()).toContain(PRESSED);
+  await settled();
+  await vi.waitFor(() => expect(findBox()).toBeTruthy());
+  expect(transcript()).toContain(PRESSED);
+}
+
 const queueOfChecklist = {
   version: 2,
   paused: false,
@@ -172,17 +185,7 @@ describe('a conversation opened by each road', () => {
     expect(document.querySelector('.conversation-row[aria-current="page"]')?.textContent).toContain('Release checklist');
   });
 
-  it.each(roads)('from %s is shown at once for a key pressed before it is drawn, and the key acts on it', async (_road, { before, press }) => {
-    const reached: Reached = {};
-    draw(reached);
-    await before(reached);
-    press(reached);
-    // In the press's own task: a quick hand's Ctrl+F.
-    fireEvent.keyDown(document.activeElement ?? document.body, { key: 'f', ctrlKey: true });
-    expect(transcript()).toContain(PRESSED);
-    await vi.waitFor(() => expect(findBox()).toBeTruthy());
-    expect(transcript()).toContain(PRESSED);
-  });
+  it.each(roads)('from %s is shown at once for a key pressed before it is drawn, and the key acts on it', (_road, road) => keyRightAfter(road));
 });
 
 // Where the browser runs view transitions, it runs the change in the transition's callback a frame
@@ -228,17 +231,9 @@ describe('a conversation opened in a view transition', () => {
     },
   ]);
 
-  it.each(viewTransitionRoads)('from %s is shown at once for a key pressed before the transition draws it, and the key acts on it', async (_road, { before, press }) => {
-    const reached: Reached = {};
-    draw(reached);
-    await before(reached);
-    press(reached);
-    fireEvent.keyDown(document.activeElement ?? document.body, { key: 'f', ctrlKey: true });
-    expect(transcript()).toContain(PRESSED);
-    await vi.waitFor(() => expect(drawnInCallback).toHaveLength(1));
-    await vi.waitFor(() => expect(findBox()).toBeTruthy());
-    expect(transcript()).toContain(PRESSED);
-  });
+  it.each(viewTransitionRoads)('from %s is shown at once for a key pressed before the transition draws it, and the key acts on it', (_road, road) =>
+    keyRightAfter(road, () => vi.waitFor(() => expect(drawnInCallback).toHaveLength(1))),
+  );
 
   it("draws a long reply's last groups in the callback, in the height of the whole, and the rest after it", async () => {
     const reply = Array.from({ length: 1_100 }, (_, index) => `Paragraph ${index + 1}: the tide stays.`).join('\n\n');
@@ -249,7 +244,7 @@ describe('a conversation opened in a view transition', () => {
     await vi.waitFor(() => expect(document.querySelector('#conversation-transcript .message-markdown:not(.message-markdown-pending)')).not.toBeNull());
     reached.attentionTarget!(CHECKLIST_KEY);
     await vi.waitFor(() => expect(drawnInCallback).toHaveLength(1));
-    const [{ groups, room }] = drawnInCallback;
+    const { groups, room } = drawnInCallback[0]!;
     expect(groups).toBe(3);
     await vi.waitFor(() => expect(document.querySelectorAll('#conversation-transcript .markdown-group').length).toBeGreaterThan(3));
     const all = [...document.querySelectorAll<HTMLElement>('#conversation-transcript .markdown-group')];
