@@ -22,47 +22,22 @@
 //   npm run build:web && node bench/web-markdown-long.mjs [dist directory] [--only 25,000] [--limit 180]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 
 import { startServer } from '../service/http/server.mjs';
+import { BIG, PENDING, SMALL, argument, distDirectory, oneLineParagraphs, owner, taskWith, word } from './long-reply-records.mjs';
 import { clickingComposer, launchBenchBrowser, signedInPage, taskParts, traceMainThreadTasks } from './page-clock.mjs';
 
-const owner = { id: 'user-bench', name: 'Bench', username: 'bench', password: 'correct horse battery', owner: true };
-const argument = (name) => {
-  const at = process.argv.indexOf(name);
-  return at < 0 ? undefined : process.argv[at + 1];
-};
-const distArgument = process.argv[2]?.startsWith('--') ? undefined : process.argv[2];
-const distDir = resolve(distArgument ?? join(import.meta.dirname, '..', 'dist'));
+const distDir = distDirectory();
 const only = argument('--only');
 const limitMs = Number(argument('--limit') ?? 180) * 1000;
-const at = '2025-06-01T08:00:00.000Z';
-const PENDING = '[data-markdown-pending], .message-markdown-pending, .message-markdown[aria-busy="true"]';
 
 // How long after the list shows the first press comes.
 const SETTLE_MS = 1_000;
 
-const BIG = { id: '6f1c2b9e-2d4a-4c1e-9a55-0d7c3b2a1e38', title: 'Summarise the survey' };
-const SMALL = { id: '0a4d6c1e-3b2f-4e9a-8c7d-5e6f7a8b9c0d', title: 'Check the notes' };
 const reply = (task) => `[data-message-id="${task.id}-reply"] .message-markdown:not(.message-markdown-pending)`;
 
-function taskWith(task, text, minutes) {
-  const time = new Date(Date.parse(at) + minutes * 60_000).toISOString();
-  return {
-    id: task.id, title: task.title, description: task.title, criteria: '', state: 'review', version: 1,
-    sessionID: `ses_${minutes}`, runAfter: 1, approvals: [], questions: [], creatorID: owner.id, assigneeID: owner.id,
-    approverID: owner.id, approvalMode: 'ask', model: null, reasoningEffort: null, projectID: null, inputFiles: [],
-    artifacts: [], error: null, createdAt: time, updatedAt: time,
-    messages: [
-      { id: `${task.id}-ask`, role: 'user', text: task.title, requestID: '', inputFiles: [], truncated: false },
-      { id: `${task.id}-reply`, role: 'assistant', text, requestID: '', inputFiles: [], truncated: false },
-    ],
-  };
-}
-
-const word = (index) => ['tide', 'moss', 'lantern', 'oak', 'river', 'stone'][index % 6];
 const words = (count, lineEvery) => `${Array.from({ length: count }, (_, index) => `${word(index)}${(index + 1) % lineEvery === 0 ? '\n' : ' '}`).join('')}Omega`;
-const oneLineParagraphs = (count) => Array.from({ length: count }, (_, index) => `Paragraph ${index + 1}: the ${word(index)} stays.`).join('\n\n');
 // The same with a word in emphasis: no paragraph is plain text, so every one is parsed.
 const formattedParagraphs = (count) => Array.from({ length: count }, (_, index) => `Paragraph ${index + 1}: the *${word(index)}* stays.`).join('\n\n');
 const table = (rows) => `|n|v|\n|-|-|\n${Array.from({ length: rows }, (_, index) => `|${index % 10}|x|`).join('\n')}`;

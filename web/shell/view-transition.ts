@@ -12,10 +12,16 @@ export function prefersReducedMotion(): boolean {
 
 type TransitionDocument = Document & { startViewTransition?: (update: () => void) => { finished: Promise<unknown> } };
 
-export function runViewTransition(update: () => void, name = 'layout'): void {
+const atOnce = (update: () => void) => update();
+
+/**
+ * Runs `update` as the view transition `name`; where none runs (no view transitions, reduced
+ * motion, or it failed to start) `unanimated` runs it, at once unless told otherwise.
+ */
+export function runViewTransition(update: () => void, name = 'layout', unanimated: (update: () => void) => void = atOnce): void {
   const doc = document as TransitionDocument;
   if (typeof doc.startViewTransition !== 'function' || prefersReducedMotion()) {
-    update();
+    unanimated(update);
     return;
   }
   const root = doc.documentElement;
@@ -28,7 +34,7 @@ export function runViewTransition(update: () => void, name = 'layout'): void {
     transition.finished.then(release, release);
   } catch {
     release();
-    update();
+    unanimated(update);
   }
 }
 

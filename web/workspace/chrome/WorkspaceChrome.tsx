@@ -36,7 +36,7 @@ function queueRailProps(model: WorkspaceModel, operations: WorkspaceOperations):
     ...(pending && !busy ? { retry: () => void queue.retryPendingOperation() } : {}),
     open: (item) => {
       dialogs.setDialog(null);
-      operations.selectConversation(item);
+      operations.openConversation(item);
     },
     control: (entry, action) => {
       if (action !== 'reject') void queue.controlQueueEntry(entry, action);

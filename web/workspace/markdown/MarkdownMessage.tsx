@@ -11,7 +11,7 @@
 // and a long paragraph of plain text are drawn a piece a step. Every step goes through one drawing
 // queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
-import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { t } from '../../shell/messages';
@@ -26,7 +26,7 @@ import { splitMarkdownBlocks } from './markdown-blocks';
 import { markdownParser } from './markdown-parse-client';
 import { BlockGroup } from './BlockGroup';
 import { SteppedTree, wholeElement } from './SteppedTree';
-import { STEP_CHARACTERS } from './text-steps';
+import { estimatedLines, STEP_CHARACTERS } from './text-steps';
 import { treeLeaves } from './tree-depth';
 import { useParsedMarkdown } from './use-parsed-markdown';
 import './markdown.css';
@@ -281,11 +281,31 @@ function useGroupsInPage(groups: [number, number][]): [ReadonlySet<number>, (fir
   return [inPage, put];
 }
 
+/** The groups a long reply draws when it first shows: its last, where a conversation opens. */
+const FIRST_WINDOW_GROUPS = 2;
+
+/**
+ * The index of the first group drawn: a long reply first shows its last groups, in the task that
+ * shows it (the press's, in a view transition), and the rest in a render of their own after it,
+ * in slices; then all of them, as a streamed reply grows.
+ */
+function useFirstWindow(groups: readonly [number, number][]): number {
+  const first = groups.length - FIRST_WINDOW_GROUPS;
+  return useDeferredValue(0, first > 0 ? first : undefined);
+}
+
 export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
   const blocks = useMemo(() => splitMarkdownBlocks(text), [text]);
   const groups = useMemo(() => blockGroups(blocks), [blocks]);
   const [inPage, put] = useGroupsInPage(groups);
+  const drawnFrom = useFirstWindow(groups);
+  // Until they are drawn, the earlier groups keep the height they will hold out of view.
+  const waitingLines = useMemo(() => {
+    let lines = 0;
+    for (const [first, end] of groups.slice(0, drawnFrom)) lines += estimatedLines(blocks.slice(first, end));
+    return lines;
+  }, [groups, blocks, drawnFrom]);
   const block = useCallback(
     (source: string, index: number, inView: boolean, query: string) => (
       <>
@@ -308,7 +328,8 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
   const long = groups.length > 1;
   return (
     <div className={long ? 'message-markdown markdown-long' : 'message-markdown'}>
-      {groups.map(([first, end]) => (
+      {drawnFrom > 0 ? <div className="markdown-group" data-markdown-pending="" aria-busy="true" style={{ height: `${waitingLines * 1.6}em` }} /> : null}
+      {groups.slice(drawnFrom).map(([first, end]) => (
         <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}
     </div>

@@ -17,6 +17,8 @@ export interface Selection {
    * transition and the synchronous update that finishes it early are one selection.
    */
   setSelectedKey: (key: string | null, opening?: object) => void;
+  /** The opening the selection came from, if any. */
+  opening: object | null;
   currentSelection: () => string | null;
 }
 
@@ -27,7 +29,7 @@ interface SelectionState {
 }
 
 export function useSelection(items: readonly ConversationItem[], onVanished: () => void): Selection {
-  const [{ key: selectedKey, generation }, setSelection] = useState<SelectionState>({ key: null, generation: 0, opening: null });
+  const [{ key: selectedKey, generation, opening }, setSelection] = useState<SelectionState>({ key: null, generation: 0, opening: null });
   const mirror = useRef<string | null>(null);
   const lastPresentKey = useRef<string | null>(null);
   const vanished = useRef(onVanished);
@@ -50,5 +52,5 @@ export function useSelection(items: readonly ConversationItem[], onVanished: () 
     else if (selectedKey !== null && lastPresentKey.current === selectedKey) vanished.current();
   }, [selected, selectedKey]);
 
-  return { selectedKey, selected, awaited: selectedKey !== null && !selected, generation, setSelectedKey, currentSelection };
+  return { selectedKey, selected, awaited: selectedKey !== null && !selected, generation, opening, setSelectedKey, currentSelection };
 }

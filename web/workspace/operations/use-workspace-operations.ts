@@ -17,7 +17,7 @@ import type { ModelIssue, SettingsView } from '../view/workspace-view';
 export const UNKNOWN_ATTENTION_TARGET_TEXT = '该通知对应的任务暂未出现在当前列表，请刷新待办。';
 
 export interface WorkspaceOperationsInput {
-  nav: Pick<WorkspaceNavigation, 'selection' | 'view' | 'layout' | 'dialogs' | 'search' | 'selectConversation' | 'focusComposer'>;
+  nav: Pick<WorkspaceNavigation, 'selection' | 'view' | 'layout' | 'dialogs' | 'search' | 'selectConversation' | 'openSelection' | 'openConversation' | 'focusComposer' | 'showConversation'>;
   gate: Pick<BusyGate, 'perform' | 'setError' | 'setNotice'>;
   items: readonly ConversationItem[];
   /** Text the other parts put into the shown draft. */
@@ -31,7 +31,7 @@ export interface WorkspaceOperationsInput {
 
 export function useWorkspaceOperations({ nav, gate, items, composer, networkActions, attentionReturn, history }: WorkspaceOperationsInput): WorkspaceOperations {
   const { perform, setError, setNotice } = gate;
-  const { selectConversation, focusComposer } = nav;
+  const { selectConversation, openSelection, openConversation, focusComposer, showConversation } = nav;
   const { currentSelection, setSelectedKey } = nav.selection;
   const { setView, setAttentionReturnKey, setDiagnosticsTarget, modelSetupReturn } = nav.view;
   const headingRef = nav.view.refs.heading;
@@ -58,6 +58,7 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
     return {
       perform,
       selectConversation,
+      openConversation,
       focusComposer,
       openSettingsView,
       openDialog: setDialog,
@@ -76,13 +77,15 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
         const item = currentItems.current.find((candidate) => candidate.key === target);
         if (item) {
           attentionReturn?.rememberItem(attentionItemKey);
-          runViewTransition(() => {
+          openConversation(item, {
             // Shown in the full list, its folder unfolded and its row scrolled into view.
-            history?.current?.clear();
-            selectConversation(item);
-            setAttentionReturnKey(item.key);
-            history?.current?.reveal(item.key);
-          }, 'attention-open');
+            alongside: () => {
+              history?.current?.clear();
+              setAttentionReturnKey(item.key);
+              history?.current?.reveal(item.key);
+            },
+            viewTransition: 'attention-open',
+          });
           return;
         }
         setView('attention');
@@ -115,13 +118,18 @@ export function useWorkspaceOperations({ nav, gate, items, composer, networkActi
       returnFromModelSetup: () => {
         const key = modelSetupReturn.current;
         modelSetupReturn.current = null;
-        setSelectedKey(key === null || key === 'new' ? null : key);
-        focusComposer();
+        openSelection(
+          (opening) => {
+            setSelectedKey(key === null || key === 'new' ? null : key, opening);
+            showConversation();
+          },
+          { shown: focusComposer },
+        );
       },
       applyToComposer,
       quoteDiff,
       addReference,
       networkActions,
     };
-  }, [perform, selectConversation, focusComposer, railState, setView, setDiagnosticsTarget, history, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, openFind, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
+  }, [perform, selectConversation, openSelection, openConversation, focusComposer, showConversation, railState, setView, setDiagnosticsTarget, history, setDialog, setDrawerOpen, setAttentionReturnKey, setInspectorTab, openFind, setRailState, setError, setNotice, currentSelection, setSelectedKey, headingRef, modelSetupReturn, applyToComposer, quoteDiff, addReference, networkActions, attentionReturn]);
 }

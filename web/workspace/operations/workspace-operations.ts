@@ -5,12 +5,15 @@ import { createContext, useContext } from 'react';
 import type { ApplyRequest } from '../drafts/draft-edits';
 import type { ContextReference } from '../drafts/draft-model';
 import type { ConversationItem } from '../records/conversation-items';
+import type { ConversationOpening } from './use-workspace-navigation';
 import type { NetworkActions } from '../requests/network-actions';
 import type { InspectorTab, ModelIssue, SettingsView, WorkspaceDialog } from '../view/workspace-view';
 
 export interface WorkspaceOperations {
   perform: (action: () => Promise<unknown>) => Promise<boolean>;
   selectConversation: (item: ConversationItem | null) => void;
+  /** Opens a conversation the way every road in does: drawn after the press, in slices. */
+  openConversation: (item: ConversationItem, how?: ConversationOpening) => void;
   focusComposer: () => void;
   openAttentionTarget: (target: string, attentionItemKey?: string) => void;
   openSettingsView: (view: SettingsView) => void;

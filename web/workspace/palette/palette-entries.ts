@@ -22,7 +22,7 @@ export interface PaletteActionHandlers {
   exportConversation: () => void;
   projectChanges: () => void;
   findCurrent: () => void;
-  selectConversation: (item: ConversationItem | null) => void;
+  openConversation: (item: ConversationItem, how?: { shown?: () => void }) => void;
 }
 
 export interface PaletteEntriesInput {
@@ -67,18 +67,16 @@ export function workspacePaletteEntries({ canWrite, selected, hasProject, items,
     action('project-changes', '查看项目改动', h.projectChanges, !hasProject),
     action('find-current', '在当前会话中查找', h.findCurrent, !selected, shortcutLabel('F')),
   ];
-  const run = (item: ConversationItem | null) => () => {
-    h.selectConversation(item);
-    h.focusComposer();
-  };
   const newDraft = drafts[NEW_DRAFT_KEY];
   if (newDraft && draftHasContent(newDraft)) {
-    entries.push({ kind: 'draft', id: NEW_DRAFT_KEY, label: t('新会话'), detail: draftDetail(newDraft), disabled: false, run: run(null) });
+    entries.push({ kind: 'draft', id: NEW_DRAFT_KEY, label: t('新会话'), detail: draftDetail(newDraft), disabled: false, run: h.newConversation });
   }
   for (const item of items) {
     const draft = drafts[item.key];
     if (!draft || !draftHasContent(draft)) continue;
-    entries.push({ kind: 'draft', id: item.key, label: item.title || t('新会话'), detail: draftDetail(draft), disabled: false, run: run(item) });
+    // The composer of the conversation opened takes the focus once it is there.
+    const run = () => h.openConversation(item, { shown: h.focusComposer });
+    entries.push({ kind: 'draft', id: item.key, label: item.title || t('新会话'), detail: draftDetail(draft), disabled: false, run });
   }
   for (const item of items) {
     entries.push({
@@ -87,7 +85,7 @@ export function workspacePaletteEntries({ canWrite, selected, hasProject, items,
       label: item.title,
       detail: conversationItemStateText(item),
       disabled: false,
-      run: () => h.selectConversation(item),
+      run: () => h.openConversation(item),
     });
   }
   return entries;

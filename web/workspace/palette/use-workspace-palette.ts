@@ -65,7 +65,7 @@ export function useWorkspacePalette(input: WorkspacePaletteInput): WorkspacePale
                 showConversation();
                 operations.openFindBar();
               },
-              selectConversation: operations.selectConversation,
+              openConversation: operations.openConversation,
             },
           })
         : [],
