@@ -163,6 +163,51 @@ describe('block-by-block drawing', () => {
     vi.useRealTimers();
   }, 300_000);
 
+  // A reply that reads as a document: a comment first that runs on across a blank line, a link
+  // defined at the end and used 100 blocks before, footnotes called throughout and defined at the end.
+  const documentReply = [
+    '<!--\nGenerated notes: keep this comment.\n\nIt runs on across a blank line.\n-->',
+    '# Changes',
+    'See [the release][rel] and the notes.[^why]',
+    ...Array.from({ length: 100 }, (_, index) => `Paragraph ${index} of the changes${index % 25 === 0 ? ', as noted[^why]' : ''}${index % 40 === 0 ? ' in [the release][REL]' : ''}.`),
+    '- a list item citing[^how]\n- and another',
+    '[rel]: https://example.com/release "The release"',
+    '[^why]: Because the *old* way lost data.',
+    '[^how]: By reading [the release][rel].',
+  ].join('\n\n');
+
+  it('cuts a reply that holds a link defined 100 blocks after its use, footnotes and a closed HTML comment, and draws it as one parse of the whole text', () => {
+    expect(splitMarkdownBlocks(documentReply).length).toBeGreaterThan(100);
+    const drawn = html(documentReply);
+    expect(drawn).toBe(wholeHtml(documentReply));
+    expect(drawn.match(/href="https:\/\/example\.com\/release"/g)).toHaveLength(5);
+    expect(drawn).toContain('<section data-footnotes');
+    expect(drawn).not.toContain('Generated notes');
+  });
+
+  it('draws such a reply streamed a delta at a time as one parse of the text so far', async () => {
+    vi.useFakeTimers();
+    try {
+      const everyStep = async () => {
+        while (vi.getTimerCount() > 0) {
+          await act(async () => {
+            await vi.advanceTimersToNextTimerAsync();
+          });
+        }
+      };
+      const drawn = render(<MarkdownMessage text="" />);
+      for (let end = 0; end < documentReply.length + 97; end += 97) {
+        const prefix = documentReply.slice(0, end);
+        drawn.rerender(<MarkdownMessage text={prefix} />);
+        await everyStep();
+        expect(withoutGroups(drawn.container.innerHTML), `${end} characters`).toBe(wholeHtml(prefix));
+      }
+      drawn.unmount();
+    } finally {
+      vi.useRealTimers();
+    }
+  }, 120_000);
+
   it('cuts outside fences and keeps the text', () => {
     const source = 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz';
     const blocks = splitMarkdownBlocks(source);
