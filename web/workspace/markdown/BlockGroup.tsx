@@ -57,6 +57,7 @@ function keptGroupTree(blocks: readonly DrawnBlock[], first: number): Root | nul
   const parser = markdownParser();
   const children: RootContent[] = [];
   for (const [index, block] of blocks.entries()) {
+    if (block.empty) continue;
     const plan = blockPlan(block);
     const kept = block.waiting || plan.table || plan.list || plan.plain !== null ? null : drawable(parser.cached(inContext({ kind: 'block', source: block.source }, block.context)) ?? null);
     if (!kept) return null;

@@ -2,8 +2,9 @@
 // markdown thread and drawn through the drawing queue, each run a list of its own that starts at its
 // first item's number and is loose or tight as the whole list; together they are spaced as one list.
 // The list is drawn in windows, as a long table is: the first run at once, a later one once it comes
-// near the view (or holds a hit of the search), holding the height of its items until then. Until
-// every run is parsed and those near the view are drawn, the list says it is pending.
+// near the view (or holds a hit of the search), holding the height of its items until then; the runs
+// near the view are parsed first, known from the first render. Until every run is parsed and those near the view are drawn, the
+// list is busy, and each room or run still to come says it is pending.
 import type { ElementContent } from 'hast';
 import { useCallback, useMemo, type ReactNode } from 'react';
 import type { Components } from 'react-markdown';
@@ -20,9 +21,19 @@ import { useRoomsNear, WindowRoom, windowRooms } from './window-rooms';
 /** The height of an item before it is drawn, in lines of the reply's text. */
 const itemLines = (loose: boolean) => (loose ? 2.36 : 1.6);
 
-const ListRun = memoLocalised(function ListRun({ nodes, items, loose, searchQuery, components }: { nodes: ElementContent[]; items: number; loose: boolean; searchQuery: string; components: Components }) {
+interface ListRunProps {
+  nodes: ElementContent[];
+  items: number;
+  loose: boolean;
+  searchQuery: string;
+  /** Whether it is still to be drawn with a newer query. */
+  pending: boolean;
+  components: Components;
+}
+
+const ListRun = memoLocalised(function ListRun({ nodes, items, loose, searchQuery, pending, components }: ListRunProps) {
   return (
-    <div className="markdown-list-run" style={{ containIntrinsicSize: `auto ${items * itemLines(loose)}em` }}>
+    <div className="markdown-list-run" style={{ containIntrinsicSize: `auto ${items * itemLines(loose)}em` }} data-markdown-pending={pending ? '' : undefined}>
       {drawTree({ type: 'root', children: nodes }, searchQuery, components)}
     </div>
   );
@@ -32,7 +43,10 @@ interface ChunkedListProps {
   list: ListChunks;
   /** What the items take from the rest of the text. */
   context?: ParseContext;
-  /** What the block showed before it became a long list: shown until the first run is drawn. */
+  /**
+   * What a streamed block showed before it became a long list: shown until a run is drawn. Without
+   * it the rooms stand from the start, so that the runs in view are known, and parsed, first.
+   */
   before: ReactNode;
   inView?: boolean;
   searchQuery: string;
@@ -42,22 +56,27 @@ interface ChunkedListProps {
 /** Keyed by the list's first number, looseness and context: its runs are read anew when one changes. */
 export function ChunkedList({ list, context, before, inView = false, searchQuery, components }: ChunkedListProps) {
   const request = useCallback((_items: string, index: number) => itemsRequest(list, index, context), [list, context]);
-  const parsed = useParsedChunks(list.runs, request);
-  let ready = 0;
-  while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
   const hits = useMemo(() => list.runs.map(holdsHit(searchQuery)), [list.runs, searchQuery]);
   const [near, nearRoom] = useRoomsNear();
+  // The first run of the room each run not drawn lies in (worked out below, once it is known which
+  // are drawn; the steps ask only after the render).
   let roomOf: readonly number[] = [];
-  const wanted = (index: number) => index === 0 || near.get(roomOf[index] ?? index) === true || hits[index]!;
-  const marked = useChunkSteps(parsed, ready, wanted, searchQuery, inView);
-  const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
+  const soon = (index: number) => near.get(roomOf[index] ?? index) === true || hits[index]!;
+  // The first run is drawn first: the list's rooms, and what is near the view, are known from then.
+  const parsed = useParsedChunks(list.runs, request, soon);
+  const wanted = (index: number) => index === 0 || soon(index);
+  const marked = useChunkSteps(parsed, wanted, searchQuery, inView);
+  const isDrawn = (index: number) => parsed[index] !== undefined && marked[index] !== undefined;
   const windows = windowRooms(0, list.runs.length, isDrawn);
   roomOf = windows.roomOf;
-  let pending = ready < list.runs.length;
-  for (let index = 0; index < list.runs.length && !pending; index += 1) {
-    if (wanted(index) ? marked[index] !== searchQuery : !isDrawn(index) && !near.has(roomOf[index]!)) pending = true;
-  }
-  if (!isDrawn(0)) {
+  // A run is still to come while its parse is out, or while it is wanted and not drawn with the
+  // query; one far from the view, parsed, is as drawn as it will be. Each room and run says so of
+  // its own, so that what is in view tells when it is drawn.
+  const toCome = (index: number) => parsed[index] === undefined || (wanted(index) ? marked[index] !== searchQuery : !isDrawn(index) && !near.has(roomOf[index]!));
+  let pending = false;
+  for (let index = 0; index < list.runs.length && !pending; index += 1) pending = toCome(index);
+  // Until a run is drawn, the list shows what the block showed before, if anything.
+  if (before && windows.rooms.reduce((runs, { first, end }) => runs + end - first, 0) === list.runs.length) {
     return (
       <>
         {before}
@@ -72,17 +91,19 @@ export function ChunkedList({ list, context, before, inView = false, searchQuery
     const run = parsed[index];
     if (isDrawn(index)) {
       if (run instanceof Error) throw run;
-      drawn.push(<ListRun key={index} nodes={run!.nodes} items={itemsIn(index)} loose={list.loose} searchQuery={marked[index]!} components={components} />);
+      drawn.push(<ListRun key={index} nodes={run!.nodes} items={itemsIn(index)} loose={list.loose} searchQuery={marked[index]!} pending={marked[index] !== searchQuery} components={components} />);
       continue;
     }
     const { first, end } = windows.rooms[room]!;
     room += 1;
     const items = (list.before[end] ?? list.items) - list.before[first]!;
-    drawn.push(<WindowRoom key={`room ${first}`} as="div" className="markdown-list-room" first={first} height={`${items * itemLines(list.loose)}em`} near={nearRoom} />);
+    let roomPending = false;
+    for (let part = first; part < end && !roomPending; part += 1) roomPending = toCome(part);
+    drawn.push(<WindowRoom key={`room ${first}`} as="div" className="markdown-list-room" first={first} height={`${items * itemLines(list.loose)}em`} near={nearRoom} pending={roomPending} />);
     index = end - 1;
   }
   return (
-    <div className="markdown-list" aria-busy={pending || undefined} data-markdown-pending={pending ? '' : undefined}>
+    <div className="markdown-list" aria-busy={pending || undefined}>
       {drawn}
     </div>
   );

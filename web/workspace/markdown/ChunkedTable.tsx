@@ -101,9 +101,15 @@ interface ChunkedTableProps {
 /** Keyed by the table's head and context: a new head is a new table with widths of its own. */
 export function ChunkedTable({ table, context, head, before = null, searchQuery, inView = false, components }: ChunkedTableProps) {
   const request = useCallback((rows: string) => inContext({ kind: 'rows', head: table.head, rows }, context), [table.head, context]);
-  const parsed = useParsedChunks(table.rows, request);
-  let ready = 0;
-  while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
+  // Whether each room of chunks not drawn is near the view; a chunk once drawn stays.
+  const [near, nearRoom] = useRoomsNear();
+  // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
+  // which are drawn; the steps ask only after the render).
+  let roomOf: readonly number[] = [];
+  const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
+  const soon = (index: number) => near.get(roomOf[index] ?? index) === true || hits[index]!;
+  const parsed = useParsedChunks(table.rows, request, soon);
+  const allParsed = parsed.every((chunk) => chunk !== undefined);
   // Where each chunk's rows begin among the table's rows (the header row is the first).
   const firstRows = useMemo(() => {
     const starts: number[] = [];
@@ -114,21 +120,15 @@ export function ChunkedTable({ table, context, head, before = null, searchQuery,
     }
     return { starts, rows: row - 1 };
   }, [table.rows]);
-  const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
-  // Whether each room of chunks not drawn is near the view; a chunk once drawn stays.
-  const [near, nearRoom] = useRoomsNear();
-  // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
-  // which are drawn; the steps ask only after the render).
-  let roomOf: readonly number[] = [];
 
   const firstTable = useRef<HTMLTableElement>(null);
   const [layout, setLayout] = useState<PieceLayout | null>(null);
   // Until the first chunk's widths are measured only it is drawn; a table not laid out (in a hidden
   // view) has no widths yet, and its later chunks join the first table, measured with it.
   const [unmeasured, setUnmeasured] = useState(false);
-  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && (near.get(roomOf[index] ?? index) === true || hits[index]!));
-  const marked = useChunkSteps(parsed, ready, wanted, searchQuery, inView);
-  const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
+  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && soon(index));
+  const marked = useChunkSteps(parsed, wanted, searchQuery, inView);
+  const isDrawn = (index: number) => parsed[index] !== undefined && marked[index] !== undefined;
   let leading = isDrawn(0) ? 1 : 0;
   if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
   // Nothing of the table is drawn before its head.
@@ -153,7 +153,7 @@ export function ChunkedTable({ table, context, head, before = null, searchQuery,
     return () => cancelAnimationFrame(frame);
   }, [leading, layout]);
   // A chunk not yet seen may be near the view.
-  let pending = ready < table.rows.length || (layout === null && !unmeasured);
+  let pending = !allParsed || (layout === null && !unmeasured);
   for (let index = 0; index < table.rows.length && !pending; index += 1) {
     if (wanted(index) ? marked[index] !== searchQuery : index >= leading && !isDrawn(index) && !near.has(roomOf[index]!)) pending = true;
   }

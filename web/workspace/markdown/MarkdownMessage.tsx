@@ -244,13 +244,14 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
   // body rows are parsed apart (ChunkedTable). A long list's runs of items are parsed apart (ChunkedList).
   // A long table's rows wait for its head to be drawn: the head goes first, as what is in view.
   const request = useMemo(
-    () => (block.waiting || plain !== null || list ? null : inContext<ParseRequest>({ kind: 'block', source: table ? table.head : block.source }, block.context)),
+    () => (block.waiting || block.empty || plain !== null || list ? null : inContext<ParseRequest>({ kind: 'block', source: table ? table.head : block.source }, block.context)),
     [block, table, list, plain],
   );
   const parsed = useParsedMarkdown(request, inView || table !== null);
   const after = useMemo((): DrawnBlock | null => (table && table.after !== '' ? { ...block, source: table.after } : null), [block, table]);
   // A streamed table or list that grows long keeps the rows or items it has until its chunks are drawn.
   const wholeTree = useRef<Root | null>(null);
+  if (block.empty) return null;
   if (block.waiting) return <PlainBlock source={block.source} searchQuery={searchQuery} pending />;
   if (plain !== null) return <LongPlainParagraph text={plain} searchQuery={searchQuery} />;
   const { tree, pending } = parsed;
@@ -265,7 +266,7 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
           key={`${list.start}\0${list.loose}`}
           list={list}
           context={block.context}
-          before={shorter || <PlainBlock source={list.runs[0]!} searchQuery={searchQuery} pending />}
+          before={shorter}
           searchQuery={searchQuery}
           inView={inView}
           components={sets.base}

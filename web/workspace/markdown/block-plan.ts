@@ -44,10 +44,10 @@ export const inContext = <Request extends ParseRequest>(request: Request, contex
 export const itemsRequest = (list: ListChunks, index: number, context?: ParseContext): ParseRequest =>
   inContext({ kind: 'items', items: list.runs[index]!, start: list.start === null ? null : list.start + list.before[index]!, loose: list.loose }, context);
 
-/** What the block asks the thread, in the order it draws them; nothing while its context waits. */
+/** What the block asks the thread, in the order it draws them; nothing while its context waits, or when it holds only definitions. */
 export function blockRequests(block: DrawnBlock, plan = blockPlan(block)): ParseRequest[] {
   const requests: ParseRequest[] = [];
-  if (block.waiting) return requests;
+  if (block.waiting || block.empty) return requests;
   const { context } = block;
   for (let text = block.source, next = plan; ; next = blockPlan(text, context)) {
     if (next.plain !== null) return requests;

@@ -22,7 +22,7 @@ const parsedChunk = (tree: ParsedTree): ParsedChunk => (tree ? { nodes: tree.chi
  * chunk's request by its text and place; what else it reads stays the same while the chunks are
  * drawn (a new table head, list or context draws them anew).
  */
-export function useParsedChunks(texts: readonly string[], request: (text: string, index: number) => ParseRequest): (ParsedChunk | undefined)[] {
+export function useParsedChunks(texts: readonly string[], request: (text: string, index: number) => ParseRequest, soon: (index: number) => boolean): (ParsedChunk | undefined)[] {
   const [parsed] = useState<(ParsedChunk | undefined)[]>(() =>
     texts.map((text, index) => {
       const kept = markdownParser().cached(request(text, index));
@@ -53,6 +53,10 @@ export function useParsedChunks(texts: readonly string[], request: (text: string
     });
     // The nodes first drawn from kept answers are read once; later answers come through `answer`.
   }, [texts]);
+  // Chunks near the view, or holding a hit of the search, are parsed before the others.
+  useEffect(() => {
+    for (const [index, { ticket }] of asked.current) ticket?.setInView(soon(index));
+  });
   useEffect(() => {
     const requests = asked.current;
     return () => {
@@ -64,20 +68,20 @@ export function useParsedChunks(texts: readonly string[], request: (text: string
 }
 
 /**
- * The query each chunk is drawn with, undefined while it is not drawn: each ready chunk that is
+ * The query each chunk is drawn with, undefined while it is not drawn: each parsed chunk that is
  * wanted and not yet drawn with the query is a step of the drawing queue, in order, so a frame draws
  * as many as its budget allows.
  */
-export function useChunkSteps(parsed: readonly (ParsedChunk | undefined)[], ready: number, wanted: (index: number) => boolean, query: string, inView: boolean): readonly (string | undefined)[] {
+export function useChunkSteps(parsed: readonly (ParsedChunk | undefined)[], wanted: (index: number) => boolean, query: string, inView: boolean): readonly (string | undefined)[] {
   const [marked, setMarked] = useState<readonly (string | undefined)[]>([]);
   const latest = useRef(marked);
   latest.current = marked;
   const queued = useRef(new Map<number, { query: string; job: QueuedDrawing }>());
   useEffect(() => {
     const jobs = queued.current;
-    for (let index = 0; index < ready; index += 1) {
+    for (let index = 0; index < parsed.length; index += 1) {
       const job = jobs.get(index);
-      if (latest.current[index] === query || !wanted(index)) continue;
+      if (parsed[index] === undefined || latest.current[index] === query || !wanted(index)) continue;
       if (job?.query === query) continue;
       job?.job.cancel();
       const rows = parsed[index];

@@ -6,7 +6,7 @@ const chunks = (text: string) => listChunks(text, 2, 3);
 
 describe('a long list cut into runs', () => {
   it('cuts a list of one-line items into runs of items, with the number each starts at and the whole list\'s spacing', () => {
-    expect(chunks('\n3. a\n1. b\n\n9. c\n1. d\n1. e\n\n')).toEqual({ runs: ['3. a\n1. b\n', '9. c\n1. d', '1. e'], before: [0, 2, 4], start: 3, loose: true, items: 5 });
+    expect(chunks('\n3. a\n1. b\n\n9. c\n1. d\n1. e\n\n')).toEqual({ runs: ['3. a\n1. b', '9. c\n1. d', '1. e'], before: [0, 2, 4], start: 3, loose: true, items: 5 });
     expect(chunks('- a\n- b\n- c\n-\n- [x] e')).toEqual({ runs: ['- a\n- b', '- c\n-', '- [x] e'], before: [0, 2, 4], start: null, loose: false, items: 5 });
   });
 

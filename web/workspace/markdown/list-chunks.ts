@@ -4,7 +4,7 @@
 // nothing that reaches into the next. So the items can be parsed and drawn a run at a time, as a
 // long table's rows are. Only a block whose every line, blank ones aside, starts an item of the list
 // (no continuation, no other block) is cut.
-import { BLANK_LINE, listItemMarker } from './block-grammar';
+import { listItemMarker } from './block-grammar';
 import { STEP_CHARACTERS } from './text-steps';
 
 /** The most items of one run: a run is a step of the drawing, and parsed as one request. */
@@ -26,45 +26,74 @@ export interface ListChunks {
   items: number;
 }
 
-/** The block's list in runs, or null when it is no list of one-line items or a short one. */
+/** Whether the line from `at` to `end` starts an item with the list's marker. Most lines are let go after their first marks. */
+function startsItem(block: string, at: number, end: number, marker: NonNullable<ReturnType<typeof listItemMarker>>): boolean {
+  let index = at;
+  if ('bullet' in marker) {
+    if (block[index] !== marker.bullet) return false;
+    index += 1;
+  } else {
+    while (index < end && index - at < 9 && block.charCodeAt(index) >= 0x30 && block.charCodeAt(index) <= 0x39) index += 1;
+    if (index === at || block[index] !== marker.delimiter) return false;
+    index += 1;
+  }
+  if (index < end && block[index] !== ' ' && block[index] !== '\t') return false;
+  // A line of bullets and spaces only may be a thematic break instead.
+  if ('bullet' in marker) {
+    for (let next = index; next < end; next += 1) if (!' \t-*_'.includes(block[next]!)) return true;
+    return listItemMarker(block.slice(at, end)) !== null;
+  }
+  return true;
+}
+
+const isBlank = (block: string, at: number, end: number) => {
+  for (let index = at; index < end; index += 1) if (block[index] !== ' ' && block[index] !== '\t') return false;
+  return true;
+};
+
+/** The block's list in runs, or null when it is no list of one-line items or a short one. Reads each line once, in place. */
 export function listChunks(block: string, chunkItems = LIST_CHUNK_ITEMS, longList = LONG_LIST_ITEMS): ListChunks | null {
   if (block.includes('\r')) return null;
-  const lines = block.split('\n');
+  const lineEnd = (at: number) => {
+    const found = block.indexOf('\n', at);
+    return found < 0 ? block.length : found;
+  };
   let first = 0;
-  while (first < lines.length && BLANK_LINE.test(lines[first]!)) first += 1;
-  let last = lines.length - 1;
-  while (last > first && BLANK_LINE.test(lines[last]!)) last -= 1;
-  const marker = listItemMarker(lines[first] ?? '');
-  if (!marker || last - first + 1 <= longList) return null;
-  const same = 'bullet' in marker ? (line: string) => line.startsWith(marker.bullet) : (line: string) => /^\d/.test(line) && line.includes(marker.delimiter);
+  while (first < block.length && isBlank(block, first, lineEnd(first))) first = lineEnd(first) + 1;
+  const marker = listItemMarker(block.slice(first, lineEnd(first)));
+  if (!marker) return null;
   const runs: string[] = [];
   const before: number[] = [];
   let items = 0;
   let loose = false;
+  let blank = false;
   let runStart = first;
   let runItems = 0;
   let runCharacters = 0;
-  for (let index = first; index <= last; index += 1) {
-    const line = lines[index]!;
-    if (BLANK_LINE.test(line)) {
-      loose = true;
-      continue;
+  let lastEnd = first;
+  for (let at = first; at < block.length; ) {
+    const end = lineEnd(at);
+    if (isBlank(block, at, end)) blank = true;
+    else {
+      if (!startsItem(block, at, end, marker)) return null;
+      loose ||= blank;
+      blank = false;
+      if (runItems >= chunkItems || runCharacters + end - at > STEP_CHARACTERS) {
+        runs.push(block.slice(runStart, lastEnd));
+        before.push(items - runItems);
+        runStart = at;
+        runItems = 0;
+        runCharacters = 0;
+      }
+      items += 1;
+      runItems += 1;
+      runCharacters += end - at + 1;
+      lastEnd = end;
     }
-    const item = same(line) ? listItemMarker(line) : null;
-    if (!item || ('bullet' in marker ? !('bullet' in item) || item.bullet !== marker.bullet : 'bullet' in item || item.delimiter !== marker.delimiter)) return null;
-    if (runItems >= chunkItems || runCharacters + line.length > STEP_CHARACTERS) {
-      runs.push(lines.slice(runStart, index).join('\n'));
-      before.push(items - runItems);
-      runStart = index;
-      runItems = 0;
-      runCharacters = 0;
-    }
-    items += 1;
-    runItems += 1;
-    runCharacters += line.length + 1;
+    at = end + 1;
   }
   if (items <= longList) return null;
-  runs.push(lines.slice(runStart, last + 1).join('\n'));
+  runs.push(block.slice(runStart, lastEnd));
   before.push(items - runItems);
   return { runs, before, start: 'bullet' in marker ? null : marker.number, loose, items };
 }

@@ -27,6 +27,8 @@ export interface DrawnBlock extends MarkdownBlock {
    * something after such blocks.
    */
   readonly joined?: false;
+  /** Whether it holds nothing but definitions: it draws nothing, and is not parsed to be drawn. */
+  readonly empty?: true;
 }
 
 export interface DocumentView {
@@ -53,10 +55,16 @@ function blockWords(block: MarkdownBlock): ReferenceWords {
 /** Answers the thread gave (or keeps), undefined while none is here. */
 export type KnownAnswer = (request: ParseRequest) => ParsedTree | undefined;
 
+/** A definition's line, and the block it stands in. */
+interface Defined {
+  line: string;
+  at: number;
+}
+
 interface Definitions {
   /** The lines that define what each word may name: links, and footnotes (their text left out). */
-  links: Map<string, string[]>;
-  footnotes: Map<string, string[]>;
+  links: Map<string, Defined[]>;
+  footnotes: Map<string, Defined[]>;
   /** Words that blocks whose definitions are not known yet may define. */
   unknown: Set<string>;
   /** The blocks holding footnote definitions. */
@@ -106,20 +114,28 @@ export class MarkdownDocument {
     const joined = (index: number) => !definitions.empty.has(index) && (index !== leading || leading === 0);
     for (const index of this.worded) {
       const block = blocks[index]!;
+      if (definitions.empty.has(index)) {
+        drawn[index] = this.drawnBlock(block, { empty: true });
+        continue;
+      }
       const { used } = blockWords(block);
       const links = new Set<string>();
       const footnotes = new Set<string>();
       let waiting = false;
       const called: string[] = [];
+      // A block's own definitions are in its text already.
       for (const word of used) {
         if (definitions.unknown.has(word)) waiting = true;
-        for (const line of definitions.links.get(word) ?? []) links.add(line);
-        for (const line of definitions.footnotes.get(word) ?? []) {
-          footnotes.add(line);
+        for (const { line, at } of definitions.links.get(word) ?? []) if (at !== index) links.add(line);
+        for (const { line, at } of definitions.footnotes.get(word) ?? []) {
+          if (at !== index) footnotes.add(line);
           called.push(word.slice(1));
         }
       }
-      if (links.size === 0 && footnotes.size === 0 && !waiting) continue;
+      if (links.size === 0 && called.length === 0 && !waiting) {
+        if (!joined(index)) drawn[index] = this.drawnBlock(block, { joined: false });
+        continue;
+      }
       const context: ParseContext = { definitions: [...links, ...footnotes, ...(footnotes.size > 0 ? [FOOTNOTES_END] : [])].join('\n') };
       if (called.length > 0) {
         calling = true;
@@ -133,9 +149,9 @@ export class MarkdownDocument {
           }
         } else callsKnown = false;
       }
-      drawn[index] = this.drawnBlock(block, context, waiting, joined(index));
+      drawn[index] = this.drawnBlock(block, { ...(waiting ? { waiting } : { context }), ...(joined(index) ? {} : { joined: false }) });
     }
-    for (const index of [...definitions.empty, leading]) if (index < blocks.length && drawn[index] === blocks[index] && !joined(index)) drawn[index] = this.drawnBlock(blocks[index]!, undefined, false, false);
+    if (leading > 0 && leading < blocks.length && drawn[leading] === blocks[leading]) drawn[leading] = this.drawnBlock(blocks[leading]!, { joined: false });
     return { blocks: drawn, ...this.footnotes(blocks, definitions, calling ? (callsKnown ? calls : null) : []), asks };
   }
 
@@ -161,19 +177,19 @@ export class MarkdownDocument {
 
   /** The definitions the blocks hold, as far as the thread has read them. */
   private definitions(blocks: readonly MarkdownBlock[], ask: (request: ParseRequest) => ParsedTree | undefined): Definitions {
-    const links = new Map<string, string[]>();
-    const footnotes = new Map<string, string[]>();
+    const links = new Map<string, Defined[]>();
+    const footnotes = new Map<string, Defined[]>();
     const ids = new Set<string>();
     const unknown = new Set<string>();
     const footnoteBlocks: number[] = [];
     const empty = new Set<number>();
-    const define = (into: Map<string, string[]>, key: string, { word, line }: LinkDefinition) => {
+    const define = (into: Map<string, Defined[]>, key: string, { word, line }: LinkDefinition, at: number) => {
       // The first definition of a label is the one it names.
       if (ids.has(key)) return;
       ids.add(key);
       const lines = into.get(word);
-      if (lines) lines.push(line);
-      else into.set(word, [line]);
+      if (lines) lines.push({ line, at });
+      else into.set(word, [{ line, at }]);
     };
     for (const index of this.candidates) {
       const block = blocks[index]!;
@@ -193,8 +209,8 @@ export class MarkdownDocument {
       }
       if (facts.footnotes.length > 0) footnoteBlocks.push(index);
       if (facts.empty) empty.add(index);
-      for (const link of facts.links) define(links, `l${link.id}`, link);
-      for (const footnote of facts.footnotes) define(footnotes, `f${footnote.id}`, footnote);
+      for (const link of facts.links) define(links, `l${link.id}`, link, index);
+      for (const footnote of facts.footnotes) define(footnotes, `f${footnote.id}`, footnote, index);
     }
     return { links, footnotes, unknown, footnoteBlocks, empty };
   }
@@ -219,17 +235,18 @@ export class MarkdownDocument {
     for (const index of definitions.footnoteBlocks) {
       const block = blocks[index]!;
       sources.push(block.source);
-      for (const word of blockWords(block).used) for (const line of definitions.links.get(word) ?? []) lines.add(line);
+      for (const word of blockWords(block).used) for (const { line } of definitions.links.get(word) ?? []) lines.add(line);
     }
     return { footnotes: { kind: 'footnotes', sources: sources.join('\n\n'), calls, context: { definitions: [...lines].join('\n') } }, footnotesWaiting: false };
   }
 
-  /** The block drawn with the context: the same object while the context stays the same. */
-  private drawnBlock(block: MarkdownBlock, context: ParseContext | undefined, waiting: boolean, joined: boolean): DrawnBlock {
-    const key = `${waiting}\0${joined}\0${requestKey({ kind: 'block', source: '', context })}`;
+  /** The block drawn as told: the same object while what it is told stays the same. */
+  private drawnBlock(block: MarkdownBlock, told: Pick<DrawnBlock, 'context' | 'waiting' | 'joined' | 'empty'>): DrawnBlock {
+    const { context, waiting = false, joined = true, empty = false } = told;
+    const key = `${waiting}\0${joined}\0${empty}\0${requestKey({ kind: 'block', source: '', context })}`;
     const before = this.drawn.get(block);
     if (before?.key === key) return before.block;
-    const drawn: DrawnBlock = { source: block.source, start: block.start, ...(waiting ? { waiting } : context ? { context } : {}), ...(joined ? {} : { joined: false as const }) };
+    const drawn: DrawnBlock = { source: block.source, start: block.start, ...told, ...(empty ? { joined: false } : {}) };
     this.drawn.set(block, { key, block: drawn });
     return drawn;
   }

@@ -59,10 +59,12 @@ interface WindowRoomProps {
   first: number;
   height: string;
   near: ReportNear;
+  /** Whether its parts are still to come where they are wanted: their parse is out, or they are near and not drawn yet. */
+  pending?: boolean;
 }
 
 /** Parts not drawn yet, from `first` on: the height they will take, watched for coming near the view. */
-export function WindowRoom({ as, className, first, height, near }: WindowRoomProps) {
+export function WindowRoom({ as, className, first, height, near, pending = false }: WindowRoomProps) {
   const observe = useNearView((isNear) => near(first, isNear));
-  return createElement(as, { ref: observe, className, 'aria-hidden': true, style: { height } });
+  return createElement(as, { ref: observe, className, 'aria-hidden': true, style: { height }, 'data-markdown-pending': pending ? '' : undefined });
 }
