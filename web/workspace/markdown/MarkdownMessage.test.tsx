@@ -15,6 +15,8 @@ import { STEP_CHARACTERS } from './text-steps';
 import { PLAIN_TEXT_HOLD_MS } from './use-brief-hold';
 import { MOST_STEP_NODES } from './drawing-queue';
 import { parseRequest } from './markdown-parse';
+import { requestCharacters } from './parse-request';
+import { inProcessParser } from './test-support/in-process-parser';
 import { measureTree } from './tree-depth';
 
 const html = (text: string) => withoutGroups(renderToStaticMarkup(<MarkdownMessage text={text} />));
@@ -185,8 +187,10 @@ describe('block-by-block drawing', () => {
     expect(drawn).not.toContain('Generated notes');
   });
 
-  it('draws such a reply streamed a delta at a time as one parse of the text so far', async () => {
+  it('draws such a reply streamed a delta at a time as one parse of the text so far, never parsing it whole', async () => {
     vi.useFakeTimers();
+    const cached = vi.spyOn(inProcessParser, 'cached');
+    const parsed = vi.spyOn(inProcessParser, 'parse');
     try {
       const everyStep = async () => {
         while (vi.getTimerCount() > 0) {
@@ -196,15 +200,23 @@ describe('block-by-block drawing', () => {
         }
       };
       const drawn = render(<MarkdownMessage text="" />);
+      // The characters of each text the reply asked the thread to read.
+      const asked: number[] = [];
       for (let end = 0; end < documentReply.length + 97; end += 97) {
         const prefix = documentReply.slice(0, end);
+        cached.mockClear();
+        parsed.mockClear();
         drawn.rerender(<MarkdownMessage text={prefix} />);
         await everyStep();
+        for (const [request] of [...cached.mock.calls, ...parsed.mock.calls]) asked.push(requestCharacters(request));
         expect(withoutGroups(drawn.container.innerHTML), `${end} characters`).toBe(wholeHtml(prefix));
       }
       drawn.unmount();
+      expect(asked.length).toBeGreaterThan(100);
+      expect(Math.max(...asked)).toBeLessThan(documentReply.length / 10);
     } finally {
       vi.useRealTimers();
+      vi.restoreAllMocks();
     }
   }, 120_000);
 
