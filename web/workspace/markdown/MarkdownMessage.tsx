@@ -5,11 +5,13 @@
 // drawn as its text with the search's marks; a tree too deep to draw, or one whose drawing fails, is
 // drawn as what it reads as (no raw HTML, links and images by their rules); only a block with no
 // tree in time stays its text.
-// A growing reply is cut into blocks and only the changed last one is parsed again. A long reply is
+// A growing reply is cut into blocks and only the changed last one is parsed again; each block is
+// read with what it takes from the rest of the text (definitions, footnote numbers), and the
+// footnotes' section is drawn once after the last block (markdown-document.ts). A long reply is
 // put in the page a group of blocks a step, what is in view first, only what comes near the view
-// (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table
-// and a long paragraph of plain text are drawn a piece a step. Every step goes through one drawing
-// queue (drawing-queue.ts).
+// (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table,
+// a long list and a long paragraph of plain text are drawn a piece a step. Every step goes through
+// one drawing queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
 import { useCallback, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
@@ -25,7 +27,7 @@ import { hastText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import type { DrawnBlock } from './markdown-document';
 import { markdownParser } from './markdown-parse-client';
-import type { ParseRequest } from './parse-request';
+import { contextKey, type ParseRequest } from './parse-request';
 import { BlockGroup } from './BlockGroup';
 import { SteppedTree, wholeElement } from './SteppedTree';
 import { STEP_CHARACTERS } from './text-steps';
@@ -263,7 +265,7 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
     return (
       <ErrorBoundary resetKey={block} fallback={asText}>
         <ChunkedList
-          key={`${list.start}\0${list.loose}`}
+          key={`${list.start}\0${list.loose}\0${contextKey(block.context)}`}
           list={list}
           context={block.context}
           before={shorter}
@@ -285,7 +287,7 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
       <>
         <ErrorBoundary resetKey={tree} fallback={asText}>
           <ChunkedTable
-            key={table.head}
+            key={`${table.head}\0${contextKey(block.context)}`}
             table={table}
             context={block.context}
             head={headDrawn ? <TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" /> : null}

@@ -155,10 +155,12 @@ export class MarkdownDocument {
     return { blocks: drawn, ...this.footnotes(blocks, definitions, calling ? (callsKnown ? calls : null) : []), asks };
   }
 
-  /** Takes the new split's blocks from those it kept on. */
+  /** Takes the new split's blocks from those it kept on: the same objects as before. */
   private follow(split: BlockSplit) {
     if (split === this.split) return;
-    const kept = this.split && split.kept > 0 ? split.kept : 0;
+    const before = this.split?.blocks ?? [];
+    let kept = 0;
+    while (kept < before.length && kept < split.blocks.length && before[kept] === split.blocks[kept]) kept += 1;
     while (this.worded.length > 0 && this.worded.at(-1)! >= kept) this.worded.pop();
     while (this.candidates.length > 0 && this.candidates.at(-1)! >= kept) this.candidates.pop();
     for (const index of this.lastKnown.keys()) if (index >= split.blocks.length) this.lastKnown.delete(index);

@@ -1,5 +1,6 @@
-// What the page asks the markdown thread to parse, and the thread's answers: a block's tree, or the
-// rows of one chunk of a long table under its head (as a root holding them). Null when the text
+// What the page asks the markdown thread to parse, and the thread's answers: a block's tree, the
+// rows of one chunk of a long table under its head (as a root holding them), a run of a long list's
+// items, or what a block holds that reaches other blocks (document-facts.ts). Null when the text
 // cannot be drawn from a tree: its parse failed or ran out of time. The page sends requests in
 // batches and the thread answers them in order, several at a time, a big tree in parts of its own
 // (tree-parts.ts). The parser itself stays out of this file, so that the page can speak to the
@@ -51,7 +52,8 @@ export interface ThreadReady {
 }
 export type ThreadMessage = ParseAnswers | ThreadReady;
 
-const contextKey = (context: ParseContext | undefined) =>
+/** A context as text: the same for the same context. */
+export const contextKey = (context: ParseContext | undefined) =>
   context ? `${context.definitions}\0${context.footnotes ? `${context.footnotes.before}\0${context.footnotes.numbers.join('\0')}` : ''}` : '';
 
 /** The key of a request's answer. */
