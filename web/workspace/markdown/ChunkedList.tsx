@@ -18,6 +18,12 @@ import type { ListChunks } from './list-chunks';
 import type { ParseContext } from './parse-request';
 import { useRoomsNear, WindowRoom, windowRooms } from './window-rooms';
 
+/**
+ * The most runs one room holds: a room is as tall as a few views, so that what is near the view,
+ * parsed and drawn first, is about what the reader sees.
+ */
+export const LIST_ROOM_RUNS = 2;
+
 /** The height of an item before it is drawn, in lines of the reply's text. */
 const itemLines = (loose: boolean) => (loose ? 2.36 : 1.6);
 
@@ -67,7 +73,7 @@ export function ChunkedList({ list, context, before, inView = false, searchQuery
   const wanted = (index: number) => index === 0 || soon(index);
   const marked = useChunkSteps(parsed, wanted, searchQuery, inView);
   const isDrawn = (index: number) => parsed[index] !== undefined && marked[index] !== undefined;
-  const windows = windowRooms(0, list.runs.length, isDrawn);
+  const windows = windowRooms(0, list.runs.length, isDrawn, LIST_ROOM_RUNS);
   roomOf = windows.roomOf;
   // A run is still to come while its parse is out, or while it is wanted and not drawn with the
   // query; one far from the view, parsed, is as drawn as it will be. Each room and run says so of

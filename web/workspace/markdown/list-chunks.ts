@@ -8,7 +8,7 @@ import { listItemMarker } from './block-grammar';
 import { STEP_CHARACTERS } from './text-steps';
 
 /** The most items of one run: a run is a step of the drawing, and parsed as one request. */
-export const LIST_CHUNK_ITEMS = 200;
+export const LIST_CHUNK_ITEMS = 100;
 /**
  * A list of more items than this is drawn in runs. A shorter one is drawn whole, a piece a step,
  * and at once when its tree is kept: it costs the page no more than a few runs would.

@@ -9,6 +9,7 @@ import { MarkdownMessage } from './MarkdownMessage';
 import { BUSY_PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { markdownTree } from './markdown-tree';
 import { searchHitsPlugin } from './search-hits-plugin';
+import { LIST_ROOM_RUNS } from './ChunkedList';
 import { LIST_CHUNK_ITEMS, LONG_LIST_ITEMS } from './list-chunks';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { fakeThreadParser } from './test-support/fake-thread';
@@ -339,18 +340,25 @@ describe('a long reply in view', () => {
     await perTask(() => null);
     const runs = () => [...container.querySelectorAll('.markdown-list-run > ol, .markdown-list-run > ul')];
     const rooms = () => [...container.querySelectorAll<HTMLElement>('.markdown-list-room')];
-    // The first run is drawn, the rest keep the height of their items in rooms of up to 16 runs.
+    // The first run is drawn, the rest keep the height of their items in rooms of a few runs.
+    const runsAll = Math.ceil(count / LIST_CHUNK_ITEMS);
     expect(runs()).toHaveLength(1);
-    expect(rooms().map((room) => parseFloat(room.style.height) / (loose ? 2.36 : 1.6))).toEqual([15 * LIST_CHUNK_ITEMS, 16 * LIST_CHUNK_ITEMS, count - 32 * LIST_CHUNK_ITEMS].map((items) => expect.closeTo(items, 6)));
+    const roomItems = rooms().map((room) => parseFloat(room.style.height) / (loose ? 2.36 : 1.6));
+    expect(roomItems.reduce((sum, items) => sum + items, 0)).toBeCloseTo(count - LIST_CHUNK_ITEMS, 4);
+    expect(Math.max(...roomItems)).toBeCloseTo(LIST_ROOM_RUNS * LIST_CHUNK_ITEMS, 4);
+    expect(rooms()).toHaveLength(Math.ceil(runsAll / LIST_ROOM_RUNS));
+    // The first three rooms come near the view: their runs are drawn, the others not.
     await act(async () => {
-      for (const [index, room] of rooms().entries()) report(room, index === 0);
+      for (const [index, room] of rooms().entries()) report(room, index < 3);
     });
     await perTask(() => null);
     expect(container.querySelector('[data-markdown-pending]')).toBeNull();
-    expect(runs()).toHaveLength(16);
-    expect(runs().map((run) => run.getAttribute('start'))).toEqual(Array.from({ length: 16 }, (_, run) => (loose ? null : String(7 + run * LIST_CHUNK_ITEMS))));
+    // The first run and the rest of its room's stretch, then two whole rooms.
+    const drawnRuns = 3 * LIST_ROOM_RUNS;
+    expect(runs()).toHaveLength(drawnRuns);
+    expect(runs().map((run) => run.getAttribute('start'))).toEqual(Array.from({ length: drawnRuns }, (_, run) => (loose ? null : String(7 + run * LIST_CHUNK_ITEMS))));
     const items = [...container.querySelectorAll('li')];
-    expect(items.map((drawn) => drawn.innerHTML)).toEqual(Array.from({ length: 16 * LIST_CHUNK_ITEMS }, (_, index) => (loose ? `\n<p>item ${index}</p>\n` : `item ${index}`)));
+    expect(items.map((drawn) => drawn.innerHTML)).toEqual(Array.from({ length: drawnRuns * LIST_CHUNK_ITEMS }, (_, index) => (loose ? `\n<p>item ${index}</p>\n` : `item ${index}`)));
   });
 
   it('draws a long table a window at a time: the chunks near the view and those holding a hit, the rest keeping their height and their place in the row count', async () => {

@@ -17,17 +17,17 @@ export interface Room {
 }
 
 /**
- * The rooms of the parts from `from` on that are not drawn: runs within one stretch of `ROOM_PARTS`,
- * so a room keeps its first part (and its key) while parts after it are drawn. `roomOf` gives the
+ * The rooms of the parts from `from` on that are not drawn: runs within one stretch of `parts`, so
+ * a room keeps its first part (and its key) while parts after it are drawn. `roomOf` gives the
  * first part of the room of each part not drawn.
  */
-export function windowRooms(from: number, count: number, isDrawn: (index: number) => boolean): { rooms: Room[]; roomOf: readonly number[] } {
+export function windowRooms(from: number, count: number, isDrawn: (index: number) => boolean, parts = ROOM_PARTS): { rooms: Room[]; roomOf: readonly number[] } {
   const rooms: Room[] = [];
   const roomOf: number[] = [];
   for (let index = from; index < count; index += 1) {
     if (isDrawn(index)) continue;
     const room = rooms.at(-1);
-    if (room && room.end === index && Math.floor(room.first / ROOM_PARTS) === Math.floor(index / ROOM_PARTS)) room.end = index + 1;
+    if (room && room.end === index && Math.floor(room.first / parts) === Math.floor(index / parts)) room.end = index + 1;
     else rooms.push({ first: index, end: index + 1 });
     roomOf[index] = rooms.at(-1)!.first;
   }
