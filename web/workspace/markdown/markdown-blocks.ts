@@ -46,16 +46,32 @@ export interface BlockSplit {
 const HTML_LINE = new RegExp(`[\\r\\n]${CONTAINERS.source}<`, 'g');
 const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
 
-/** Where the line that starts at `at` ends, and where the next one starts: a line ends at "\n", "\r" or "\r\n". */
+/**
+ * Where the line that starts at `at` ends, and where the next one starts: a line ends at "\n", "\r"
+ * or "\r\n". Read in order of the lines; each terminator is looked for once.
+ */
 function lineReader(text: string) {
-  const found = (index: number) => (index < 0 ? Infinity : index);
   let lf = -1;
+  // Most texts hold no "\r": then it is looked for once.
   let cr = -1;
-  return (at: number): [end: number, next: number] => {
-    if (lf < at) lf = found(text.indexOf('\n', at));
-    if (cr < at) cr = found(text.indexOf('\r', at));
-    const end = Math.min(lf, cr, text.length);
-    return [end, end === cr && text.charCodeAt(end + 1) === 0x0a ? end + 2 : end + 1];
+  let next = 0;
+  return {
+    end(at: number): number {
+      if (lf < at) {
+        lf = text.indexOf('\n', at);
+        if (lf < 0) lf = text.length;
+      }
+      next = lf + 1;
+      if (cr !== Infinity && cr < at) {
+        cr = text.indexOf('\r', at);
+        if (cr < 0) cr = Infinity;
+      }
+      if (cr >= lf) return lf;
+      next = text.charCodeAt(cr + 1) === 0x0a ? cr + 2 : cr + 1;
+      return cr;
+    },
+    /** Where the line after the one last ended starts. */
+    next: () => next,
   };
 }
 
@@ -85,8 +101,8 @@ function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
   if (text.charCodeAt(CONTAINERS.lastIndex) !== 0x3c) htmlLine = -1;
   // The lines are read in place: a long reply has tens of thousands, and most are let go after a
   // look at their first marks. A line is cut out of the text only where a rule must read it.
-  for (let offset = from; offset <= text.length; ) {
-    const [end, next] = readLine(offset);
+  for (let offset = from; offset <= text.length; offset = readLine.next()) {
+    const end = readLine.end(offset);
     const line = () => text.slice(offset, end);
     const first = text.charCodeAt(offset);
     if (sure) {
@@ -127,7 +143,6 @@ function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
         }
       }
     }
-    offset = next;
   }
   blocks.push({ source: text.slice(start), start });
   return blocks;
@@ -144,8 +159,7 @@ function lastWholeStart(split: BlockSplit): number {
   const { text, blocks } = split;
   const last = blocks.length - 1;
   const start = blocks[last]!.start;
-  const [end] = lineReader(text)(start);
-  return end < text.length ? last : Math.max(0, last - 1);
+  return lineReader(text).end(start) < text.length ? last : Math.max(0, last - 1);
 }
 
 /**
@@ -157,8 +171,9 @@ export function splitBlocks(text: string, previous: BlockSplit | null = null): B
   if (previous && previous.blocks.length > 1) {
     const from = lastWholeStart(previous);
     const resumed = previous.blocks[from]!;
-    const [, lineEnd] = lineReader(previous.text)(resumed.start);
-    const checked = Math.min(lineEnd, previous.text.length);
+    const reader = lineReader(previous.text);
+    reader.end(resumed.start);
+    const checked = Math.min(reader.next(), previous.text.length);
     // The strings are compared as a whole: far cheaper than reading them by the character.
     if (from > 0 && text.length >= checked && text.slice(0, checked) === previous.text.slice(0, checked)) {
       const blocks = previous.blocks.slice(0, from);

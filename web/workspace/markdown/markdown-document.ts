@@ -165,7 +165,10 @@ export class MarkdownDocument {
     while (this.candidates.length > 0 && this.candidates.at(-1)! >= kept) this.candidates.pop();
     for (const index of this.lastKnown.keys()) if (index >= split.blocks.length) this.lastKnown.delete(index);
     for (let index = kept; index < split.blocks.length; index += 1) {
-      const { used, defined } = blockWords(split.blocks[index]!);
+      const block = split.blocks[index]!;
+      // Most blocks hold no label at all.
+      if (!block.source.includes('[')) continue;
+      const { used, defined } = blockWords(block);
       if (used.size > 0) this.worded.push(index);
       if (defined.length > 0) this.candidates.push(index);
     }
