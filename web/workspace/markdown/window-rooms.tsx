@@ -4,6 +4,7 @@
 // comes near the view.
 import { createElement, useReducer, useRef, useState } from 'react';
 
+import { memoLocalised } from '../../shell/localised-memo';
 import { useNearView } from './use-in-view';
 
 /** The most parts one room holds. */
@@ -63,8 +64,11 @@ interface WindowRoomProps {
   pending?: boolean;
 }
 
-/** Parts not drawn yet, from `first` on: the height they will take, watched for coming near the view. */
-export function WindowRoom({ as, className, first, height, near, pending = false }: WindowRoomProps) {
+/**
+ * Parts not drawn yet, from `first` on: the height they will take, watched for coming near the view.
+ * Memoised: a long list or table draws its rooms again at every answer, and most stay as they were.
+ */
+export const WindowRoom = memoLocalised(function WindowRoom({ as, className, first, height, near, pending = false }: WindowRoomProps) {
   const observe = useNearView((isNear) => near(first, isNear));
   return createElement(as, { ref: observe, className, 'aria-hidden': true, style: { height }, 'data-markdown-pending': pending ? '' : undefined });
-}
+});
