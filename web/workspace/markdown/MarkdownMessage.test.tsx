@@ -224,7 +224,7 @@ describe('block-by-block drawing', () => {
     const source = 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz';
     const blocks = splitMarkdownBlocks(source);
     expect(blocks.join('')).toBe(source);
-    expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']);
+    expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n', '- l\n\n- m\n\n', 'z']);
   });
 
   it.each(CODE_SHAPES)('draws %s as code', (_shape, text) => {

@@ -18,8 +18,8 @@ const LIST_MARKER = new RegExp(`^${LIST_MARKER_SOURCE}`);
  */
 export const CONTAINERS = /(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*/y;
 
-/** A line that continues the block above it across a blank line: indented, or a list item. */
-export const continuesAcrossBlank = (line: string) => /^[ \t]/.test(line) || LIST_MARKER.test(line);
+/** A line that starts with a list item's marker. */
+export const startsListItem = (line: string) => LIST_MARKER.test(line);
 
 /**
  * A line that starts a block of its own outside a paragraph: indented code, a block quote, a

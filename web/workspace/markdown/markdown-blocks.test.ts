@@ -19,7 +19,9 @@ const cuts: [string, string, string[]][] = [
   ['a comment in a fence at the line\'s start: code', '```\n<!--\n```\n\nb', ['```\n<!--\n```\n\n', 'b']],
   // The parser ends the item's fence at the line "<!--", which starts a comment that ends at "-->".
   ['a comment after an indented fence', '- a\n\n  ```\n<!--\n```\n\nb\n-->\n\nc', ['- a\n\n  ```\n<!--\n```\n\nb\n-->\n\n', 'c']],
-  ['fences of both kinds', 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz', ['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']],
+  ['fences of both kinds', 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz', ['a\n\n', '```\nx\n\ny\n```\n\n', '- l\n\n- m\n\n', 'z']],
+  // A list item after a blank line goes on a list above it; with none above it starts a block.
+  ['a list after a paragraph, a loose list, and a list after text that goes on a list', 'a\n\n- l\n\n- m\n\n1. n\n\n- o\nlazy\n\n- p\n\n> q\n\n- r', ['a\n\n', '- l\n\n- m\n\n1. n\n\n- o\nlazy\n\n- p\n\n', '> q\n\n- r']],
 ];
 
 describe('splitMarkdownBlocks', () => {

@@ -1,7 +1,8 @@
 // Cuts a markdown text into top-level blocks that parse the same apart as together, so that a
 // growing reply re-parses only its last block. A cut is made only at a blank line whose next line
 // starts a block that cannot continue the previous one: not indented (a list item's or indented
-// code's continuation) and no list marker (a loose list would turn tight); and never inside a fenced
+// code's continuation), and no list item where a list may be open above (a loose list would turn
+// tight); and never inside a fenced
 // code block or an HTML block that runs on across blank lines (a comment, raw text, ...): that block
 // ends at the line that holds its end, and the text after it is cut as any other. What a block
 // means that is written elsewhere (a definition, a footnote) reaches it apart (markdown-document.ts).
@@ -17,11 +18,11 @@ import {
   BLANK_LINE,
   closesFence,
   CONTAINERS,
-  continuesAcrossBlank,
   htmlBlockAt,
   htmlBlockEndsIn,
   mayHoldFence,
   openingFence,
+  startsListItem,
   type Fence,
   type HtmlBlockEnd,
 } from './block-grammar';
@@ -88,6 +89,9 @@ function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
   let tildes = 0;
   const html = new Set<HtmlBlockEnd>();
   let previousBlank = false;
+  // Whether a list may be open in the block so far: a line of it starts an item, is indented or
+  // stands in a quote. A list item after a blank line starts a block of its own only where none is.
+  let listAbove = false;
   let htmlLine = from;
   const nextHtmlLine = (at: number) => {
     if (htmlLine >= at) return htmlLine;
@@ -112,10 +116,16 @@ function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
       previousBlank = true;
     } else {
       const settled = backticks === 0 && tildes === 0 && html.size === 0;
-      if (settled && previousBlank && content && !continuesAcrossBlank(line())) {
+      // An indented line continues what is above it across a blank line (a list item's text,
+      // indented code), and so does a list item a list above it may own: it would make it loose.
+      const indented = first === 0x20 || first === 0x09;
+      const listItem = !indented && startsListItem(line());
+      if (settled && previousBlank && content && !indented && !(listItem && listAbove)) {
         blocks.push({ source: text.slice(start, offset), start });
         start = offset;
+        listAbove = false;
       }
+      listAbove ||= indented || listItem || first === 0x3e;
       previousBlank = false;
       content = true;
       const fence = mayHoldFence(text, offset) ? openingFence(line()) : null;
