@@ -85,7 +85,7 @@ const FOOTNOTES_END = '[\uE000]: -';
  */
 export class MarkdownDocument {
   private split: BlockSplit | null = null;
-  /** The blocks whose labels' words are not none, and those that may hold definitions, by index. */
+  /** The blocks that hold labels, and those that may hold definitions, by index. */
   private worded: number[] = [];
   private candidates: number[] = [];
   /** The definitions last known of the block at each index, standing in while a new version of it is read. */
