@@ -3,7 +3,8 @@
 // page's thread while it draws (a click every 300 ms, from the input's time stamp to its handler).
 // Rows: 2,500 and 25,000 one-line paragraphs of plain text, 2,500 with a word in emphasis (each
 // parsed), a table of 16,667 rows, a 4,000-line C block, a megabyte of quotes 249 deep and a
-// megabyte of paragraphs of five lines; then a conversation
+// megabyte of paragraphs of five lines; real documents: a changelog of about 500 KB that opens with
+// an HTML comment and holds link definitions, and a list of 70,000 one-line items; then a conversation
 // opened a second after leaving the 25,000 paragraphs mid-drawing, against the same one opened
 // fresh.
 //
@@ -58,6 +59,35 @@ const ROWS = [
   ['a 4,000-line C block', () => cBlock(4_000)],
   ['1 MB of quotes 249 deep', () => repeated(`${'>'.repeat(249)} x\n\n`, 1_000_000)],
   ['1 MB of 5-line paragraphs', () => words(210_000, 15).replaceAll(/(\n[^\n]*){4}\n/g, '$&\n')],
+];
+
+// Real documents, opened as replies: a changelog of about 500 KB that opens with an HTML comment,
+// names its releases by link references and defines them at its end; a file listing of 70,000
+// items, one a line.
+const RELEASE_NOTES = [
+  ['Added', ['a `--watch` flag that rebuilds on change', 'the [configuration guide][guide] for proxies', 'Windows paths in the `include` list']],
+  ['Changed', ['the cache keeps **at most** 512 entries', 'errors name the file and the line they come from']],
+  ['Fixed', ['a crash when the lock file is empty ([#{n}](https://example.com/issues/{n}))', 'slow start-up on network drives', 'the progress bar no longer flickers']],
+];
+function changelog(bytes) {
+  const parts = ['<!--\n  This changelog is kept by hand: one section per release, newest first.\n\n  Dates are UTC.\n-->', '# Changelog', 'All notable changes are written here, in the form of [Keep a Changelog][kac].', '## [Unreleased]'];
+  const definitions = ['[kac]: https://keepachangelog.com/en/1.1.0/', '[guide]: https://example.com/docs/configuration', '[Unreleased]: https://example.com/compare/v9.99.0...HEAD'];
+  let size = parts.join('\n\n').length;
+  for (let release = 0; size < bytes; release += 1) {
+    const version = `${9 - Math.floor(release / 100)}.${99 - (release % 100)}.${release % 7}`;
+    const section = [`## [${version}] - 2024-${String(1 + (release % 12)).padStart(2, '0')}-${String(1 + (release % 28)).padStart(2, '0')}`];
+    for (const [kind, items] of RELEASE_NOTES) section.push(`### ${kind}`, items.map((item, index) => `- ${item.replaceAll('{n}', String(release * 10 + index))} in release ${version}, so that a reader can tell which one brought it`).join('\n'));
+    parts.push(...section);
+    definitions.push(`[${version}]: https://example.com/compare/v${version}...v${version}-previous`);
+    size += section.join('\n\n').length + definitions.at(-1).length + 4;
+  }
+  return [...parts, definitions.join('\n')].join('\n\n');
+}
+const fileListing = (items) => Array.from({ length: items }, (_, index) => `- f${index}.txt`).join('\n');
+
+const DOCUMENT_ROWS = [
+  ['a 500 KB changelog that opens with a comment', () => changelog(500_000)],
+  ['a list of 70,000 one-line items', () => fileListing(70_000)],
 ];
 
 async function withService(root, name, tasks, run) {
@@ -204,6 +234,7 @@ const root = mkdtempSync(join(tmpdir(), 'tarnwey-bench-'));
 const browser = await launchBenchBrowser();
 try {
   for (const [label, text] of ROWS) if (!only || label.includes(only)) await opened(label, text());
+  for (const [label, text] of DOCUMENT_ROWS) if (!only || label.includes(only)) await opened(label, text());
   if (!only || 'switch'.includes(only)) await switched();
 } finally {
   await browser.close();

@@ -31,10 +31,10 @@ for (const [shape, head] of hostileHeads) {
       const text = `${head}${'- '.repeat(depth)}x`;
       await streamReply(page, text);
       await markdownDrawn(page.locator(reply));
-      // Drawn from its tree, the lists below the depth limit as their text; or, when its parse did
-      // not end in time, as its text.
+      // Its block drawn from its tree, or, when its parse did not end in time, as its text; the
+      // blocks before it drawn from theirs (raw HTML draws nothing).
       const plain = await page.locator(`${reply} .markdown-plain`).count();
-      if (plain > 0) await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(text);
+      if (plain > 0) await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(new RegExp(`(- ){${depth}}x$`));
       else {
         const deepest = await page.locator(`${reply} .message-markdown`).evaluate((markdown) => {
           let most = 0;

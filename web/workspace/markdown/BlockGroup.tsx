@@ -17,9 +17,10 @@ import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type React
 
 import { memoLocalised } from '../../shell/localised-memo';
 import { holdsHit } from '../search/highlights';
-import { blockPlan, blockRequests } from './block-plan';
+import { blockPlan, blockRequests, inContext } from './block-plan';
 import { drawingCost } from './drawing-cost';
 import { drawingQueue, type QueuedDrawing } from './drawing-queue';
+import type { DrawnBlock } from './markdown-document';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import { requestCharacters, requestKey, type ParseRequest } from './parse-request';
 import { PIECE_COST } from './tree-pieces';
@@ -30,7 +31,8 @@ import { useInView, useNearView } from './use-in-view';
 import { drawable } from './use-parsed-markdown';
 
 export interface BlockGroupProps {
-  sources: readonly string[];
+  /** The same array while its blocks are the same. */
+  blocks: readonly DrawnBlock[];
   /** The index of the first of them in the reply. */
   first: number;
   /** Whether the group's blocks are in the page. */
@@ -42,7 +44,7 @@ export interface BlockGroupProps {
   /** Whether a new query is marked as a step of the drawing queue (a long reply), or at once. */
   markInSteps: boolean;
   /** Draws one block, its hits of `query` marked; `inView` puts its parse and drawing ahead of what is out of view. */
-  block: (source: string, index: number, inView: boolean, query: string) => ReactNode;
+  block: (block: DrawnBlock, index: number, inView: boolean, query: string) => ReactNode;
   /** Draws the group's blocks as one tree; should that fail, `byBlock` draws them a block at a time. */
   whole: (tree: Root, inView: boolean, query: string, byBlock: () => ReactNode) => ReactNode;
 }
@@ -51,14 +53,15 @@ export interface BlockGroupProps {
  * The blocks' kept trees side by side, with the line break a whole parse puts between two
  * top-level blocks; null unless every block is drawn from one tree that is kept.
  */
-function keptGroupTree(sources: readonly string[], first: number): Root | null {
+function keptGroupTree(blocks: readonly DrawnBlock[], first: number): Root | null {
   const parser = markdownParser();
   const children: RootContent[] = [];
-  for (const [index, source] of sources.entries()) {
-    const plan = blockPlan(source);
-    const kept = plan.table || plan.plain !== null ? null : drawable(parser.cached({ kind: 'block', source }) ?? null);
+  for (const [index, block] of blocks.entries()) {
+    if (block.empty) continue;
+    const plan = blockPlan(block);
+    const kept = block.waiting || plan.table || plan.list || plan.plain !== null ? null : drawable(parser.cached(inContext({ kind: 'block', source: block.source }, block.context)) ?? null);
     if (!kept) return null;
-    if (first + index > 0) children.push({ type: 'text', value: '\n' });
+    if (first + index > 0 && block.joined !== false) children.push({ type: 'text', value: '\n' });
     for (const child of kept.children) children.push(child);
   }
   return { type: 'root', children };
@@ -71,10 +74,11 @@ const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
   before.searchQuery === after.searchQuery &&
   before.markInSteps === after.markInSteps &&
   before.block === after.block &&
-  before.whole === after.whole && before.sources.length === after.sources.length && before.sources.every((source, index) => source === after.sources[index]);
+  before.whole === after.whole &&
+  (before.blocks === after.blocks || (before.blocks.length === after.blocks.length && before.blocks.every((block, index) => block === after.blocks[index])));
 
-/** Memoised by the texts of its blocks: a reply that redraws as its last group grows leaves the others alone. */
-export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
+/** Memoised by its blocks: a reply that redraws as its last group grows leaves the others alone. */
+export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
   // The query the drawn blocks are marked with: a group not in the page, or in a short reply, takes
   // a new one at once.
@@ -86,7 +90,10 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
   const byBlock = useRef(false);
   const tree = useMemo(() => (inPage && !byBlock.current ? keptGroupTree(sources, first) : null), [inPage, sources, first]);
   if (inPage && !tree) byBlock.current = true;
-  const hit = useMemo(() => sources.some(holdsHit(searchQuery)), [sources, searchQuery]);
+  const hit = useMemo(() => {
+    const holds = holdsHit(searchQuery);
+    return sources.some((drawn) => holds(drawn.source));
+  }, [sources, searchQuery]);
   // Whether the group is near the view; null until first seen, when it cannot yet say it is drawn.
   const [near, setNear] = useState<boolean | null>(null);
   // Whether every tree the group draws is here (or waits for an idle thread).
@@ -206,13 +213,13 @@ export const BlockGroup = memoLocalised(function BlockGroup({ sources, first, in
   useEffect(() => {
     if (!stepped || marked === searchQuery) return undefined;
     let characters = 0;
-    for (const source of state.current.sources) characters += source.length;
+    for (const { source } of state.current.sources) characters += source.length;
     const job = drawingQueue().add({ cost: drawingCost(state.current.sources.length, characters), run: () => setMarked(searchQuery) }, state.current.inView);
     return () => job.cancel();
   }, [stepped, marked, searchQuery]);
 
-  const lines = estimatedLines(sources);
-  const blocks = () => sources.map((source, index) => <Fragment key={index}>{block(source, first + index, inView, query)}</Fragment>);
+  const lines = useMemo(() => estimatedLines(sources.map(({ source }) => source)), [sources]);
+  const blocks = () => sources.map((drawn, index) => <Fragment key={index}>{block(drawn, first + index, inView, query)}</Fragment>);
   // Left out of the page, a group far from the view with its trees here is as drawn as it will be.
   const pending = inPage ? query !== searchQuery : !ready || near !== false || hit;
   return (

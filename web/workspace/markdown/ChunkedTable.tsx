@@ -12,19 +12,18 @@
 // where each drawn row sits. Until every chunk is parsed and those near the view are drawn, the table
 // says it is pending.
 import type { Element } from 'hast';
-import { createElement, useEffect, useMemo, useReducer, useRef, useState, type ComponentProps, type ReactNode } from 'react';
+import { createElement, useCallback, useEffect, useMemo, useRef, useState, type ComponentProps, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { memoLocalised } from '../../shell/localised-memo';
 import { t } from '../../shell/messages';
 import { holdsHit } from '../search/highlights';
+import { inContext } from './block-plan';
+import { useChunkSteps, useParsedChunks } from './chunk-steps';
 import { drawTree } from './draw-tree';
-import { drawingQueue, type QueuedDrawing } from './drawing-queue';
 import type { TableChunks } from './table-chunks';
 import { lineBreaks } from './text-steps';
-import { markdownParser, type ParseTicket } from './markdown-parse-client';
-import type { ParsedTree, ParseRequest } from './parse-request';
-import { measureTree } from './tree-depth';
+import type { ParseContext } from './parse-request';
 import { useRoomsNear, WindowRoom, windowRooms } from './window-rooms';
 
 type PieceTag = 'thead' | 'tbody' | 'tr' | 'th' | 'td';
@@ -65,104 +64,6 @@ const RowGroup = memoLocalised(function RowGroup({ rows, firstRow, searchQuery, 
   return drawTree({ type: 'root', children: [body] }, searchQuery, components);
 });
 
-/** A chunk's rows and the cost of drawing them, or the fault that keeps them from being drawn (drawn by the block's error boundary). */
-type ParsedRows = { rows: Element[]; cost: number } | Error;
-
-const chunkRows = (tree: ParsedTree): ParsedRows => (tree ? { rows: tree.children as Element[], cost: measureTree(tree).cost } : new RangeError('a chunk of table rows that cannot be drawn'));
-
-/**
- * The parsed rows of each chunk, in the chunks' order, undefined while a chunk's first parse is
- * out; those parsed before (the table opened again) at once. While a streamed reply changes a
- * chunk, its previous rows stay until the new parse arrives. The answers of a frame come in one
- * update: each is put in place in the one list, which is not copied for each.
- */
-function useParsedChunks(head: string, texts: readonly string[]): (ParsedRows | undefined)[] {
-  const [parsed] = useState<(ParsedRows | undefined)[]>(() =>
-    texts.map((rows) => {
-      const kept = markdownParser().cached({ kind: 'rows', head, rows });
-      return kept === undefined ? undefined : chunkRows(kept);
-    }),
-  );
-  const [, answered] = useReducer((count: number) => count + 1, 0);
-  const asked = useRef(new Map<number, { text: string; ticket: ParseTicket | null }>());
-  useEffect(() => {
-    const parser = markdownParser();
-    texts.forEach((text, index) => {
-      const previous = asked.current.get(index);
-      if (previous?.text === text) return;
-      previous?.ticket?.cancel('superseded');
-      const request: ParseRequest = { kind: 'rows', head, rows: text };
-      const answer = (tree: ParsedTree) => {
-        parsed[index] = chunkRows(tree);
-        answered();
-      };
-      const kept = parser.cached(request);
-      if (kept !== undefined && previous === undefined) {
-        asked.current.set(index, { text, ticket: null });
-        if (parsed[index] === undefined) answer(kept);
-        return;
-      }
-      // An answer only keeps the rows; drawing them is a step of its own (`useTableSteps`).
-      asked.current.set(index, { text, ticket: parser.parse(request, answer, { cost: 0 }) });
-    });
-    // The rows first drawn from kept answers are read once; later answers come through `answer`.
-  }, [head, texts]);
-  useEffect(() => {
-    const requests = asked.current;
-    return () => {
-      for (const request of requests.values()) request.ticket?.cancel('left');
-      requests.clear();
-    };
-  }, []);
-  return texts.map((_, index) => parsed[index]);
-}
-
-/**
- * The query each chunk is drawn with, undefined while it is not drawn: each ready chunk that is
- * wanted and not yet drawn with the query is a step of the drawing queue, in order, so a frame draws
- * as many as its budget allows.
- */
-function useTableSteps(parsed: readonly (ParsedRows | undefined)[], ready: number, wanted: (index: number) => boolean, query: string, inView: boolean): readonly (string | undefined)[] {
-  const [marked, setMarked] = useState<readonly (string | undefined)[]>([]);
-  const latest = useRef(marked);
-  latest.current = marked;
-  const queued = useRef(new Map<number, { query: string; job: QueuedDrawing }>());
-  useEffect(() => {
-    const jobs = queued.current;
-    for (let index = 0; index < ready; index += 1) {
-      const job = jobs.get(index);
-      if (latest.current[index] === query || !wanted(index)) continue;
-      if (job?.query === query) continue;
-      job?.job.cancel();
-      const rows = parsed[index];
-      const cost = rows && !(rows instanceof Error) ? rows.cost : 1;
-      jobs.set(index, {
-        query,
-        job: drawingQueue().add({
-          cost,
-          run: () => {
-            jobs.delete(index);
-            setMarked((list) => {
-              const next = list.slice();
-              next[index] = query;
-              return next;
-            });
-          },
-        }, inView),
-      });
-    }
-    for (const { job } of jobs.values()) job.setInView(inView);
-  });
-  useEffect(() => {
-    const jobs = queued.current;
-    return () => {
-      for (const { job } of jobs.values()) job.cancel();
-      jobs.clear();
-    };
-  }, []);
-  return marked;
-}
-
 /** The column widths the first rows took, how many chunks the first table holds, and the height of a row. */
 interface PieceLayout {
   widths: number[];
@@ -185,6 +86,8 @@ function Columns({ widths }: { widths: number[] }) {
 
 interface ChunkedTableProps {
   table: TableChunks;
+  /** What the table's rows take from the rest of the text. */
+  context?: ParseContext;
   /** The drawn header row group, null while the head is parsed: the rows are asked for meanwhile. */
   head: ReactNode | null;
   /** What the block showed before it became a long table: shown until the head and the first chunk are drawn. */
@@ -195,11 +98,18 @@ interface ChunkedTableProps {
   components: Components;
 }
 
-/** Keyed by the table's head: a new head is a new table with widths of its own. */
-export function ChunkedTable({ table, head, before = null, searchQuery, inView = false, components }: ChunkedTableProps) {
-  const parsed = useParsedChunks(table.head, table.rows);
-  let ready = 0;
-  while (ready < parsed.length && parsed[ready] !== undefined) ready += 1;
+/** Keyed by the table's head and context: a new head is a new table with widths of its own. */
+export function ChunkedTable({ table, context, head, before = null, searchQuery, inView = false, components }: ChunkedTableProps) {
+  const request = useCallback((rows: string) => inContext({ kind: 'rows', head: table.head, rows }, context), [table.head, context]);
+  // Whether each room of chunks not drawn is near the view; a chunk once drawn stays.
+  const [near, nearRoom] = useRoomsNear();
+  // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
+  // which are drawn; the steps ask only after the render).
+  let roomOf: readonly number[] = [];
+  const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
+  const soon = (index: number) => near.get(roomOf[index] ?? index) === true || hits[index]!;
+  const parsed = useParsedChunks(table.rows, request, soon);
+  const allParsed = parsed.every((chunk) => chunk !== undefined);
   // Where each chunk's rows begin among the table's rows (the header row is the first).
   const firstRows = useMemo(() => {
     const starts: number[] = [];
@@ -210,21 +120,15 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     }
     return { starts, rows: row - 1 };
   }, [table.rows]);
-  const hits = useMemo(() => table.rows.map(holdsHit(searchQuery)), [table.rows, searchQuery]);
-  // Whether each room of chunks not drawn is near the view; a chunk once drawn stays.
-  const [near, nearRoom] = useRoomsNear();
-  // The first chunk of the room each chunk not drawn lies in (worked out below, once it is known
-  // which are drawn; the steps ask only after the render).
-  let roomOf: readonly number[] = [];
 
   const firstTable = useRef<HTMLTableElement>(null);
   const [layout, setLayout] = useState<PieceLayout | null>(null);
   // Until the first chunk's widths are measured only it is drawn; a table not laid out (in a hidden
   // view) has no widths yet, and its later chunks join the first table, measured with it.
   const [unmeasured, setUnmeasured] = useState(false);
-  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && (near.get(roomOf[index] ?? index) === true || hits[index]!));
-  const marked = useTableSteps(parsed, ready, wanted, searchQuery, inView);
-  const isDrawn = (index: number) => index < ready && marked[index] !== undefined;
+  const wanted = (index: number) => index === 0 || unmeasured || (layout !== null && soon(index));
+  const marked = useChunkSteps(parsed, wanted, searchQuery, inView);
+  const isDrawn = (index: number) => parsed[index] !== undefined && marked[index] !== undefined;
   let leading = isDrawn(0) ? 1 : 0;
   if (!layout && unmeasured) while (isDrawn(leading)) leading += 1;
   // Nothing of the table is drawn before its head.
@@ -249,7 +153,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
     return () => cancelAnimationFrame(frame);
   }, [leading, layout]);
   // A chunk not yet seen may be near the view.
-  let pending = ready < table.rows.length || (layout === null && !unmeasured);
+  let pending = !allParsed || (layout === null && !unmeasured);
   for (let index = 0; index < table.rows.length && !pending; index += 1) {
     if (wanted(index) ? marked[index] !== searchQuery : index >= leading && !isDrawn(index) && !near.has(roomOf[index]!)) pending = true;
   }
@@ -257,7 +161,7 @@ export function ChunkedTable({ table, head, before = null, searchQuery, inView =
   const group = (index: number) => {
     const rows = parsed[index];
     if (rows instanceof Error) throw rows;
-    return <RowGroup key={index} rows={rows!.rows} firstRow={firstRows.starts[index]!} searchQuery={marked[index]!} components={components} />;
+    return <RowGroup key={index} rows={rows!.nodes} firstRow={firstRows.starts[index]!} searchQuery={marked[index]!} components={components} />;
   };
   const columns = layout ? <Columns widths={layout.widths} /> : null;
   const later: ReactNode[] = [];

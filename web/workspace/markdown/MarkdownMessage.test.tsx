@@ -15,6 +15,8 @@ import { STEP_CHARACTERS } from './text-steps';
 import { PLAIN_TEXT_HOLD_MS } from './use-brief-hold';
 import { MOST_STEP_NODES } from './drawing-queue';
 import { parseRequest } from './markdown-parse';
+import { requestCharacters } from './parse-request';
+import { inProcessParser } from './test-support/in-process-parser';
 import { measureTree } from './tree-depth';
 
 const html = (text: string) => withoutGroups(renderToStaticMarkup(<MarkdownMessage text={text} />));
@@ -163,11 +165,66 @@ describe('block-by-block drawing', () => {
     vi.useRealTimers();
   }, 300_000);
 
+  // A reply that reads as a document: a comment first that runs on across a blank line, a link
+  // defined at the end and used 100 blocks before, footnotes called throughout and defined at the end.
+  const documentReply = [
+    '<!--\nGenerated notes: keep this comment.\n\nIt runs on across a blank line.\n-->',
+    '# Changes',
+    'See [the release][rel] and the notes.[^why]',
+    ...Array.from({ length: 100 }, (_, index) => `Paragraph ${index} of the changes${index % 25 === 0 ? ', as noted[^why]' : ''}${index % 40 === 0 ? ' in [the release][REL]' : ''}.`),
+    '- a list item citing[^how]\n- and another',
+    '[rel]: https://example.com/release "The release"',
+    '[^why]: Because the *old* way lost data.',
+    '[^how]: By reading [the release][rel].',
+  ].join('\n\n');
+
+  it('cuts a reply that holds a link defined 100 blocks after its use, footnotes and a closed HTML comment, and draws it as one parse of the whole text', () => {
+    expect(splitMarkdownBlocks(documentReply).length).toBeGreaterThan(100);
+    const drawn = html(documentReply);
+    expect(drawn).toBe(wholeHtml(documentReply));
+    expect(drawn.match(/href="https:\/\/example\.com\/release"/g)).toHaveLength(5);
+    expect(drawn).toContain('<section data-footnotes');
+    expect(drawn).not.toContain('Generated notes');
+  });
+
+  it('draws such a reply streamed a delta at a time as one parse of the text so far, never parsing it whole', async () => {
+    vi.useFakeTimers();
+    const cached = vi.spyOn(inProcessParser, 'cached');
+    const parsed = vi.spyOn(inProcessParser, 'parse');
+    try {
+      const everyStep = async () => {
+        while (vi.getTimerCount() > 0) {
+          await act(async () => {
+            await vi.advanceTimersToNextTimerAsync();
+          });
+        }
+      };
+      const drawn = render(<MarkdownMessage text="" />);
+      // The characters of each text the reply asked the thread to read.
+      const asked: number[] = [];
+      for (let end = 0; end < documentReply.length + 97; end += 97) {
+        const prefix = documentReply.slice(0, end);
+        cached.mockClear();
+        parsed.mockClear();
+        drawn.rerender(<MarkdownMessage text={prefix} />);
+        await everyStep();
+        for (const [request] of [...cached.mock.calls, ...parsed.mock.calls]) asked.push(requestCharacters(request));
+        expect(withoutGroups(drawn.container.innerHTML), `${end} characters`).toBe(wholeHtml(prefix));
+      }
+      drawn.unmount();
+      expect(asked.length).toBeGreaterThan(100);
+      expect(Math.max(...asked)).toBeLessThan(documentReply.length / 10);
+    } finally {
+      vi.useRealTimers();
+      vi.restoreAllMocks();
+    }
+  }, 120_000);
+
   it('cuts outside fences and keeps the text', () => {
     const source = 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz';
     const blocks = splitMarkdownBlocks(source);
     expect(blocks.join('')).toBe(source);
-    expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n- l\n\n- m\n\n', 'z']);
+    expect(blocks).toEqual(['a\n\n', '```\nx\n\ny\n```\n\n', '- l\n\n- m\n\n', 'z']);
   });
 
   it.each(CODE_SHAPES)('draws %s as code', (_shape, text) => {

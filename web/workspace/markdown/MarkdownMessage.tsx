@@ -5,11 +5,13 @@
 // drawn as its text with the search's marks; a tree too deep to draw, or one whose drawing fails, is
 // drawn as what it reads as (no raw HTML, links and images by their rules); only a block with no
 // tree in time stays its text.
-// A growing reply is cut into blocks and only the changed last one is parsed again. A long reply is
+// A growing reply is cut into blocks and only the changed last one is parsed again; each block is
+// read with what it takes from the rest of the text (definitions, footnote numbers), and the
+// footnotes' section is drawn once after the last block (markdown-document.ts). A long reply is
 // put in the page a group of blocks a step, what is in view first, only what comes near the view
-// (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table
-// and a long paragraph of plain text are drawn a piece a step. Every step goes through one drawing
-// queue (drawing-queue.ts).
+// (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table,
+// a long list and a long paragraph of plain text are drawn a piece a step. Every step goes through
+// one drawing queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
 import { useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
@@ -18,16 +20,19 @@ import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
 import { CopyButton, ErrorBoundary, type LaterText } from '../../shell/widgets';
-import { blockPlan } from './block-plan';
+import { blockPlan, inContext, itemsRequest } from './block-plan';
+import { ChunkedList } from './ChunkedList';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
 import { hastText, isBlankText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
-import { splitMarkdownBlocks } from './markdown-blocks';
+import type { DrawnBlock } from './markdown-document';
 import { markdownParser } from './markdown-parse-client';
+import { contextKey, type ParseRequest } from './parse-request';
 import { BlockGroup } from './BlockGroup';
 import { SteppedTree, wholeElement } from './SteppedTree';
 import { estimatedLines, STEP_CHARACTERS } from './text-steps';
 import { treeLeaves } from './tree-depth';
+import { useMarkdownDocument } from './use-markdown-document';
 import { useParsedMarkdown } from './use-parsed-markdown';
 import './markdown.css';
 
@@ -187,7 +192,8 @@ function TreeAsText({ tree, searchQuery, compact, language }: { tree: Root; sear
 
 /** One parse of the source, drawn from its tree. */
 export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, ...block }: BlockProps) {
-  const { tree, pending } = useParsedMarkdown(source, block.inView);
+  const request = useMemo((): ParseRequest => ({ kind: 'block', source }), [source]);
+  const { tree, pending } = useParsedMarkdown(request, block.inView);
   if (!tree) return <PlainBlock source={source} searchQuery={block.searchQuery} pending={pending} />;
   return (
     <ErrorBoundary resetKey={tree} fallback={() => <TreeAsText tree={tree} searchQuery={block.searchQuery} compact={block.compact} language={block.language} />}>
@@ -196,47 +202,111 @@ export const MarkdownBlock = memoLocalised(function MarkdownBlock({ source, ...b
   );
 });
 
-const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
-  const { source, searchQuery, compact, inView, language } = block;
-  const { table, plain } = useMemo(() => blockPlan(source), [source]);
+interface TextProps {
+  searchQuery: string;
+  compact: boolean;
+  language: string;
+}
+
+/** A part of a block drawn as what its tree reads as (`TreeAsText`), or its source while it has no tree. */
+function RequestAsText({ request, source, ...text }: TextProps & { request: ParseRequest; source: string }) {
+  const { tree, pending } = useParsedMarkdown(request);
+  if (!tree) return <PlainBlock source={source} searchQuery={text.searchQuery} pending={pending} />;
+  return <TreeAsText tree={tree} {...text} />;
+}
+
+/**
+ * A long table or list whose drawing failed: its head and each chunk drawn as what its tree reads
+ * as, a chunk with no tree in time as its source. Never the whole source: raw HTML stays out.
+ */
+function ChunksAsText({ block, ...text }: TextProps & { block: DrawnBlock }) {
+  const parts = useMemo(() => {
+    const { table, list } = blockPlan(block);
+    if (list) return list.runs.map((items, index) => ({ source: items, request: itemsRequest(list, index, block.context) }));
+    const head = inContext<ParseRequest>({ kind: 'block', source: table!.head }, block.context);
+    return [{ source: table!.head, request: head }, ...table!.rows.map((rows) => ({ source: rows, request: inContext<ParseRequest>({ kind: 'rows', head: table!.head, rows }, block.context) }))];
+  }, [block]);
+  return (
+    <>
+      {parts.map(({ source, request }, index) => (
+        <RequestAsText key={index} request={request} source={source} {...text} />
+      ))}
+    </>
+  );
+}
+
+interface SafeBlockProps extends Omit<BlockProps, 'source'> {
+  block: DrawnBlock;
+}
+
+const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
+  const { block, searchQuery, compact, inView, language } = props;
+  const { table, list, plain } = blockPlan(block);
   // A long table's head is parsed as a table of its own, which gives its header row; its chunks of
-  // body rows are parsed apart (ChunkedTable).
+  // body rows are parsed apart (ChunkedTable). A long list's runs of items are parsed apart (ChunkedList).
   // A long table's rows wait for its head to be drawn: the head goes first, as what is in view.
-  const parsed = useParsedMarkdown(plain !== null ? null : table ? table.head : source, inView || table !== null);
-  // A streamed table that grows long keeps the rows it has until its chunks are drawn.
-  const wholeTable = useRef<Root | null>(null);
+  const request = useMemo(
+    () => (block.waiting || block.empty || plain !== null || list ? null : inContext<ParseRequest>({ kind: 'block', source: table ? table.head : block.source }, block.context)),
+    [block, table, list, plain],
+  );
+  const parsed = useParsedMarkdown(request, inView || table !== null);
+  const after = useMemo((): DrawnBlock | null => (table && table.after !== '' ? { ...block, source: table.after } : null), [block, table]);
+  // A streamed table or list that grows long keeps the rows or items it has until its chunks are drawn.
+  const wholeTree = useRef<Root | null>(null);
+  if (block.empty) return null;
+  if (block.waiting) return <PlainBlock source={block.source} searchQuery={searchQuery} pending />;
   if (plain !== null) return <LongPlainParagraph text={plain} searchQuery={searchQuery} />;
   const { tree, pending } = parsed;
-  if (tree && !table && !pending) wholeTable.current = tree;
+  if (tree && !table && !list && !pending) wholeTree.current = tree;
+  const shorter = wholeTree.current && <TreeView tree={wholeTree.current} searchQuery={searchQuery} compact={compact} language={language} />;
+  const asText = () => <ChunksAsText block={block} searchQuery={searchQuery} compact={compact} language={language} />;
+  const sets = compact ? compactComponents : fullComponents;
+  if (list) {
+    return (
+      <ErrorBoundary resetKey={block} fallback={asText}>
+        <ChunkedList
+          key={`${list.start}\0${list.loose}\0${contextKey(block.context)}`}
+          list={list}
+          context={block.context}
+          before={shorter}
+          searchQuery={searchQuery}
+          inView={inView}
+          components={sets.base}
+        />
+      </ErrorBoundary>
+    );
+  }
   if (table && (tree || pending)) {
     // A long table asks for its rows while its head is parsed. Until its first rows are drawn, it
     // shows the rows it had as a shorter table; without those, until its head is drawn, the text of
     // its first rows: the rest is drawn in windows once the head is there, and laying out all of
     // its text meanwhile would hold the page for longer than the head takes.
     const headDrawn = tree !== null && !pending;
-    const shorter = wholeTable.current && <TreeView tree={wholeTable.current} searchQuery={searchQuery} compact={compact} language={language} />;
     const before = shorter || (headDrawn ? null : <PlainBlock source={`${table.head}\n${table.rows[0]!}`} searchQuery={searchQuery} pending />);
     return (
-      <ErrorBoundary resetKey={tree} fallback={() => <PlainBlock source={source} searchQuery={searchQuery} />}>
-        <ChunkedTable
-          key={table.head}
-          table={table}
-          head={headDrawn ? <TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" /> : null}
-          before={before}
-          searchQuery={searchQuery}
-          inView={inView}
-          components={(compact ? compactComponents : fullComponents).pieces}
-        />
-        {!headDrawn || table.after === '' ? null : (
+      <>
+        <ErrorBoundary resetKey={tree} fallback={asText}>
+          <ChunkedTable
+            key={`${table.head}\0${contextKey(block.context)}`}
+            table={table}
+            context={block.context}
+            head={headDrawn ? <TreeView tree={tree} searchQuery={searchQuery} compact={compact} language={language} part="head" /> : null}
+            before={before}
+            searchQuery={searchQuery}
+            inView={inView}
+            components={sets.pieces}
+          />
+        </ErrorBoundary>
+        {!headDrawn || !after ? null : (
           <>
             {'\n'}
-            <SafeBlock {...block} source={table.after} />
+            <SafeBlock {...props} block={after} />
           </>
         )}
-      </ErrorBoundary>
+      </>
     );
   }
-  if (!tree) return <PlainBlock source={source} searchQuery={searchQuery} pending={pending} />;
+  if (!tree) return <PlainBlock source={block.source} searchQuery={searchQuery} pending={pending} />;
   return (
     <ErrorBoundary resetKey={tree} fallback={() => <TreeAsText tree={tree} searchQuery={searchQuery} compact={compact} language={language} />}>
       <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
@@ -245,37 +315,77 @@ const SafeBlock = memoLocalised(function SafeBlock(block: BlockProps) {
 });
 
 /**
+ * The footnotes' section of a text cut into blocks, after its last block (markdown-document.ts);
+ * while the blocks' calls are read, or its own parse is out, it is pending. Should its parse fail,
+ * the definitions' blocks are drawn as their text, which holds the footnotes.
+ */
+type FootnotesRequest = Extract<ParseRequest, { kind: 'footnotes' }>;
+
+function FootnotesSection({ request, waiting, ...text }: TextProps & { request: FootnotesRequest | null; waiting: boolean }) {
+  const { tree, pending } = useParsedMarkdown(request);
+  if (waiting || (request && pending)) return <template data-markdown-pending="" />;
+  if (!request || tree?.children.length === 0) return null;
+  return (
+    <>
+      {'\n'}
+      {tree ? (
+        <ErrorBoundary resetKey={tree} fallback={() => <TreeAsText tree={tree} {...text} />}>
+          <TreeView tree={tree} {...text} />
+        </ErrorBoundary>
+      ) : (
+        <PlainBlock source={request.sources} searchQuery={text.searchQuery} />
+      )}
+    </>
+  );
+}
+
+/**
  * The most blocks a group holds. A group in view is drawn first as text, a component a block, in
  * one step, which bounds it; and every group is a component of its own, with its observers and its
  * room in the page, all put in the page in the task that opens the reply, which bounds their number.
  */
 const GROUP_BLOCKS = 256;
 
+/** A group of blocks, [first, end) indexes of the reply's blocks. */
+interface Group {
+  first: number;
+  end: number;
+  blocks: readonly DrawnBlock[];
+}
+
 /**
- * The blocks in groups, [first, end) indexes: those that start within the same drawing step's
- * characters of the text, at most `GROUP_BLOCKS` of them. A block's start never moves as a streamed
- * reply grows, so neither does its group.
+ * The blocks in groups: those that start within the same drawing step's characters of the text, at
+ * most `GROUP_BLOCKS` of them. A block's start never moves as a streamed reply grows, so neither does
+ * its group; a group whose blocks are the same objects as before is the same group object, so only
+ * the groups that changed are drawn again.
  */
-function blockGroups(blocks: readonly string[]): [number, number][] {
-  const groups: [number, number][] = [];
-  let offset = 0;
-  let step = -1;
-  blocks.forEach((source, index) => {
-    const at = Math.floor(offset / STEP_CHARACTERS);
-    const last = groups.at(-1);
-    if (at !== step || !last || last[1] - last[0] >= GROUP_BLOCKS) groups.push([index, index + 1]);
-    else last[1] = index + 1;
-    step = at;
-    offset += source.length;
-  });
-  return groups;
+function useBlockGroups(blocks: readonly DrawnBlock[]): Group[] {
+  const last = useRef<{ blocks: readonly DrawnBlock[]; groups: Group[] }>({ blocks: [], groups: [] });
+  return useMemo(() => {
+    const before = last.current;
+    let same = 0;
+    while (same < blocks.length && same < before.blocks.length && blocks[same] === before.blocks[same]) same += 1;
+    // A group is kept while it and the block after it stay: that block ended it.
+    const groups = before.groups.filter(({ end }) => end < same);
+    const step = (block: DrawnBlock) => Math.floor(block.start / STEP_CHARACTERS);
+    let from = groups.at(-1)?.end ?? 0;
+    for (let index = from + 1; index <= blocks.length; index += 1) {
+      const block = blocks[index];
+      if (block && index - from < GROUP_BLOCKS && step(block) === step(blocks[from]!)) continue;
+      const old = before.groups.find((group) => group.first === from);
+      groups.push(old && old.end === index && index <= same ? old : { first: from, end: index, blocks: blocks.slice(from, index) });
+      from = index;
+    }
+    last.current = { blocks, groups };
+    return groups;
+  }, [blocks]);
 }
 
 /**
  * Which groups are in the page, by their first block: a reply of one group at once, a longer one a
  * group a step (BlockGroup). A group once in the page stays, as a streamed reply grows.
  */
-function useGroupsInPage(groups: [number, number][]): [ReadonlySet<number>, (first: number) => void] {
+function useGroupsInPage(groups: Group[]): [ReadonlySet<number>, (first: number) => void] {
   const [inPage, setInPage] = useState<ReadonlySet<number>>(() => new Set(groups.length === 1 ? [0] : []));
   const put = useCallback((first: number) => setInPage((groupsIn) => (groupsIn.has(first) ? groupsIn : new Set(groupsIn).add(first))), []);
   return [inPage, put];
@@ -289,29 +399,29 @@ const FIRST_WINDOW_GROUPS = 2;
  * shows it (the press's, in a view transition), and the rest in a render of their own after it,
  * in slices; then all of them, as a streamed reply grows.
  */
-function useFirstWindow(groups: readonly [number, number][]): number {
+function useFirstWindow(groups: readonly Group[]): number {
   const first = groups.length - FIRST_WINDOW_GROUPS;
   return useDeferredValue(0, first > 0 ? first : undefined);
 }
 
 export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
-  const blocks = useMemo(() => splitMarkdownBlocks(text), [text]);
-  const groups = useMemo(() => blockGroups(blocks), [blocks]);
+  const document = useMarkdownDocument(text);
+  const groups = useBlockGroups(document.blocks);
   const [inPage, put] = useGroupsInPage(groups);
   const drawnFrom = useFirstWindow(groups);
   // Until they are drawn, the earlier groups keep the height they will hold out of view.
   const waitingLines = useMemo(() => {
     let lines = 0;
-    for (const [first, end] of groups.slice(0, drawnFrom)) lines += estimatedLines(blocks.slice(first, end));
+    for (const group of groups.slice(0, drawnFrom)) lines += estimatedLines(group.blocks.map(({ source }) => source));
     return lines;
-  }, [groups, blocks, drawnFrom]);
+  }, [groups, drawnFrom]);
   const block = useCallback(
-    (source: string, index: number, inView: boolean, query: string) => (
+    (drawn: DrawnBlock, index: number, inView: boolean, query: string) => (
       <>
         {/* The line break a whole parse puts between two top-level blocks. */}
-        {index > 0 ? '\n' : null}
-        <SafeBlock source={source} searchQuery={query} compact={compact} inView={inView} language={language} />
+        {index > 0 && drawn.joined !== false ? '\n' : null}
+        <SafeBlock block={drawn} searchQuery={query} compact={compact} inView={inView} language={language} />
       </>
     ),
     [compact, language],
@@ -329,9 +439,10 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
   return (
     <div className={long ? 'message-markdown markdown-long' : 'message-markdown'}>
       {drawnFrom > 0 ? <div className="markdown-group" data-markdown-pending="" aria-busy="true" style={{ height: `${waitingLines * 1.6}em` }} /> : null}
-      {groups.slice(drawnFrom).map(([first, end]) => (
-        <BlockGroup key={first} sources={blocks.slice(first, end)} first={first} inPage={inPage.has(first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
+      {groups.slice(drawnFrom).map((group) => (
+        <BlockGroup key={group.first} blocks={group.blocks} first={group.first} inPage={inPage.has(group.first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}
+      <FootnotesSection request={document.footnotes} waiting={document.footnotesWaiting} searchQuery={searchQuery} compact={compact} language={language} />
     </div>
   );
 });

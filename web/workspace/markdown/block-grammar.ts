@@ -1,6 +1,7 @@
 // The few block rules of markdown that the page reads from a text before the parser does: where a
-// reply may be cut into blocks and where a long table ends. Each rule is written once here, as the
-// parser reads it, so that those readers cannot drift apart.
+// reply may be cut into blocks, where a long table or a long list ends, which HTML blocks run on
+// across blank lines. Each rule is written once here, as the parser reads it, so that those readers
+// cannot drift apart.
 
 /** A line of spaces and tabs only; it ends a paragraph wherever it stands. */
 export const BLANK_LINE = /^[ \t]*$/;
@@ -11,8 +12,14 @@ const LIST_MARKER_SOURCE = String.raw`([*+-]|\d{1,9}[.)])(?=[ \t]|$)`;
 /** A list item's marker where a line (or what its containers leave of it) begins. */
 const LIST_MARKER = new RegExp(`^${LIST_MARKER_SOURCE}`);
 
-/** A line that continues the block above it across a blank line: indented, or a list item. */
-export const continuesAcrossBlank = (line: string) => /^[ \t]/.test(line) || LIST_MARKER.test(line);
+/**
+ * Where a line's own content begins: after the quote marks and list markers it may stand inside, and
+ * any indent. Nothing it takes can start what is looked for after it, so it never gives any back.
+ */
+export const CONTAINERS = /(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*/y;
+
+/** A line that starts with a list item's marker. */
+export const startsListItem = (line: string) => LIST_MARKER.test(line);
 
 /**
  * A line that starts a block of its own outside a paragraph: indented code, a block quote, a
@@ -53,4 +60,48 @@ export function closesFence(line: string, fence: Fence): boolean {
   if (!mayHoldFence(line)) return false;
   const marks = /^ {0,3}(`{3,}|~{3,})[ \t]*$/.exec(line)?.[1] ?? '';
   return marks.charAt(0) === fence.marker && marks.length >= fence.length;
+}
+
+/** A thematic break: three or more of one of "-", "*" or "_", spaces and tabs between them. */
+export const THEMATIC_BREAK = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
+
+/** A list item's marker at the very start of a line: the bullet, or the number and its delimiter. */
+export function listItemMarker(line: string): { bullet: string } | { number: number; delimiter: string } | null {
+  const match = /^(?:([*+-])|(\d{1,9})([.)]))(?=[ \t]|$)/.exec(line);
+  if (!match || THEMATIC_BREAK.test(line)) return null;
+  return match[1] ? { bullet: match[1] } : { number: Number(match[2]), delimiter: match[3]! };
+}
+
+/**
+ * An HTML block that runs on across blank lines until a line holds its end: raw text (pre, script,
+ * style, textarea), a comment, a processing instruction, a declaration or a CDATA section. Its end
+ * may follow its start on the same line: `from` is how far past the start the end is looked for.
+ */
+export interface HtmlBlockEnd {
+  end: RegExp;
+  from: number;
+}
+
+const HTML_BLOCKS: [RegExp, HtmlBlockEnd][] = [
+  [/<(?:pre|script|style|textarea)(?=[ \t\r\n>]|$)/iy, { end: /<\/(?:pre|script|style|textarea)>/i, from: 1 }],
+  // "<!-->" and "<!--->" end where they start: the end's dashes may be the start's.
+  [/<!--/y, { end: /-->/, from: 2 }],
+  [/<\?/y, { end: /\?>/, from: 1 }],
+  [/<![A-Za-z]/y, { end: />/, from: 2 }],
+  [/<!\[CDATA\[/y, { end: /\]\]>/, from: 9 }],
+];
+
+/** The HTML block that starts at `at` (a line's content), or null. */
+export function htmlBlockAt(text: string, at: number): HtmlBlockEnd | null {
+  if (text.charCodeAt(at) !== 0x3c) return null;
+  for (const [start, end] of HTML_BLOCKS) {
+    start.lastIndex = at;
+    if (start.test(text)) return end;
+  }
+  return null;
+}
+
+/** Whether the HTML block's end is in the text from `from` to `to`. */
+export function htmlBlockEndsIn(text: string, from: number, to: number, block: HtmlBlockEnd): boolean {
+  return block.end.test(text.slice(from, to));
 }

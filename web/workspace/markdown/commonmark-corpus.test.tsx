@@ -1,12 +1,13 @@
 // Outside corpora of markdown: the CommonMark reference examples, the markdown documents of the
-// installed packages, and real source files in fences. Each example is drawn block by block exactly
-// as one parse of the whole text draws it, and none leaves a hostile text after it to be drawn from
-// a tree; no document or source file is drawn as its plain text.
+// installed packages, and real source files in fences. Each example and document is drawn block by
+// block exactly as one parse of the whole text draws it, and no example leaves a hostile text after
+// it to be drawn from a tree; no document or source file is drawn as its plain text.
 import { readdirSync, readFileSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
 
 import { act, render } from '@testing-library/react';
 import commonmark from 'commonmark-spec';
+import type { ReactElement } from 'react';
 import { renderToStaticMarkup } from 'react-dom/server';
 import { describe, expect, it, vi } from 'vitest';
 
@@ -114,6 +115,40 @@ describe('ordinary replies', () => {
     expect(documents.length).toBeGreaterThan(40);
     expect(documents.filter((file) => refusedBlocks(read(file)).length > 0)).toEqual([]);
   }, 120_000);
+
+  it('draw the markdown documents of the installed packages block by block as one parse of each whole document', async () => {
+    const documents = sample(filesUnder('node_modules', ['.md']), 50, 48_000);
+    expect(documents.length).toBeGreaterThan(40);
+    // Whatever they hold (badges by reference, comments, definitions at the end), none is drawn whole.
+    expect(documents.filter((file) => read(file).length > 1_000 && splitMarkdownBlocks(read(file)).length === 1)).toEqual([]);
+    vi.useFakeTimers();
+    try {
+      const drawn = async (view: ReactElement) => {
+        const { container, unmount } = render(view);
+        while (vi.getTimerCount() > 0) {
+          await act(async () => {
+            await vi.advanceTimersToNextTimerAsync();
+          });
+        }
+        const markup = withoutGroups(container.innerHTML);
+        unmount();
+        return markup;
+      };
+      const differing: string[] = [];
+      for (const file of documents) {
+        const text = read(file);
+        const whole = await drawn(
+          <div className="message-markdown">
+            <MarkdownBlock source={text} searchQuery="" compact={false} language="zh-CN" />
+          </div>,
+        );
+        if ((await drawn(<MarkdownMessage text={text} />)) !== whole) differing.push(file);
+      }
+      expect(differing).toEqual([]);
+    } finally {
+      vi.useRealTimers();
+    }
+  }, 300_000);
 
   it('draw no source file in a fence as its text', () => {
     const sources: [string, string[]][] = [

@@ -1,6 +1,6 @@
 // Long replies: drawn a step at a time through one queue, what is in view first; big trees in
-// pieces; trees kept for a reply opened again; a streamed table that grows long keeps its rows; a
-// reply that leaves the page ends its parses.
+// pieces; long tables, lists and code blocks in windows; trees kept for a reply opened again; a
+// streamed table that grows long keeps its rows; a reply that leaves the page ends its parses.
 import type { Element, Root } from 'hast';
 import { act, fireEvent, render } from '@testing-library/react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
@@ -9,6 +9,8 @@ import { MarkdownMessage } from './MarkdownMessage';
 import { BUSY_PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { markdownTree } from './markdown-tree';
 import { searchHitsPlugin } from './search-hits-plugin';
+import { LIST_ROOM_RUNS } from './ChunkedList';
+import { LIST_CHUNK_ITEMS, LONG_LIST_ITEMS } from './list-chunks';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { fakeThreadParser } from './test-support/fake-thread';
 import { inProcessParser } from './test-support/in-process-parser';
@@ -326,6 +328,37 @@ describe('a long reply in view', () => {
     expect(drawnLines().at(-1)).toBe(`int line${lines - 1} = ${lines - 1};`);
     expect(drawnLines().length).toBeLessThan(lines / 2);
     expect(container.querySelectorAll('pre')).toHaveLength(1);
+  });
+
+  it.each([
+    // Only the first item's number counts: a list numbered "1." after its first is numbered on from it.
+    ['a tight list numbered from 7', (index: number) => `${index === 0 ? 7 : 1}. item ${index}`, '\n', false],
+    ['a loose bullet list', (index: number) => `- item ${index}`, '\n\n', true],
+  ])('draws %s of one-line items in runs, a window at a time, numbered and spaced as the whole list', async (_case, item, join, loose) => {
+    const count = LONG_LIST_ITEMS + 1_500;
+    const { container } = render(<MarkdownMessage text={Array.from({ length: count }, (_, index) => item(index)).join(join)} />);
+    await perTask(() => null);
+    const runs = () => [...container.querySelectorAll('.markdown-list-run > ol, .markdown-list-run > ul')];
+    const rooms = () => [...container.querySelectorAll<HTMLElement>('.markdown-list-room')];
+    // The first run is drawn, the rest keep the height of their items in rooms of a few runs.
+    const runsAll = Math.ceil(count / LIST_CHUNK_ITEMS);
+    expect(runs()).toHaveLength(1);
+    const roomItems = rooms().map((room) => parseFloat(room.style.height) / (loose ? 2.36 : 1.6));
+    expect(roomItems.reduce((sum, items) => sum + items, 0)).toBeCloseTo(count - LIST_CHUNK_ITEMS, 4);
+    expect(Math.max(...roomItems)).toBeCloseTo(LIST_ROOM_RUNS * LIST_CHUNK_ITEMS, 4);
+    expect(rooms()).toHaveLength(Math.ceil(runsAll / LIST_ROOM_RUNS));
+    // The first three rooms come near the view: their runs are drawn, the others not.
+    await act(async () => {
+      for (const [index, room] of rooms().entries()) report(room, index < 3);
+    });
+    await perTask(() => null);
+    expect(container.querySelector('[data-markdown-pending]')).toBeNull();
+    // The first run and the rest of its room's stretch, then two whole rooms.
+    const drawnRuns = 3 * LIST_ROOM_RUNS;
+    expect(runs()).toHaveLength(drawnRuns);
+    expect(runs().map((run) => run.getAttribute('start'))).toEqual(Array.from({ length: drawnRuns }, (_, run) => (loose ? null : String(7 + run * LIST_CHUNK_ITEMS))));
+    const items = [...container.querySelectorAll('li')];
+    expect(items.map((drawn) => drawn.innerHTML)).toEqual(Array.from({ length: drawnRuns * LIST_CHUNK_ITEMS }, (_, index) => (loose ? `\n<p>item ${index}</p>\n` : `item ${index}`)));
   });
 
   it('draws a long table a window at a time: the chunks near the view and those holding a hit, the rest keeping their height and their place in the row count', async () => {

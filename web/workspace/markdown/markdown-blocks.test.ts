@@ -1,29 +1,98 @@
+import commonmark from 'commonmark-spec';
 import { describe, expect, it } from 'vitest';
 
-import { splitMarkdownBlocks } from './markdown-blocks';
+import { splitBlocks, splitMarkdownBlocks, type BlockSplit } from './markdown-blocks';
+import { referenceWords } from './reference-words';
 
-const whole = (text: string) => splitMarkdownBlocks(text).length === 1;
+// Each text with the blocks it is cut into.
+const cuts: [string, string, string[]][] = [
+  ['a link reference definition', 'a\n\n[ref]: https://x.test\n\n[ref]', ['a\n\n', '[ref]: https://x.test\n\n', '[ref]']],
+  ['a footnote definition', 'a[^1]\n\n[^1]: note\n\nb', ['a[^1]\n\n', '[^1]: note\n\n', 'b']],
+  ['an HTML block that runs on across blank lines, then ends', 'a\n\n<pre>\nx\n\ny</pre>\n\nb', ['a\n\n', '<pre>\nx\n\ny</pre>\n\n', 'b']],
+  ['a comment closed on its own line', '<!--\nnote\n\nmore\n-->\n\n# Title\n\ntext', ['<!--\nnote\n\nmore\n-->\n\n', '# Title\n\n', 'text']],
+  ['a comment closed where it starts', 'a\n\n<!-- x -->\n\nb', ['a\n\n', '<!-- x -->\n\n', 'b']],
+  ['"<!-->", a comment that ends at once', '<!-->\n\nb', ['<!-->\n\n', 'b']],
+  ['a comment not closed yet', 'a\n\n<!-- x\n\nb\n\nc', ['a\n\n', '<!-- x\n\nb\n\nc']],
+  ['a processing instruction', 'a\n\n<?php\n\nx\n?>\n\nb', ['a\n\n', '<?php\n\nx\n?>\n\n', 'b']],
+  ['lines ended by carriage returns', 'a\r\rb\r\r<!--\r\rc -->', ['a\r\r', 'b\r\r', '<!--\r\rc -->']],
+  ['a comment in a list item, which may run on after it', '- <!--\n\nb\n\n-->\n\nc', ['- <!--\n\nb\n\n-->\n\n', 'c']],
+  ['a comment in a fence at the line\'s start: code', '```\n<!--\n```\n\nb', ['```\n<!--\n```\n\n', 'b']],
+  // The parser ends the item's fence at the line "<!--", which starts a comment that ends at "-->".
+  ['a comment after an indented fence', '- a\n\n  ```\n<!--\n```\n\nb\n-->\n\nc', ['- a\n\n  ```\n<!--\n```\n\nb\n-->\n\n', 'c']],
+  ['fences of both kinds', 'a\n\n```\nx\n\ny\n```\n\n- l\n\n- m\n\nz', ['a\n\n', '```\nx\n\ny\n```\n\n', '- l\n\n- m\n\n', 'z']],
+  // A list item after a blank line goes on a list above it; with none above it starts a block.
+  ['a list after a paragraph, a loose list, and a list after text that goes on a list', 'a\n\n- l\n\n- m\n\n1. n\n\n- o\nlazy\n\n- p\n\n> q\n\n- r', ['a\n\n', '- l\n\n- m\n\n1. n\n\n- o\nlazy\n\n- p\n\n', '> q\n\n- r']],
+];
 
-describe('splitMarkdownBlocks keeps a text whole', () => {
+describe('splitMarkdownBlocks', () => {
+  it.each(cuts)('cuts %s', (_case, text, blocks) => {
+    expect(splitMarkdownBlocks(text)).toEqual(blocks);
+  });
+});
+
+describe('a split resumed from the last cut', () => {
+  const examples = commonmark.tests.map(({ markdown }) => markdown.replaceAll('→', '\t'));
+  const same = (resumed: BlockSplit, text: string) => expect(resumed.blocks.map(({ source, start }) => [source, start])).toEqual(splitBlocks(text).blocks.map(({ source, start }) => [source, start]));
+
   it.each([
-    ['a link reference definition', 'a\n\n[ref]: https://x.test\n\n[ref]', true],
-    ['a footnote definition', 'a[^1]\n\n[^1]: note\n\nb', true],
-    ['a definition inside a quote and a list', 'a\n\n> - [ref]: https://x.test\n\nb', true],
-    ['a label over several lines', 'a\n\n[multi\nline\nlabel]: https://x.test\n\nb', true],
-    ['a label of 999 characters', `a\n\n[${'x'.repeat(999)}]: u\n\nb`, true],
-    ['an escaped bracket in a label', 'a\n\n[a\\]b]: u\n\nb', true],
-    ['an HTML block that may span blank lines', 'a\n\n<pre>\nx\n\ny</pre>\n\nb', true],
-    ['a comment after carriage returns', 'a\r\rb\r\r<!--\r\rc -->', true],
-    ['a label of 1,000 characters', `a\n\n[${'x'.repeat(1_000)}]: u\n\nb`, false],
-    ['an empty label', 'a\n\n[]: u\n\nb', false],
-    ['a link, not a definition', 'a\n\n[text](https://x.test)\n\nb', false],
-    ['a label broken by a backslash at a line end', 'a\n\n[x\\\ny]: u\n\nb', false],
-    ['lines of unclosed brackets', `a\n\n${'[x\n'.repeat(2_000)}\nb`, false],
-    ['brackets that close without a colon', `a\n\n${'[x] [y]\n'.repeat(2_000)}\nb`, false],
+    ['the cut cases', cuts.map(([, text]) => text).join('\n\n')],
+    ['the CommonMark examples', examples.slice(0, 160).join('\n\n')],
+  ])('gives the blocks of a whole split for %s grown a character at a time', (_case, text) => {
+    let split: BlockSplit | null = null;
+    for (let length = 0; length <= text.length; length += 1) {
+      const resumed = splitBlocks(text.slice(0, length), split);
+      same(resumed, text.slice(0, length));
+      if (split) for (let index = 0; index < resumed.kept; index += 1) expect(resumed.blocks[index]).toBe(split.blocks[index]);
+      split = resumed;
+    }
+    expect(split!.blocks.length).toBeGreaterThan(20);
+  }, 120_000);
+
+  it('keeps the blocks before the last cut, and a growing text\'s cut blocks once they are done', () => {
+    const paragraphs = Array.from({ length: 300 }, (_, index) => `Paragraph ${index} with [a link][ref].`).join('\n\n');
+    let split = splitBlocks(paragraphs);
+    const firsts = split.blocks.slice(0, 10);
+    for (const delta of ['\n\nMore', ' text', '\n\n', 'Last', '\n\n[ref]: https://x.test']) {
+      split = splitBlocks(split.text + delta, split);
+      expect(split.kept).toBeGreaterThanOrEqual(298);
+    }
+    expect(split.blocks.slice(0, 10)).toEqual(firsts);
+    split.blocks.slice(0, 10).forEach((block, index) => expect(block).toBe(firsts[index]));
+    same(split, split.text);
+  });
+
+  it.each([
+    ['a change before the last cut', (text: string) => `x${text}`],
+    ['a text cut short', (text: string) => text.slice(0, 20)],
+    ['another text', () => 'a\n\nb'],
+  ])('cuts anew after %s', (_case, change) => {
+    const text = cuts.map(([, cut]) => cut).join('\n\n');
+    const changed = change(text);
+    same(splitBlocks(changed, splitBlocks(text)), changed);
+  });
+});
+
+describe('the words of a block\'s labels', () => {
+  it.each([
+    ['a link reference definition', '[ref]: https://x.test', ['REF']],
+    ['a footnote definition', '[^1]: note', ['^1']],
+    ['a definition inside a quote and a list', '> - [ref]: https://x.test', ['REF']],
+    ['a label over several lines', '[multi\nline\nlabel]: https://x.test', ['MULTI']],
+    ['a label of 999 characters', `[${'x'.repeat(999)}]: u`, ['X'.repeat(999)]],
+    ['an escaped bracket in a label', '[a\\]b]: u', ['A\\]B']],
+    ['a label of 1,000 characters', `[${'x'.repeat(1_000)}]: u`, []],
+    ['an empty label', '[]: u', []],
+    ['a link, not a definition', '[text](https://x.test)', []],
+    ['a label broken by a backslash at a line end', '[x\\\ny]: u', []],
+    ['lines of unclosed brackets', '[x\n'.repeat(2_000), []],
+    ['brackets that close without a colon', '[x] [y]\n'.repeat(2_000), []],
     // A later label inside an earlier one's scan ends where it ends: here at a colon.
-    ['a definition after an unclosed bracket', `a\n\n[${'x'.repeat(1_200)}\n[ref]: u\n\nb`, true],
-  ])('%s: %s', (_case, text, kept) => {
-    expect(whole(text)).toBe(kept);
-    expect(splitMarkdownBlocks(text).join('')).toBe(text);
+    ['a definition after an unclosed bracket', `[${'x'.repeat(1_200)}\n[ref]: u`, ['REF']],
+  ])('find where %s may stand', (_case, text, defined) => {
+    expect(referenceWords(text).defined).toEqual(defined);
+  });
+
+  it('are the first words after every bracket, in the case labels are compared, past a quote\'s marks', () => {
+    expect([...referenceWords('See [Foo bar], [^Note] and [ baz].\n> and [\n> quoted label].').used]).toEqual(['FOO', '^NOTE', 'BAZ', '>', 'QUOTED']);
   });
 });

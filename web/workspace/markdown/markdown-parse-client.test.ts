@@ -19,7 +19,7 @@ import { STEP_CHARACTERS } from './text-steps';
 import { requestKey, type ThreadMessage, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
 
 const block = (source: string) => ({ kind: 'block' as const, source });
-const sources = (batch: ParseBatch) => batch.batch.map((message) => (message.kind === 'block' ? message.source : message.rows));
+const sources = (batch: ParseBatch) => batch.batch.map((message) => (message.kind === 'rows' ? message.rows : 'source' in message ? message.source : ''));
 
 /**
  * Threads that answer only when told to, several answers a message; each start is a new one, which

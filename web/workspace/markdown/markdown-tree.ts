@@ -1,18 +1,20 @@
 // A markdown block parsed into the tree the page draws (hast), as plain data that can cross between
 // threads: GitHub-flavoured markdown, raw HTML dropped, link and image addresses made safe, fenced
-// code highlighted for the language it names (no guessing). Run on the markdown thread
+// code highlighted for the language it names (no guessing); a block of a longer text read with what
+// it takes from the rest (parse-request.ts). Run on the markdown thread
 // (markdown-parse-client.ts), or on the page for a small block where no thread can start: the
 // parser's cost can grow with the square of the text.
 import type { Element, Nodes, Root } from 'hast';
 import { urlAttributes } from 'html-url-attributes';
 import type { List, Nodes as MarkdownNodes, Parent as MarkdownParent, PhrasingContent, Root as MarkdownRoot } from 'mdast';
 import { fromMarkdown } from 'mdast-util-from-markdown';
-import { defaultHandlers, toHast, type Handler } from 'mdast-util-to-hast';
+import { defaultHandlers, toHast, type Handler, type Handlers } from 'mdast-util-to-hast';
 import { defaultUrlTransform } from 'react-markdown';
 
 import codeHighlight from './code-highlight';
 import { fencedCodeTree } from './fenced-code';
 import { gfmSyntax } from './gfm-extensions';
+import type { ParseContext } from './parse-request';
 import { TREE_DEPTH_LIMIT, withinDepthLimit } from './tree-depth';
 
 const parseOptions = { extensions: gfmSyntax.micromarkExtensions, mdastExtensions: gfmSyntax.fromMarkdownExtensions };
@@ -72,7 +74,7 @@ function markdownLeaves(nodes: readonly MarkdownNodes[], inLink = false): Phrasi
  * whose making follows it one call deeper per level: below the limit a node is replaced by what it
  * reads as, in a paragraph where a block is expected.
  */
-function limitMarkdownDepth(tree: MarkdownRoot): void {
+export function limitMarkdownDepth(tree: MarkdownRoot): void {
   const pending: [MarkdownParent, number][] = [[tree, 0]];
   while (pending.length > 0) {
     const [parent, depth] = pending.pop()!;
@@ -106,13 +108,49 @@ function itemHandler(): Handler {
   return (state, node, parent) => defaultHandlers.listItem(state, node, parent?.type === 'list' ? { type: 'list', spread: looseList(parent), children: [] } : parent);
 }
 
-/** The tree of a markdown text as the page draws it, no deeper than the page draws. */
-export function markdownTree(source: string): Root {
-  const markdown = fencedCodeTree(source) ?? fromMarkdown(source, parseOptions);
+/**
+ * Calls the footnotes as the blocks before left them: the footnotes they called count before this
+ * block's, and one they called keeps its number.
+ */
+function footnotesCalledBefore(before: NonNullable<ParseContext['footnotes']>): Handler {
+  let seeded = false;
+  return (state, node) => {
+    if (!seeded) {
+      seeded = true;
+      const order = state.footnoteOrder;
+      for (let index = 0; index < before.before; index += 1) order.push(`\0${index}`);
+      for (const [id, number] of before.numbers) {
+        order[number - 1] = id;
+        state.footnoteCounts.set(id, 1);
+      }
+    }
+    return defaultHandlers.footnoteReference(state, node);
+  };
+}
+
+/** The markdown tree of a text, read after the definitions its context gives. */
+export function parseMarkdown(source: string, context?: ParseContext): MarkdownRoot {
+  return fromMarkdown(context ? `${context.definitions}\n\n${source}` : source, parseOptions);
+}
+
+/**
+ * The tree the page draws of a markdown tree, no deeper than the page draws. A block of a longer
+ * text (one with a context) leaves out the footnotes' section: it is drawn once, after the last block.
+ */
+export function drawnTree(markdown: MarkdownRoot, context?: ParseContext): Root {
   limitMarkdownDepth(markdown);
-  const tree = toHast(markdown, { allowDangerousHtml: true, handlers: { listItem: itemHandler() } }) as Root;
+  const handlers: Handlers = { listItem: itemHandler() };
+  if (context?.footnotes) handlers.footnoteReference = footnotesCalledBefore(context.footnotes);
+  const tree = toHast(markdown, { allowDangerousHtml: true, handlers }) as Root;
+  const last = tree.children.at(-1);
+  if (context && last?.type === 'element' && last.tagName === 'section' && last.properties.dataFootnotes !== undefined) tree.children.splice(-2, 2);
   tidy(tree);
   withinDepthLimit(tree);
   codeHighlight()(tree);
   return tree;
+}
+
+/** The tree of a markdown text as the page draws it, no deeper than the page draws. */
+export function markdownTree(source: string, context?: ParseContext): Root {
+  return drawnTree(fencedCodeTree(source) ?? parseMarkdown(source, context), context);
 }

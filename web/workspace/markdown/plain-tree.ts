@@ -10,7 +10,7 @@ import { plainParagraph, STEP_CHARACTERS } from './text-steps';
 /** The tree the parser would give the request, when it is a short block of plain text; else undefined. */
 export function plainTree(request: ParseRequest): Root | undefined {
   // The parser reads a NUL as U+FFFD: such a text is left to it.
-  if (request.kind !== 'block' || request.source.length > STEP_CHARACTERS || request.source.includes('\0')) return undefined;
+  if (request.kind !== 'block' || request.context || request.source.length > STEP_CHARACTERS || request.source.includes('\0')) return undefined;
   const text = plainParagraph(request.source);
   if (text === null) return undefined;
   return { type: 'root', children: [{ type: 'element', tagName: 'p', properties: {}, children: [{ type: 'text', value: text }] }] };

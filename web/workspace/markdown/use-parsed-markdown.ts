@@ -3,10 +3,10 @@
 // between deltas); an answer for a text that has changed since is dropped. A text in view is parsed
 // before those out of view.
 import type { Root } from 'hast';
-import { useEffect, useRef, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
-import type { ParsedTree } from './parse-request';
+import { requestKey, type ParsedTree, type ParseRequest } from './parse-request';
 import { measureTree, TREE_DEPTH_LIMIT, withinDepthLimit } from './tree-depth';
 
 export interface ParsedMarkdown {
@@ -20,15 +20,17 @@ export interface ParsedMarkdown {
 export const drawable = (tree: ParsedTree): Root | null => (tree && measureTree(tree).depth > TREE_DEPTH_LIMIT ? withinDepthLimit(tree) : tree);
 
 interface Answer {
-  /** The text the tree is of; undefined before any answer. */
+  /** The key of the request the tree answers; undefined before any answer. */
   source: string | undefined;
   tree: Root | null;
 }
 
-export function useParsedMarkdown(source: string | null, inView = false): ParsedMarkdown {
+/** The tree of the request (a block's, or what it reads as); null asks nothing. Keyed by the request's key. */
+export function useParsedMarkdown(request: ParseRequest | null, inView = false): ParsedMarkdown {
   const parser = markdownParser();
+  const source = useMemo(() => (request ? requestKey(request) : null), [request]);
   const keptAnswer = (): Answer | null => {
-    const kept = source === null ? undefined : parser.cached({ kind: 'block', source });
+    const kept = request === null ? undefined : parser.cached(request);
     return kept === undefined ? null : { source: source!, tree: drawable(kept) };
   };
   const [answer, setAnswer] = useState<Answer>(() => keptAnswer() ?? { source: undefined, tree: null });
@@ -57,8 +59,8 @@ export function useParsedMarkdown(source: string | null, inView = false): Parsed
     };
   }, []);
   useEffect(() => {
-    if (settled || source === null) return undefined;
-    const asked = parser.parse({ kind: 'block', source }, (tree) => setAnswer({ source, tree: drawable(tree) }), { inView: seen.current });
+    if (settled || source === null || request === null) return undefined;
+    const asked = parser.parse(request, (tree) => setAnswer({ source, tree: drawable(tree) }), { inView: seen.current });
     ticket.current = asked;
     return () => {
       ticket.current = null;

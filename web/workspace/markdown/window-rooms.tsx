@@ -4,6 +4,7 @@
 // comes near the view.
 import { createElement, useReducer, useRef, useState } from 'react';
 
+import { memoLocalised } from '../../shell/localised-memo';
 import { useNearView } from './use-in-view';
 
 /** The most parts one room holds. */
@@ -17,17 +18,17 @@ export interface Room {
 }
 
 /**
- * The rooms of the parts from `from` on that are not drawn: runs within one stretch of `ROOM_PARTS`,
- * so a room keeps its first part (and its key) while parts after it are drawn. `roomOf` gives the
+ * The rooms of the parts from `from` on that are not drawn: runs within one stretch of `parts`, so
+ * a room keeps its first part (and its key) while parts after it are drawn. `roomOf` gives the
  * first part of the room of each part not drawn.
  */
-export function windowRooms(from: number, count: number, isDrawn: (index: number) => boolean): { rooms: Room[]; roomOf: readonly number[] } {
+export function windowRooms(from: number, count: number, isDrawn: (index: number) => boolean, parts = ROOM_PARTS): { rooms: Room[]; roomOf: readonly number[] } {
   const rooms: Room[] = [];
   const roomOf: number[] = [];
   for (let index = from; index < count; index += 1) {
     if (isDrawn(index)) continue;
     const room = rooms.at(-1);
-    if (room && room.end === index && Math.floor(room.first / ROOM_PARTS) === Math.floor(index / ROOM_PARTS)) room.end = index + 1;
+    if (room && room.end === index && Math.floor(room.first / parts) === Math.floor(index / parts)) room.end = index + 1;
     else rooms.push({ first: index, end: index + 1 });
     roomOf[index] = rooms.at(-1)!.first;
   }
@@ -59,10 +60,15 @@ interface WindowRoomProps {
   first: number;
   height: string;
   near: ReportNear;
+  /** Whether its parts are still to come where they are wanted: their parse is out, or they are near and not drawn yet. */
+  pending?: boolean;
 }
 
-/** Parts not drawn yet, from `first` on: the height they will take, watched for coming near the view. */
-export function WindowRoom({ as, className, first, height, near }: WindowRoomProps) {
+/**
+ * Parts not drawn yet, from `first` on: the height they will take, watched for coming near the view.
+ * Memoised: a long list or table draws its rooms again at every answer, and most stay as they were.
+ */
+export const WindowRoom = memoLocalised(function WindowRoom({ as, className, first, height, near, pending = false }: WindowRoomProps) {
   const observe = useNearView((isNear) => near(first, isNear));
-  return createElement(as, { ref: observe, className, 'aria-hidden': true, style: { height } });
-}
+  return createElement(as, { ref: observe, className, 'aria-hidden': true, style: { height }, 'data-markdown-pending': pending ? '' : undefined });
+});

@@ -19,7 +19,7 @@ export const DEEP_SHAPES: [string, string][] = [
   ['quotes after a normal paragraph', `Intro text.\n\n${'>'.repeat(DEPTH)} x`],
   ['a list after a backtick fence whose info string holds a backtick', `\`\`\`a\`\n${deepList}`],
   ['a list after a fence that its list item ends', `- a\n\n  \`\`\`\nb\n\n${deepList}`],
-  ['a list after fence marks inside an HTML block', `<pre>\n\`\`\`\n</pre>\n\n${deepList}`],
+  ['a list after fence marks inside an HTML block', `<pre>\n\`\`\`\n</pre>\n${deepList}`],
   ['a list indented inside a quote', indentedList('>', '\n')],
   ['a list with lines ending in carriage returns', indentedList('', '\r')],
   ['footnote definitions', `${'[^a]: '.repeat(DEPTH)}x`],

@@ -51,13 +51,14 @@ export const SLOW_THREAD_ANSWERS_UP_TO = 2_000;
 
 /**
  * For each test of the suite: fake timers, and a thread that works for seconds on any block longer
- * than a few thousand characters and answers the others. Gives the requests it was asked.
+ * than a few thousand characters (to draw it, or to read its definitions or calls) and answers the
+ * others. Gives the requests it was asked.
  */
 export function slowThreadForEachTest(): { asked: () => ParseRequest[] } {
   let thread: ReturnType<typeof fakeThreadParser>;
   beforeEach(() => {
     vi.useFakeTimers();
-    thread = fakeThreadParser((request) => request.kind === 'block' && request.source.length > SLOW_THREAD_ANSWERS_UP_TO);
+    thread = fakeThreadParser((request) => 'source' in request && request.source.length > SLOW_THREAD_ANSWERS_UP_TO);
   });
   afterEach(() => {
     thread.restore();

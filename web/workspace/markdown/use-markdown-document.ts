@@ -1,0 +1,62 @@
+// A drawn text's blocks, cut from where its last version's cut can go on (markdown-blocks.ts), with
+// what each takes from the rest of the text (markdown-document.ts). What the document asks the
+// markdown thread is asked ahead of the blocks' own parses, which wait for it; a question no longer
+// asked is let go, and all of them when the text leaves the page.
+import { useEffect, useMemo, useReducer, useRef, useState } from 'react';
+
+import { splitBlocks, type BlockSplit } from './markdown-blocks';
+import { MarkdownDocument, type DocumentView } from './markdown-document';
+import { markdownParser, type ParseTicket } from './markdown-parse-client';
+import { requestKey, type ParsedTree, type ParseRequest } from './parse-request';
+
+export function useMarkdownDocument(text: string): DocumentView {
+  const last = useRef<BlockSplit | null>(null);
+  const split = useMemo(() => (last.current = splitBlocks(text, last.current)), [text]);
+  const [document] = useState(() => new MarkdownDocument());
+  // The answers of the questions asked, by their keys; a new answer draws the text again.
+  const [answers] = useState(() => new Map<string, ParsedTree>());
+  const [answered, answer] = useReducer((count: number) => count + 1, 0);
+  const view = useMemo(() => {
+    const parser = markdownParser();
+    return document.view(split, (request: ParseRequest) => answers.get(requestKey(request)) ?? parser.cached(request));
+    // `answered` counts the answers come since: each is read from `answers`.
+  }, [document, split, answers, answered]);
+
+  const asked = useRef(new Map<string, ParseTicket>());
+  useEffect(() => {
+    const parser = markdownParser();
+    const keys = new Set<string>();
+    for (const request of view.asks) {
+      const key = requestKey(request);
+      keys.add(key);
+      if (asked.current.has(key) || answers.has(key)) continue;
+      asked.current.set(
+        key,
+        parser.parse(
+          request,
+          (tree) => {
+            asked.current.delete(key);
+            answers.set(key, tree);
+            answer();
+          },
+          { inView: true, cost: 0 },
+        ),
+      );
+    }
+    for (const [key, ticket] of asked.current) {
+      if (keys.has(key)) continue;
+      ticket.cancel('superseded');
+      asked.current.delete(key);
+    }
+    // The answers kept are those still asked about: the others are in the parser's kept trees.
+    for (const key of answers.keys()) if (!keys.has(key)) answers.delete(key);
+  }, [view, answers]);
+  useEffect(() => {
+    const tickets = asked.current;
+    return () => {
+      for (const ticket of tickets.values()) ticket.cancel('left');
+      tickets.clear();
+    };
+  }, []);
+  return view;
+}
