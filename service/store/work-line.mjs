@@ -37,7 +37,6 @@ export class WorkLine {
           this.#waiting.splice(this.#waiting.indexOf(place), 1);
           resolve(null);
         }, this.patienceMs);
-        place.timer.unref?.();
       }
       this.#waiting.push(place);
     });
@@ -66,6 +65,8 @@ export class WorkLine {
   }
 }
 
+// The timers stay referenced: someone awaits each answer, and a process that ended before the
+// answer came would leave them waiting for ever. A wait lasts no longer than the line's patience.
 function later(ms, value) {
-  return new Promise((resolve) => setTimeout(() => resolve(value), ms).unref?.());
+  return new Promise((resolve) => setTimeout(() => resolve(value), ms));
 }
