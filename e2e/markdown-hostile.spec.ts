@@ -28,13 +28,17 @@ for (const [shape, head] of hostileHeads) {
   test(`a list 3,000 deep after ${shape}, streamed in, is drawn no deeper than the page draws at every step`, async ({ page }) => {
     await openConversation(page);
     for (const depth of [500, 1_000, 2_000, 3_000]) {
-      const text = `${head}${'- '.repeat(depth)}x`;
+      // Each version ends in its own mark, which its text and its tree both show: the wait for the
+      // drawing starts once this version is in the page, not while the one before still shows (it
+      // stays while the new one's parse is out, which on a busy machine takes seconds).
+      const text = `${head}${'- '.repeat(depth)}x${depth}`;
       await streamReply(page, text);
+      await expect(page.locator(reply)).toContainText(`x${depth}`, { timeout: 30_000 });
       await markdownDrawn(page.locator(reply));
       // Its block drawn from its tree, or, when its parse did not end in time, as its text; the
       // blocks before it drawn from theirs (raw HTML draws nothing).
       const plain = await page.locator(`${reply} .markdown-plain`).count();
-      if (plain > 0) await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(new RegExp(`(- ){${depth}}x$`));
+      if (plain > 0) await expect(page.locator(`${reply} .markdown-plain`)).toHaveText(new RegExp(`(- ){${depth}}x${depth}$`));
       else {
         const deepest = await page.locator(`${reply} .message-markdown`).evaluate((markdown) => {
           let most = 0;
