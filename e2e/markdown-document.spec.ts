@@ -24,10 +24,11 @@ test('a document with a comment, link references and footnotes reads as one pars
   ].join('\n\n');
   await streamReply(page, text);
   const drawn = page.locator(reply);
+  // A heading is there only once the reply is drawn from its trees; until then its text shows.
+  await expect(drawn.getByRole('heading', { name: 'Release 40' })).toBeVisible();
   await markdownDrawn(drawn);
 
   await expect(drawn).not.toContainText('kept for the release tool');
-  await expect(drawn.getByRole('heading', { name: 'Release 40' })).toBeVisible();
   await expect(drawn.locator('.message-markdown a', { hasText: 'guide' })).toHaveCount(40);
   await expect(drawn.getByText('With the project key.')).toBeAttached();
   // The notes' heading is for assistive technology: it takes no room on the screen.
