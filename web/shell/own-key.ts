@@ -5,6 +5,11 @@ export function hasOwnKey(table: object, key: string): boolean {
   return Object.prototype.hasOwnProperty.call(table, key);
 }
 
+/** A parsed JSON record: an object that is not a list. */
+export function isPlainRecord(value: unknown): value is Record<string, unknown> {
+  return typeof value === 'object' && value !== null && !Array.isArray(value);
+}
+
 export function ownValue<T>(table: Readonly<Record<string, T>>, key: string): T | undefined {
   return hasOwnKey(table, key) ? table[key] : undefined;
 }

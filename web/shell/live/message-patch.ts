@@ -8,7 +8,8 @@
 // rebuilds it, in the same order, and lets go of the one kept longest when too many are kept, so
 // the two stay in step without talking about it.
 import type { TaskMessage } from '../../records/task';
-import { hasOwnKey } from '../own-key';
+import { hasOwnKey, isPlainRecord } from '../own-key';
+import { keepNewest } from './newest-kept';
 
 export type Change =
   | { kind: 'same' }
@@ -24,9 +25,6 @@ const same: Change = { kind: 'same' };
 
 type Fields = Record<string, unknown>;
 
-function isPlainRecord(value: unknown): value is Fields {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The change that turns `previous` into `next`. */
 export function diffValue(previous: unknown, next: unknown): Change {
@@ -112,9 +110,7 @@ class KeptMessages {
   }
 
   keep(key: string, message: TaskMessage): void {
-    this.messages.delete(key);
-    this.messages.set(key, message);
-    if (this.messages.size > MESSAGES_KEPT) this.messages.delete(this.messages.keys().next().value!);
+    keepNewest(this.messages, key, message, MESSAGES_KEPT);
   }
 
   clear(): void {

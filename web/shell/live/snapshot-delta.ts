@@ -3,7 +3,7 @@
 // with ids, record by record; only what changed crosses back to the page, which takes the rest
 // from its own copy of the previous read. Thousands of unchanged records are then neither parsed
 // nor copied on the page's thread.
-import { hasOwnKey } from '../own-key';
+import { hasOwnKey, isPlainRecord } from '../own-key';
 
 /** A list item: the previous read's item at `reuse`, or a new value. */
 export type ItemDelta = { reuse: number } | { value: unknown };
@@ -23,9 +23,6 @@ export interface ComparedRead {
 
 type Fields = Record<string, unknown>;
 
-function isPlainRecord(value: unknown): value is Fields {
-  return typeof value === 'object' && value !== null && !Array.isArray(value);
-}
 
 /** The ids of a list whose every item is a record with its own text id, none repeated; else null. */
 function recordIDs(value: unknown): string[] | null {

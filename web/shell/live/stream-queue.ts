@@ -3,6 +3,7 @@
 // takes the place of the versions before it, in the place where the message first came (where the
 // page would have added it), and a version no newer than one already handed over is dropped. The
 // page applying the taken events in order gets what it would have got from every event one by one.
+import { keepNewest } from './newest-kept';
 import type { TaskStreamEvent } from './task-stream';
 
 /** How many messages the queue remembers the last handed-over version of. */
@@ -43,9 +44,7 @@ export function createStreamQueue(remembered = VERSIONS_REMEMBERED): StreamQueue
       const taken = [...waiting].map(([key, event]) => ({ key, event }));
       waiting.clear();
       for (const { key, event } of taken) {
-        handedOver.delete(key);
-        handedOver.set(key, versionOf(event));
-        if (handedOver.size > remembered) handedOver.delete(handedOver.keys().next().value!);
+        keepNewest(handedOver, key, versionOf(event), remembered);
       }
       return taken;
     },

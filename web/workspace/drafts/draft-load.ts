@@ -26,12 +26,7 @@ import {
 } from './draft-model';
 import { isSafeWorkspacePath, isSecretFilePath } from './workspace-path';
 import { isNodeID } from '../../records/identifiers';
-
-type Json = Record<string, unknown>;
-
-function isObject(value: unknown): value is Json {
-  return value !== null && typeof value === 'object' && !Array.isArray(value);
-}
+import { isPlainRecord } from '../../shell/own-key';
 
 function textWithin(value: unknown, min: number, max: number): value is string {
   return typeof value === 'string' && value.length >= min && value.length <= max;
@@ -42,7 +37,7 @@ function emptyStore(): DraftStore {
 }
 
 function readRouting(value: unknown): DraftRouting | null {
-  if (!isObject(value)) return null;
+  if (!isPlainRecord(value)) return null;
   switch (value.kind) {
     case 'local':
     case 'automatic':
@@ -51,7 +46,7 @@ function readRouting(value: unknown): DraftRouting | null {
       return isNodeID(value.nodeID) ? { kind: 'node', nodeID: value.nodeID } : null;
     case 'workflow': {
       const target = value.target;
-      if (!isObject(target)) return null;
+      if (!isPlainRecord(target)) return null;
       const keys = Object.keys(target).sort().join();
       let routing: DraftRouting;
       if (keys === 'mode' && target.mode === 'automatic') routing = { kind: 'workflow', target: { mode: 'automatic' } };
@@ -70,7 +65,7 @@ function readFiles(value: unknown): AttachmentEntry[] {
   if (!Array.isArray(value)) return [];
   const kept: AttachmentEntry[] = [];
   for (const entry of value.slice(0, MAX_STORED_FILES)) {
-    if (!isObject(entry) || typeof entry.id !== 'string' || !isObject(entry.file)) continue;
+    if (!isPlainRecord(entry) || typeof entry.id !== 'string' || !isPlainRecord(entry.file)) continue;
     const { name, size, type } = entry.file;
     if (typeof name !== 'string' || typeof size !== 'number' || !Number.isFinite(size)) continue;
     const file = { name, size, type: typeof type === 'string' ? type : '' };
@@ -85,7 +80,7 @@ function readFiles(value: unknown): AttachmentEntry[] {
 }
 
 export function isContextReference(value: unknown): value is ContextReference {
-  if (!isObject(value) || !textWithin(value.id, 1, 2100)) return false;
+  if (!isPlainRecord(value) || !textWithin(value.id, 1, 2100)) return false;
   if (value.kind === 'file') {
     return (
       textWithin(value.projectID, 1, 120) &&
@@ -121,7 +116,7 @@ function readReference(value: ContextReference): ContextReference {
 }
 
 function readDraft(value: unknown): ConversationDraft | null {
-  if (!isObject(value)) return null;
+  if (!isPlainRecord(value)) return null;
   if (!textWithin(value.text, 0, STORED_TEXT_LIMIT) || !isRequestIDText(value.requestID)) return null;
   const routing = readRouting(value.routing);
   if (!routing) return null;
@@ -136,7 +131,7 @@ function readDraft(value: unknown): ConversationDraft | null {
   const quote = value.quote;
   if (quote !== undefined && quote !== null) {
     if (
-      isObject(quote) &&
+      isPlainRecord(quote) &&
       textWithin(quote.text, 1, QUOTE_LIMIT) &&
       quote.text.trim() !== '' &&
       (quote.author === 'user' || quote.author === 'assistant')
@@ -154,7 +149,7 @@ function readDraft(value: unknown): ConversationDraft | null {
 const APPROVAL_CHOICES: readonly ApprovalChoice[] = ['default', 'ask', 'auto', 'full'];
 
 function readSettings(value: unknown): DraftSettings | undefined {
-  if (!isObject(value)) return undefined;
+  if (!isPlainRecord(value)) return undefined;
   const { projectID, model, criteria, approvalChoice } = value;
   if (typeof projectID !== 'string' || typeof model !== 'string' || typeof criteria !== 'string') return undefined;
   if (criteria.length > CRITERIA_LIMIT || !APPROVAL_CHOICES.includes(approvalChoice as ApprovalChoice)) return undefined;
@@ -177,7 +172,7 @@ export function parseDraftStore(text: string | null | undefined): DraftStore {
   } catch {
     return emptyStore();
   }
-  if (!isObject(parsed) || parsed.version !== 1 || !isObject(parsed.drafts)) return emptyStore();
+  if (!isPlainRecord(parsed) || parsed.version !== 1 || !isPlainRecord(parsed.drafts)) return emptyStore();
   const store = emptyStore();
   for (const [key, value] of Object.entries(parsed.drafts)) {
     if (!isDraftKey(key)) continue;
