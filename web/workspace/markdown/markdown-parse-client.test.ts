@@ -15,6 +15,7 @@ import {
   type ParserPort,
 } from './markdown-parse-client';
 import { parseRequest } from './markdown-parse';
+import { createTaskSlices } from './task-slices';
 import { STEP_CHARACTERS } from './text-steps';
 import { requestKey, type ThreadMessage, type ParseBatch, type ParseRequest, type ParsedTree } from './parse-request';
 
@@ -162,6 +163,26 @@ describe('createMarkdownParser', () => {
     parser.parse(block(long), () => undefined);
     threads.started[0]!.answer('Plain words with *emphasis*');
     expect(threads.started.flatMap((thread) => thread.sent.map(sources))).toEqual([['Plain words with *emphasis*'], [long]]);
+  });
+
+  it('makes the trees of runs of plain list items on the page a slice of work at a time, one in view at once, and asks a thread for a run that is not plain', () => {
+    let slice: (() => void) | undefined;
+    const slices = createTaskSlices({ schedule: (run) => (slice = run), now: () => 0 });
+    const { threads, frames, parser } = parserWith({ plainTrees: true, slices });
+    const items = (text: string) => ({ kind: 'items' as const, items: text, start: null, loose: false });
+    const got: ParsedTree[] = [];
+    parser.parse(items('- f0.txt\n- f1.txt'), (tree) => got.push(tree));
+    parser.parse(items('- *f2*.txt'), (tree) => got.push(tree));
+    frames.frame();
+    expect(got).toEqual([]);
+    slice!();
+    frames.frame();
+    expect(got).toEqual([parseRequest(items('- f0.txt\n- f1.txt'))]);
+    expect(threads.started.flatMap((thread) => thread.sent.flatMap((batch) => batch.batch.map((message) => message.kind === 'items' && message.items)))).toEqual(['- *f2*.txt']);
+    parser.parse(items('- f3.txt'), (tree) => got.push(tree), { inView: true });
+    frames.frame();
+    expect(got.at(-1)).toEqual(parseRequest(items('- f3.txt')));
+    expect(parser.cached(items('- f0.txt\n- f1.txt'))).toEqual(parseRequest(items('- f0.txt\n- f1.txt')));
   });
 
   it('asks once for a text that several blocks wait for, and answers a kept text without asking', () => {

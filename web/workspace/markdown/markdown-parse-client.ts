@@ -13,10 +13,14 @@
 // - Where no thread can start, only a small request is parsed, on the page, one a task (its size
 //   bounds its cost); a larger one is answered with null.
 // - Answers are kept for the texts drawn again (a conversation opened anew), and given without
-//   asking the thread; so is the tree of a short block of plain text, made without the parser.
+//   asking the thread; so is the tree of a short block of plain text, made without the parser. A
+//   run of a long list's items whose lines are plain text is made without the parser too, but a
+//   run at a time in slices of the page's work (task-slices.ts): a listing of tens of thousands of
+//   lines made at once would hold the page; a run that is not plain text goes on to the thread.
 import { drawingQueue, type DrawingQueue, type QueuedDrawing } from './drawing-queue';
 import { pageInstance } from './page-instance';
 import { plainTree } from './plain-tree';
+import { taskSlices, type TaskSlices } from './task-slices';
 import { createKeptTrees } from './kept-trees';
 import { measureTree } from './tree-depth';
 import { requestCharacters, requestKey, type ParseBatch, type ParseMessage, type ParseRequest, type ParsedTree, type ThreadMessage } from './parse-request';
@@ -74,6 +78,8 @@ export interface MarkdownParserOptions {
   /** Loads the parser onto the page, for the small requests parsed where no thread can start. */
   loadPageParser?: () => Promise<(request: ParseRequest) => ParsedTree>;
   drawing?: DrawingQueue;
+  /** Where the trees of plain list items are made, a few a task. */
+  slices?: TaskSlices;
 }
 
 /**
@@ -183,6 +189,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const now = options.now ?? (() => performance.now());
   const loadPageParser = options.loadPageParser ?? loadParserModule;
   const drawing = () => options.drawing ?? drawingQueue();
+  const slices = () => options.slices ?? taskSlices();
   const kept = createKeptTrees(options.keptCharacters ?? KEPT_CHARACTERS);
   // Every request not yet answered, by its key; the first asks, in view and not, each in the order
   // asked; then those asked again once a thread is idle.
@@ -238,7 +245,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const keptOrPlain = (key: string, request: ParseRequest): ParsedTree | undefined => {
     const found = kept.get(key);
     if (found !== undefined) return found;
-    const plain = plainTrees ? plainTree(request) : undefined;
+    const plain = plainTrees && request.kind === 'block' ? plainTree(request) : undefined;
     if (plain) kept.keep(key, plain);
     return plain;
   };
@@ -462,6 +469,41 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     if (change < 0 && entry.inView === 0 && inView.delete(entry.id)) later.set(entry.id, entry);
   }
 
+  /** Hands a tree the page has on to the waiter, in a coming frame. */
+  function delivered(waiter: Waiter, tree: ParsedTree): ParseTicket {
+    deliver(waiter, tree);
+    return {
+      cancel: () => {
+        waiter.done = null;
+        waiter.delivery?.cancel();
+      },
+      setInView: (next) => waiter.delivery?.setInView(next),
+    };
+  }
+
+  /** Asks the thread for the request's tree, with those asking for the same text. */
+  function ask(request: ParseRequest, key: string, waiter: Waiter): ParseTicket {
+    let entry = open.get(key);
+    if (!entry) {
+      entry = { id: (lastId += 1), request, key, characters: requestCharacters(request), waiters: new Set(), inView: 0 };
+      open.set(key, entry);
+      queue(later, entry);
+    }
+    entry.waiters.add(waiter);
+    if (waiter.inView) lookedAt(entry, 1);
+    sendNext();
+    const asked = entry;
+    return {
+      cancel: (reason) => drop(asked, waiter, reason),
+      setInView(next) {
+        if (waiter.inView === next) return;
+        waiter.inView = next;
+        waiter.delivery?.setInView(next);
+        if (asked.waiters.has(waiter)) lookedAt(asked, next ? 1 : -1);
+      },
+    };
+  }
+
   return {
     warm() {
       if (threads.length === 0) startThread();
@@ -471,33 +513,31 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
       const key = requestKey(request);
       const waiter: Waiter = { done, deferred: parseOptions.deferred ?? null, inView: parseOptions.inView ?? false, cost: parseOptions.cost, delivery: null };
       const keptTree = keptOrPlain(key, request);
-      if (keptTree !== undefined) {
-        deliver(waiter, keptTree);
-        return {
-          cancel: () => {
-            waiter.done = null;
-            waiter.delivery?.cancel();
-          },
-          setInView: (next) => waiter.delivery?.setInView(next),
-        };
-      }
-      let entry = open.get(key);
-      if (!entry) {
-        entry = { id: (lastId += 1), request, key, characters: requestCharacters(request), waiters: new Set(), inView: 0 };
-        open.set(key, entry);
-        queue(later, entry);
-      }
-      entry.waiters.add(waiter);
-      if (waiter.inView) lookedAt(entry, 1);
-      sendNext();
-      const asked = entry;
+      if (keptTree !== undefined) return delivered(waiter, keptTree);
+      if (!plainTrees || request.kind !== 'items' || request.context) return ask(request, key, waiter);
+      // Made on the page a run a slice, or asked of the thread once it proves not plain.
+      let asked: ParseTicket | null = null;
+      let answered: ParseTicket | null = null;
+      const making = slices().add(() => {
+        const plain = kept.get(key) ?? plainTree(request);
+        if (plain === undefined) {
+          asked = ask(request, key, waiter);
+          return;
+        }
+        kept.keep(key, plain);
+        answered = delivered(waiter, plain);
+      });
+      if (waiter.inView) making.now();
       return {
-        cancel: (reason) => drop(asked, waiter, reason),
+        cancel(reason) {
+          making.cancel();
+          if (asked) asked.cancel(reason);
+          else answered?.cancel(reason);
+        },
         setInView(next) {
-          if (waiter.inView === next) return;
+          if (next && !asked && !answered) making.now();
+          (asked ?? answered)?.setInView(next);
           waiter.inView = next;
-          waiter.delivery?.setInView(next);
-          if (asked.waiters.has(waiter)) lookedAt(asked, next ? 1 : -1);
         },
       };
     },

@@ -35,6 +35,9 @@ export function estimatedLines(texts: readonly string[]): number {
 const PLAIN_LINE = /^\p{L}[^*_~`[\]<>&\\|#=@\r\n]*(?<![ \t])$/u;
 const ADDRESS = /www\.|:\/\//i;
 
+/** Whether the parser reads a line as nothing but its text. */
+export const plainLine = (line: string) => PLAIN_LINE.test(line) && !ADDRESS.test(line);
+
 /**
  * The text of a block that is one paragraph of plain text, as the parser would draw it (its lines
  * joined by line breaks), or null when any line could be markup.
@@ -43,8 +46,8 @@ export function plainParagraph(block: string): string | null {
   let end = block.length;
   while (end > 0 && ' \t\n'.includes(block[end - 1]!)) end -= 1;
   const text = block.slice(0, end).replace(/^(?:[ \t]*\n)+/, '');
-  if (text === '' || ADDRESS.test(text)) return null;
-  return text.split('\n').every((line) => PLAIN_LINE.test(line)) ? text : null;
+  if (text === '') return null;
+  return text.split('\n').every(plainLine) ? text : null;
 }
 
 /** The text cut into pieces of about `budget` characters, at a line break or a space where there is one. */
