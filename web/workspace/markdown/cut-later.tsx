@@ -8,11 +8,33 @@ import { startTransition, useEffect, useMemo, useState } from 'react';
 import { estimatedTextLines } from './text-steps';
 import { splitKept } from './use-markdown-document';
 
-/** Whether `text` waits to be cut until after this render: longer than `longer` characters, and not cut before. */
+/** How long the cut waits for the frame that shows the room, should no frame come (a hidden page). */
+const FRAME_WAIT_MS = 100;
+
+/**
+ * Whether `text` waits to be cut: longer than `longer` characters, and not cut before. It is cut in
+ * a transition after the frame that shows its room: a view transition draws the room in its
+ * callback and runs this effect there, and a render started then would hold that frame back.
+ */
 export function useCutLater(text: string, longer: number): boolean {
   const [later, setLater] = useState(() => text.length > longer && !splitKept(text));
   useEffect(() => {
-    if (later) startTransition(() => setLater(false));
+    if (!later) return undefined;
+    const cut = () => startTransition(() => setLater(false));
+    let afterFrame: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      clearTimeout(bound);
+      afterFrame = setTimeout(cut, 0);
+    });
+    const bound = setTimeout(() => {
+      cancelAnimationFrame(frame);
+      cut();
+    }, FRAME_WAIT_MS);
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(bound);
+      clearTimeout(afterFrame);
+    };
   }, [later]);
   return later;
 }
