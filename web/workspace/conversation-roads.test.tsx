@@ -235,7 +235,7 @@ describe('a conversation opened in a view transition', () => {
     keyRightAfter(road, () => vi.waitFor(() => expect(drawnInCallback).toHaveLength(1))),
   );
 
-  it("draws a long reply's last groups in the callback, in the height of the whole, and the rest after it", async () => {
+  it("draws a long reply as the room it will hold in the callback, and its groups after it", async () => {
     const reply = Array.from({ length: 1_100 }, (_, index) => `Paragraph ${index + 1}: the tide stays.`).join('\n\n');
     const reached: Reached = {};
     const data = { ...workspaceBootstrap(true), tasks: [notes, { ...checklist, messages: said('c1', `${PRESSED}\n\n${reply}`) }] } as Bootstrap;
@@ -245,10 +245,12 @@ describe('a conversation opened in a view transition', () => {
     reached.attentionTarget!(CHECKLIST_KEY);
     await vi.waitFor(() => expect(drawnInCallback).toHaveLength(1));
     const { groups, room } = drawnInCallback[0]!;
-    expect(groups).toBe(3);
+    expect(groups).toBe(1);
     await vi.waitFor(() => expect(document.querySelectorAll('#conversation-transcript .markdown-group').length).toBeGreaterThan(3));
-    const all = [...document.querySelectorAll<HTMLElement>('#conversation-transcript .markdown-group')];
-    const replaced = all.slice(0, all.length - 2).reduce((sum, group) => sum + parseFloat(group.style.height), 0);
-    expect(replaced).toBeCloseTo(room, 5);
+    await vi.waitFor(() => expect(document.querySelector('#conversation-transcript .message-markdown > [aria-busy="true"]')).toBeNull());
+    // Each group not drawn holds its height; those drawn, the room they take out of view.
+    const heights = [...document.querySelectorAll<HTMLElement>('#conversation-transcript .markdown-group')].map((group) => parseFloat(group.style.height || group.style.containIntrinsicSize.replace('auto', '')));
+    const whole = heights.reduce((sum, height) => sum + height, 0);
+    expect(Math.abs(room - whole) / whole).toBeLessThan(0.02);
   });
 });

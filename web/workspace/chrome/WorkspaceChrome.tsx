@@ -34,10 +34,9 @@ function queueRailProps(model: WorkspaceModel, operations: WorkspaceOperations):
     busy: busy || pending !== null,
     error: queue.nodeQueueError,
     ...(pending && !busy ? { retry: () => void queue.retryPendingOperation() } : {}),
-    open: (item) => {
-      dialogs.setDialog(null);
-      operations.openConversation(item);
-    },
+    // The dialog closes with the conversation shown, in the opening's slices: closing it in the
+    // press would draw the workspace again in the press's own task.
+    open: (item) => operations.openConversation(item, { alongside: () => dialogs.setDialog(null) }),
     control: (entry, action) => {
       if (action !== 'reject') void queue.controlQueueEntry(entry, action);
       else {

@@ -1,7 +1,7 @@
 // The composer's choices as the workspace hands them over: the pickers of a new or continuing
 // conversation, the routing chip, the model note, and the two dialogs they open (the conversation
 // settings and the model guide that a send opens when no usable model is chosen).
-import { type ReactNode, useLayoutEffect, useState } from 'react';
+import { type ReactNode, useState } from 'react';
 
 import type { Bootstrap } from '../../records/bootstrap';
 import type { Node } from '../../records/network';
@@ -77,10 +77,13 @@ function SettingsDialog({ input, known, close }: { input: ComposerChoicesInput; 
 }
 
 export function useComposerChoices(input: ComposerChoicesInput): ComposerChoicesView {
-  const [settingsOpen, setSettingsOpen] = useState(false);
   const { data, drafts, guideOf, busy, nav, writes } = input;
-  // Every selection of a conversation closes the conversation settings.
-  useLayoutEffect(() => setSettingsOpen(false), [nav.selection.generation]);
+  // Every selection of a conversation closes the conversation settings: they are open for the
+  // selection they were opened in, so the render that selects closes them, with no render of its own.
+  const { generation } = nav.selection;
+  const [openIn, setOpenIn] = useState<number | null>(null);
+  const settingsOpen = openIn === generation;
+  const setSettingsOpen = (open: boolean) => setOpenIn(open ? generation : null);
   const selected = nav.selection.selectedKey !== null;
   const { dialog, setDialog } = nav.dialogs;
   const owner = data.user.owner;

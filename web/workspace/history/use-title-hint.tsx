@@ -48,8 +48,15 @@ export function useTitleHint(content: ReactNode): TitleHint {
     if (hideTimer.current !== null) clock.clearTimeout(hideTimer.current);
     hideTimer.current = null;
   }, []);
+  // Whether the hint is shown or asked for. A press hides it, and the press that opens a
+  // conversation must not leave a state update in the row that changes nothing: the row is drawn
+  // again in the opening's transition, which would keep that update for a render of its own before
+  // the conversation is shown.
+  const wanted = useRef(false);
   const hide = useCallback(() => {
     cancelHide();
+    if (!wanted.current) return;
+    wanted.current = false;
     setShown(false);
     setPlace(null);
   }, [cancelHide]);
@@ -58,6 +65,7 @@ export function useTitleHint(content: ReactNode): TitleHint {
       cancelHide();
       if (!truncated(titleRef.current)) return;
       trigger.current = element;
+      wanted.current = true;
       setShown(true);
     },
     [cancelHide],

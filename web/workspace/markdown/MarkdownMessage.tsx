@@ -23,6 +23,7 @@ import { CopyButton, ErrorBoundary, type LaterText } from '../../shell/widgets';
 import { blockPlan, inContext, itemsRequest } from './block-plan';
 import { ChunkedList } from './ChunkedList';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
+import { TextRoom, useCutLater } from './cut-later';
 import { hastText, isBlankText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import type { DrawnBlock } from './markdown-document';
@@ -395,16 +396,21 @@ function useGroupsInPage(groups: Group[]): [ReadonlySet<number>, (first: number)
 const FIRST_WINDOW_GROUPS = 2;
 
 /**
- * The index of the first group drawn: a long reply first shows its last groups, in the task that
- * shows it (the press's, in a view transition), and the rest in a render of their own after it,
- * in slices; then all of them, as a streamed reply grows.
+ * The index of the first group drawn: a long reply first shows its last groups, in the render that
+ * cuts it (cut-later.tsx), and the rest in a render of their own after it, in slices; then all of
+ * them, as a streamed reply grows.
  */
 function useFirstWindow(groups: readonly Group[]): number {
   const first = groups.length - FIRST_WINDOW_GROUPS;
   return useDeferredValue(0, first > 0 ? first : undefined);
 }
 
-export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
+export const MarkdownMessage = memoLocalised(function MarkdownMessage(props: MarkdownMessageProps) {
+  // A reply longer than its first window is cut into blocks after the render that shows it.
+  return useCutLater(props.text, FIRST_WINDOW_GROUPS * STEP_CHARACTERS) ? <TextRoom text={props.text} /> : <CutMessage {...props} />;
+});
+
+function CutMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
   const language = useLanguage();
   const document = useMarkdownDocument(text);
   const groups = useBlockGroups(document.blocks);
@@ -445,4 +451,4 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage({ text, se
       <FootnotesSection request={document.footnotes} waiting={document.footnotesWaiting} searchQuery={searchQuery} compact={compact} language={language} />
     </div>
   );
-});
+}

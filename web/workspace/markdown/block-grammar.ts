@@ -22,6 +22,16 @@ export const CONTAINERS = /(?:[ \t]*(?:>|(?:[*+-]|\d{1,9}[.)])(?=[ \t])))*[ \t]*
 export const startsListItem = (line: string) => LIST_MARKER.test(line);
 
 /**
+ * As `startsListItem` for the line of `text` from `at` to `end`, cut out of the text only when its
+ * first character may begin a marker (a bullet or a digit): most lines of a long text are not.
+ */
+export function startsListItemAt(text: string, at: number, end: number): boolean {
+  const first = text.charCodeAt(at);
+  if (first !== 0x2a && first !== 0x2b && first !== 0x2d && !(first >= 0x30 && first <= 0x39)) return false;
+  return startsListItem(text.slice(at, end));
+}
+
+/**
  * A line that starts a block of its own outside a paragraph: indented code, a block quote, a
  * heading, a fence, a list item or HTML.
  */

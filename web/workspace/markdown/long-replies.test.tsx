@@ -3,9 +3,11 @@
 // streamed table that grows long keeps its rows; a reply that leaves the page ends its parses.
 import type { Element, Root } from 'hast';
 import { act, fireEvent, render } from '@testing-library/react';
+import { useLayoutEffect, useRef } from 'react';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { MarkdownMessage } from './MarkdownMessage';
+import { splitMarkdownBlocks } from './markdown-blocks';
 import { BUSY_PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { markdownTree } from './markdown-tree';
 import { searchHitsPlugin } from './search-hits-plugin';
@@ -15,6 +17,7 @@ import { TABLE_CHUNK_ROWS } from './table-chunks';
 import { fakeThreadParser } from './test-support/fake-thread';
 import { inProcessParser } from './test-support/in-process-parser';
 import { withoutGroups } from './test-support/without-groups';
+import { estimatedLines } from './text-steps';
 import { PIECE_COST } from './tree-pieces';
 
 /** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
@@ -91,6 +94,48 @@ describe('a big tree', () => {
     const { container } = render(<MarkdownMessage text={code} />);
     fireEvent.click(container.querySelector('.markdown-code-toolbar button')!);
     await vi.waitFor(() => expect(writeText).toHaveBeenCalledWith(code.slice(5, -4)));
+  });
+});
+
+describe('a long reply opened', () => {
+  beforeEach(() => vi.useFakeTimers());
+  afterEach(() => vi.useRealTimers());
+
+  /** The reply drawn, and what the render that first shows it put in the page: its groups, and the heights of those pending. */
+  function drawn(text: string) {
+    const first: { groups: number; pending: string[] }[] = [];
+    function FirstShown() {
+      const box = useRef<HTMLDivElement>(null);
+      // A parent's layout effect runs in the commit that shows its children, before anything after it.
+      useLayoutEffect(() => {
+        const groups = [...box.current!.querySelectorAll<HTMLElement>('.markdown-group')];
+        first.push({ groups: groups.length, pending: groups.filter((group) => group.getAttribute('aria-busy') === 'true').map((group) => group.style.height) });
+      }, []);
+      return (
+        <div ref={box}>
+          <MarkdownMessage text={text} />
+        </div>
+      );
+    }
+    return { ...render(<FirstShown />), first };
+  }
+
+  it('is first drawn as the room it will hold, cut into its blocks after it; drawn again, at once from the blocks it was cut into', async () => {
+    const text = Array.from({ length: 3_000 }, (_, index) => `Paragraph ${index + 1}: the tide stays.`).join('\n\n');
+    const opened = drawn(text);
+    expect(opened.first).toHaveLength(1);
+    expect(opened.first[0]!.groups).toBe(1);
+    const room = parseFloat(opened.first[0]!.pending[0]!);
+    const lines = estimatedLines(splitMarkdownBlocks(text));
+    expect(Math.abs(room / 1.6 - lines) / lines).toBeLessThan(0.02);
+    await perTask(() => null);
+    const paragraphs = [...opened.container.querySelectorAll('p')].map((paragraph) => paragraph.textContent);
+    expect(paragraphs).toEqual(splitMarkdownBlocks(text).map((block) => block.trim()));
+    opened.unmount();
+
+    const again = drawn(text);
+    expect(again.first[0]!.groups).toBeGreaterThan(1);
+    again.unmount();
   });
 });
 

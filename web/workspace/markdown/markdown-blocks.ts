@@ -22,7 +22,7 @@ import {
   htmlBlockEndsIn,
   mayHoldFence,
   openingFence,
-  startsListItem,
+  startsListItemAt,
   type Fence,
   type HtmlBlockEnd,
 } from './block-grammar';
@@ -119,7 +119,7 @@ function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
       // An indented line continues what is above it across a blank line (a list item's text,
       // indented code), and so does a list item a list above it may own: it would make it loose.
       const indented = first === 0x20 || first === 0x09;
-      const listItem = !indented && startsListItem(line());
+      const listItem = !indented && startsListItemAt(text, offset, end);
       if (settled && previousBlank && content && !indented && !(listItem && listAbove)) {
         blocks.push({ source: text.slice(start, offset), start });
         start = offset;

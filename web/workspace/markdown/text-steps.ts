@@ -30,6 +30,20 @@ export function estimatedLines(texts: readonly string[]): number {
   return Math.ceil(lines);
 }
 
+/** The characters of a long text whose line breaks stand for all of its own (`estimatedTextLines`). */
+const LINES_SAMPLE = 4 * STEP_CHARACTERS;
+
+/**
+ * As `estimatedLines` of a text's blocks, for the text before it is cut into them: a block of one
+ * short line and the blank line after it, as most in a long reply, is two lines. The line breaks
+ * of a long text are counted in its last part and taken as the same throughout.
+ */
+export function estimatedTextLines(text: string): number {
+  const sample = text.length > LINES_SAMPLE ? text.slice(-LINES_SAMPLE) : text;
+  const breaks = (lineBreaks(sample) * text.length) / sample.length;
+  return Math.ceil(1 + Math.max(breaks, text.length / 90));
+}
+
 // A line the parser reads as nothing but text: it begins with a letter and holds none of the
 // characters that start markup, no web address and no trailing space (a hard line break).
 const PLAIN_LINE = /^\p{L}[^*_~`[\]<>&\\|#=@\r\n]*(?<![ \t])$/u;

@@ -9,9 +9,28 @@ import { MarkdownDocument, type DocumentView } from './markdown-document';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
 import { requestKey, type ParsedTree, type ParseRequest } from './parse-request';
 
+/**
+ * The splits of the last few long texts that left the page, by their texts: a reply opened again is
+ * not cut again. A text is kept as it left, never at each version of a streamed one.
+ */
+const KEPT_SPLITS = 4;
+const KEPT_LENGTH = 16_000;
+const keptSplits = new Map<string, BlockSplit>();
+
+function keepSplit(split: BlockSplit | null) {
+  if (!split || split.text.length < KEPT_LENGTH) return;
+  keptSplits.delete(split.text);
+  keptSplits.set(split.text, split);
+  for (const text of keptSplits.keys()) if (keptSplits.size > KEPT_SPLITS) keptSplits.delete(text);
+}
+
+/** Whether the text was cut before, and its split kept. */
+export const splitKept = (text: string): boolean => keptSplits.has(text);
+
 export function useMarkdownDocument(text: string): DocumentView {
   const last = useRef<BlockSplit | null>(null);
-  const split = useMemo(() => (last.current = splitBlocks(text, last.current)), [text]);
+  const split = useMemo(() => (last.current = (last.current ? null : keptSplits.get(text)) ?? splitBlocks(text, last.current)), [text]);
+  useEffect(() => () => keepSplit(last.current), []);
   const [document] = useState(() => new MarkdownDocument());
   // The answers of the questions asked, by their keys; a new answer draws the text again.
   const [answers] = useState(() => new Map<string, ParsedTree>());

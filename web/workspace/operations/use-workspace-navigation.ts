@@ -97,8 +97,8 @@ export function useWorkspaceNavigation(items: readonly ConversationItem[], gate:
   // Opening a conversation draws all of its view, which takes longer than a frame: as a transition
   // React draws it a slice at a time, the page answering in between, and shows it all at once. The
   // search hit goes in the same transition, so it is never shown against the conversation left.
-  // A view transition needs its change drawn inside its callback: there a long reply draws its
-  // first window, and the rest after (MarkdownMessage). Every road in takes this one path.
+  // A view transition needs its change drawn inside its callback: there a long reply draws the
+  // room it will hold, and its blocks after (cut-later.tsx). Every road in takes this one path.
   // A key pressed before it is shown is meant for the conversation pressed (Ctrl+F right after the
   // click), so it first finishes the opening at once; applied twice, the opening is one selection.
   const pending = useRef<{ opening: object; apply: () => void; finished: boolean; shown?: () => void } | null>(null);
