@@ -4,6 +4,8 @@
 // asked is let go, and all of them when the text leaves the page.
 import { useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
+import { keepNewest } from '../../shell/live/newest-kept';
+
 import { splitBlocks, type BlockSplit } from './markdown-blocks';
 import { MarkdownDocument, type DocumentView } from './markdown-document';
 import { markdownParser, type ParseTicket } from './markdown-parse-client';
@@ -18,10 +20,7 @@ const KEPT_LENGTH = 16_000;
 const keptSplits = new Map<string, BlockSplit>();
 
 function keepSplit(split: BlockSplit | null) {
-  if (!split || split.text.length < KEPT_LENGTH) return;
-  keptSplits.delete(split.text);
-  keptSplits.set(split.text, split);
-  for (const text of keptSplits.keys()) if (keptSplits.size > KEPT_SPLITS) keptSplits.delete(text);
+  if (split && split.text.length >= KEPT_LENGTH) keepNewest(keptSplits, split.text, split, KEPT_SPLITS);
 }
 
 /** Whether the text was cut before, and its split kept. */
