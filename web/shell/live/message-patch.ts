@@ -25,7 +25,6 @@ const same: Change = { kind: 'same' };
 
 type Fields = Record<string, unknown>;
 
-
 /** The change that turns `previous` into `next`. */
 export function diffValue(previous: unknown, next: unknown): Change {
   if (previous === next) return same;

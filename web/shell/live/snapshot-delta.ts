@@ -23,7 +23,6 @@ export interface ComparedRead {
 
 type Fields = Record<string, unknown>;
 
-
 /** The ids of a list whose every item is a record with its own text id, none repeated; else null. */
 function recordIDs(value: unknown): string[] | null {
   if (!Array.isArray(value) || value.length === 0) return null;

@@ -23,7 +23,7 @@ import { CopyButton, ErrorBoundary, type LaterText } from '../../shell/widgets';
 import { blockPlan, inContext, itemsRequest } from './block-plan';
 import { ChunkedList } from './ChunkedList';
 import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
-import { TextRoom, useCutLater } from './cut-later';
+import { TextRoom, useCutLater, WaitingGroups } from './cut-later';
 import { hastText, isBlankText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import type { DrawnBlock } from './markdown-document';
@@ -444,7 +444,7 @@ function CutMessage({ text, searchQuery = '', compact = false }: MarkdownMessage
   const long = groups.length > 1;
   return (
     <div className={long ? 'message-markdown markdown-long' : 'message-markdown'}>
-      {drawnFrom > 0 ? <div className="markdown-group" data-markdown-pending="" aria-busy="true" style={{ height: `${waitingLines * 1.6}em` }} /> : null}
+      {drawnFrom > 0 ? <WaitingGroups lines={waitingLines} /> : null}
       {groups.slice(drawnFrom).map((group) => (
         <BlockGroup key={group.first} blocks={group.blocks} first={group.first} inPage={inPage.has(group.first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}

@@ -39,12 +39,17 @@ export function useCutLater(text: string, longer: number): boolean {
   return later;
 }
 
+/** The room of groups not drawn yet, `lines` lines high, pending. */
+export function WaitingGroups({ lines }: { lines: number }) {
+  return <div className="markdown-group" data-markdown-pending="" aria-busy="true" style={{ height: `${lines * 1.6}em` }} />;
+}
+
 /** The room a text not yet cut will hold, pending. */
 export function TextRoom({ text }: { text: string }) {
   const lines = useMemo(() => estimatedTextLines(text), [text]);
   return (
     <div className="message-markdown markdown-long">
-      <div className="markdown-group" data-markdown-pending="" aria-busy="true" style={{ height: `${lines * 1.6}em` }} />
+      <WaitingGroups lines={lines} />
     </div>
   );
 }
