@@ -12,8 +12,9 @@
 // `--runs` times (default 3), each on a fresh page; the load average is printed with each row.
 // Absolute times are reported, never asserted; the targets at low load: the press under 50 ms, the
 // first frame within 100 ms. Give another dist directory to measure an older page; `--only <words>`
-// runs the roads whose label holds them.
-//   npm run build:web && node bench/web-conversation-roads.mjs [dist directory] [--only palette] [--runs 3]
+// runs the roads whose label holds them; `--no-view-transitions` takes the browser's view
+// transitions away, as the desktop window does where it draws without the compositor.
+//   npm run build:web && node bench/web-conversation-roads.mjs [dist directory] [--only palette] [--runs 3] [--no-view-transitions]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,6 +26,7 @@ import { launchBenchBrowser, signedInPage } from './page-clock.mjs';
 const distDir = distDirectory();
 const only = argument('--only');
 const runs = Number(argument('--runs') ?? 3);
+const withoutViewTransitions = process.argv.includes('--no-view-transitions');
 const SETTLE_MS = 1_000;
 const LIMIT_MS = 60_000;
 // Found once in the reply, far from its end: the hit's window is not the one at the bottom.
@@ -123,6 +125,7 @@ async function openOnce(root, label, road, run) {
   const service = await startServer({ dataDir: join(root, name), distDir, scenario: { seed: 'empty', users: [owner], records, testControl: true } });
   const { context, page } = await signedInPage(browser, service, owner);
   try {
+    if (withoutViewTransitions) await page.addInitScript(() => delete Document.prototype.startViewTransition);
     await page.goto('/');
     await page.getByRole('button', { name: `${SMALL.title} · ` }).waitFor();
     const target = await road(page);

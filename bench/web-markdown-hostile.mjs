@@ -75,8 +75,11 @@ async function measured(browser, page, work) {
   return { drawnAfter, tasks, longest: Math.max(0, ...tasks), cpu: longest?.cpu ?? 0, parts: longest ? taskParts(longest) : '', load: [load, loadavg()[0]] };
 }
 
-/** Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn. */
-function streamed(browser, root, name, prefixes) {
+/**
+ * Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn; `hidden`
+ * is what of it the page does not draw (raw HTML).
+ */
+function streamed(browser, root, name, prefixes, hidden = '') {
   return withPage(browser, root, name, [taskWith([], 'running')], async (page) => {
     await page.locator('[data-testid="live-connection"][data-online="true"]').waitFor();
     // A first reply loads the renderer.
@@ -88,7 +91,7 @@ function streamed(browser, root, name, prefixes) {
         await page.waitForTimeout(50);
       }
       const last = prefixes.at(-1);
-      await page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, last.replaceAll(/\s/g, '').length], { timeout: 600_000, polling: 250 });
+      await page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, last.replaceAll(/\s/g, '').length - hidden.replaceAll(/\s/g, '').length], { timeout: 600_000, polling: 250 });
     });
   });
 }
@@ -142,10 +145,11 @@ const line = (label, run) =>
   `${label} (load ${run.load.map((value) => value.toFixed(1)).join('→')}): drawn ${run.drawnAfter} ms after the first delta or the click, ` +
   `${run.tasks.length} long tasks, longest ${run.longest.toFixed(0)} ms wall (target under 200 ms), traced longest CPU ${run.cpu.toFixed(0)} ms (${run.parts} ms CPU/wall)`;
 
+// Each head, with what of it the page does not draw: raw HTML is left out.
 const heads = [
-  ['a list after "```a`"', '```a`\n'],
-  ['a list after a fence its item closes', '- a\n\n  ```\nb\n\n'],
-  ['a list after fence marks in HTML', '<pre>\n```\n</pre>\n\n'],
+  ['a list after "```a`"', '```a`\n', ''],
+  ['a list after a fence its item closes', '- a\n\n  ```\nb\n\n', ''],
+  ['a list after fence marks in HTML', '<pre>\n```\n</pre>\n\n', '<pre>\n```\n</pre>'],
 ];
 const growing = (head, unit, steps = 30) => Array.from({ length: steps }, (_, index) => `${head}${unit.repeat(Math.round((3_000 * (index + 1)) / steps))}x`);
 
@@ -192,8 +196,8 @@ try {
   const results = [];
   const ordinary = await streamed(browser, root, 'ordinary', growing('', 'ab '));
   console.log(line('ordinary reply of the same size, streamed', ordinary));
-  for (const [label, head] of heads) {
-    const run = await streamed(browser, root, label.replaceAll(/\W+/g, '-'), growing(head, '- '));
+  for (const [label, head, hidden] of heads) {
+    const run = await streamed(browser, root, label.replaceAll(/\W+/g, '-'), growing(head, '- '), hidden);
     results.push(run);
     console.log(line(`${label}, streamed`, run));
   }

@@ -146,7 +146,8 @@ describe('createMarkdownParser', () => {
     ['more than two would', EXTRA_THREAD_CHARACTERS * 3, 3],
   ])('starts another thread only for the work waiting beyond what those at work take: %s', (_case, characters, count) => {
     const { threads, parser } = parserWith({ threads: 3 });
-    const line = 'x'.repeat(999);
+    // Each request under a thousand characters, its number and all.
+    const line = 'x'.repeat(995);
     for (let index = 0; index * 1_000 < characters; index += 1) parser.parse(block(`${index} ${line}`), () => undefined);
     expect(threads.started).toHaveLength(count);
   });

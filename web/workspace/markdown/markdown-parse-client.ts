@@ -113,19 +113,24 @@ export const BATCH_REQUESTS = 250;
  */
 export const PAGE_PARSE_CHARACTERS = 500;
 /**
- * The characters waiting for each thread at work before another starts. A thread takes about as long
- * to load the parser as one parses this much, so a thread is added only for more work than that.
+ * The characters waiting for each thread at work before another starts. A new thread loads the
+ * parser and then runs it many times slower until the script engine has warmed to it, and the
+ * threads of one page slow each other down: one warm thread parses half a megabyte of waiting
+ * blocks sooner than two threads, while two parse a megabyte sooner than one.
  */
-export const EXTRA_THREAD_CHARACTERS = 48_000;
+export const EXTRA_THREAD_CHARACTERS = 600_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
 /** A thread beyond the first that has had nothing to do this long is ended. */
 export const IDLE_THREAD_MS = 10_000;
 
-/** Threads for a long reply's parses: a few, leaving the page's own core free. */
+/**
+ * Threads for a long reply's parses: two at most, leaving the page's own core free. A third slows
+ * the other two more than it adds, even for megabytes of waiting blocks.
+ */
 function defaultThreads(): number {
   const cores = typeof navigator === 'object' ? navigator.hardwareConcurrency || 2 : 2;
-  return Math.min(3, Math.max(1, cores - 2));
+  return Math.min(2, Math.max(1, cores - 2));
 }
 
 function startMarkdownWorker(): ParserPort {
