@@ -13,7 +13,7 @@
 // a long list and a long paragraph of plain text are drawn a piece a step. Every step goes through
 // one drawing queue (drawing-queue.ts).
 import type { Element, Root } from 'hast';
-import { useCallback, useDeferredValue, useMemo, useRef, useState, type ReactNode } from 'react';
+import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 import type { Components, ExtraProps } from 'react-markdown';
 
 import { t } from '../../shell/messages';
@@ -33,6 +33,7 @@ import { BlockGroup } from './BlockGroup';
 import { SteppedTree, wholeElement } from './SteppedTree';
 import { estimatedLines, STEP_CHARACTERS } from './text-steps';
 import { treeLeaves } from './tree-depth';
+import { drawnWhole } from './tree-pieces';
 import { useMarkdownDocument } from './use-markdown-document';
 import { useParsedMarkdown } from './use-parsed-markdown';
 import './markdown.css';
@@ -162,8 +163,8 @@ interface TreeProps {
 }
 
 /** A parsed tree drawn with the page's components, a piece a step when it is big. */
-const TreeView = memoLocalised(function TreeView({ tree, searchQuery, compact, part = 'base', inView }: TreeProps) {
-  return <SteppedTree tree={tree} searchQuery={searchQuery} components={(compact ? compactComponents : fullComponents)[part]} inView={inView} />;
+const TreeView = memoLocalised(function TreeView({ tree, searchQuery, compact, part = 'base', inView, language }: TreeProps) {
+  return <SteppedTree tree={tree} searchQuery={searchQuery} components={(compact ? compactComponents : fullComponents)[part]} inView={inView} language={language} />;
 });
 
 /** A block drawn as its text, with the search's marks; `pending` while its tree may still come. */
@@ -240,6 +241,20 @@ interface SafeBlockProps extends Omit<BlockProps, 'source'> {
   block: DrawnBlock;
 }
 
+/**
+ * The blocks that being in view changes nothing for: they draw no tree, or their tree is here and
+ * was drawn whole. A group scrolling in or out of view leaves them alone; in a long reply that is
+ * nearly every block of the group, each drawn again for nothing.
+ */
+const drawnWithoutView = new WeakSet<DrawnBlock>();
+
+const sameSafeBlock = (before: SafeBlockProps, after: SafeBlockProps) =>
+  before.block === after.block &&
+  before.searchQuery === after.searchQuery &&
+  before.compact === after.compact &&
+  before.language === after.language &&
+  (before.inView === after.inView || drawnWithoutView.has(after.block));
+
 const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
   const { block, searchQuery, compact, inView, language } = props;
   const { table, list, plain } = blockPlan(block);
@@ -251,6 +266,10 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
     [block, table, list, plain],
   );
   const parsed = useParsedMarkdown(request, inView || table !== null);
+  const viewFree = !table && !list && (request === null || (!parsed.pending && (parsed.tree === null || drawnWhole(parsed.tree))));
+  useEffect(() => {
+    if (viewFree) drawnWithoutView.add(block);
+  }, [viewFree, block]);
   const after = useMemo((): DrawnBlock | null => (table && table.after !== '' ? { ...block, source: table.after } : null), [block, table]);
   // A streamed table or list that grows long keeps the rows or items it has until its chunks are drawn.
   const wholeTree = useRef<Root | null>(null);
@@ -313,7 +332,7 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
       <TreeView tree={tree} searchQuery={searchQuery} compact={compact} inView={inView} language={language} />
     </ErrorBoundary>
   );
-});
+}, sameSafeBlock);
 
 /**
  * The footnotes' section of a text cut into blocks, after its last block (markdown-document.ts);

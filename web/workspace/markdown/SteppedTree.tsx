@@ -79,10 +79,24 @@ function SteppedPieces({ pieces, drawing }: { pieces: TreePiece[]; drawing: Draw
   );
 }
 
-/** The tree drawn whole when it is small, else in steps; `inView` puts its steps ahead of others. */
-export function SteppedTree({ tree, searchQuery, components, inView = false }: { tree: Root; searchQuery: string; components: Components; inView?: boolean }) {
+interface SteppedTreeProps {
+  tree: Root;
+  searchQuery: string;
+  components: Components;
+  /** Puts its steps ahead of others. */
+  inView?: boolean;
+  /** The language its components draw in. */
+  language: string;
+}
+
+/** The tree drawn whole when it is small, else in steps. */
+export function SteppedTree({ tree, searchQuery, components, inView = false, language }: SteppedTreeProps) {
   const pieces = useMemo(() => treePieces(tree), [tree]);
   const drawing = useMemo(() => ({ searchQuery, components, inView }), [searchQuery, components, inView]);
-  if (!pieces) return drawTree(tree, searchQuery, components);
+  // A tree drawn whole is the same elements until what it shows changes: a group of a long reply
+  // scrolling in or out of view redraws none of its blocks' elements. The components read the
+  // language as they draw, so a new language draws them again.
+  const whole = useMemo(() => (pieces ? null : drawTree(tree, searchQuery, components)), [pieces, tree, searchQuery, components, language]);
+  if (!pieces) return whole;
   return <SteppedPieces pieces={pieces} drawing={drawing} />;
 }

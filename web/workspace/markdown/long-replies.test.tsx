@@ -20,6 +20,19 @@ import { withoutGroups } from './test-support/without-groups';
 import { estimatedLines } from './text-steps';
 import { PIECE_COST } from './tree-pieces';
 
+// The texts of the blocks drawn, in the order they are drawn: each block asks for its tree as it draws.
+const blocksDrawn = vi.hoisted(() => ({ sources: [] as string[] }));
+vi.mock('./use-parsed-markdown', async (load) => {
+  const actual = await load<typeof import('./use-parsed-markdown')>();
+  return {
+    ...actual,
+    useParsedMarkdown: (...args: Parameters<typeof actual.useParsedMarkdown>) => {
+      if (args[0]?.kind === 'block') blocksDrawn.sources.push(args[0].source);
+      return actual.useParsedMarkdown(...args);
+    },
+  };
+});
+
 /** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
 async function perTask<T>(look: () => T, most = 2_000): Promise<T[]> {
   const seen: T[] = [];
@@ -294,6 +307,35 @@ describe('a long reply in view', () => {
     await perTask(() => null);
     expect(drawnParagraphs(container).has('Paragraph 0 holds a few words.')).toBe(true);
     expect(container.querySelectorAll('em').length).toBeLessThan(paragraphs.length);
+  });
+
+  it('leaves the blocks of a streamed group drawn whole alone as it scrolls in and out of view, and raises one still parsed', async () => {
+    const thread = fakeThreadParser((request) => request.kind === 'block' && request.source.startsWith('Pending'));
+    try {
+      const pending = 'Pending *block* the thread works on.';
+      const reply = [...Array.from({ length: 40 }, (_, index) => `Reply paragraph ${index} with *marks*.`), pending].join('\n\n');
+      // Put in the page as it streamed, before its trees came: its blocks are drawn one by one.
+      const { container, rerender } = render(<MarkdownMessage text={reply.slice(0, 100)} />);
+      rerender(<MarkdownMessage text={reply} />);
+      await act(async () => {
+        await vi.advanceTimersByTimeAsync(BUSY_PARSE_DEADLINE_MS / 4);
+      });
+      expect(container.querySelectorAll('em')).toHaveLength(40);
+      const group = container.querySelector('.markdown-group')!;
+
+      for (const inView of [true, false]) {
+        blocksDrawn.sources.length = 0;
+        await act(async () => report(group, inView, inView));
+        expect(blocksDrawn.sources).toEqual([pending]);
+      }
+
+      blocksDrawn.sources.length = 0;
+      rerender(<MarkdownMessage text={reply} searchQuery="paragraph 7 " />);
+      // A new query is drawn into every block.
+      expect(blocksDrawn.sources).toHaveLength(41);
+    } finally {
+      thread.restore();
+    }
   });
 
   it('asks for the trees of the groups far from the view after the task that draws the reply, and is drawn once they are here', async () => {

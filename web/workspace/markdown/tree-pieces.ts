@@ -105,8 +105,11 @@ function cut(children: readonly (RootContent | ElementContent)[], most: number, 
   return pieces;
 }
 
+/** Whether the tree is small enough to draw at once. */
+export const drawnWhole = (tree: Root, most = PIECE_COST): boolean => measureTree(tree).cost <= most;
+
 /** The tree's pieces, or null when it is small enough to draw at once. */
 export function treePieces(tree: Root, most = PIECE_COST): TreePiece[] | null {
-  if (measureTree(tree).cost <= most) return null;
+  if (drawnWhole(tree, most)) return null;
   return cut(tree.children, most, 'other');
 }
