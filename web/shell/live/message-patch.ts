@@ -134,20 +134,69 @@ export function createMessageEncoder() {
   };
 }
 
-// What each rebuilt version changed since the version it was rebuilt from; only the one step back
-// is known, so no version holds on to older ones.
-const steps = new WeakMap<TaskMessage, { from: TaskMessage; growth: Growth }>();
+// What the last few rebuilt versions of a message changed, step by step. The page may draw only
+// every second or third version, so a reader asks what changed since the version it last read; the
+// steps are kept, not the versions, so no version is held on to for it.
+const STEPS_KEPT = 16;
+
+/** One message's recent steps: `steps[i]` turned version `first + i` into the next. */
+interface Lineage {
+  first: number;
+  steps: Growth[];
+}
+
+const lineageOf = new WeakMap<TaskMessage, { lineage: Lineage; index: number }>();
+
+function recordStep(base: TaskMessage, message: TaskMessage, growth: Growth): void {
+  const known = lineageOf.get(base);
+  const continues = known !== undefined && known.index === known.lineage.first + known.lineage.steps.length;
+  const lineage = continues ? known.lineage : { first: 0, steps: [] };
+  const index = continues ? known.index : 0;
+  if (!continues) lineageOf.set(base, { lineage, index });
+  lineage.steps.push(growth);
+  if (lineage.steps.length > STEPS_KEPT) {
+    lineage.steps.shift();
+    lineage.first += 1;
+  }
+  lineageOf.set(message, { lineage, index: index + 1 });
+}
 
 const unchanged: Growth = { appended: [], replaced: [] };
 
+const isWithin = (path: Path, place: Path) => place.length <= path.length && place.every((key, index) => key === path[index]);
+
 /**
- * What changed from `from` to `message` when the page rebuilt `message` from that very version;
- * null when it did not (the two may differ anywhere).
+ * Steps in order as one: a place given a new value covers whatever was appended within it before
+ * or after, since its new value holds all of that.
+ */
+function joinedSteps(steps: Growth[]): Growth {
+  if (steps.length === 1) return steps[0]!;
+  const replaced: Path[] = [];
+  let appended: Appended[] = [];
+  for (const step of steps) {
+    for (const place of step.replaced) {
+      if (replaced.some((earlier) => isWithin(place, earlier))) continue;
+      appended = appended.filter(({ path }) => !isWithin(path, place));
+      for (let index = replaced.length - 1; index >= 0; index -= 1) if (isWithin(replaced[index]!, place)) replaced.splice(index, 1);
+      replaced.push(place);
+    }
+    for (const item of step.appended) if (!replaced.some((place) => isWithin(item.path, place))) appended.push(item);
+  }
+  return { appended, replaced };
+}
+
+/**
+ * What changed from `from` to `message` when the page rebuilt `message` from that very version, in
+ * one step or in a few; null when it did not (the two may differ anywhere).
  */
 export function growthSince(message: TaskMessage, from: TaskMessage): Growth | null {
   if (message === from) return unchanged;
-  const step = steps.get(message);
-  return step !== undefined && step.from === from ? step.growth : null;
+  const to = lineageOf.get(message);
+  const since = lineageOf.get(from);
+  if (to === undefined || since === undefined || to.lineage !== since.lineage) return null;
+  const { first, steps } = to.lineage;
+  if (since.index >= to.index || since.index < first) return null;
+  return joinedSteps(steps.slice(since.index - first, to.index - first));
 }
 
 /** The receiving side; `decode` throws when the two sides are out of step. */
@@ -163,11 +212,7 @@ export function createMessageDecoder() {
       if (base === undefined) throw new OutOfStep(`no version of ${update.key} is kept`);
       const growth: Growth = { appended: [], replaced: [] };
       const message = applyChange(base, update.change, growth) as TaskMessage;
-      if (message !== base) {
-        steps.set(message, { from: base, growth });
-        // The version it came from needs no link of its own any more.
-        steps.delete(base);
-      }
+      if (message !== base) recordStep(base, message, growth);
       kept.keep(update.key, message);
       return message;
     },

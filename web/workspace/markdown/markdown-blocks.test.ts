@@ -61,6 +61,19 @@ describe('a split resumed from the last cut', () => {
     same(split, split.text);
   });
 
+  it('goes on from the first of several earlier splits that the text goes on from', () => {
+    const paragraphs = (count: number) => Array.from({ length: count }, (_, index) => `Paragraph ${index}.`).join('\n\n');
+    const drawn = splitBlocks(paragraphs(100));
+    // A version further on, drawn in between: the next version of the stream is shorter than it.
+    const ahead = splitBlocks(paragraphs(120), drawn);
+    const next = splitBlocks(`${paragraphs(100)} more`, [ahead, drawn]);
+    // Cut again from the last paragraph but one: the last one's line was not whole.
+    expect(next.kept).toBe(98);
+    next.blocks.slice(0, 98).forEach((block, index) => expect(block).toBe(drawn.blocks[index]));
+    same(next, next.text);
+    expect(splitBlocks('another text', [ahead, drawn]).kept).toBe(0);
+  });
+
   it.each([
     ['a change before the last cut', (text: string) => `x${text}`],
     ['a text cut short', (text: string) => text.slice(0, 20)],

@@ -173,31 +173,41 @@ function lastWholeStart(split: BlockSplit): number {
 }
 
 /**
- * The text's blocks. Given the split of an earlier version of it, the text is cut again only from
- * that split's last cut whose line was whole, when the text up to that line is unchanged: the blocks
- * before it are kept, and so is a later one that has not changed.
+ * The text cut again from an earlier version's split: only from that split's last cut whose line
+ * was whole, when the text up to that line is unchanged. The blocks before it are kept, and so is a
+ * later one that has not changed. Null when the text does not go on from that version.
  */
-export function splitBlocks(text: string, previous: BlockSplit | null = null): BlockSplit {
-  if (previous && previous.blocks.length > 1) {
-    const from = lastWholeStart(previous);
-    const resumed = previous.blocks[from]!;
-    const reader = lineReader(previous.text);
-    reader.end(resumed.start);
-    const checked = Math.min(reader.next(), previous.text.length);
-    // The strings are compared as a whole: far cheaper than reading them by the character.
-    if (from > 0 && text.length >= checked && text.slice(0, checked) === previous.text.slice(0, checked)) {
-      const blocks = previous.blocks.slice(0, from);
-      const tail = cut(text, resumed.start, true);
-      tail.forEach((block, index) => {
-        const at = from + index;
-        const before = previous.blocks[at];
-        const last = index === tail.length - 1;
-        if (last) blocks.push(block);
-        else if (before && at < previous.blocks.length - 1 && before.start === block.start && before.source === block.source) blocks.push(before);
-        else blocks.push({ source: detached(block.source), start: block.start });
-      });
-      return { text, blocks, kept: from };
-    }
+function resumedSplit(text: string, previous: BlockSplit): BlockSplit | null {
+  if (previous.blocks.length <= 1) return null;
+  const from = lastWholeStart(previous);
+  const resumed = previous.blocks[from]!;
+  const reader = lineReader(previous.text);
+  reader.end(resumed.start);
+  const checked = Math.min(reader.next(), previous.text.length);
+  // The strings are compared as a whole: far cheaper than reading them by the character.
+  if (from === 0 || text.length < checked || text.slice(0, checked) !== previous.text.slice(0, checked)) return null;
+  const blocks = previous.blocks.slice(0, from);
+  const tail = cut(text, resumed.start, true);
+  tail.forEach((block, index) => {
+    const at = from + index;
+    const before = previous.blocks[at];
+    const last = index === tail.length - 1;
+    if (last) blocks.push(block);
+    else if (before && at < previous.blocks.length - 1 && before.start === block.start && before.source === block.source) blocks.push(before);
+    else blocks.push({ source: detached(block.source), start: block.start });
+  });
+  return { text, blocks, kept: from };
+}
+
+/**
+ * The text's blocks, cut again from the first of the earlier versions' splits (`previous`) that it
+ * goes on from, else cut whole.
+ */
+export function splitBlocks(text: string, previous: BlockSplit | readonly BlockSplit[] | null = null): BlockSplit {
+  const earlier: readonly BlockSplit[] = previous === null ? [] : 'blocks' in previous ? [previous] : previous;
+  for (const split of earlier) {
+    const resumed = resumedSplit(text, split);
+    if (resumed !== null) return resumed;
   }
   return { text, blocks: cut(text, 0, false), kept: 0 };
 }

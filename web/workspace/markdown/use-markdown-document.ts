@@ -26,10 +26,23 @@ function keepSplit(split: BlockSplit | null) {
 /** Whether the text was cut before, and its split kept. */
 export const splitKept = (text: string): boolean => keptSplits.has(text);
 
+/**
+ * How many of the latest splits a drawn text goes on from. Two versions can be drawn by turns: a
+ * reloaded snapshot's, drawn in a transition that the stream's next delta sets aside, and the
+ * stream's own, a few deltas behind it. Going on from the last split alone, each turn would cut the
+ * whole text again.
+ */
+const RECENT_SPLITS = 3;
+
 export function useMarkdownDocument(text: string): DocumentView {
-  const last = useRef<BlockSplit | null>(null);
-  const split = useMemo(() => (last.current = (last.current ? null : keptSplits.get(text)) ?? splitBlocks(text, last.current)), [text]);
-  useEffect(() => () => keepSplit(last.current), []);
+  const recent = useRef<BlockSplit[]>([]);
+  const split = useMemo(() => {
+    const earlier = recent.current;
+    const next = (earlier.length === 0 ? keptSplits.get(text) : undefined) ?? splitBlocks(text, earlier);
+    recent.current = [next, ...earlier.filter((kept) => kept !== next)].slice(0, RECENT_SPLITS);
+    return next;
+  }, [text]);
+  useEffect(() => () => keepSplit(recent.current[0] ?? null), []);
   const [document] = useState(() => new MarkdownDocument());
   // The answers of the questions asked, by their keys; a new answer draws the text again.
   const [answers] = useState(() => new Map<string, ParsedTree>());

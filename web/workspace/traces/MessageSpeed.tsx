@@ -1,5 +1,5 @@
 
-import { useState } from 'react';
+import { useMemo, useState } from 'react';
 
 import type { TaskMessage } from '../../records/task';
 import { currentLanguage, t } from '../../shell/messages';
@@ -15,9 +15,12 @@ export const MessageSpeed = memoLocalised(function MessageSpeed({ message, activ
   const now = useNow(speedTicks(message, active), TICK_MS);
   // Counts what each streamed version added, not the whole reply again.
   const [tokensOf] = useState(createTokenCounter);
+  const language = currentLanguage();
+  // Built once per language rather than for every streamed version.
+  const oneDecimal = useMemo(() => new Intl.NumberFormat(language, { minimumFractionDigits: 1, maximumFractionDigits: 1 }), [language]);
   const speed = messageSpeed(message, active, now, tokensOf);
   if (!speed) return null;
-  const value = speed.value.toLocaleString(currentLanguage(), { minimumFractionDigits: 1, maximumFractionDigits: 1 });
+  const value = oneDecimal.format(speed.value);
   const hint = t(speed.estimated ? ESTIMATE_HINT : MEASURED_HINT);
   const prefix = speed.estimated ? '≈ ' : '';
   return (

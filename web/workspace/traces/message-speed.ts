@@ -40,12 +40,19 @@ export type TokenCount = (message: TaskMessage) => number;
 const allTokens: TokenCount = (message) => estimatedTokens(streamedText(message));
 
 /**
- * A running reply's estimated tokens, version after version: where the page rebuilt a version from
- * the one counted before by appending text, only the appended text is counted, so a growing reply
- * costs what it grew by, not its whole length again.
+ * How many counted versions a count goes on from. Two versions can be drawn by turns: a reloaded
+ * snapshot's, drawn in a transition that the stream's next delta sets aside, and the stream's own.
+ */
+const COUNTS_KEPT = 3;
+
+/**
+ * A running reply's estimated tokens, version after version: where the page rebuilt a version, in
+ * one step or a few, from a version counted lately by appending text, only the appended text is
+ * counted, so a growing reply costs what it grew by, not its whole length again.
  */
 export function createTokenCounter(estimate: (text: string) => number = estimatedTokens): TokenCount {
-  let last: { message: TaskMessage; tokens: number } | null = null;
+  // The latest versions counted, newest first.
+  let recent: { message: TaskMessage; tokens: number }[] = [];
   const added = (message: TaskMessage, before: TaskMessage): number | null => {
     const growth = growthSince(message, before);
     const parts = countsParts(message);
@@ -66,9 +73,15 @@ export function createTokenCounter(estimate: (text: string) => number = estimate
     return tokens;
   };
   return (message) => {
-    const grown = last === null ? null : added(message, last.message);
-    const tokens = grown === null ? estimate(streamedText(message)) : last!.tokens + grown;
-    last = { message, tokens };
+    let tokens: number | null = null;
+    for (const { message: before, tokens: counted } of recent) {
+      const grown = added(message, before);
+      if (grown === null) continue;
+      tokens = counted + grown;
+      break;
+    }
+    tokens ??= estimate(streamedText(message));
+    recent = [{ message, tokens }, ...recent.filter((kept) => kept.message !== message)].slice(0, COUNTS_KEPT);
     return tokens;
   };
 }

@@ -28,13 +28,16 @@ describe('the token count of a growing reply', () => {
   const reply = (version: number, text: string, parts?: TaskMessage['parts']): TaskMessage => ({
     id: 'm1', role: 'assistant', text, streamVersion: version, timing: { created: 0 }, ...(parts ? { parts } : {}),
   });
-  // Each version as the page rebuilds it from the one before, as the live reader sends them, and
-  // shows it before the next arrives.
-  function rebuilt(versions: TaskMessage[], show: (message: TaskMessage) => number = () => 0): number[] {
+  // Each version as the page rebuilds it from the one before, as the live reader sends them; the
+  // page shows those `drawn` picks (by default each before the next arrives).
+  function rebuilt(versions: TaskMessage[], show: (message: TaskMessage) => number = () => 0, drawn = (_index: number) => true): number[] {
     const decoder = createMessageDecoder();
-    return versions.map((version, index) =>
-      show(decoder.decode(index === 0 ? { key: 'k', message: version } : { key: 'k', change: diffValue(versions[index - 1], version) })),
-    );
+    const counts: number[] = [];
+    versions.forEach((version, index) => {
+      const message = decoder.decode(index === 0 ? { key: 'k', message: version } : { key: 'k', change: diffValue(versions[index - 1], version) });
+      if (drawn(index)) counts.push(show(message));
+    });
+    return counts;
   }
 
   it.each([
@@ -57,6 +60,60 @@ describe('the token count of a growing reply', () => {
     const counts = rebuilt(versions, count);
     expect(seen).toEqual(read);
     expect(counts).toEqual(versions.map((version) => createTokenCounter()(version)));
+  });
+
+  // The page draws a version a frame, so a reply that grows faster skips versions.
+  it.each([
+    ['text alone', ['a', 'ab', 'abc', '你好', '你好!', '你好!!'].map((text, index) => reply(index + 1, text)), [0, 2, 5], ['a', 'b', 'c', '你好!!']],
+    [
+      'a part added and grown between two drawn versions',
+      [
+        reply(1, '', [{ id: 'r', type: 'reasoning', text: '想' }]),
+        reply(2, '', [{ id: 'r', type: 'reasoning', text: '想' }, { id: 't', type: 'tool', input: '{"a"' }]),
+        reply(3, '', [{ id: 'r', type: 'reasoning', text: '想' }, { id: 't', type: 'tool', input: '{"a":1}' }]),
+        reply(4, '', [{ id: 'r', type: 'reasoning', text: '想一' }, { id: 't', type: 'tool', input: '{"a":1}' }, { id: 'x', type: 'text', text: 'Ok' }]),
+        reply(5, '', [{ id: 'r', type: 'reasoning', text: '想一想' }, { id: 't', type: 'tool', input: '{"a":1}' }, { id: 'x', type: 'text', text: 'Okay' }]),
+      ],
+      [0, 3, 4],
+      ['想', '{"a":1}', 'Ok', '一', '想', 'ay'],
+    ],
+  ])('reads only what the versions since the one drawn before added: %s', (_name, versions, drawnAt, read) => {
+    const seen: string[] = [];
+    const count = createTokenCounter((text) => {
+      seen.push(text);
+      return estimatedTokens(text);
+    });
+    const counts = rebuilt(versions, count, (index) => drawnAt.includes(index));
+    expect(seen).toEqual(read);
+    expect(counts).toEqual(drawnAt.map((index) => createTokenCounter()(versions[index]!)));
+  });
+
+  it('counts whole a version further from the one drawn before than the steps kept', () => {
+    const versions = Array.from({ length: 40 }, (_, index) => reply(index + 1, 'x'.repeat(index + 1)));
+    const seen: string[] = [];
+    const count = createTokenCounter((text) => {
+      seen.push(text);
+      return estimatedTokens(text);
+    });
+    expect(rebuilt(versions, count, (index) => index === 0 || index === 39)).toEqual([0.25, 10]);
+    expect(seen).toEqual(['x', 'x'.repeat(40)]);
+  });
+
+  it('goes on counting the stream after a copy further on was counted in between', () => {
+    const versions = [reply(1, 'ab'), reply(2, 'abc'), reply(3, 'abcd')];
+    const decoder = createMessageDecoder();
+    const [first, second, third] = versions.map((version, index) =>
+      decoder.decode(index === 0 ? { key: 'k', message: version } : { key: 'k', change: diffValue(versions[index - 1], version) }),
+    );
+    const seen: string[] = [];
+    const count = createTokenCounter((text) => {
+      seen.push(text);
+      return estimatedTokens(text);
+    });
+    // A reloaded snapshot's copy, not rebuilt from any version counted: counted whole once.
+    const snapshot = reply(9, 'abcdefgh');
+    expect([first, snapshot, second, snapshot, third].map((message) => count(message!))).toEqual([0.5, 2, 0.75, 2, 1]);
+    expect(seen).toEqual(['ab', 'abcdefgh', 'c', 'd']);
   });
 
   it('counts a version it cannot trace back to the last one whole', () => {
