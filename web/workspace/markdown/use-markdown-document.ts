@@ -35,14 +35,13 @@ export const splitKept = (text: string): boolean => keptSplits.has(text);
 const RECENT_SPLITS = 3;
 
 export function useMarkdownDocument(text: string): DocumentView {
-  const recent = useRef<BlockSplit[]>([]);
+  const [recent] = useState(() => new Map<BlockSplit, BlockSplit>());
   const split = useMemo(() => {
-    const earlier = recent.current;
-    const next = (earlier.length === 0 ? keptSplits.get(text) : undefined) ?? splitBlocks(text, earlier);
-    recent.current = [next, ...earlier.filter((kept) => kept !== next)].slice(0, RECENT_SPLITS);
+    const next = (recent.size === 0 ? keptSplits.get(text) : undefined) ?? splitBlocks(text, [...recent.values()].reverse());
+    keepNewest(recent, next, next, RECENT_SPLITS);
     return next;
-  }, [text]);
-  useEffect(() => () => keepSplit(recent.current[0] ?? null), []);
+  }, [recent, text]);
+  useEffect(() => () => keepSplit([...recent.values()].at(-1) ?? null), [recent]);
   const [document] = useState(() => new MarkdownDocument());
   // The answers of the questions asked, by their keys; a new answer draws the text again.
   const [answers] = useState(() => new Map<string, ParsedTree>());

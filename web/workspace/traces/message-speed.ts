@@ -2,6 +2,7 @@
 // complete, an estimate from the text so far while it runs.
 import type { MessagePart, TaskMessage } from '../../records/task';
 import { growthSince, type Path } from '../../shell/live/message-patch';
+import { keepNewest } from '../../shell/live/newest-kept';
 
 export interface MessageSpeedValue {
   value: number;
@@ -51,8 +52,8 @@ const COUNTS_KEPT = 3;
  * counted, so a growing reply costs what it grew by, not its whole length again.
  */
 export function createTokenCounter(estimate: (text: string) => number = estimatedTokens): TokenCount {
-  // The latest versions counted, newest first.
-  let recent: { message: TaskMessage; tokens: number }[] = [];
+  // The latest versions counted, with their counts.
+  const recent = new Map<TaskMessage, number>();
   const added = (message: TaskMessage, before: TaskMessage): number | null => {
     const growth = growthSince(message, before);
     const parts = countsParts(message);
@@ -74,14 +75,14 @@ export function createTokenCounter(estimate: (text: string) => number = estimate
   };
   return (message) => {
     let tokens: number | null = null;
-    for (const { message: before, tokens: counted } of recent) {
+    for (const [before, counted] of [...recent].reverse()) {
       const grown = added(message, before);
       if (grown === null) continue;
       tokens = counted + grown;
       break;
     }
     tokens ??= estimate(streamedText(message));
-    recent = [{ message, tokens }, ...recent.filter((kept) => kept.message !== message)].slice(0, COUNTS_KEPT);
+    keepNewest(recent, message, tokens, COUNTS_KEPT);
     return tokens;
   };
 }
