@@ -73,6 +73,13 @@ export function createTokenCounter(estimate: (text: string) => number = estimate
     }
     return tokens;
   };
+  // A copy not rebuilt from any version counted (a reloaded snapshot's) mostly goes on from the
+  // newest one: comparing the texts is far cheaper than counting the whole text again.
+  const countedAfter = (message: TaskMessage, newest: [TaskMessage, number] | undefined): number => {
+    const text = streamedText(message);
+    const before = newest === undefined ? null : streamedText(newest[0]);
+    return before !== null && text.startsWith(before) ? newest![1] + estimate(text.slice(before.length)) : estimate(text);
+  };
   return (message) => {
     let tokens: number | null = null;
     for (const [before, counted] of [...recent].reverse()) {
@@ -81,7 +88,7 @@ export function createTokenCounter(estimate: (text: string) => number = estimate
       tokens = counted + grown;
       break;
     }
-    tokens ??= estimate(streamedText(message));
+    tokens ??= countedAfter(message, [...recent].at(-1));
     keepNewest(recent, message, tokens, COUNTS_KEPT);
     return tokens;
   };

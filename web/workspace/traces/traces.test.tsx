@@ -88,7 +88,7 @@ describe('the token count of a growing reply', () => {
     expect(counts).toEqual(drawnAt.map((index) => createTokenCounter()(versions[index]!)));
   });
 
-  it('counts whole a version further from the one drawn before than the steps kept', () => {
+  it('counts a version further from the one drawn before than the steps kept by comparing the texts', () => {
     const versions = Array.from({ length: 40 }, (_, index) => reply(index + 1, 'x'.repeat(index + 1)));
     const seen: string[] = [];
     const count = createTokenCounter((text) => {
@@ -96,7 +96,8 @@ describe('the token count of a growing reply', () => {
       return estimatedTokens(text);
     });
     expect(rebuilt(versions, count, (index) => index === 0 || index === 39)).toEqual([0.25, 10]);
-    expect(seen).toEqual(['x', 'x'.repeat(40)]);
+    // One count of the rest, not one for each step.
+    expect(seen).toEqual(['x', 'x'.repeat(39)]);
   });
 
   it('goes on counting the stream after a copy further on was counted in between', () => {
@@ -110,17 +111,27 @@ describe('the token count of a growing reply', () => {
       seen.push(text);
       return estimatedTokens(text);
     });
-    // A reloaded snapshot's copy, not rebuilt from any version counted: counted whole once.
+    // A reloaded snapshot's copy, not rebuilt from any version counted: its text goes on from the
+    // newest one's, so only the rest is counted.
     const snapshot = reply(9, 'abcdefgh');
     expect([first, snapshot, second, snapshot, third].map((message) => count(message!))).toEqual([0.5, 2, 0.75, 2, 1]);
-    expect(seen).toEqual(['ab', 'abcdefgh', 'c', 'd']);
+    expect(seen).toEqual(['ab', 'cdefgh', 'c', 'd']);
   });
 
-  it('counts a version it cannot trace back to the last one whole', () => {
-    const count = createTokenCounter();
-    rebuilt([reply(1, 'abcd')], count);
-    // A reload's copy: not rebuilt from the version counted, though it starts the same way.
-    expect(count(reply(2, 'abcdefgh'))).toBe(estimatedTokens('abcdefgh'));
+  // A reload's copy: not rebuilt from the version counted.
+  it.each([
+    ['goes on from it: only the rest', '你好abcdefgh', ['efgh']],
+    ['changed before its end: whole', '你好abXdefgh', ['你好abXdefgh']],
+    ['was cut short: whole', '你好ab', ['你好ab']],
+  ])('counts a version it cannot trace back to the last one, whose text %s', (_name, text, read) => {
+    const seen: string[] = [];
+    const count = createTokenCounter((counted) => {
+      seen.push(counted);
+      return estimatedTokens(counted);
+    });
+    rebuilt([reply(1, '你好abcd')], count);
+    expect(count(reply(2, text))).toBe(estimatedTokens(text));
+    expect(seen.slice(1)).toEqual(read);
   });
 });
 
