@@ -1,5 +1,6 @@
 // A markdown text as read-only HTML: GitHub-flavoured markdown without raw HTML, links only to web
-// addresses, images never loaded, code blocks with a copy button, tables that scroll by keyboard.
+// addresses, images never loaded, code blocks with a copy button, tables that scroll by keyboard
+// (markdown-components.tsx).
 // The text is outside data, so it is never parsed on the page's thread: each block is parsed on the
 // markdown thread, within a deadline, and drawn from the tree it sends back. Until then the block is
 // drawn as its text with the search's marks; a tree too deep to draw, or one whose drawing fails, is
@@ -12,25 +13,25 @@
 // (BlockGroup), and what lies out of view costs no layout (markdown.css); a big tree, a long table,
 // a long list and a long paragraph of plain text are drawn a piece a step. Every step goes through
 // one drawing queue (drawing-queue.ts).
-import type { Element, Root } from 'hast';
+import type { Root } from 'hast';
 import { useCallback, useDeferredValue, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
-import type { Components, ExtraProps } from 'react-markdown';
 
 import { t } from '../../shell/messages';
 import { memoLocalised } from '../../shell/localised-memo';
 import { useLanguage } from '../../shell/use-language';
-import { CopyButton, ErrorBoundary, type LaterText } from '../../shell/widgets';
+import { ErrorBoundary } from '../../shell/widgets';
 import { blockPlan, inContext, itemsRequest } from './block-plan';
 import { ChunkedList } from './ChunkedList';
-import { ChunkedTable, tablePieceComponents } from './ChunkedTable';
+import { ChunkedTable } from './ChunkedTable';
 import { TextRoom, useCutLater, WaitingGroups } from './cut-later';
-import { hastText, isBlankText } from './hast-text';
+import { hastText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
+import { compactComponents, fullComponents, type Part } from './markdown-components';
 import type { DrawnBlock } from './markdown-document';
 import { markdownParser } from './markdown-parse-client';
 import { contextKey, type ParseRequest } from './parse-request';
 import { BlockGroup } from './BlockGroup';
-import { SteppedTree, wholeElement } from './SteppedTree';
+import { SteppedTree } from './SteppedTree';
 import { estimatedLines, STEP_CHARACTERS } from './text-steps';
 import { treeLeaves } from './tree-depth';
 import { drawnWhole } from './tree-pieces';
@@ -44,104 +45,9 @@ export interface MarkdownMessageProps {
   compact?: boolean;
 }
 
-const WEB_ADDRESS = /^https?:\/\//i;
-
 // This module is fetched ahead while the page is idle after its first screen: the markdown thread
 // starts loading its parser then, so the first reply opened does not wait for it.
 markdownParser().warm();
-
-/**
- * The copy button's text of each code block, by its element: a long block drawn in pieces draws its
- * toolbar again at every piece, and its text is the length of the block. Such a block's text is
- * worked out only when its button is pressed (`copiedLater`), not in the step that draws its first
- * piece; whether it is blank is known then, by a walk that ends at its first visible character.
- */
-const codeTexts = new WeakMap<Element, string>();
-const laterCopies = new WeakMap<Element, LaterText>();
-
-function copiedLater(node: Element): LaterText {
-  let copy = laterCopies.get(node);
-  if (!copy) {
-    copy = { read: () => codeBlockText(node), blank: isBlankText(node) };
-    laterCopies.set(node, copy);
-  }
-  return copy;
-}
-
-/** The text a code block's copy button copies: one trailing line break removed. */
-export function codeBlockText(node: Element | undefined): string {
-  if (!node) return '';
-  let text = codeTexts.get(node);
-  if (text === undefined) {
-    text = hastText(node);
-    if (text.endsWith('\n')) text = text.slice(0, -1);
-    codeTexts.set(node, text);
-  }
-  return text;
-}
-
-/** What a code block's copy button copies: its text, or for a block drawn in pieces what gives it when pressed. */
-function copyText(node: Element | undefined): string | LaterText {
-  const whole = wholeElement(node);
-  return whole && whole !== node ? copiedLater(whole) : codeBlockText(whole);
-}
-
-function components(compact: boolean): Components {
-  return {
-    a({ href, children }) {
-      if (!compact && typeof href === 'string' && WEB_ADDRESS.test(href)) {
-        return (
-          <a href={href} target="_blank" rel="noopener noreferrer">
-            {children}
-          </a>
-        );
-      }
-      return <span>{children}</span>;
-    },
-    img({ alt }) {
-      return <span className="markdown-image-label">{alt || t('图片')}</span>;
-    },
-    pre({ children, node }: { children?: ReactNode } & ExtraProps) {
-      const block = (
-        <pre tabIndex={0} aria-label={t('代码')}>
-          {children}
-        </pre>
-      );
-      if (compact) return block;
-      return (
-        <div className="markdown-code">
-          <div className="markdown-code-toolbar">
-            <span>{t('代码')}</span>
-            <CopyButton text={copyText(node)} label={t('复制代码')} />
-          </div>
-          {block}
-        </div>
-      );
-    },
-    table({ children }) {
-      return (
-        <div className="markdown-table" tabIndex={0} role="region" aria-label={t('表格')}>
-          <table>{children}</table>
-        </div>
-      );
-    },
-  };
-}
-
-// A long table's head is parsed as a table of its own, which gives its header row; its chunks of
-// body rows are parsed apart and drawn into the same table element (ChunkedTable).
-const Contents = ({ children }: { children?: ReactNode }) => <>{children}</>;
-const Nothing = () => null;
-
-function componentSets(compact: boolean) {
-  const base = components(compact);
-  const pieces = tablePieceComponents(base);
-  return { base, pieces, head: { ...pieces, table: Contents, tbody: Nothing } };
-}
-
-const fullComponents = componentSets(false);
-const compactComponents = componentSets(true);
-type Part = keyof typeof fullComponents;
 
 interface BlockProps {
   source: string;

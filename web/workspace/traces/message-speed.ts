@@ -77,8 +77,10 @@ export function createTokenCounter(estimate: (text: string) => number = estimate
   // newest one: comparing the texts is far cheaper than counting the whole text again.
   const countedAfter = (message: TaskMessage, newest: [TaskMessage, number] | undefined): number => {
     const text = streamedText(message);
-    const before = newest === undefined ? null : streamedText(newest[0]);
-    return before !== null && text.startsWith(before) ? newest![1] + estimate(text.slice(before.length)) : estimate(text);
+    if (newest === undefined) return estimate(text);
+    const [before, counted] = newest;
+    const earlier = streamedText(before);
+    return text.startsWith(earlier) ? counted + estimate(text.slice(earlier.length)) : estimate(text);
   };
   return (message) => {
     let tokens: number | null = null;
