@@ -1,13 +1,13 @@
 // A long reply streaming into a long conversation: a 32 KB markdown reply (code blocks, tables)
 // arrives in 150 "task-stream" batches, one every 50 ms, into a local task that already holds 200
-// messages, against the same stream into a task of 10 messages, in one run. The five-second
-// snapshot reload is held back while the reply streams (the service sends no change notices
-// meanwhile); its cost is measured afterwards and reported beside.
+// messages, against the same stream into a task of 10 messages and one of 1,000, in one run. The
+// five-second snapshot reload is held back while the reply streams (the service sends no change
+// notices meanwhile); its cost is measured afterwards and reported beside.
 //
 // Per batch: the time from the event's arrival to the end of the next frame that shows it, and
 // the page's main-thread time. Long tasks (the browser's 50 ms definition) are counted; those that
 // fall inside a batch after the first are listed. Absolute times are reported, never asserted; the
-// ratio of the per-batch cost at 200 messages to that at 10 is printed last.
+// ratios of the figures a batch at 200 and at 1,000 messages to those at 10 are printed last.
 //
 // Then replies of 300 KB and 1 MB of mixed markdown (headings, paragraphs, lists, fences, tables,
 // quotes), each in 1,500 deltas one every 20 ms, into the task of 200 messages, with the page as
@@ -152,8 +152,13 @@ try {
   if (!longOnly) {
     const long = await measure(browser, root, 200);
     const short = await measure(browser, root, 10);
-    for (const run of [long, short]) console.log(heldStreamLine(`${run.messages} messages`, run));
-    console.log(`ratio per-batch cost 200/10 messages: ${(long.mean / Math.max(0.01, short.mean)).toFixed(2)} (target at most 1.5)`);
+    const longest = await measure(browser, root, 1000);
+    for (const run of [long, short, longest]) console.log(heldStreamLine(`${run.messages} messages`, run));
+    // Against 10 messages: the arrival to the end of the frame (the target) and the page's main-thread time a batch.
+    const ratios = (run) =>
+      `arrival to frame ${(run.mean / Math.max(0.01, short.mean)).toFixed(2)}, main thread ${(run.mainThreadPerBatch / Math.max(0.01, short.mainThreadPerBatch)).toFixed(2)}`;
+    console.log(`ratio per batch 200/10 messages: ${ratios(long)} (target at most 1.5)`);
+    console.log(`ratio per batch 1,000/10 messages: ${ratios(longest)}`);
   }
   for (const bytes of [300_000, 1_000_000]) console.log(longLine(await measureLong(browser, root, bytes)));
 } finally {

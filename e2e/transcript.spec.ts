@@ -63,6 +63,27 @@ test.describe('a long conversation', () => {
     await expect(page.locator('.chat-message.user').filter({ hasText: 'One more section, please' })).toBeInViewport({ timeout: 15_000 });
   });
 
+  test('messages far above the view are not drawn until the reader scrolls to them', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    const first = page.locator('[data-message-id="long-0"]');
+    const latest = page.locator('[data-message-id="long-59"]');
+    await expect(latest).toBeInViewport();
+    const drawn = (message: typeof first) => message.evaluate((element) => element.checkVisibility({ contentVisibilityAuto: true }));
+    expect(await drawn(first)).toBe(false);
+    expect(await drawn(latest)).toBe(true);
+
+    await transcript(page).focus();
+    await page.keyboard.press('Home');
+    await expect(first).toBeInViewport();
+    await expect.poll(() => drawn(first)).toBe(true);
+    await expect(first.getByText('Write the release notes')).toBeVisible();
+    // The room each run held until it was drawn never leaves a gap between two messages.
+    const gaps = await page.locator('.chat-message').evaluateAll((articles) =>
+      articles.slice(0, 12).map((article, index, all) => (index === 0 ? 0 : article.getBoundingClientRect().top - all[index - 1]!.getBoundingClientRect().bottom)),
+    );
+    expect(Math.max(...gaps)).toBeLessThan(80);
+  });
+
   test('a message sent after scrolling up lands in view', async ({ page }) => {
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();

@@ -56,6 +56,44 @@ describe('LocalConversationMessages', () => {
     expect(screen.getByText('follow-up')).toBeTruthy();
   });
 
+  const alternating = (count: number) => Array.from({ length: count }, (_, index) => message(`m${index}`, index % 2 ? 'assistant' : 'user', `text ${index}`));
+  const ids = (from: number, to: number) => Array.from({ length: to - from }, (_, index) => `m${from + index}`);
+  const runsOf = (container: HTMLElement) =>
+    [...container.querySelectorAll('.transcript-run')].map((run) => [...run.querySelectorAll('article')].map((article) => article.dataset.messageId));
+
+  it('draws the messages in runs of at most 16 by their place, the latest reply after the activity in a run of its own', () => {
+    const { container } = render(draw(item(alternating(40))));
+    // The task's messages take places 1 to 40 (0 is the request's): the latest request, m38, ends
+    // the third run, and its reply starts the same run again after the activity.
+    expect(runsOf(container)).toEqual([ids(0, 15), ids(15, 31), ids(31, 39), ['m39']]);
+    expect(container.querySelectorAll('article')).toHaveLength(40);
+  });
+
+  it('keeps every other message in its run, drawn once, when a message gains its first text or a search shows more', () => {
+    const messages = alternating(40);
+    messages[5] = message('m5', 'assistant', ' ');
+    messages[21] = { ...message('m21', 'assistant', ' '), tools: [{ name: 'bash' }] };
+    const { container, rerender } = render(draw(item(messages)));
+    const placed = () => new Map([...container.querySelectorAll('article')].map((article) => [article.dataset.messageId!, [article, article.parentElement]] as const));
+    const before = placed();
+    expect(before.has('m5')).toBe(false);
+    const kept = () => {
+      const after = placed();
+      for (const [id, [article, run]] of before) {
+        expect(after.get(id)![0], id).toBe(article);
+        expect(after.get(id)![1], id).toBe(run);
+      }
+      return after;
+    };
+    const grown = [...messages];
+    grown[5] = message('m5', 'assistant', 'now it says something');
+    rerender(draw(item(grown)));
+    expect(kept().has('m5')).toBe(true);
+    rerender(draw(item(grown), 'text'));
+    expect(kept().has('m21')).toBe(true);
+    expect(runsOf(container)[1]).toEqual(ids(15, 31));
+  });
+
   it.each([
     ['hides an empty assistant message', '', 0],
     ['keeps an empty one with tools while searching', 'x', 1],

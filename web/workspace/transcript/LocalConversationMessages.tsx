@@ -1,7 +1,7 @@
 // The messages of a conversation that is not a workflow: the local task's messages around the
-// conversation's activity block, or the remote or Brain task's summary. The list follows which
-// messages there are; each message follows its own streamed versions, so a delta draws only the
-// message that grew.
+// conversation's activity block, in runs (message-runs.ts), or the remote or Brain task's summary.
+// The list follows which messages there are; each message follows its own streamed versions, so a
+// delta draws only the message that grew.
 import { useCallback, useRef } from 'react';
 
 import { isLiveTaskState, type Task, type TaskMessage } from '../../records/task';
@@ -16,6 +16,7 @@ import { CaptureActions } from '../messages/CaptureActions';
 import { captureSource, type CaptureKind, type CaptureKnowledge } from '../messages/capture-source';
 import { ChatMessage, type ChatMessageProps } from '../messages/ChatMessage';
 import { LegacyConversationActivity } from './LegacyConversationActivity';
+import { messageRuns, type ShownMessage } from './message-runs';
 import { MessageReuseActions } from '../messages/MessageReuseActions';
 
 export interface LocalConversationMessagesProps {
@@ -39,23 +40,25 @@ function hasVisibleText(message: TaskMessage): boolean {
   return message.text.trim() !== '' || (message.parts ?? []).some((part) => part.type === 'text' && (part.text ?? '').trim() !== '');
 }
 
-/** The messages shown, with the request first when no user message carries it. */
-export function shownMessages(item: ConversationItem, searching: boolean, task: Task | undefined = item.localTask): TaskMessage[] {
+const visible = (message: TaskMessage, searching: boolean) =>
+  message.role === 'user' || hasVisibleText(message) || (searching && ((message.tools?.length ?? 0) > 0 || (message.parts?.length ?? 0) > 0));
+
+/** The messages shown, each with its place, the request first when no user message carries it. */
+export function shownMessages(item: ConversationItem, searching: boolean, task: Task | undefined = item.localTask): ShownMessage[] {
   const own = task?.messages ?? [];
-  const messages = own.some((message) => message.role === 'user')
-    ? own
-    : [{ id: 'requirement', role: 'user', text: item.description, tools: [] } satisfies TaskMessage, ...own];
-  return messages.filter(
-    (message) =>
-      message.role === 'user' ||
-      hasVisibleText(message) ||
-      (searching && ((message.tools?.length ?? 0) > 0 || (message.parts?.length ?? 0) > 0)),
-  );
+  const shown: ShownMessage[] = own.some((message) => message.role === 'user')
+    ? []
+    : [{ message: { id: 'requirement', role: 'user', text: item.description, tools: [] }, place: 0 }];
+  own.forEach((message, index) => {
+    if (visible(message, searching)) shown.push({ message, place: index + 1 });
+  });
+  return shown;
 }
 
-/** The same messages in the same order, whatever their versions. */
-const sameMessages = (a: readonly TaskMessage[], b: readonly TaskMessage[]) =>
-  a.length === b.length && a.every((message, index) => message.id === b[index]!.id && message.role === b[index]!.role);
+/** The same messages in the same places, whatever their versions. */
+const sameMessages = (a: readonly ShownMessage[], b: readonly ShownMessage[]) =>
+  a.length === b.length &&
+  a.every(({ message, place }, index) => message.id === b[index]!.message.id && message.role === b[index]!.message.role && place === b[index]!.place);
 
 /** A message of the task, drawn from its newest streamed version. */
 const StreamedMessage = memoLocalised(function StreamedMessage({ task, messageID, ...props }: Omit<ChatMessageProps, 'message'> & { task: Task; messageID: string }) {
@@ -93,8 +96,8 @@ export const LocalConversationMessages = memoLocalised(function LocalConversatio
   }, []);
   const messageCapture = onCaptureKnowledge && !live ? capture : undefined;
 
-  const lastUser = messages.map((message) => message.role).lastIndexOf('user');
-  const firstUser = messages.findIndex((message) => message.role === 'user');
+  const lastUser = messages.map(({ message }) => message.role).lastIndexOf('user');
+  const firstUser = messages.findIndex(({ message }) => message.role === 'user');
   const draw = (message: TaskMessage, index: number) => {
     const props = {
       userText: index === firstUser ? item.description : undefined,
@@ -113,12 +116,18 @@ export const LocalConversationMessages = memoLocalised(function LocalConversatio
       <ChatMessage key={message.id} message={message} {...props} />
     );
   };
+  const runs = (from: number, to: number) =>
+    messageRuns(messages, from, to).map((run) => (
+      <div key={run.key} className="transcript-run" style={{ containIntrinsicSize: `auto ${Math.ceil(run.height)}em` }}>
+        {run.shown.map(({ message }, offset) => draw(message, run.from + offset))}
+      </div>
+    ));
   const summary = conversationSummaryText(item);
   return (
     <>
-      {messages.slice(0, lastUser + 1).map(draw)}
+      {runs(0, lastUser + 1)}
       <LegacyConversationActivity key={item.key} item={item} nodeName={nodeName} connected={connected} localNodeID={localNodeID} />
-      {messages.slice(lastUser + 1).map((message, index) => draw(message, lastUser + 1 + index))}
+      {runs(lastUser + 1, messages.length)}
       {summary !== '' ? (
         <>
           <article className="chat-message assistant" tabIndex={-1} data-search-target={summaryTarget}>
