@@ -2,6 +2,8 @@
 // against any element.
 
 export const AWAY_DISTANCE_PX = 100;
+/** Any of these is the reader taking over from content still settling. */
+export const READER_INPUTS = ['keydown', 'pointerdown', 'wheel', 'touchstart'] as const;
 export const ACTIVITY_FOLLOW_EVENT = 'activity-follow-latest';
 export const ACTIVITY_FOLLOW_ATTRIBUTE = 'data-activity-follow';
 

@@ -48,9 +48,12 @@ describe('useSearchMatchScroll', () => {
   });
 
   it.each([
-    ['places the hit again while what lies above it takes its height', false, 500 - HIT_OFFSET_PX],
-    ['leaves the reader where they scrolled', true, 40],
-  ])('%s', async (_case, readerScrolls, settled) => {
+    ['places the hit again while what lies above it takes its height', 'nothing', 500 - HIT_OFFSET_PX],
+    // Scroll anchoring moves the view by the height to the nearest pixel: the hit sits one pixel off.
+    ['places the hit again after the browser moved the view to keep what is in view', 'anchoring', 500 - HIT_OFFSET_PX],
+    ['leaves the reader where they scrolled', 'wheel', 40],
+    ['leaves the view where a press elsewhere in the window took it', 'press', 40],
+  ])('%s', async (_case, move, settled) => {
     const id = JSON.stringify(['message', 'm1']);
     const transcript = transcriptWith(`<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">hit</mark></p></div>`);
     // The hit lies `above` pixels below the transcript's top, less what is scrolled.
@@ -62,9 +65,33 @@ describe('useSearchMatchScroll', () => {
     expect(transcript.scrollTop).toBe(300 - HIT_OFFSET_PX);
     // A part above the hit is laid out and grows by 200 pixels.
     above = 500;
-    if (readerScrolls) transcript.scrollTop = 40;
+    if (move === 'anchoring') transcript.scrollTop += 199;
+    if (move === 'wheel') transcript.dispatchEvent(new WheelEvent('wheel', { deltaY: -120 }));
+    if (move === 'press') document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+    if (move === 'wheel' || move === 'press') transcript.scrollTop = 40;
     await nextFrames(8);
     expect(transcript.scrollTop).toBe(settled);
+    hook.unmount();
+    transcript.remove();
+  });
+
+  it('keeps the hit in place while a message above it is still drawing', async () => {
+    const id = JSON.stringify(['message', 'm1']);
+    const transcript = transcriptWith(
+      `<div class="message-markdown message-markdown-pending">earlier</div><div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">hit</mark></p></div>`,
+    );
+    let above = 300;
+    transcript.querySelector('mark')!.getBoundingClientRect = () => ({ top: above - transcript.scrollTop }) as DOMRect;
+    const hook = renderHook(() =>
+      useSearchMatchScroll({ transcript: { current: transcript }, match: { id, revision: 1, query: 'hit' }, findBarOpen: true, followLatest: { current: true }, setShowReturn: () => {} }),
+    );
+    await nextFrames(8);
+    expect(transcript.scrollTop).toBe(300 - HIT_OFFSET_PX);
+    // The earlier message is drawn and takes less room than it held.
+    transcript.firstElementChild!.classList.remove('message-markdown-pending');
+    above = 120;
+    await nextFrames(8);
+    expect(transcript.scrollTop).toBe(120 - HIT_OFFSET_PX);
     hook.unmount();
     transcript.remove();
   });

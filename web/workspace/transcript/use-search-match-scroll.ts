@@ -3,7 +3,7 @@
 import { type RefObject, useLayoutEffect } from 'react';
 
 import type { ActiveSearchMatch } from '../search/search-match';
-import { isAway } from './transcript-follow';
+import { isAway, READER_INPUTS } from './transcript-follow';
 
 export const HIT_OFFSET_PX = 24;
 const RETRIES = 4;
@@ -13,12 +13,16 @@ const RETRIES = 4;
 // take a few seconds before it is given up and drawn as its text.
 const RENDERER_FRAMES = 600;
 const ELEMENTLESS_KINDS = new Set(['title', 'device', 'directory']);
-// Placed, the hit can still move: a long reply lays out only what is near the view, so the parts
-// above the hit take their real height as they come near it (a browser without scroll anchoring
-// lets that move what is in view). The hit is placed again, a frame at a time, until it stays put
-// for a few frames, or the reader scrolls.
+// Placed, the hit can still move: a long reply and a long conversation lay out only what is near
+// the view, so the parts above the hit take their real height as they come near it (a browser
+// without scroll anchoring lets that move what is in view; one with it moves the view by the
+// height, to the nearest pixel). The hit is placed again, a frame at a time, until it stays put
+// for a few frames with nothing above it still drawing, or the reader acts anywhere in the window:
+// a move of the view alone is not the reader's, as the browser's anchoring makes one too.
 const SETTLE_FRAMES = 60;
 const STILL_FRAMES = 3;
+/** How far the hit may sit from its place: the view moves by whole pixels. */
+const PLACED_WITHIN_PX = 0.5;
 
 function targetKind(id: string): string {
   try {
@@ -37,6 +41,12 @@ function drawingBeforeHit(target: HTMLElement): boolean {
   if (!hit) return target.querySelector('[data-markdown-pending]') !== null;
   const pending = target.querySelector('[data-markdown-pending]');
   return pending !== null && (pending.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+}
+
+/** Whether a part above the hit, or the hit's own, is still drawing and may yet take another height. */
+function drawingAbove(transcript: HTMLElement, hit: HTMLElement): boolean {
+  const first = transcript.querySelector('.message-markdown-pending, [data-markdown-pending]');
+  return first !== null && (first.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
 }
 
 function findTarget(transcript: HTMLElement, id: string): HTMLElement | null {
@@ -65,6 +75,11 @@ export function useSearchMatchScroll(input: {
     followLatest.current = false;
     let frame = 0;
     let marked: HTMLElement | null = null;
+    let readerActed = false;
+    const readerActs = () => {
+      readerActed = true;
+    };
+    const watched = element.ownerDocument;
     const show = (triesLeft: number, rendererFramesLeft = RENDERER_FRAMES) => {
       const target = findTarget(element, id);
       if (!target && triesLeft > 0 && !ELEMENTLESS_KINDS.has(targetKind(id))) {
@@ -81,16 +96,17 @@ export function useSearchMatchScroll(input: {
         const anchor = target.querySelector<HTMLElement>('mark.search-highlight') ?? target;
         const place = () => {
           element.scrollTop += anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX;
-          return element.scrollTop;
         };
-        const settle = (placedAt: number, framesLeft: number, still: number) => {
-          if (Math.abs(element.scrollTop - placedAt) > 1 || framesLeft === 0 || still >= STILL_FRAMES) return;
-          const off = Math.abs(anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX) > 1;
-          const at = off ? place() : placedAt;
-          frame = requestAnimationFrame(() => settle(at, framesLeft - 1, off ? 0 : still + 1));
+        const settle = (framesLeft: number, still: number) => {
+          if (readerActed || framesLeft === 0 || still >= STILL_FRAMES) return;
+          const off = Math.abs(anchor.getBoundingClientRect().top - element.getBoundingClientRect().top - HIT_OFFSET_PX) > PLACED_WITHIN_PX;
+          if (off) place();
+          const moving = off || drawingAbove(element, anchor);
+          frame = requestAnimationFrame(() => settle(framesLeft - 1, moving ? 0 : still + 1));
         };
-        const placedAt = place();
-        frame = requestAnimationFrame(() => settle(placedAt, SETTLE_FRAMES, 0));
+        place();
+        for (const input of READER_INPUTS) watched.addEventListener(input, readerActs, { capture: true, passive: true });
+        frame = requestAnimationFrame(() => settle(SETTLE_FRAMES, 0));
         if (!findBarOpen) target.focus({ preventScroll: true });
       } else {
         element.scrollTop = 0;
@@ -101,6 +117,7 @@ export function useSearchMatchScroll(input: {
     show(RETRIES);
     return () => {
       cancelAnimationFrame(frame);
+      for (const input of READER_INPUTS) watched.removeEventListener(input, readerActs, true);
       marked?.classList.remove('search-current');
     };
   }, [transcript, id, revision, query, findBarOpen, followLatest, setShowReturn]);

@@ -12,11 +12,10 @@ import {
   isKeyUpward,
   isReading,
   scrollToBottom,
+  READER_INPUTS,
   selectionInside,
 } from './transcript-follow';
 
-// Any of these inside the transcript is the reader taking over from content still settling.
-const READER_INPUTS = ['keydown', 'pointerdown', 'wheel', 'touchstart'] as const;
 
 export interface TranscriptFollowInput {
   transcript: RefObject<HTMLElement | null>;
