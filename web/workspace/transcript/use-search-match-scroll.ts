@@ -33,20 +33,18 @@ function targetKind(id: string): string {
   }
 }
 
+/** Whether a part of `within` above the hit, or the hit's own, is still drawing and may yet change its height. */
+function drawingAbove(within: HTMLElement, hit: Element): boolean {
+  const first = within.querySelector('.message-markdown-pending, [data-markdown-pending]');
+  return first !== null && (first.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+}
+
 /** Whether the message's drawing may still move its first hit, or has not reached it. */
 function drawingBeforeHit(target: HTMLElement): boolean {
   if (target.querySelector('.message-markdown-pending')) return true;
   const hit = target.querySelector('mark.search-highlight');
   // A long reply draws the parts holding a hit once their trees are here.
-  if (!hit) return target.querySelector('[data-markdown-pending]') !== null;
-  const pending = target.querySelector('[data-markdown-pending]');
-  return pending !== null && (pending.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
-}
-
-/** Whether a part above the hit, or the hit's own, is still drawing and may yet take another height. */
-function drawingAbove(transcript: HTMLElement, hit: HTMLElement): boolean {
-  const first = transcript.querySelector('.message-markdown-pending, [data-markdown-pending]');
-  return first !== null && (first.compareDocumentPosition(hit) & Node.DOCUMENT_POSITION_FOLLOWING) !== 0;
+  return hit ? drawingAbove(target, hit) : target.querySelector('[data-markdown-pending]') !== null;
 }
 
 function findTarget(transcript: HTMLElement, id: string): HTMLElement | null {
