@@ -34,6 +34,15 @@ const workerCombinedExtensions = {
   resolveId: (source: string, importer?: string) => (source === 'micromark-util-combine-extensions' && importer !== combinedOnce ? combinedOnce : null),
 };
 
+// The markdown thread walks every tree it parses twice, without the library naming each node's
+// visit as it goes (workspace/markdown/visit-parents-unnamed.ts).
+const unnamedVisits = inWeb('./workspace/markdown/visit-parents-unnamed.ts');
+const workerUnnamedVisits = {
+  name: 'worker-unnamed-visits',
+  enforce: 'pre' as const,
+  resolveId: (source: string) => (source === 'unist-util-visit-parents' ? unnamedVisits : null),
+};
+
 export default defineConfig(({ command }) => ({
   root: webRoot,
   base: '/',
@@ -41,7 +50,7 @@ export default defineConfig(({ command }) => ({
   // and the development server leave it out and choose per test.
   define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
   plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'), inWeb('./app/loading-screen.css')), soundClips()],
-  worker: { plugins: () => [workerEntityDecoder, workerCombinedExtensions] },
+  worker: { plugins: () => [workerEntityDecoder, workerCombinedExtensions, workerUnnamedVisits] },
   build: {
     outDir: inWeb('../dist'),
     emptyOutDir: true,
