@@ -95,9 +95,10 @@ describe('a streamed delta', () => {
       text += `Paragraph ${version} of the reply.\n\n`;
       const event = { taskID: task.id, sessionID: task.sessionID, runAfter: task.runAfter, message: streamedMessage('growing', text, version) };
       act(() => sources[0]!.emit('task-stream', JSON.stringify(event)));
-      // Applied at the next frame, well before the next poll or reload.
+      // Applied just after the next frame, well before the next poll or reload.
       await act(async () => {
         vi.advanceTimersToNextFrame();
+        await vi.advanceTimersByTimeAsync(1);
       });
     }
 

@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { browserFrames, createFrameBatch, FRAME_FALLBACK_MS, type FrameClock } from './frame-batch';
+import { afterBrowserFrames, browserFrames, createFrameBatch, FRAME_FALLBACK_MS, type FrameClock } from './frame-batch';
 
 function manualFrames() {
   const callbacks = new Map<number, () => void>();
@@ -54,6 +54,26 @@ describe('browserFrames', () => {
       browserFrames.request(() => (runs += 1));
       vi.advanceTimersByTime(FRAME_FALLBACK_MS + 50);
       expect(runs).toBe(1);
+    } finally {
+      vi.useRealTimers();
+    }
+  });
+});
+
+describe('afterBrowserFrames', () => {
+  it('runs the callback in a task of its own after the frame, not in it, and not once cancelled', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+    try {
+      const runs: string[] = [];
+      afterBrowserFrames.request(() => runs.push('after'));
+      requestAnimationFrame(() => runs.push('frame'));
+      afterBrowserFrames.request(() => runs.push('cancelled'))();
+      vi.advanceTimersToNextFrame();
+      expect(runs).toEqual(['frame']);
+      vi.advanceTimersByTime(1);
+      expect(runs).toEqual(['frame', 'after']);
+      vi.advanceTimersByTime(FRAME_FALLBACK_MS);
+      expect(runs).toEqual(['frame', 'after']);
     } finally {
       vi.useRealTimers();
     }

@@ -28,6 +28,20 @@ export const browserFrames: FrameClock = {
   },
 };
 
+/** The frames' clock, its callbacks run just after the frame is drawn rather than in it. */
+export const afterBrowserFrames: FrameClock = {
+  request(callback) {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const cancel = browserFrames.request(() => {
+      timer = setTimeout(callback, 0);
+    });
+    return () => {
+      cancel();
+      clearTimeout(timer);
+    };
+  },
+};
+
 export interface FrameBatch<T> {
   push(item: T): void;
   close(): void;

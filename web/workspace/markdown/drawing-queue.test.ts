@@ -14,26 +14,43 @@ describe('nextStepNodes', () => {
   });
 });
 
-/** A queue whose frames come when the test says, on a clock the test moves. */
+/**
+ * A queue whose frames come when the test says, on a clock the test moves; a step it runs without
+ * waiting for a frame runs when the test says too (`soon`).
+ */
 function queueWithFrames() {
   let waiting: (() => void)[] = [];
+  let soon: (() => void)[] = [];
   const clock = { now: 0 };
-  const queue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => clock.now });
+  const queue = createDrawingQueue({
+    frames: { request: (callback) => (waiting.push(callback), () => undefined) },
+    afterFrame: (step) => step(),
+    soon: (step) => soon.push(step),
+    now: () => clock.now,
+  });
+  const run = (due: (() => void)[]) => {
+    for (const callback of due) callback();
+    return due.length;
+  };
   return {
     queue,
     clock,
     frame() {
       const due = waiting;
       waiting = [];
-      for (const callback of due) callback();
-      return due.length;
+      return run(due);
+    },
+    soon() {
+      const due = soon;
+      soon = [];
+      return run(due);
     },
   };
 }
 
 describe('createDrawingQueue', () => {
-  it('does in one step after a frame as much as the budget allows, what is in view first, and at least one job', () => {
-    const { queue, frame } = queueWithFrames();
+  it('does in one step as much as the budget allows, what is in view first, and at least one job; the first at once, each next after a frame', () => {
+    const { queue, frame, soon } = queueWithFrames();
     const ran: string[] = [];
     const add = (name: string, cost: number, inView = false) => queue.add({ cost, run: () => ran.push(name) }, inView);
     add('a', STEP_NODES / 2);
@@ -43,25 +60,39 @@ describe('createDrawingQueue', () => {
     b.setInView(true);
     add('huge', STEP_NODES * 10);
     expect(ran).toEqual([]);
-    expect(frame()).toBe(1);
+    // No step ran since the last frame: the first does not wait for one.
+    expect(soon()).toBe(1);
     expect(ran).toEqual(['seen', 'b']);
+    expect(soon()).toBe(0);
     frame();
     expect(ran).toEqual(['seen', 'b', 'a', 'c']);
     frame();
     expect(ran.at(-1)).toBe('huge');
-    // Nothing left: no frame is asked for.
+    // Nothing left: the frame after the last step asks for no step.
+    frame();
     expect(frame()).toBe(0);
+    expect(soon()).toBe(0);
+    // Work that comes after a frame with no step in it is done at once again.
+    add('later', 1);
+    expect(soon()).toBe(1);
+    expect(ran.at(-1)).toBe('later');
+    add('after it', 1);
+    expect(soon()).toBe(0);
+    frame();
+    expect(ran.at(-1)).toBe('after it');
   });
 
   it('drops a cancelled job, and takes smaller steps after slow ones', () => {
-    const { queue, clock, frame } = queueWithFrames();
+    const { queue, clock, frame, soon } = queueWithFrames();
     const ran: number[] = [];
     // Each job and its update take ten times what a whole step should.
     for (let index = 0; index < 40; index += 1) queue.add({ cost: FEWEST_STEP_NODES, run: () => ((clock.now += 10 * STEP_TARGET_MS), ran.push(index)) });
     queue.add({ cost: 1, run: () => ran.push(-1) }).cancel();
-    const steps: number[] = [];
-    let before = 0;
+    soon();
+    const steps: number[] = [ran.length];
+    let before = ran.length;
     while (frame() > 0) {
+      if (ran.length === before) continue;
       steps.push(ran.length - before);
       before = ran.length;
     }

@@ -1,9 +1,10 @@
 // The markdown path's drawing work, done a frame at a time: a group of blocks put in the page, a
-// parsed tree handed to its block, the next piece of a big tree or table. Each step runs after a
-// frame (so the step before it is drawn) and does as much of the queued work as the budget allows,
-// what is in view first, rendered at once in the same task: one update a frame, whose cost is the
-// step's own. The budget follows the time the last step took, so a busy machine takes smaller
-// steps, not longer ones.
+// parsed tree handed to its block, the next piece of a big tree or table. Each step does as much of
+// the queued work as the budget allows, what is in view first, rendered at once in the same task:
+// one update a frame, whose cost is the step's own. A step runs after the frame that draws the step
+// before it; work that comes when no step has run since the last frame is done at once, in a task of
+// its own, so that it is drawn in the coming frame (a streamed delta's trees, with the delta). The
+// budget follows the time the last step took, so a busy machine takes smaller steps, not longer ones.
 import { flushSync } from 'react-dom';
 
 import { browserFrames, type FrameClock } from '../../shell/live/frame-batch';
@@ -50,21 +51,32 @@ export interface DrawingQueueOptions {
   now?: () => number;
   /** Runs the step after the frame; a task of its own by default. */
   afterFrame?: (step: () => void) => void;
+  /** Runs a step asked for when none has run since the last frame; a task of its own by default. */
+  soon?: (step: () => void) => void;
 }
 
 export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQueue {
   const frames = options.frames ?? browserFrames;
   const now = options.now ?? (() => performance.now());
   const afterFrame = options.afterFrame ?? ((step) => void setTimeout(step, 0));
+  const soon = options.soon ?? ((step) => void setTimeout(step, 0));
   // Insertion order within each: what was asked first is drawn first.
   const inView = new Map<number, Entry>();
   const later = new Map<number, Entry>();
   let lastId = 0;
   let requested = false;
   let budget = STEP_NODES;
+  // Whether a step ran since the last frame: the next waits for the frame that draws it.
+  let steppedSinceFrame = false;
 
   const step = () => {
     requested = false;
+    if (!steppedSinceFrame) {
+      steppedSinceFrame = true;
+      frames.request(() => {
+        steppedSinceFrame = false;
+      });
+    }
     const startedAt = now();
     let spent = 0;
     flushSync(() => {
@@ -85,7 +97,8 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
   function request() {
     if (requested || inView.size + later.size === 0) return;
     requested = true;
-    frames.request(() => afterFrame(step));
+    if (steppedSinceFrame) frames.request(() => afterFrame(step));
+    else soon(step);
   }
 
   return {

@@ -36,6 +36,8 @@ vi.mock('./use-parsed-markdown', async (load) => {
 /** Runs the page's tasks one at a time until none is left; after each, what `look` sees. */
 async function perTask<T>(look: () => T, most = 2_000): Promise<T[]> {
   const seen: T[] = [];
+  // What a render asked the thread for is sent once the render's task is done.
+  await act(async () => undefined);
   while (vi.getTimerCount() > 0 && seen.length < most) {
     await act(async () => {
       await vi.advanceTimersToNextTimerAsync();

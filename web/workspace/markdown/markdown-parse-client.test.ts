@@ -62,7 +62,7 @@ function fakeThreads({ slowStart = false } = {}) {
 /** Frames told to come by the test; the drawing queue's steps run as they come. */
 function manualFrames() {
   let waiting: (() => void)[] = [];
-  const drawing: DrawingQueue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), now: () => 0 });
+  const drawing: DrawingQueue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), soon: (step) => waiting.push(step), now: () => 0 });
   return {
     drawing,
     frame() {
@@ -76,7 +76,8 @@ function manualFrames() {
 function parserWith(options: MarkdownParserOptions = {}, thread: Parameters<typeof fakeThreads>[0] = {}) {
   const threads = fakeThreads(thread);
   const frames = manualFrames();
-  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, plainTrees: false, ...options });
+  // Each ask is sent as it is made, so that a test sees what is sent when.
+  const parser = createMarkdownParser({ startWorker: threads.start, threads: 1, drawing: frames.drawing, plainTrees: false, afterAsking: (send) => send(), ...options });
   return { threads, frames, parser };
 }
 
@@ -103,6 +104,18 @@ describe('createMarkdownParser', () => {
     parser.parse(block('first'), () => undefined);
     expect(threads.started).toHaveLength(1);
     expect(threads.started[0]!.sent.map(sources)).toEqual([['first']]);
+  });
+
+  it('sends what one task asks for in one batch, once the asking is done', async () => {
+    const { threads, parser } = parserWith({ afterAsking: undefined });
+    for (const source of ['**a**', 'b', 'c']) parser.parse(block(source), () => undefined);
+    expect(threads.started.flatMap((thread) => thread.sent)).toEqual([]);
+    await Promise.resolve();
+    expect(threads.started.flatMap((thread) => thread.sent).map(sources)).toEqual([['**a**', 'b', 'c']]);
+    parser.parse(block('d'), () => undefined);
+    await Promise.resolve();
+    // The thread is busy with the first batch: the next waits for it.
+    expect(threads.started[0]!.sent).toHaveLength(1);
   });
 
   it('sends the waiting requests in one batch and hands the answers of several messages on in one frame, keeping each', () => {

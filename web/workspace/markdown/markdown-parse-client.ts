@@ -80,6 +80,11 @@ export interface MarkdownParserOptions {
   drawing?: DrawingQueue;
   /** Where the trees of plain list items are made, a few a task. */
   slices?: TaskSlices;
+  /**
+   * Sends what was asked once the asking is done: a microtask by default, so that the blocks a
+   * render asks for go to an idle thread in one batch, not the first alone and the rest after it.
+   */
+  afterAsking?: (send: () => void) => void;
 }
 
 /**
@@ -195,6 +200,7 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
   const loadPageParser = options.loadPageParser ?? loadParserModule;
   const drawing = () => options.drawing ?? drawingQueue();
   const slices = () => options.slices ?? taskSlices();
+  const afterAsking = options.afterAsking ?? ((send: () => void) => queueMicrotask(send));
   const kept = createKeptTrees(options.keptCharacters ?? KEPT_CHARACTERS);
   // Every request not yet answered, by its key; the first asks, in view and not, each in the order
   // asked; then those asked again once a thread is idle.
@@ -427,6 +433,9 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     return page;
   }
 
+  // Whether a send is due once the asking is done.
+  let sending = false;
+
   function sendNext() {
     for (let thread = waiting() > 0 ? idleThread() : null; thread; thread = waiting() > 0 ? idleThread() : null) {
       if (!thread.port) {
@@ -496,7 +505,13 @@ export function createMarkdownParser(options: MarkdownParserOptions = {}): Markd
     }
     entry.waiters.add(waiter);
     if (waiter.inView) lookedAt(entry, 1);
-    sendNext();
+    if (!sending) {
+      sending = true;
+      afterAsking(() => {
+        sending = false;
+        sendNext();
+      });
+    }
     const asked = entry;
     return {
       cancel: (reason) => drop(asked, waiter, reason),

@@ -21,10 +21,11 @@ export function fakeThreadParser(hangs: (request: ParseRequest) => boolean, answ
         if (!loaded) port.onmessage?.({ data: { ready: true } } as MessageEvent<ThreadMessage>);
         loaded = true;
         const answers: ParseAnswers['answers'] = [];
+        let hung = false;
         for (const { id, ...request } of batch) {
           asked.push(request);
-          if (hangs(request)) break;
-          answers.push({ id, tree: answer(request) });
+          hung ||= hangs(request);
+          if (!hung) answers.push({ id, tree: answer(request) });
         }
         setTimeout(() => {
           if (!ended && answers.length > 0) port.onmessage?.({ data: { answers } } as MessageEvent<ThreadMessage>);
