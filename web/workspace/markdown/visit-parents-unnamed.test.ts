@@ -71,6 +71,16 @@ const CASES: [string, (walker: Walker, seen: string[], root: Parent) => void][] 
         return undefined;
       }),
   ],
+  [
+    'going on in the children a visitor put in place of the others',
+    (w, seen, root) =>
+      w.visitParents(root, (node: Node, parents: Parent[], index: number | undefined) => {
+        seenAt(seen)(node, parents, index);
+        const parent = parents.at(-1);
+        if (node.type === 'heading' && parent) parent.children = [...parent.children.slice(0, 2), { type: 'thematicBreak' } as Parent['children'][number]];
+        return undefined;
+      }),
+  ],
   ['enter and exit', (w, seen, root) => w.visitParents(root, { enter: seenAt(seen), exit: (node) => void seen.push(`exit ${label(node)}`) })],
   [
     'exit only, stopping on the way out',

@@ -63,12 +63,13 @@ export function visitParents(tree: Node, testOrVisitors: Test | Visitor | Visito
       result = toResult(enter(node, parents, index));
       if (result[0] === EXIT) return result;
     }
-    const children = 'children' in node ? (node as Parent).children : undefined;
-    if (children && result[0] !== SKIP) {
-      let offset = (preorder ? -1 : children.length) + step;
-      const grandparents = [...parents, node as Parent];
-      while (offset > -1 && offset < children.length) {
-        const subresult = visit(children[offset]!, offset, grandparents);
+    // The children are read again at each step: a visitor may have put others in their place.
+    const parent = node as Parent;
+    if ('children' in node && parent.children && result[0] !== SKIP) {
+      let offset = (preorder ? -1 : parent.children.length) + step;
+      const grandparents = [...parents, parent];
+      while (offset > -1 && offset < parent.children.length) {
+        const subresult = visit(parent.children[offset]!, offset, grandparents);
         if (subresult[0] === EXIT) return subresult;
         offset = typeof subresult[1] === 'number' ? subresult[1] : offset + step;
       }
