@@ -58,8 +58,9 @@ export interface DrawingQueueOptions {
 export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQueue {
   const frames = options.frames ?? browserFrames;
   const now = options.now ?? (() => performance.now());
-  const afterFrame = options.afterFrame ?? ((step) => void setTimeout(step, 0));
-  const soon = options.soon ?? ((step) => void setTimeout(step, 0));
+  const inTaskOfItsOwn = (step: () => void) => void setTimeout(step, 0);
+  const afterFrame = options.afterFrame ?? inTaskOfItsOwn;
+  const soon = options.soon ?? inTaskOfItsOwn;
   // Insertion order within each: what was asked first is drawn first.
   const inView = new Map<number, Entry>();
   const later = new Map<number, Entry>();

@@ -11,11 +11,10 @@ import {
   isAway,
   isKeyUpward,
   isReading,
-  scrollToBottom,
   READER_INPUTS,
+  scrollToBottom,
   selectionInside,
 } from './transcript-follow';
-
 
 export interface TranscriptFollowInput {
   transcript: RefObject<HTMLElement | null>;
