@@ -16,32 +16,32 @@ const bridgeModule = /[\\/]web[\\/]shell[\\/]bridge-core\.ts$/;
 // The PDF viewer and the engine's display layer load together, only with the first PDF.
 const pdfPreview = /[\\/](web[\\/]files[\\/]pdf-page-viewer[\\/]|node_modules[\\/]pdfjs-dist[\\/])/;
 
+/** A worker build's plugin that resolves `library` to `target`, except in `target` itself. */
+const workerResolves = (name: string, library: string, target: string) => ({
+  name,
+  enforce: 'pre' as const,
+  resolveId: (source: string, importer?: string) => (source === library && importer !== target ? target : null),
+});
+
 // The markdown parser's entity decoder has a build for browsers that decodes through the document,
 // which a worker does not have: workers take its plain build.
-const workerEntityDecoder = {
-  name: 'worker-entity-decoder',
-  enforce: 'pre' as const,
-  resolveId: (source: string) =>
-    source === 'decode-named-character-reference' ? inWeb('../node_modules/decode-named-character-reference/index.js') : null,
-};
+const workerEntityDecoder = workerResolves(
+  'worker-entity-decoder',
+  'decode-named-character-reference',
+  inWeb('../node_modules/decode-named-character-reference/index.js'),
+);
 
 // The markdown thread parses thousands of short blocks with the same syntax extensions: it combines
 // them once (workspace/markdown/combine-extensions-once.ts) rather than for every parse.
-const combinedOnce = inWeb('./workspace/markdown/combine-extensions-once.ts');
-const workerCombinedExtensions = {
-  name: 'worker-combined-extensions',
-  enforce: 'pre' as const,
-  resolveId: (source: string, importer?: string) => (source === 'micromark-util-combine-extensions' && importer !== combinedOnce ? combinedOnce : null),
-};
+const workerCombinedExtensions = workerResolves(
+  'worker-combined-extensions',
+  'micromark-util-combine-extensions',
+  inWeb('./workspace/markdown/combine-extensions-once.ts'),
+);
 
 // The markdown thread walks every tree it parses twice, without the library naming each node's
 // visit as it goes (workspace/markdown/visit-parents-unnamed.ts).
-const unnamedVisits = inWeb('./workspace/markdown/visit-parents-unnamed.ts');
-const workerUnnamedVisits = {
-  name: 'worker-unnamed-visits',
-  enforce: 'pre' as const,
-  resolveId: (source: string) => (source === 'unist-util-visit-parents' ? unnamedVisits : null),
-};
+const workerUnnamedVisits = workerResolves('worker-unnamed-visits', 'unist-util-visit-parents', inWeb('./workspace/markdown/visit-parents-unnamed.ts'));
 
 export default defineConfig(({ command }) => ({
   root: webRoot,
