@@ -119,11 +119,11 @@ export const BATCH_REQUESTS = 250;
 export const PAGE_PARSE_CHARACTERS = 500;
 /**
  * The characters waiting for each thread at work before another starts. A new thread loads the
- * parser and then runs it many times slower until the script engine has warmed to it, and the
- * threads of one page slow each other down: one warm thread parses half a megabyte of waiting
- * blocks sooner than two threads, while two parse a megabyte sooner than one.
+ * parser and then runs it slower until the script engine has warmed to it, so the thread at work
+ * parses a few blocks sooner alone; a document of some hundreds of thousands of characters is
+ * drawn sooner with a second thread (a 500 KB changelog in about 1.0 s against 1.4 s on one).
  */
-export const EXTRA_THREAD_CHARACTERS = 600_000;
+export const EXTRA_THREAD_CHARACTERS = 150_000;
 /** Threads that fail one after another without an answer: the page stops starting them. */
 const FAILED_STARTS = 3;
 /** A thread beyond the first that has had nothing to do this long is ended. */
