@@ -1,6 +1,6 @@
 // Shows the active search hit: its element marked and scrolled to sit just below the top of the
 // transcript. The element may render a few frames later, so the search retries briefly.
-import { type RefObject, useLayoutEffect } from 'react';
+import { type RefObject, startTransition, useLayoutEffect } from 'react';
 
 import type { ActiveSearchMatch } from '../search/search-match';
 import { isAway, READER_INPUTS } from './transcript-follow';
@@ -110,7 +110,8 @@ export function useSearchMatchScroll(input: {
         element.scrollTop = 0;
         if (!findBarOpen) element.focus({ preventScroll: true });
       }
-      if (isAway(element)) setShowReturn(true);
+      // Often in the commit that draws the hit: shown in a render of its own, not one forced there.
+      if (isAway(element)) startTransition(() => setShowReturn(true));
     };
     show(RETRIES);
     return () => {

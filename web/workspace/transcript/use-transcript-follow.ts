@@ -1,6 +1,6 @@
 // When the transcript sticks to its newest content and when it leaves the reader alone. The flags
 // are synchronous (refs) because scroll decisions run before paint, between renders.
-import { type RefObject, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
+import { type RefObject, startTransition, useCallback, useEffect, useLayoutEffect, useRef, useState } from 'react';
 
 import { useLiveMessages } from '../../shell/live/use-live-messages';
 
@@ -55,18 +55,35 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
   const streaming = useRef(false);
   // Whether a text selection lies inside the transcript, kept by the selection's change events.
   const selecting = useRef(false);
-  const [showReturn, setShowReturn] = useState(false);
+  // The return button belongs to the place it was shown in: another conversation or view opens
+  // without it, before anything is measured there.
+  const [returnShown, setReturnShown] = useState({ place: placeKey, shown: false });
+  const showReturn = returnShown.place === placeKey && returnShown.shown;
+  // The place drawn now, whatever render may be under way for another.
+  const place = useRef(placeKey);
+  useLayoutEffect(() => {
+    place.current = placeKey;
+  }, [placeKey]);
+  const setShowReturn = useCallback((shown: boolean) => {
+    const at = place.current;
+    setReturnShown((current) => (current.place === at && current.shown === shown ? current : { place: at, shown }));
+  }, []);
   const searching = useRef(searchActive);
   searching.current = searchActive;
 
-  const updateFollow = useCallback(() => {
+  /** Reads whether the view is away from the newest content; whether the return button shows. */
+  const measureFollow = useCallback((): boolean | null => {
     const element = transcript.current;
-    if (!element) return;
+    if (!element) return null;
     const away = isAway(element);
     const reading = isReading(element, followActivity.current, selecting.current);
     followLatest.current = !away && !searching.current && !reading;
-    setShowReturn(away || reading);
+    return away || reading;
   }, [transcript]);
+  const updateFollow = useCallback(() => {
+    const shown = measureFollow();
+    if (shown !== null) setShowReturn(shown);
+  }, [measureFollow, setShowReturn]);
 
   const setActivityFollow = useCallback(
     (on: boolean) => {
@@ -99,7 +116,6 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
     setActivityFollow(false);
     followLatest.current = !searching.current;
     streaming.current = false;
-    setShowReturn(false);
   }, [placeKey, setActivityFollow]);
 
   // A delta renders only the message that grew, and nothing is measured for it here: the size
@@ -138,8 +154,11 @@ export function useTranscriptFollow(input: TranscriptFollowInput): TranscriptFol
       else scrollToBottom(element);
       arriving.current = !top;
     }
-    updateFollow();
-  }, [placeKey, fromTop, blank, transcript, updateFollow, ...contentKey]);
+    // The button set here, in the commit, would have React render again at once, running the
+    // whole view's effects before the frame that shows the new content; it follows in a transition.
+    const shown = measureFollow();
+    if (shown !== null) startTransition(() => setShowReturn(shown));
+  }, [placeKey, fromTop, blank, transcript, measureFollow, setShowReturn, ...contentKey]);
 
   // Size changes and the reader's own movements, per conversation and view.
   useEffect(() => {
