@@ -162,87 +162,79 @@ describe('useTranscriptFollow', () => {
     rerender({ messages: 2 });
     expect(transcript.distanceFromBottom()).toBe(0);
   });
-});
 
-describe('useTranscriptFollow, outside act as in the page', () => {
-  outsideAct();
-  let transcript: ReturnType<typeof fakeTranscript>;
-  beforeEach(() => {
-    transcript = fakeTranscript();
-  });
-  afterEach(() => {
-    transcript.element.remove();
-    vi.unstubAllGlobals();
-  });
+  describe('outside act, as in the page', () => {
+    outsideAct();
 
-  it("opens a place without the last one's return button, and shows its own in a render after the commit that draws it", async () => {
-    const renders: { place: string; shown: boolean }[] = [];
-    const element = { current: transcript.element };
-    const content = { current: transcript.content };
-    function Transcript({ place, searching }: { place: string; searching: boolean }) {
-      const { showReturn } = useTranscriptFollow({
-        transcript: element,
-        content,
-        placeKey: place,
-        contentKey: [place],
-        fromTop: false,
-        workflow: false,
-        searchActive: searching,
-        clearSearchMatch: () => {},
-        sent: 0,
-      });
-      renders.push({ place, shown: showReturn });
-      return null;
-    }
-    const root = createRoot(document.createElement('div'));
-    flushSync(() => root.render(<Transcript place="a" searching={false} />));
-    transcript.element.dispatchEvent(new Event('wheel'));
-    transcript.scrollBy(-400);
-    await vi.waitFor(() => expect(renders.at(-1)).toEqual({ place: 'a', shown: true }));
+    it("opens a place without the last one's return button, and shows its own in a render after the commit that draws it", async () => {
+      const renders: { place: string; shown: boolean }[] = [];
+      const element = { current: transcript.element };
+      const content = { current: transcript.content };
+      function Transcript({ place, searching }: { place: string; searching: boolean }) {
+        const { showReturn } = useTranscriptFollow({
+          transcript: element,
+          content,
+          placeKey: place,
+          contentKey: [place],
+          fromTop: false,
+          workflow: false,
+          searchActive: searching,
+          clearSearchMatch: () => {},
+          sent: 0,
+        });
+        renders.push({ place, shown: showReturn });
+        return null;
+      }
+      const root = createRoot(document.createElement('div'));
+      flushSync(() => root.render(<Transcript place="a" searching={false} />));
+      transcript.element.dispatchEvent(new Event('wheel'));
+      transcript.scrollBy(-400);
+      await vi.waitFor(() => expect(renders.at(-1)).toEqual({ place: 'a', shown: true }));
 
-    // Another conversation, opened at its newest content.
-    renders.length = 0;
-    flushSync(() => root.render(<Transcript place="b" searching={false} />));
-    await new Promise((settled) => setTimeout(settled, 20));
-    expect(transcript.distanceFromBottom()).toBe(0);
-    expect(renders.filter((render) => render.shown)).toEqual([]);
+      // Another conversation, opened at its newest content.
+      renders.length = 0;
+      flushSync(() => root.render(<Transcript place="b" searching={false} />));
+      await new Promise((settled) => setTimeout(settled, 20));
+      expect(transcript.distanceFromBottom()).toBe(0);
+      expect(renders.filter((render) => render.shown)).toEqual([]);
 
-    // A search hit far from the newest content: the commit that draws it is not followed by
-    // another render in its own task, which would hold back the frame that shows it.
-    renders.length = 0;
-    transcript.element.scrollTop = 0;
-    flushSync(() => root.render(<Transcript place="c" searching />));
-    expect(renders).toEqual([{ place: 'c', shown: false }]);
-    await vi.waitFor(() => expect(renders.at(-1)).toEqual({ place: 'c', shown: true }));
-    root.unmount();
-  });
+      // A search hit far from the newest content: the commit that draws it is not followed by
+      // another render in its own task, which would hold back the frame that shows it.
+      renders.length = 0;
+      transcript.element.scrollTop = 0;
+      flushSync(() => root.render(<Transcript place="c" searching />));
+      expect(renders).toEqual([{ place: 'c', shown: false }]);
+      await vi.waitFor(() => expect(renders.at(-1)).toEqual({ place: 'c', shown: true }));
+      root.unmount();
+    });
 
-  it('shows the return button for a search hit placed in the commit that draws it in a render of its own', async () => {
-    const id = JSON.stringify(['message', 'm1']);
-    transcript.content.innerHTML = `<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">hit</mark></p></div>`;
-    const element = { current: transcript.element };
-    const renders: boolean[] = [];
-    function Transcript() {
-      const follow = useTranscriptFollow({
-        transcript: element,
-        content: { current: transcript.content },
-        placeKey: 'a',
-        contentKey: [],
-        fromTop: false,
-        workflow: false,
-        searchActive: true,
-        clearSearchMatch: () => {},
-        sent: 0,
-      });
-      useSearchMatchScroll({ transcript: element, match: { id, revision: 1, query: 'hit' }, findBarOpen: true, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
-      renders.push(follow.showReturn);
-      return null;
-    }
-    const root = createRoot(document.createElement('div'));
-    flushSync(() => root.render(<Transcript />));
-    expect(transcript.element.querySelector('.search-current')).not.toBeNull();
-    expect(renders).toEqual([false]);
-    await vi.waitFor(() => expect(renders.at(-1)).toBe(true));
-    root.unmount();
+    it('shows the return button for a search hit placed in the commit that draws it in a render of its own', async () => {
+      const id = JSON.stringify(['message', 'm1']);
+      transcript.content.innerHTML = `<div data-search-target='${id}' tabindex="-1"><p><mark class="search-highlight">hit</mark></p></div>`;
+      const element = { current: transcript.element };
+      const renders: boolean[] = [];
+      function Transcript() {
+        const follow = useTranscriptFollow({
+          transcript: element,
+          content: { current: transcript.content },
+          placeKey: 'a',
+          contentKey: [],
+          fromTop: false,
+          workflow: false,
+          searchActive: true,
+          clearSearchMatch: () => {},
+          sent: 0,
+        });
+        useSearchMatchScroll({ transcript: element, match: { id, revision: 1, query: 'hit' }, findBarOpen: true, followLatest: follow.followLatest, setShowReturn: follow.setShowReturn });
+        renders.push(follow.showReturn);
+        return null;
+      }
+      const root = createRoot(document.createElement('div'));
+      flushSync(() => root.render(<Transcript />));
+      expect(transcript.element.querySelector('.search-current')).not.toBeNull();
+      expect(renders).toEqual([false]);
+      await vi.waitFor(() => expect(renders.at(-1)).toBe(true));
+      root.unmount();
+    });
   });
 });
