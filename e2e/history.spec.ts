@@ -3,6 +3,7 @@
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
+import { settledBox } from './fixtures/settled-box';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -187,10 +188,10 @@ test.describe('the recycle bin as it is drawn', () => {
     else expect(dates.expires.top).toBeGreaterThanOrEqual(dates.moved.bottom - 1);
 
     const back = page.locator('.settings-nav').getByRole('button', { name: '返回会话' });
-    // The heading's and the way back's boxes, as one list of numbers.
+    // The heading's and the way back's boxes, as one list of numbers, once the view has slid into place.
     const boxes = async () => {
-      const [heading, way] = [await bin.getByRole('heading', { name: '回收站', exact: true }).boundingBox(), await back.boundingBox()];
-      return [heading!, way!].flatMap(({ x, y, width, height }) => [x, y, width, height]);
+      const [heading, way] = [await settledBox(bin.getByRole('heading', { name: '回收站', exact: true })), await settledBox(back)];
+      return [heading, way].flatMap(({ left, top, width, height }) => [left, top, width, height]);
     };
     const before = await boxes();
     await bin.getByRole('button', { name: '恢复会话' }).click();

@@ -7,6 +7,7 @@ import { expect, test } from './fixtures';
 import { openPreview } from './fixtures/attachments';
 import { openConversation } from './fixtures/conversations';
 import { chooseFromPalette } from './fixtures/palette';
+import { settledBox } from './fixtures/settled-box';
 import { ann, workflowRecord } from './fixtures/records';
 
 const QUEUED_WORKFLOW = '00000000-0000-4000-8000-000000007001';
@@ -28,21 +29,7 @@ test.use({
 });
 test.describe.configure({ timeout: 120_000 });
 
-type Box = { left: number; top: number; right: number; bottom: number; width: number; height: number };
 type Size = { width: number; height: number };
-
-/** The element's box once the transitions that move or size it (its own and its ancestors') have ended. */
-function settledBox(locator: Locator): Promise<Box> {
-  return locator.evaluate(async (element) => {
-    const moving: Animation[] = [];
-    for (let node: Element | null = element; node; node = node.parentElement) {
-      moving.push(...node.getAnimations().filter((animation) => animation.playState === 'running' && animation.effect?.getComputedTiming().endTime !== Infinity));
-    }
-    await Promise.all(moving.map((animation) => animation.finished.catch(() => undefined)));
-    const { left, top, right, bottom, width, height } = element.getBoundingClientRect();
-    return { left, top, right, bottom, width, height };
-  });
-}
 
 const dialog = (page: Page) => page.locator('dialog[open]');
 
