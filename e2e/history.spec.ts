@@ -26,6 +26,7 @@ const longMessages = [
   { id: 'u1', role: 'user', text: 'Write the long notes' },
   ...Array.from({ length: 12 }, (_, index) => ({ id: `a${index}`, role: 'assistant', text: filler(index) })),
   { id: 'a-hit', role: 'assistant', text: `${filler(99)} The zebracrossing clause closes the notes.` },
+  { id: 'a-long-hit', role: 'assistant', text: `The pelicancrossing clause opens these notes. ${[300, 301, 302, 303, 304, 305].map(filler).join(' ')}` },
   ...Array.from({ length: 6 }, (_, index) => ({ id: `b${index}`, role: 'assistant', text: filler(200 + index) })),
 ];
 
@@ -73,6 +74,26 @@ test.describe('search', () => {
     await expect(page.getByRole('heading', { level: 1 })).toContainText('Quokka inventory');
     await expect(bar).toContainText('会话标题');
     expect(await transcript.evaluate((el) => el.scrollTop)).toBe(0);
+  });
+
+  test('"回到最新消息" stays above a hit whose message holds the focus and reaches under it', async ({ page }) => {
+    await page.goto('/');
+    await search(page).fill('pelicancrossing');
+    await page.getByRole('button', { name: '查看 Long release notes 中的匹配内容' }).click();
+    const back = page.getByRole('button', { name: '回到最新消息' });
+    await expect(back).toBeVisible();
+    const hitMessage = page.locator('#conversation-transcript [data-message-id="a-long-hit"]');
+    await expect(hitMessage.locator('mark.search-highlight').first()).toBeVisible();
+    const [button, message] = await Promise.all([settledBox(back), settledBox(hitMessage)]);
+    expect(message.bottom).toBeGreaterThan(button.bottom);
+    const onTop = await page.evaluate(
+      ({ x, y }) => document.elementFromPoint(x, y)?.closest('.return-to-latest') !== null,
+      { x: button.left + button.width / 2, y: button.top + button.height / 2 },
+    );
+    expect(onTop).toBe(true);
+    await back.click();
+    await expect(page.locator('#conversation-transcript [data-message-id="b5"]')).toBeInViewport();
+    await expect(back).toBeHidden();
   });
 });
 
