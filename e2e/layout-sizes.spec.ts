@@ -1,7 +1,7 @@
 // The sizes the page gives its dialogs, panels and menus, and the side a workflow's request and its
 // queued messages sit on, measured from the elements' boxes once they have settled, in a large and
 // a small window. A dialog's own size must win over the size every dialog starts from.
-import type { Locator, Page } from '@playwright/test';
+import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
 import { openPreview } from './fixtures/attachments';
