@@ -3,7 +3,7 @@ import { describe, expect, it, vi } from 'vitest';
 import { afterBrowserFrames, browserFrames, createFrameBatch, FRAME_FALLBACK_MS, type FrameClock } from './frame-batch';
 
 function manualFrames() {
-  const callbacks = new Map<number, () => void>();
+  const callbacks = new Map<number, (frameTime: number) => void>();
   let next = 1;
   const clock: FrameClock = {
     request: (callback) => {
@@ -15,7 +15,7 @@ function manualFrames() {
   const tick = () => {
     const due = [...callbacks.values()];
     callbacks.clear();
-    for (const callback of due) callback();
+    for (const callback of due) callback(0);
   };
   return { clock, tick, pending: () => callbacks.size };
 }

@@ -3,7 +3,8 @@
 // frames, so a timer applies them when no frame came in time.
 
 export interface FrameClock {
-  request(callback: () => void): () => void;
+  /** `callback` gets the time the frame began (the page's clock), or the time it ran without one. */
+  request(callback: (frameTime: number) => void): () => void;
 }
 
 export const FRAME_FALLBACK_MS = 250;
@@ -11,15 +12,15 @@ export const FRAME_FALLBACK_MS = 250;
 export const browserFrames: FrameClock = {
   request(callback) {
     let done = false;
-    const once = () => {
+    const once = (frameTime: number) => {
       if (done) return;
       done = true;
       cancelAnimationFrame(frame);
       clearTimeout(timer);
-      callback();
+      callback(frameTime);
     };
     const frame = requestAnimationFrame(once);
-    const timer = setTimeout(once, FRAME_FALLBACK_MS);
+    const timer = setTimeout(() => once(performance.now()), FRAME_FALLBACK_MS);
     return () => {
       done = true;
       cancelAnimationFrame(frame);
@@ -32,8 +33,8 @@ export const browserFrames: FrameClock = {
 export const afterBrowserFrames: FrameClock = {
   request(callback) {
     let timer: ReturnType<typeof setTimeout> | undefined;
-    const cancel = browserFrames.request(() => {
-      timer = setTimeout(callback, 0);
+    const cancel = browserFrames.request((frameTime) => {
+      timer = setTimeout(() => callback(frameTime), 0);
     });
     return () => {
       cancel();

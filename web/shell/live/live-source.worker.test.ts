@@ -48,7 +48,7 @@ function openPage() {
     if (data.kind !== 'unavailable') crossed.push(data);
     queueMicrotask(() => port.onmessage?.({ data } as MessageEvent<LiveReaderAnswer>));
   };
-  let due: (() => void)[] = [];
+  let due: ((frameTime: number) => void)[] = [];
   const frames: FrameClock = {
     request: (callback) => {
       due.push(callback);
@@ -72,7 +72,7 @@ function openPage() {
   const frame = async () => {
     const now = due;
     due = [];
-    for (const callback of now) callback();
+    for (const callback of now) callback(0);
     await vi.advanceTimersByTimeAsync(0);
   };
   return { crossed, refreshes, applied, live, stream, frame, source: () => sources.at(-1)! };

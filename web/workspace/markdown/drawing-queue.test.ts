@@ -16,10 +16,11 @@ describe('nextStepNodes', () => {
 
 /**
  * A queue whose frames come when the test says, on a clock the test moves; a step it runs without
- * waiting for a frame runs when the test says too (`soon`).
+ * waiting for a frame runs when the test says too (`soon`). A frame begins at the clock's time and
+ * takes `drawingMs` to draw before its callbacks' steps run.
  */
 function queueWithFrames() {
-  let waiting: (() => void)[] = [];
+  let waiting: ((frameTime: number) => void)[] = [];
   let soon: (() => void)[] = [];
   const clock = { now: 0 };
   const queue = createDrawingQueue({
@@ -28,17 +29,19 @@ function queueWithFrames() {
     soon: (step) => soon.push(step),
     now: () => clock.now,
   });
-  const run = (due: (() => void)[]) => {
-    for (const callback of due) callback();
+  const run = (due: ((frameTime: number) => void)[], frameTime = clock.now) => {
+    for (const callback of due) callback(frameTime);
     return due.length;
   };
   return {
     queue,
     clock,
-    frame() {
+    frame(drawingMs = 0) {
       const due = waiting;
       waiting = [];
-      return run(due);
+      const began = clock.now;
+      clock.now += drawingMs;
+      return run(due, began);
     },
     soon() {
       const due = soon;
@@ -100,5 +103,30 @@ describe('createDrawingQueue', () => {
     expect(steps.slice(1).every((count) => count === 1)).toBe(true);
     expect(ran).not.toContain(-1);
     expect(ran).toHaveLength(40);
+  });
+
+  it('takes smaller steps after quick ones whose frames were slow to draw, and grows again once frames are quick', () => {
+    const { queue, clock, frame, soon } = queueWithFrames();
+    const ran: number[] = [];
+    for (let index = 0; index < 400; index += 1) queue.add({ cost: FEWEST_STEP_NODES, run: () => ran.push(index) });
+    const steps: number[] = [];
+    let before = 0;
+    const stepOnce = (next: () => number) => {
+      next();
+      steps.push(ran.length - before);
+      before = ran.length;
+    };
+    // The first step is quick, and so is every step after it; the frames drawing them are not.
+    stepOnce(soon);
+    // The step's time passes before the frame begins; only the frame's own time counts.
+    clock.now += 1_000;
+    stepOnce(() => frame(4 * STEP_TARGET_MS));
+    stepOnce(() => frame(4 * STEP_TARGET_MS));
+    stepOnce(() => frame(0));
+    stepOnce(() => frame(0));
+    stepOnce(() => frame(0));
+    // Jobs of the fewest nodes a step draws: 2,000 nodes; frames four times the target: a quarter,
+    // then the fewest; quick frames: half as many again a step (375, 562, 843 nodes).
+    expect(steps).toEqual([STEP_NODES / FEWEST_STEP_NODES, 2, 1, 1, 2, 3]);
   });
 });

@@ -4,7 +4,8 @@
 // one update a frame, whose cost is the step's own. A step runs after the frame that draws the step
 // before it; work that comes when no step has run since the last frame is done at once, in a task of
 // its own, so that it is drawn in the coming frame (a streamed delta's trees, with the delta). The
-// budget follows the time the last step took, so a busy machine takes smaller steps, not longer ones.
+// budget follows the time the last step took, and that of the frame that drew it, so a busy machine
+// or a costly shape to lay out (quotes hundreds deep) takes smaller steps, not longer ones.
 import { flushSync } from 'react-dom';
 
 import { browserFrames, type FrameClock } from '../../shell/live/frame-batch';
@@ -69,16 +70,29 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
   let budget = STEP_NODES;
   // Whether a step ran since the last frame: the next waits for the frame that draws it.
   let steppedSinceFrame = false;
+  // The last step that filled its budget, until the frame that draws it is timed too; and when
+  // that frame began, for a step run after it.
+  let lastStep: { nodes: number; spentMs: number; endedAt: number } | null = null;
+  let frameBegan: number | null = null;
 
   const step = () => {
     requested = false;
+    const startedAt = now();
+    // From the frame's start (or the last step's end, if the frame began while it ran) to this step
+    // the browser styled, laid out and painted what the last step put in the page: a step whose
+    // frame took longer than the step itself is sized by its frame.
+    if (lastStep && frameBegan !== null) {
+      const frameMs = startedAt - Math.max(frameBegan, lastStep.endedAt);
+      budget = nextStepNodes(lastStep.nodes, Math.max(lastStep.spentMs, frameMs));
+    }
+    lastStep = null;
+    frameBegan = null;
     if (!steppedSinceFrame) {
       steppedSinceFrame = true;
       frames.request(() => {
         steppedSinceFrame = false;
       });
     }
-    const startedAt = now();
     let spent = 0;
     flushSync(() => {
       steps: for (const queue of [inView, later]) {
@@ -91,15 +105,23 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
       }
     });
     // A step that did not fill its budget says little about a larger one.
-    if (spent >= budget / 2) budget = nextStepNodes(budget, now() - startedAt);
+    if (spent >= budget / 2) {
+      const endedAt = now();
+      lastStep = { nodes: budget, spentMs: endedAt - startedAt, endedAt };
+      budget = nextStepNodes(lastStep.nodes, lastStep.spentMs);
+    }
     request();
   };
 
   function request() {
     if (requested || inView.size + later.size === 0) return;
     requested = true;
-    if (steppedSinceFrame) frames.request(() => afterFrame(step));
-    else soon(step);
+    if (steppedSinceFrame) {
+      frames.request((frameTime) => {
+        frameBegan = frameTime;
+        afterFrame(step);
+      });
+    } else soon(step);
   }
 
   return {

@@ -61,14 +61,14 @@ function fakeThreads({ slowStart = false } = {}) {
 
 /** Frames told to come by the test; the drawing queue's steps run as they come. */
 function manualFrames() {
-  let waiting: (() => void)[] = [];
+  let waiting: ((frameTime: number) => void)[] = [];
   const drawing: DrawingQueue = createDrawingQueue({ frames: { request: (callback) => (waiting.push(callback), () => undefined) }, afterFrame: (step) => step(), soon: (step) => waiting.push(step), now: () => 0 });
   return {
     drawing,
     frame() {
       const due = waiting;
       waiting = [];
-      for (const callback of due) callback();
+      for (const callback of due) callback(0);
     },
   };
 }
