@@ -76,10 +76,16 @@ async function measured(browser, page, work) {
 }
 
 /**
- * Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn; `hidden`
- * is what of it the page does not draw (raw HTML).
+ * The letters of a text, but for the marks given: where a reply's marks are markup once parsed (and
+ * its text while they are not), its letters are counted without them, in the text and on the page.
  */
-function streamed(browser, root, name, prefixes, hidden = '') {
+const letterCount = (text, marks = '') => [...text].filter((character) => !/\s/.test(character) && !marks.includes(character)).length;
+
+/**
+ * Streams the text's growing prefixes (30, 50 ms apart) and waits until the whole is drawn; `hidden`
+ * is what of it the page does not draw (raw HTML), and `marks` what it may draw as markup.
+ */
+function streamed(browser, root, name, prefixes, hidden = '', marks = '') {
   return withPage(browser, root, name, [taskWith([], 'running')], async (page) => {
     await page.locator('[data-testid="live-connection"][data-online="true"]').waitFor();
     // A first reply loads the renderer.
@@ -91,7 +97,12 @@ function streamed(browser, root, name, prefixes, hidden = '') {
         await page.waitForTimeout(50);
       }
       const last = prefixes.at(-1);
-      await page.waitForFunction(([selector, length]) => (document.querySelector(selector)?.textContent ?? '').replaceAll(/\s/g, '').length >= length, [REPLY, last.replaceAll(/\s/g, '').length - hidden.replaceAll(/\s/g, '').length], { timeout: 600_000, polling: 250 });
+      const letters = letterCount(last, marks) - letterCount(hidden, marks);
+      const given = Date.now() + 600_000;
+      while (letterCount(await page.evaluate((selector) => document.querySelector(selector)?.textContent ?? '', REPLY), marks) < letters) {
+        if (Date.now() > given) throw new Error(`${name}: not drawn after 600 s`);
+        await page.waitForTimeout(250);
+      }
     });
   });
 }
@@ -125,17 +136,18 @@ async function scrolledThrough(page) {
 
 /**
  * Opens the conversation whose reply is the text, waits until the reply is drawn with nothing left
- * pending, then scrolls through it and checks that all of its letters are there. The wait reads no text: reading a
- * megabyte's text every poll would itself be the page's longest task.
+ * pending, then scrolls through it and checks that all of its letters are there (but for `marks`,
+ * which it may draw as markup). The wait reads no text: reading a megabyte's text every poll would
+ * itself be the page's longest task.
  */
-function openedWhole(browser, root, name, text) {
-  const letters = text.replaceAll(/\s/g, '').length;
+function openedWhole(browser, root, name, text, marks = '') {
+  const letters = letterCount(text, marks);
   return withPage(browser, root, name, [taskWith([{ id: 'msg-reply', role: 'assistant', text, requestID: '', inputFiles: [], truncated: false }], 'review')], async (page) => {
     const run = await measured(browser, page, () =>
       page.waitForFunction(([reply, pending]) => document.querySelector(reply) && !document.querySelector(pending), [REPLY, PENDING], { timeout: 600_000, polling: 250 }),
     );
     await scrolledThrough(page);
-    const drawn = await page.evaluate((reply) => document.querySelector(reply).textContent.replaceAll(/\s/g, '').length, REPLY);
+    const drawn = letterCount(await page.evaluate((reply) => document.querySelector(reply).textContent, REPLY), marks);
     if (drawn < letters) throw new Error(`${name}: ${drawn} of ${letters} letters drawn`);
     return run;
   });
@@ -170,7 +182,8 @@ const shapes = (bytes) => [
   ['closing tildes', repeated('a~ ', bytes)],
   ['lists 3,000 deep', repeated(`${'- '.repeat(3_000)}x\n\n`, bytes)],
   ['quotes 3,000 deep', repeated(`${'>'.repeat(3_000)} x\n\n`, bytes)],
-  ['5,000 nested emphasis marks', repeated(`${'*'.repeat(2_500)}word${'*'.repeat(2_500)}\n\n`, bytes)],
+  // Parsed, its marks are emphasis and only the words are drawn; drawn as text, the marks too.
+  ['5,000 nested emphasis marks', repeated(`${'*'.repeat(2_500)}word${'*'.repeat(2_500)}\n\n`, bytes), '*'],
   ['5,000 nested brackets', repeated(`${'['.repeat(2_500)}x${']'.repeat(2_500)}\n\n`, bytes)],
 ];
 
@@ -181,10 +194,10 @@ if (shapeBytes > 0) {
     const ordinary = words(Math.round(shapeBytes / 5), 1_000_000);
     console.log(line(`ordinary paragraph of ${ordinary.length} characters, opened`, await openedWhole(browser, root, 'ordinary-opened', ordinary)));
     console.log(line('ordinary paragraph, streamed', await streamed(browser, root, 'ordinary-streamed', streamedPrefixes(ordinary))));
-    for (const [label, text] of shapes(shapeBytes)) {
+    for (const [label, text, marks = ''] of shapes(shapeBytes)) {
       const name = label.replaceAll(/\W+/g, '-');
-      console.log(line(`${label}, ${text.length} characters, opened`, await openedWhole(browser, root, `${name}-opened`, text)));
-      console.log(line(`${label}, streamed`, await streamed(browser, root, `${name}-streamed`, streamedPrefixes(text))));
+      console.log(line(`${label}, ${text.length} characters, opened`, await openedWhole(browser, root, `${name}-opened`, text, marks)));
+      console.log(line(`${label}, streamed`, await streamed(browser, root, `${name}-streamed`, streamedPrefixes(text), '', marks)));
     }
   } finally {
     await browser.close();
