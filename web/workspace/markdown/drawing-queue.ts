@@ -70,19 +70,19 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
   let budget = STEP_NODES;
   // Whether a step ran since the last frame: the next waits for the frame that draws it.
   let steppedSinceFrame = false;
-  // The last step that filled its budget, until the frame that draws it is timed too; and when
-  // that frame began, for a step run after it.
+  // The last step that filled its budget, which sizes the next; and when the frame that drew it
+  // began, for a step run after that frame.
   let lastStep: { nodes: number; spentMs: number; endedAt: number } | null = null;
   let frameBegan: number | null = null;
 
   const step = () => {
     requested = false;
     const startedAt = now();
-    // From the frame's start (or the last step's end, if the frame began while it ran) to this step
-    // the browser styled, laid out and painted what the last step put in the page: a step whose
-    // frame took longer than the step itself is sized by its frame.
-    if (lastStep && frameBegan !== null) {
-      const frameMs = startedAt - Math.max(frameBegan, lastStep.endedAt);
+    if (lastStep) {
+      // From the frame's start (or the last step's end, if the frame began while it ran) to this
+      // step the browser styled, laid out and painted what the last step put in the page: a step
+      // whose frame took longer than the step itself is sized by its frame.
+      const frameMs = frameBegan === null ? 0 : startedAt - Math.max(frameBegan, lastStep.endedAt);
       budget = nextStepNodes(lastStep.nodes, Math.max(lastStep.spentMs, frameMs));
     }
     lastStep = null;
@@ -108,7 +108,6 @@ export function createDrawingQueue(options: DrawingQueueOptions = {}): DrawingQu
     if (spent >= budget / 2) {
       const endedAt = now();
       lastStep = { nodes: budget, spentMs: endedAt - startedAt, endedAt };
-      budget = nextStepNodes(lastStep.nodes, lastStep.spentMs);
     }
     request();
   };
