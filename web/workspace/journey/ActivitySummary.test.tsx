@@ -7,6 +7,7 @@ import { ActivitySummary } from './ActivitySummary';
 import { summarizeActivity } from './activity-summary';
 import { buildActivityJourney } from './journey';
 import { JourneyTrail } from './JourneyTrail';
+import { holdsOpenActivity } from './open-activity';
 import type { RouteFilesState } from './transfers';
 
 const nodeName = (id: string) => `node-${id.slice(0, 1)}`;
@@ -42,6 +43,19 @@ describe('the activity line through a run', () => {
     vi.unstubAllGlobals();
     document.getSelection()?.removeAllRanges();
     setVisibility('visible');
+  });
+
+  it('counts its line as open while its detail is, for the transcript to keep the reader there', () => {
+    const { container, rerender, unmount } = render(<ActivitySummary {...props({ state: 'running' })} />);
+    const toggle = container.querySelector('.conversation-activity-toggle')!;
+    expect(toggle.getAttribute('aria-expanded')).toBe('false');
+    expect(holdsOpenActivity(container)).toBe(false);
+    rerender(<ActivitySummary {...props({ state: 'running' })} expanded />);
+    expect(toggle.getAttribute('aria-expanded')).toBe('true');
+    expect(holdsOpenActivity(container)).toBe(true);
+    expect(holdsOpenActivity(document.createElement('div'))).toBe(false);
+    unmount();
+    expect(holdsOpenActivity(document.body)).toBe(false);
   });
 
   it('shows the record at once when the work ended while the page was hidden', () => {

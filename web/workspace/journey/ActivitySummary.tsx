@@ -9,6 +9,7 @@ import { useActivityPhase } from './activity-phase';
 import type { ActivitySummaryRecord, ActivityTone } from './activity-summary';
 import type { Journey, JourneyStage } from './journey';
 import { JourneyConnection, JourneyDevice, JourneyWire } from './JourneyPaths';
+import { useOpenActivityLine } from './open-activity';
 import { useTransferPulses } from './transfer-pulses';
 
 export interface ActivitySummaryProps {
@@ -90,6 +91,7 @@ export function ActivitySummary({ summary, journey, nodeName, identityKey, expan
   const { tone, label } = adjustedSummary(summary, journey, live);
   const { phase, folding, archivedNow } = useActivityPhase(journey, { ...summary, tone }, live, expanded, processID, section);
   const pulses = useTransferPulses(journey, summary.transfers, live);
+  useOpenActivityLine(section, expanded);
   const settled = tone === 'settled';
   const liveLine = live && !settled;
   const troubled = tone === 'attention' || tone === 'unavailable';
@@ -119,7 +121,7 @@ export function ActivitySummary({ summary, journey, nodeName, identityKey, expan
       data-archived-now={archivedNow}
     >
       <div className="activity-line">
-        <button type="button" className="activity-toggle" aria-expanded={expanded} aria-controls={processID} ref={triggerRef} onClick={toggle}>
+        <button type="button" className="activity-toggle conversation-activity-toggle" aria-expanded={expanded} aria-controls={processID} ref={triggerRef} onClick={toggle}>
           {phase === 'quiet' ? (
             <>
               <span className="activity-record-label">{t('过程记录')}</span>

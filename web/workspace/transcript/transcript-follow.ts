@@ -1,5 +1,6 @@
 // The plain rules of following the newest content, kept apart from React so they can be tested
 // against any element.
+import { holdsOpenActivity } from '../journey/open-activity';
 
 export const AWAY_DISTANCE_PX = 100;
 /** Any of these is the reader taking over from content still settling. */
@@ -24,7 +25,7 @@ export function selectionInside(element: HTMLElement): Selection | null {
 /** The reader is selecting text in the transcript, or has an activity detail open. */
 export function isReading(element: HTMLElement, followingActivity: boolean, selecting: boolean): boolean {
   if (selecting) return true;
-  return !followingActivity && element.querySelector('.conversation-activity-toggle[aria-expanded="true"]') !== null;
+  return !followingActivity && holdsOpenActivity(element);
 }
 
 export function clearSelectionInside(element: HTMLElement): void {

@@ -1,11 +1,20 @@
-import { act, renderHook } from '@testing-library/react';
+import { act, render, renderHook } from '@testing-library/react';
+import { useRef } from 'react';
 import { flushSync } from 'react-dom';
 import { createRoot } from 'react-dom/client';
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 
 import { outsideAct } from '../../shell/test-support/outside-act';
+import { useOpenActivityLine } from '../journey/open-activity';
 import { useSearchMatchScroll } from './use-search-match-scroll';
 import { useTranscriptFollow } from './use-transcript-follow';
+
+/** An activity line, its detail open or closed. */
+function ActivityLine({ open }: { open: boolean }) {
+  const line = useRef<HTMLElement>(null);
+  useOpenActivityLine(line, open);
+  return <section ref={line} />;
+}
 
 // A transcript of fixed height whose content height the test sets, with the size observers the
 // hook makes kept by the element they watch.
@@ -153,6 +162,34 @@ describe('useTranscriptFollow', () => {
     act(() => result.current.returnToLatest());
     act(() => transcript.grow(400));
     expect(transcript.distanceFromBottom()).toBe(0);
+  });
+
+  it('keeps the place of a reader who opened an activity line in the transcript, unless the activity is followed', () => {
+    const { result, rerender } = follow(false);
+    rerender({ messages: 2 });
+    const inside = render(<ActivityLine open={false} />, { container: transcript.content });
+    const elsewhere = render(<ActivityLine open />);
+    act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(0);
+
+    inside.rerender(<ActivityLine open />);
+    act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(400);
+    expect(result.current.showReturn).toBe(true);
+
+    act(() => result.current.returnToLatest());
+    act(() => transcript.grow(400));
+    expect(transcript.distanceFromBottom()).toBe(0);
+
+    // Once the reader leaves the activity, the open line holds the view again; gone with its
+    // conversation, it no longer does.
+    act(() => transcript.element.dispatchEvent(new WheelEvent('wheel', { deltaY: -10 })));
+    act(() => transcript.scrollBy(-50));
+    expect(result.current.showReturn).toBe(true);
+    inside.unmount();
+    act(() => transcript.scrollBy(-10));
+    expect(result.current.showReturn).toBe(false);
+    elsewhere.unmount();
   });
 
   it('opens an empty workflow at its top, but takes a reader who asked to follow the activity to the newest', () => {
