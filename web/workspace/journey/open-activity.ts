@@ -5,7 +5,7 @@ import { type RefObject, useLayoutEffect } from 'react';
 
 const openLines = new Set<Element>();
 
-/** Counts `line` as open while `expanded`, from the commit that shows it so until it goes. */
+/** Counts `line` as open while `expanded`: from the commit that shows it open until it closes or goes. */
 export function useOpenActivityLine(line: RefObject<Element | null>, expanded: boolean): void {
   useLayoutEffect(() => {
     const element = line.current;
