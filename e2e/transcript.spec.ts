@@ -130,6 +130,31 @@ test.describe('a long conversation', () => {
     expect(Math.max(...returned.map((frame) => frame.distance))).toBeLessThan(2);
   });
 
+  test('a long streamed reply keeps only what is near the view in the page, each part leaving with its room kept', async ({ page }) => {
+    await open(page, LONG_TITLE);
+    await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();
+    await watchDrawnFrames(page);
+    await page.request.post('/api/test/long-reply', { headers: mark, data: { replyBytes: 120_000, batches: 60, intervalMs: 50 } });
+    const reply = page.locator('.chat-message.assistant').last();
+    const opening = reply.locator('.markdown-group').first();
+    await expect(opening).toContainText('Part 1: what changed');
+    // As the reply grows on, its opening leaves the page, far above the view that follows the reply.
+    await expect.poll(() => opening.evaluate((group) => group.childElementCount), { timeout: 30_000 }).toBe(0);
+    const streamed = await drawnFrames(page);
+    expect(Math.max(...streamed.map((frame) => frame.distance))).toBeLessThan(2);
+
+    const room = await opening.evaluate((group) => group.getBoundingClientRect().height);
+    // The reader scrolls up to where the reply opens.
+    const above = await opening.evaluate((group) => group.getBoundingClientRect().top - group.closest('#conversation-transcript')!.getBoundingClientRect().top);
+    await transcript(page).hover();
+    await page.mouse.wheel(0, above);
+    await expect(opening).toBeInViewport();
+    await expect(opening).toContainText('Part 1: what changed');
+    await markdownDrawn(opening);
+    const drawn = await opening.evaluate((group) => group.getBoundingClientRect().height);
+    expect(Math.abs(drawn - room)).toBeLessThan(2);
+  });
+
   test('a text selection in the transcript stops following until it is cleared', async ({ page }) => {
     await open(page, LONG_TITLE);
     await expect(page.locator('[data-message-id="long-59"]')).toBeInViewport();

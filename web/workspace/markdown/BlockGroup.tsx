@@ -3,7 +3,9 @@
 // is put in the page only once it comes near the view (or holds a hit of the search, which is
 // scrolled to), and until then holds about its height, its trees asked for all the same, a few
 // groups a task after the one that draws the reply (task-slices.ts), at once when it comes near.
-// Put in the page, a group stays, and out of view costs no layout (markdown.css). It is put in the
+// Put in the page, a group stays, and out of view costs no layout (markdown.css); but while its reply
+// grows, a group far from the view leaves the page again, keeping the height it had, so that every
+// frame of the stream lays out no more of the page than it changed. It is put in the
 // page as one step of the drawing queue: in view at once, drawn first as text while its trees
 // come; otherwise only once every tree is here (or waits for an idle thread), so it is drawn from
 // its trees in that one step, never first as text. A group whose trees are all kept (a
@@ -39,6 +41,12 @@ export interface BlockGroupProps {
   inPage: boolean;
   /** Puts the group's blocks in the page. */
   put: (first: number) => void;
+  /**
+   * Told, by the group's first block, when a group in the page goes far from the view, and when it
+   * comes back near or leaves the page (null). `leave` says whether the group may leave the page now
+   * and, if it may, readies it to.
+   */
+  away: (first: number, leave: (() => boolean) | null) => void;
   /** The query whose hits are marked. */
   searchQuery: string;
   /** Whether a new query is marked as a step of the drawing queue (a long reply), or at once. */
@@ -71,6 +79,7 @@ const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
   before.first === after.first &&
   before.inPage === after.inPage &&
   before.put === after.put &&
+  before.away === after.away &&
   before.searchQuery === after.searchQuery &&
   before.markInSteps === after.markInSteps &&
   before.block === after.block &&
@@ -78,7 +87,7 @@ const sameGroup = (before: BlockGroupProps, after: BlockGroupProps) =>
   (before.blocks === after.blocks || (before.blocks.length === after.blocks.length && before.blocks.every((block, index) => block === after.blocks[index])));
 
 /** Memoised by its blocks: a reply that redraws as its last group grows leaves the others alone. */
-export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, first, inPage, put, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
+export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, first, inPage, put, away, searchQuery, markInSteps, block, whole }: BlockGroupProps) {
   const [inView, setInView] = useState(false);
   // The query the drawn blocks are marked with: a group not in the page, or in a short reply, takes
   // a new one at once.
@@ -96,9 +105,11 @@ export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, f
   }, [sources, searchQuery]);
   // Whether the group is near the view; null until first seen, when it cannot yet say it is drawn.
   const [near, setNear] = useState<boolean | null>(null);
+  // The height the group had as it last left the page: the room it keeps out of it.
+  const [leftHeight, setLeftHeight] = useState(0);
   // Whether every tree the group draws is here (or waits for an idle thread).
   const [ready, setReady] = useState(false);
-  const state = useRef({ inView: false, near: false, hit, ready: false, job: null as QueuedDrawing | null, asking: null as SlicedJob | null, sources });
+  const state = useRef({ inView: false, near: false, hit, ready: false, job: null as QueuedDrawing | null, asking: null as SlicedJob | null, sources, element: null as HTMLDivElement | null });
   state.current.sources = sources;
   state.current.hit = hit;
 
@@ -132,6 +143,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, f
   });
   const observe = useCallback(
     (element: HTMLDivElement | null) => {
+      state.current.element = element;
       observeInView(element);
       observeNear(element);
     },
@@ -142,6 +154,23 @@ export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, f
     state.current.asking?.now();
     queueDrawing();
   });
+
+  // A group far from the view may leave the page unless the reader is at it: it holds a hit of the
+  // search, the focus or part of the selection. It leaves keeping the height it has then (its last
+  // block may have grown since it went far), so that nothing else in the page moves.
+  useEffect(() => {
+    if (!inPage || near !== false) return undefined;
+    away(first, () => {
+      const { element, hit: holdsHitNow } = state.current;
+      if (holdsHitNow || !element) return false;
+      if (element.contains(element.ownerDocument.activeElement)) return false;
+      const selection = element.ownerDocument.getSelection();
+      if (selection && !selection.isCollapsed && selection.rangeCount > 0 && selection.getRangeAt(0).intersectsNode(element)) return false;
+      setLeftHeight(element.getBoundingClientRect().height);
+      return true;
+    });
+    return () => away(first, null);
+  }, [inPage, near, away, first]);
 
   // Asks for every tree the blocks will draw; the group is ready once each text is answered or
   // waits for an idle thread. Answers are handed on at no drawing cost: the blocks draw the kept trees.
@@ -228,7 +257,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, f
       ref={observe}
       data-markdown-pending={pending ? '' : undefined}
       aria-busy={inPage ? undefined : pending || undefined}
-      style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: `${lines * 1.6}em` }}
+      style={inPage ? { containIntrinsicSize: `auto ${lines * 1.6}em` } : { height: leftHeight > 0 ? `${leftHeight}px` : `${lines * 1.6}em` }}
     >
       {tree ? whole(tree, inView, query, blocks) : inPage ? blocks() : null}
     </div>

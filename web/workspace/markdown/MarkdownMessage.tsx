@@ -30,7 +30,7 @@ import { compactComponents, fullComponents, type Part } from './markdown-compone
 import type { DrawnBlock } from './markdown-document';
 import { markdownParser } from './markdown-parse-client';
 import { contextKey, type ParseRequest } from './parse-request';
-import { BlockGroup } from './BlockGroup';
+import { BlockGroup, type BlockGroupProps } from './BlockGroup';
 import { SteppedTree } from './SteppedTree';
 import { estimatedLines, STEP_CHARACTERS } from './text-steps';
 import { treeLeaves } from './tree-depth';
@@ -307,14 +307,45 @@ function useBlockGroups(blocks: readonly DrawnBlock[]): Group[] {
   }, [blocks]);
 }
 
+interface GroupsInPage {
+  inPage: ReadonlySet<number>;
+  put: (first: number) => void;
+  away: BlockGroupProps['away'];
+}
+
 /**
  * Which groups are in the page, by their first block: a reply of one group at once, a longer one a
- * group a step (BlockGroup). A group once in the page stays, as a streamed reply grows.
+ * group a step (BlockGroup). A group once in the page stays, but for one far from the view when the
+ * reply grows: each frame of a stream lays out every element of the page, however far, so a reply
+ * that grows on keeps in the page only what is near the view, as it is when first opened. Its last
+ * group, where it grows, always stays.
  */
-function useGroupsInPage(groups: Group[]): [ReadonlySet<number>, (first: number) => void] {
+function useGroupsInPage(groups: Group[], text: string): GroupsInPage {
   const [inPage, setInPage] = useState<ReadonlySet<number>>(() => new Set(groups.length === 1 ? [0] : []));
   const put = useCallback((first: number) => setInPage((groupsIn) => (groupsIn.has(first) ? groupsIn : new Set(groupsIn).add(first))), []);
-  return [inPage, put];
+  // The groups in the page that are far from the view, each with whether it leaves now.
+  const [far] = useState(() => new Map<number, () => boolean>());
+  const away = useCallback(
+    (first: number, leave: (() => boolean) | null) => {
+      if (leave) far.set(first, leave);
+      else far.delete(first);
+    },
+    [far],
+  );
+  const drawnText = useRef(text);
+  const lastFirst = groups.at(-1)?.first ?? 0;
+  useEffect(() => {
+    if (drawnText.current === text) return;
+    drawnText.current = text;
+    const leaving = [...far].filter(([first, leave]) => first !== lastFirst && leave()).map(([first]) => first);
+    if (leaving.length === 0) return;
+    setInPage((groupsIn) => {
+      const next = new Set(groupsIn);
+      for (const first of leaving) next.delete(first);
+      return next;
+    });
+  }, [text, far, lastFirst]);
+  return { inPage, put, away };
 }
 
 /** The groups a long reply draws when it first shows: its last, where a conversation opens. */
@@ -339,7 +370,7 @@ function CutMessage({ text, searchQuery = '', compact = false }: MarkdownMessage
   const language = useLanguage();
   const document = useMarkdownDocument(text);
   const groups = useBlockGroups(document.blocks);
-  const [inPage, put] = useGroupsInPage(groups);
+  const { inPage, put, away } = useGroupsInPage(groups, text);
   const drawnFrom = useFirstWindow(groups);
   // Until they are drawn, the earlier groups keep the height they will hold out of view.
   const waitingLines = useMemo(() => {
@@ -371,7 +402,7 @@ function CutMessage({ text, searchQuery = '', compact = false }: MarkdownMessage
     <div className={long ? 'message-markdown markdown-long' : 'message-markdown'}>
       {drawnFrom > 0 ? <WaitingGroups lines={waitingLines} /> : null}
       {groups.slice(drawnFrom).map((group) => (
-        <BlockGroup key={group.first} blocks={group.blocks} first={group.first} inPage={inPage.has(group.first)} put={put} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
+        <BlockGroup key={group.first} blocks={group.blocks} first={group.first} inPage={inPage.has(group.first)} put={put} away={away} searchQuery={searchQuery} markInSteps={long} block={block} whole={whole} />
       ))}
       <FootnotesSection request={document.footnotes} waiting={document.footnotesWaiting} searchQuery={searchQuery} compact={compact} language={language} />
     </div>

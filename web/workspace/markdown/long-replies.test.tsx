@@ -386,6 +386,80 @@ describe('a long reply in view', () => {
     expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
   });
 
+  describe('a reply that grows on', () => {
+    // Every group drawn, then all but the last far from the view, each as tall as it was drawn.
+    async function drawnThenFar(searchQuery = '') {
+      const view = render(<MarkdownMessage text={text} searchQuery={searchQuery} />);
+      // Cut into its groups after the render that shows it.
+      await perTask(() => null);
+      const groups = [...view.container.querySelectorAll<HTMLElement>('.markdown-group')];
+      await act(async () => {
+        for (const group of groups) report(group, true, true);
+      });
+      await perTask(() => null);
+      expect(groups.every((group) => group.hasChildNodes())).toBe(true);
+      await act(async () => {
+        for (const [index, group] of groups.slice(0, -1).entries()) {
+          group.getBoundingClientRect = () => ({ height: 300 + index }) as DOMRect;
+          report(group, false, false);
+        }
+      });
+      return { ...view, groups };
+    }
+    const grown = `${text}\n\nOne more paragraph.`;
+
+    it('takes its groups far from the view out of the page, keeping their height, and puts one back as it comes near', async () => {
+      const { groups, rerender } = await drawnThenFar();
+      // Far from the view, a group stays in the page while the reply does not change.
+      rerender(<MarkdownMessage text={text} searchQuery="" />);
+      expect(groups.every((group) => group.hasChildNodes())).toBe(true);
+
+      rerender(<MarkdownMessage text={grown} />);
+      const out = groups.slice(0, -1);
+      expect(out.every((group) => !group.hasChildNodes())).toBe(true);
+      expect(out.map((group) => group.style.height)).toEqual(out.map((_, index) => `${300 + index}px`));
+      expect(groups.at(-1)!.textContent).toContain('One more paragraph.');
+
+      await act(async () => report(groups[0]!, true, true));
+      await perTask(() => null);
+      expect(groups[0]!.textContent).toContain('Paragraph 0 holds a few words.');
+      expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
+    });
+
+    it.each([
+      ['holds a hit of the search', (group: HTMLElement) => group, 'paragraph 3 holds'],
+      [
+        'holds the focus',
+        (group: HTMLElement) => {
+          const paragraph = group.querySelector('p')!;
+          paragraph.tabIndex = -1;
+          paragraph.focus();
+          return group;
+        },
+        '',
+      ],
+      [
+        'holds part of the selection',
+        (group: HTMLElement) => {
+          const range = document.createRange();
+          range.setStart(group.querySelector('p')!.firstChild!, 2);
+          range.setEnd(group.querySelector('p')!.firstChild!, 6);
+          getSelection()!.removeAllRanges();
+          getSelection()!.addRange(range);
+          return group;
+        },
+        '',
+      ],
+    ])('keeps in the page a group far from the view that %s', async (_reason, hold, searchQuery) => {
+      const { groups, rerender } = await drawnThenFar(searchQuery);
+      hold(groups[0]!);
+      rerender(<MarkdownMessage text={grown} searchQuery={searchQuery} />);
+      expect(groups[0]!.textContent?.toLowerCase()).toContain('paragraph 3 holds');
+      expect(groups.slice(1, -1).every((group) => !group.hasChildNodes())).toBe(true);
+      getSelection()!.removeAllRanges();
+    });
+  });
+
   it('draws a long code block a window at a time: the pieces near the view and those holding a hit, the rest keeping the height of their lines', async () => {
     const lines = 8_000;
     const code = `\`\`\`c\n${Array.from({ length: lines }, (_, line) => `int line${line} = ${line};`).join('\n')}\n\`\`\``;
