@@ -4,7 +4,7 @@
 // its events' data never reaches the page's thread: the page gets, once a frame at most, what
 // changed in the streamed messages, and rebuilds them from its own copies.
 
-import { afterBrowserFrames, createFrameBatch, type FrameClock } from './frame-batch';
+import { createFrameBatch, pacedFrames, type FrameClock } from './frame-batch';
 import type { LiveReaderAnswer, LiveReaderOrder } from './live-reader-protocol';
 import { type EventSourceLike, type LiveOutput, type StreamUpdate, openLiveSource } from './live-source';
 import { createMessageDecoder } from './message-patch';
@@ -74,10 +74,11 @@ export function openLiveEvents(handlers: LiveEventHandlers, options: LiveEventOp
   let closed = false;
   let reader: Reader | null = null;
 
-  // One update is with the page at a time; it is applied just after the next frame is drawn, and
-  // only then does the reader send the next, holding whatever arrived meanwhile as each message's
-  // newest version. Applied then, the parses an update asks for come back before the frame after,
-  // which draws the update and its formatting together: one frame an update, not two.
+  // One update is with the page at a time; it is applied at once if the page has drawn a frame
+  // since the last, or else just after the next frame is drawn, and only then does the reader send
+  // the next, holding whatever arrived meanwhile as each message's newest version. So the page
+  // draws at most one update a frame, and a stream that keeps to its pace is shown in the frame
+  // after each delta, the parses an update asks for mostly back in time for it.
   const frame = createFrameBatch<StreamUpdate[]>((batches) => {
     const events: TaskStreamEvent[] = [];
     let lostStep = false;
@@ -95,7 +96,7 @@ export function openLiveEvents(handlers: LiveEventHandlers, options: LiveEventOp
     }
     if (events.length > 0) handlers.taskStream(events);
     reader?.applied(lostStep);
-  }, options.frames ?? afterBrowserFrames);
+  }, options.frames ?? pacedFrames());
 
   const receive = (output: LiveOutput) => {
     if (closed) return;

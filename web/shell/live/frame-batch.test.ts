@@ -1,6 +1,6 @@
 import { describe, expect, it, vi } from 'vitest';
 
-import { afterBrowserFrames, browserFrames, createFrameBatch, FRAME_FALLBACK_MS, type FrameClock } from './frame-batch';
+import { browserFrames, createFrameBatch, FRAME_FALLBACK_MS, pacedFrames, type FrameClock } from './frame-batch';
 
 function manualFrames() {
   const callbacks = new Map<number, (frameTime: number) => void>();
@@ -60,20 +60,35 @@ describe('browserFrames', () => {
   });
 });
 
-describe('afterBrowserFrames', () => {
-  it('runs the callback in a task of its own after the frame, not in it, and not once cancelled', () => {
-    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout', 'requestAnimationFrame', 'cancelAnimationFrame'] });
+describe('pacedFrames', () => {
+  it('runs a callback in a task of its own at once when a frame began since the last ran, else just after the next frame', () => {
+    vi.useFakeTimers({ toFake: ['setTimeout', 'clearTimeout'] });
     try {
+      const frames = manualFrames();
+      const paced = pacedFrames(frames.clock);
       const runs: string[] = [];
-      afterBrowserFrames.request(() => runs.push('after'));
-      requestAnimationFrame(() => runs.push('frame'));
-      afterBrowserFrames.request(() => runs.push('cancelled'))();
-      vi.advanceTimersToNextFrame();
-      expect(runs).toEqual(['frame']);
-      vi.advanceTimersByTime(1);
-      expect(runs).toEqual(['frame', 'after']);
+      paced.request(() => runs.push('first'));
+      expect(runs).toEqual([]);
+      vi.advanceTimersByTime(0);
+      expect(runs).toEqual(['first']);
+
+      // Nothing drawn since: the next waits for the frame, and runs in a task after it.
+      paced.request(() => runs.push('second'));
+      vi.advanceTimersByTime(0);
+      expect(runs).toEqual(['first']);
+      frames.tick();
+      expect(runs).toEqual(['first']);
+      vi.advanceTimersByTime(0);
+      expect(runs).toEqual(['first', 'second']);
+
+      // A frame drew the second: the third runs at once; a cancelled one never runs.
+      frames.tick();
+      paced.request(() => runs.push('third'));
+      vi.advanceTimersByTime(0);
+      paced.request(() => runs.push('cancelled'))();
+      frames.tick();
       vi.advanceTimersByTime(FRAME_FALLBACK_MS);
-      expect(runs).toEqual(['frame', 'after']);
+      expect(runs).toEqual(['first', 'second', 'third']);
     } finally {
       vi.useRealTimers();
     }

@@ -29,19 +29,43 @@ export const browserFrames: FrameClock = {
   },
 };
 
-/** The frames' clock, its callbacks run just after the frame is drawn rather than in it. */
-export const afterBrowserFrames: FrameClock = {
-  request(callback) {
-    let timer: ReturnType<typeof setTimeout> | undefined;
-    const cancel = browserFrames.request((frameTime) => {
-      timer = setTimeout(() => callback(frameTime), 0);
+/**
+ * The frames' clock for one stream of updates, each shown in the frame after it: a callback runs
+ * at once, in a task of its own, when a frame has begun since the last one ran (so the page has
+ * drawn what that one changed), or else just after the next frame is drawn. A stream that keeps
+ * to the frames' pace is applied as it comes, not a frame later.
+ */
+export function pacedFrames(frames: FrameClock = browserFrames): FrameClock {
+  let drawn = true;
+  let watching = false;
+  const ran = () => {
+    drawn = false;
+    if (watching) return;
+    watching = true;
+    frames.request(() => {
+      watching = false;
+      drawn = true;
     });
-    return () => {
-      cancel();
-      clearTimeout(timer);
-    };
-  },
-};
+  };
+  return {
+    request(callback) {
+      let timer: ReturnType<typeof setTimeout> | undefined;
+      const run = (frameTime: number) => {
+        timer = setTimeout(() => {
+          ran();
+          callback(frameTime);
+        }, 0);
+      };
+      // Just after the frame is drawn, not in the frame's own callback, before it is drawn.
+      const cancel = drawn ? null : frames.request(run);
+      if (drawn) run(performance.now());
+      return () => {
+        cancel?.();
+        clearTimeout(timer);
+      };
+    },
+  };
+}
 
 export interface FrameBatch<T> {
   push(item: T): void;
