@@ -6,6 +6,7 @@ import { useEffect, useRef, useState } from 'react';
 
 import { t } from '../../shell/messages';
 import { listSeparator } from '../../shell/punctuation';
+import { selectedRange } from '../../shell/selected-range';
 import type { Journey, JourneyStage } from './journey';
 import { stageStateText } from './stage-texts';
 import type { FileRoute, FileTransfer, StageState } from './transfers';
@@ -44,9 +45,8 @@ function useEngagedStages(trail: React.RefObject<HTMLElement | null>): ReadonlyS
       const keys = new Set<string>();
       const focused = document.activeElement?.closest<HTMLElement>('[data-journey-stage]');
       if (focused && root.contains(focused)) keys.add(focused.dataset.journeyStage ?? '');
-      const selection = document.getSelection();
-      if (selection && !selection.isCollapsed && selection.rangeCount > 0) {
-        const range = selection.getRangeAt(0);
+      const range = selectedRange(document);
+      if (range) {
         for (const element of root.querySelectorAll<HTMLElement>('[data-journey-stage]')) if (range.intersectsNode(element)) keys.add(element.dataset.journeyStage ?? '');
       }
       setEngaged((current) => (current.size === keys.size && [...keys].every((key) => current.has(key)) ? current : keys));

@@ -3,6 +3,8 @@
 // transcript's scroll position and, where the scroll range does not allow it, by two spacers.
 import { type ReactNode, useLayoutEffect, useRef } from 'react';
 
+import { selectedRange } from '../../shell/selected-range';
+
 const EDGE = 8;
 const STILL = 0.5;
 const FALLBACK_ANCHORS = 'p, .trace-reasoning-body, pre, h3, summary, .activity-file-name';
@@ -28,8 +30,7 @@ function takeSnapshot(block: HTMLElement, navigationKey: string): Snapshot | nul
   const container = block.closest<HTMLElement>('.conversation-body');
   if (!container || block.getBoundingClientRect().height === 0) return null;
   const box = container.getBoundingClientRect();
-  const selection = document.getSelection();
-  const range = selection && !selection.isCollapsed && selection.rangeCount > 0 ? selection.getRangeAt(0) : null;
+  const range = selectedRange(document);
   const selectionInBlock = range !== null && block.contains(range.commonAncestorContainer);
   if (range && !selectionInBlock && container.contains(range.commonAncestorContainer)) return null;
   if (container.dataset.activityFollow === 'true' && !selectionInBlock) return null;

@@ -5,6 +5,7 @@ import { type RefObject, useEffect, useReducer, useRef, useState } from 'react';
 
 import { type Clock, useClock } from '../../shell/clock';
 import { usePageVisible } from '../../shell/page-visibility';
+import { selectedRange } from '../../shell/selected-range';
 import { prefersReducedMotion } from '../../shell/view-transition';
 import type { ActivitySummaryRecord } from './activity-summary';
 import type { Journey } from './journey';
@@ -44,9 +45,9 @@ interface Confirmation {
 }
 
 function selectionInside(container: Element | null): boolean {
-  const selection = document.getSelection();
-  if (!container || !selection || selection.isCollapsed || selection.rangeCount === 0 || selection.toString() === '') return false;
-  return selection.getRangeAt(0).intersectsNode(container);
+  const range = selectedRange(document);
+  if (!container || !range || document.getSelection()?.toString() === '') return false;
+  return range.intersectsNode(container);
 }
 
 export function journeyShowsActivity(journey: Journey): boolean {

@@ -18,6 +18,7 @@ import type { Root, RootContent } from 'hast';
 import { Fragment, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
 
 import { memoLocalised } from '../../shell/localised-memo';
+import { selectedRange } from '../../shell/selected-range';
 import { holdsHit } from '../search/highlights';
 import { blockPlan, blockRequests, inContext } from './block-plan';
 import { drawingCost } from './drawing-cost';
@@ -164,8 +165,7 @@ export const BlockGroup = memoLocalised(function BlockGroup({ blocks: sources, f
       const { element, hit: holdsHitNow } = state.current;
       if (holdsHitNow || !element) return false;
       if (element.contains(element.ownerDocument.activeElement)) return false;
-      const selection = element.ownerDocument.getSelection();
-      if (selection && !selection.isCollapsed && selection.rangeCount > 0 && selection.getRangeAt(0).intersectsNode(element)) return false;
+      if (selectedRange(element.ownerDocument)?.intersectsNode(element)) return false;
       setLeftHeight(element.getBoundingClientRect().height);
       return true;
     });

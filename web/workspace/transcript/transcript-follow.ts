@@ -1,5 +1,6 @@
 // The plain rules of following the newest content, kept apart from React so they can be tested
 // against any element.
+import { selectedRange } from '../../shell/selected-range';
 import { holdsOpenActivity } from '../journey/open-activity';
 
 export const AWAY_DISTANCE_PX = 100;
@@ -16,10 +17,8 @@ export function isAway(element: HTMLElement): boolean {
 // Reading the selection makes the browser bring its layout up to date, which is dear in a long
 // transcript: it is read when the selection changes, not on every scroll decision.
 export function selectionInside(element: HTMLElement): Selection | null {
-  const selection = element.ownerDocument.getSelection();
-  if (!selection || selection.isCollapsed || selection.rangeCount === 0) return null;
-  const range = selection.getRangeAt(0);
-  return element.contains(range.commonAncestorContainer) ? selection : null;
+  const range = selectedRange(element.ownerDocument);
+  return range && element.contains(range.commonAncestorContainer) ? element.ownerDocument.getSelection() : null;
 }
 
 /** The reader is selecting text in the transcript, or has an activity detail open. */
