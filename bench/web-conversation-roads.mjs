@@ -13,8 +13,11 @@
 // Absolute times are reported, never asserted; the targets at low load: the press under 50 ms, the
 // first frame within 100 ms. Give another dist directory to measure an older page; `--only <words>`
 // runs the roads whose label holds them; `--no-view-transitions` takes the browser's view
-// transitions away, as the desktop window does where it draws without the compositor.
-//   npm run build:web && node bench/web-conversation-roads.mjs [dist directory] [--only palette] [--runs 3] [--no-view-transitions]
+// transitions away, as the desktop window does where it draws without the compositor. Each road is
+// the page's first conversation: the code of a conversation's view runs, and its fonts are shaped,
+// for the first time in the press. `--warm` opens the short conversation first, as a session that
+// has shown a conversation before.
+//   npm run build:web && node bench/web-conversation-roads.mjs [dist directory] [--only palette] [--runs 3] [--no-view-transitions] [--warm]
 import { mkdtempSync, rmSync } from 'node:fs';
 import { loadavg, tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -27,6 +30,7 @@ const distDir = distDirectory();
 const only = argument('--only');
 const runs = Number(argument('--runs') ?? 3);
 const withoutViewTransitions = process.argv.includes('--no-view-transitions');
+const warm = process.argv.includes('--warm');
 const SETTLE_MS = 1_000;
 const LIMIT_MS = 60_000;
 // Found once in the reply, far from its end: the hit's window is not the one at the bottom.
@@ -127,7 +131,12 @@ async function openOnce(root, label, road, run) {
   try {
     if (withoutViewTransitions) await page.addInitScript(() => delete Document.prototype.startViewTransition);
     await page.goto('/');
-    await page.getByRole('button', { name: `${SMALL.title} · ` }).waitFor();
+    const small = page.getByRole('button', { name: `${SMALL.title} · ` });
+    await small.waitFor();
+    if (warm) {
+      await small.click();
+      await page.locator(`#conversation-transcript [data-message-id="${SMALL.id}-reply"] .message-markdown:not(${PENDING})`).waitFor();
+    }
     const target = await road(page);
     await target.waitFor();
     await page.waitForTimeout(SETTLE_MS);
