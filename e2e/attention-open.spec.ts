@@ -28,3 +28,31 @@ test('the conversation opened from the attention page is shown in the cleared li
   await expect(history.getByRole('searchbox', { name: '搜索会话' })).toHaveValue('');
   await expect(history.locator(`[data-conversation-key="local:${waiting.id}"]`)).toBeInViewport();
 });
+
+// Without a GPU each group the browser captures is drawn in software; the window's own group would
+// put the transition's first frame tens of milliseconds later, so the centre column moves alone.
+test('going to a conversation from the attention page and back moves the centre column alone', async ({ page }) => {
+  await page.goto('/');
+  // The groups a transition captures: every element that has a transition name as it starts.
+  await page.evaluate(() => {
+    const seen: Record<string, string[]> = {};
+    (window as unknown as { transitionGroups: typeof seen }).transitionGroups = seen;
+    const root = document.documentElement;
+    new MutationObserver(() => {
+      const name = root.getAttribute('data-view-transition');
+      if (!name) return;
+      seen[name] = [root, ...root.querySelectorAll('*')]
+        .map((element) => getComputedStyle(element).viewTransitionName)
+        .filter((group) => group !== 'none');
+    }).observe(root, { attributes: true, attributeFilter: ['data-view-transition'] });
+  });
+  await page.getByRole('button', { name: '更多' }).click();
+  await page.getByRole('menuitem', { name: '连接诊断' }).click();
+  await page.locator('.settings-nav').getByRole('button', { name: /待办中心/ }).click();
+  await page.locator(`[data-attention-key="approval:local:${waiting.id}"]`).click();
+  await expect(page.getByRole('heading', { level: 1, name: '部署到预发布环境' })).toBeVisible();
+  await page.getByRole('button', { name: '返回待办' }).click();
+  await expect(page.locator(`[data-attention-key="approval:local:${waiting.id}"]`)).toBeFocused();
+  const groups = await page.evaluate(() => (window as unknown as { transitionGroups: Record<string, string[]> }).transitionGroups);
+  expect(groups).toEqual({ 'attention-open': ['tw-attention'], 'attention-return': ['tw-attention'] });
+});
