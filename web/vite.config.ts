@@ -5,6 +5,7 @@ import { defineConfig } from 'vite';
 
 import { pageDocument } from './page-build.ts';
 import { soundClips } from './sound-clips.ts';
+import { startupCompileHint } from './startup-compile-hint.ts';
 
 const webRoot = fileURLToPath(new URL('.', import.meta.url));
 const inWeb = (path: string) => fileURLToPath(new URL(path, import.meta.url));
@@ -49,7 +50,7 @@ export default defineConfig(({ command }) => ({
   // The page of a build states the platform it is built for (see shell/build-platform.ts); tests
   // and the development server leave it out and choose per test.
   define: command === 'build' ? { __TARNWEY_BUILD_PLATFORM__: JSON.stringify(process.platform === 'win32' ? 'windows' : 'linux') } : {},
-  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'), inWeb('./app/loading-screen.css')), soundClips()],
+  plugins: [react(), pageDocument(inWeb('./shell/boot-theme.js'), inWeb('./app/loading-screen.css')), soundClips(), startupCompileHint()],
   worker: { plugins: () => [workerEntityDecoder, workerCombinedExtensions, workerUnnamedVisits] },
   build: {
     outDir: inWeb('../dist'),
