@@ -100,6 +100,13 @@ const cases: LazyViewCase[] = [
   settingsPage('the keyboard dialog', 'ShortcutsDialog', '键盘与输入', (page) => page.getByRole('dialog').getByRole('button').first()),
   settingsPage('the About dialog', 'AboutDialog', '关于 Tarnwey', (page) => page.getByRole('dialog').locator('.about-tarnwey-versions')),
   {
+    view: 'the workbench inspector',
+    module: 'WorkbenchInspector',
+    reach: openWorkspace,
+    open: (page) => page.getByRole('button', { name: '展开工作台检视' }).click(),
+    drawn: (page) => page.getByRole('complementary', { name: '工作台检视' }).getByRole('tab').first(),
+  },
+  {
     view: "the inspector's artifacts tab",
     module: 'ArtifactsPane',
     reach: openInspector,

@@ -9,7 +9,7 @@ import { type WorkspaceOperations, useWorkspaceOperations } from '../operations/
 import type { KnowledgeCaptureSource, KnowledgeKind } from '../mounts/mount-props';
 import type { WorkspaceModel } from './workspace-model';
 import { settingsViewTitles } from '../view/workspace-view';
-import { WorkbenchInspector } from '../inspector/WorkbenchInspector';
+import type { WorkbenchInspectorProps } from '../inspector/WorkbenchInspector';
 import { availableSlotDialogs } from './DialogHost';
 import { headingConversation } from './heading-model';
 import { settingsShellProps } from './settings-props';
@@ -20,6 +20,11 @@ import { lazyView } from '../../shell/lazy-view';
 const ContextPanel = lazyView(() => import('../context/ContextPanel').then((module) => module.ContextPanel), 'none');
 const PromptTemplateLibrary = lazyView(() => import('../templates/PromptTemplateLibrary').then((module) => module.PromptTemplateLibrary), 'none');
 const ConversationExportDialog = lazyView(() => import('../export/ConversationExportDialog').then((module) => module.ConversationExportDialog), 'none');
+// The rail shows only once it is opened; until its module is here, an empty rail holds its column.
+const WorkbenchInspector = lazyView<WorkbenchInspectorProps>(
+  () => import('../inspector/WorkbenchInspector').then((module) => module.WorkbenchInspector),
+  () => <aside className="network-rail" aria-busy="true" />,
+);
 
 function queueRailProps(model: WorkspaceModel, operations: WorkspaceOperations): NodeQueueRailProps {
   const { queue, data, items, nodeName, busy, dialogs } = model;
