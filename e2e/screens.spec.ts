@@ -351,6 +351,19 @@ for (const { language, theme } of looks) {
       const starts = await keys.locator('dd').evaluateAll((items) => [...new Set(items.map((item) => Math.round(item.getBoundingClientRect().left)))]);
       expect(starts.length).toBeLessThanOrEqual(1);
       await closeDialog(page);
+
+      // A stage waiting on this device, its long title beside its line in the rail's width.
+      await openConversation(page, '迁移测试数据库的表结构');
+      await inspector.getByRole('tab').first().click();
+      await expect(inspector.locator('.journey-stage')).not.toHaveCount(0);
+      await look(page, `inspector-waiting-${lookName}`);
+      // Its line ("本机工作站 · 等待") is read on one line, not squeezed a few characters a line.
+      const stageLine = inspector.locator('.journey-stage-line').first();
+      expect(await stageLine.evaluate((line) => {
+        const range = document.createRange();
+        range.selectNodeContents(line);
+        return new Set([...range.getClientRects()].filter((rect) => rect.width > 1).map((rect) => Math.round(rect.top))).size;
+      })).toBe(1);
     });
 
     test('a narrow window of 960 pixels keeps the titles, tabs and search of the history readable', async ({ page }) => {
