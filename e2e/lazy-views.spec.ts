@@ -275,6 +275,8 @@ test('the idle prefetch fetches the views after the first rows are drawn', async
   await expect(page.locator('.conversation-row').first()).toBeVisible(LOADED);
   // The markdown renderer is fetched by the prefetch alone: nothing on the first screen draws it.
   await expect.poll(() => requested.some((entry) => /MarkdownMessage/.test(entry.address)), { timeout: 20_000 }).toBe(true);
+  // So are the views a prefetched module holds: the inspector's tabs, before the rail first opens.
+  await expect.poll(() => requested.some((entry) => /\/ClusterPane-/.test(entry.address)), { timeout: 20_000 }).toBe(true);
   const painted = await page.evaluate(() => performance.timeOrigin + performance.getEntriesByName('tarnwey:rows-painted')[0]!.startTime);
   const served = await firstLoad(page);
   const later = requested.filter((entry) => !served.includes(entry.address) && !entry.address.includes('worker'));

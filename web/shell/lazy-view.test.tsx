@@ -140,9 +140,30 @@ describe('whenIdleAfterPaint', () => {
     let time = 3;
     expect(work(() => (time -= 1))).toBe(true);
     expect(started()).toBe(3);
-    expect(work(() => 50)).toBe(false);
+    // Every load started, the work waits for them: a module that comes may hold views of its own.
+    expect(work(() => 50)).toBe(true);
     expect(started()).toBe(5);
+    await vi.waitFor(() => expect(work(() => 50)).toBe(false));
     await prefetchLazyViews();
     expect(loads.every((load) => load.mock.calls.length === 1)).toBe(true);
+  });
+
+  it('prefetches the lazy views a prefetched module holds, in idle moments and all at once', async () => {
+    const nested = () => {
+      const inner = vi.fn(async () => Greeting);
+      lazyView(vi.fn(async () => (lazyView(inner), Greeting)));
+      return inner;
+    };
+    const inIdle = nested();
+    const work = lazyViewPrefetch();
+    for (let moments = 0; work(() => 50); moments += 1) {
+      expect(moments).toBeLessThan(100);
+      await new Promise((settle) => setTimeout(settle, 0));
+    }
+    expect(inIdle).toHaveBeenCalledTimes(1);
+
+    const atOnce = nested();
+    await prefetchLazyViews();
+    expect(atOnce).toHaveBeenCalledTimes(1);
   });
 });

@@ -55,9 +55,16 @@ export function lazyView<Props extends object>(
   return LazyView;
 }
 
-/** Starts loading every lazy view's module; failures are left for the view's own use to retry. */
-export function prefetchLazyViews(): Promise<void> {
-  return Promise.allSettled([...loaders].map((load) => load())).then(() => undefined);
+/**
+ * Loads every lazy view's module, and the lazy views those modules hold in turn; failures are left
+ * for the view's own use to retry.
+ */
+export async function prefetchLazyViews(): Promise<void> {
+  let known = -1;
+  while (known !== loaders.size) {
+    known = loaders.size;
+    await Promise.allSettled([...loaders].map((load) => load()));
+  }
 }
 
 /**
@@ -69,18 +76,26 @@ export type IdleWork = (timeLeft: () => number) => boolean;
 /**
  * The lazy views' prefetch as idle work: starting a module's load does work on the page's thread
  * (its preload links among them), so a moment starts loads only while it has time left and the
- * prefetch never makes a long task of its own. Failures are left for the view's own use to retry.
+ * prefetch never makes a long task of its own. A module that has come may hold lazy views of its
+ * own, so the work is done only once every load it started has settled and none is left to start.
+ * Failures are left for the view's own use to retry.
  */
 export function lazyViewPrefetch(): IdleWork {
-  const waiting = [...loaders];
-  let next = 0;
+  const started = new Set<() => Promise<unknown>>();
+  let unsettled = 0;
   return (timeLeft) => {
-    do {
-      const load = waiting[next];
-      next += 1;
-      load?.().catch(() => undefined);
-    } while (next < waiting.length && timeLeft() > 1);
-    return next < waiting.length;
+    let startedNow = false;
+    for (const load of loaders) {
+      if (started.has(load)) continue;
+      if (startedNow && timeLeft() <= 1) return true;
+      startedNow = true;
+      started.add(load);
+      unsettled += 1;
+      load()
+        .catch(() => undefined)
+        .finally(() => (unsettled -= 1));
+    }
+    return unsettled > 0;
   };
 }
 
