@@ -246,8 +246,11 @@ describe('a conversation opened in a view transition', () => {
     await vi.waitFor(() => expect(drawnInCallback).toHaveLength(1));
     const { groups, room } = drawnInCallback[0]!;
     expect(groups).toBe(1);
-    await vi.waitFor(() => expect(document.querySelectorAll('#conversation-transcript .markdown-group').length).toBeGreaterThan(3));
-    await vi.waitFor(() => expect(document.querySelector('#conversation-transcript .message-markdown > [aria-busy="true"]')).toBeNull());
+    // The rest comes in slices of a thousand paragraphs' drawing: in jsdom, on a loaded machine,
+    // that takes seconds, longer than a wait's default second.
+    const slices = { timeout: 10_000 };
+    await vi.waitFor(() => expect(document.querySelectorAll('#conversation-transcript .markdown-group').length).toBeGreaterThan(3), slices);
+    await vi.waitFor(() => expect(document.querySelector('#conversation-transcript .message-markdown > [aria-busy="true"]')).toBeNull(), slices);
     // Each group not drawn holds its height; those drawn, the room they take out of view.
     const heights = [...document.querySelectorAll<HTMLElement>('#conversation-transcript .markdown-group')].map((group) => parseFloat(group.style.height || group.style.containIntrinsicSize.replace('auto', '')));
     const whole = heights.reduce((sum, height) => sum + height, 0);
