@@ -140,10 +140,8 @@ describe('whenIdleAfterPaint', () => {
     let time = 3;
     expect(work(() => (time -= 1))).toBe(true);
     expect(started()).toBe(3);
-    // Every load started, the work waits for them: a module that comes may hold views of its own.
-    expect(work(() => 50)).toBe(true);
+    expect(work(() => 50)).toBe(false);
     expect(started()).toBe(5);
-    await vi.waitFor(() => expect(work(() => 50)).toBe(false));
     await prefetchLazyViews();
     expect(loads.every((load) => load.mock.calls.length === 1)).toBe(true);
   });
@@ -156,11 +154,8 @@ describe('whenIdleAfterPaint', () => {
     };
     const inIdle = nested();
     const work = lazyViewPrefetch();
-    for (let moments = 0; work(() => 50); moments += 1) {
-      expect(moments).toBeLessThan(100);
-      await new Promise((settle) => setTimeout(settle, 0));
-    }
-    expect(inIdle).toHaveBeenCalledTimes(1);
+    while (work(() => 50));
+    await vi.waitFor(() => expect(inIdle).toHaveBeenCalledTimes(1));
 
     const atOnce = nested();
     await prefetchLazyViews();

@@ -76,26 +76,29 @@ export type IdleWork = (timeLeft: () => number) => boolean;
 /**
  * The lazy views' prefetch as idle work: starting a module's load does work on the page's thread
  * (its preload links among them), so a moment starts loads only while it has time left and the
- * prefetch never makes a long task of its own. A module that has come may hold lazy views of its
- * own, so the work is done only once every load it started has settled and none is left to start.
- * Failures are left for the view's own use to retry.
+ * prefetch never makes a long task of its own. A module that comes may hold lazy views of its own:
+ * those are started as it lands. Failures are left for the view's own use to retry.
  */
 export function lazyViewPrefetch(): IdleWork {
+  const paced = [...loaders];
   const started = new Set<() => Promise<unknown>>();
-  let unsettled = 0;
+  const start = (load: () => Promise<unknown>) => {
+    started.add(load);
+    load().then(startHeld, () => undefined);
+  };
+  // The loaders only grow, in order: those past the paced ones came with the modules loaded since.
+  const startHeld = () => {
+    let index = 0;
+    for (const load of loaders) if (index++ >= paced.length && !started.has(load)) start(load);
+  };
+  let next = 0;
   return (timeLeft) => {
-    let startedNow = false;
-    for (const load of loaders) {
-      if (started.has(load)) continue;
-      if (startedNow && timeLeft() <= 1) return true;
-      startedNow = true;
-      started.add(load);
-      unsettled += 1;
-      load()
-        .catch(() => undefined)
-        .finally(() => (unsettled -= 1));
-    }
-    return unsettled > 0;
+    do {
+      const load = paced[next];
+      next += 1;
+      if (load && !started.has(load)) start(load);
+    } while (next < paced.length && timeLeft() > 1);
+    return next < paced.length;
   };
 }
 
