@@ -278,6 +278,18 @@ describe('a long reply in view', () => {
 
   const paragraphs = Array.from({ length: 1_500 }, (_, index) => `Paragraph ${index} holds *a few* words.`);
   const text = paragraphs.join('\n\n');
+
+  // Each test opens a reply that was opened before, whichever test ran first: its cut is kept, so it
+  // is drawn as its groups at once, not first as the room it will hold.
+  beforeEach(async () => {
+    const before = render(<MarkdownMessage text={text} />);
+    while (before.container.querySelectorAll('.markdown-group').length < 2 && vi.getTimerCount() > 0) {
+      await act(async () => {
+        await vi.advanceTimersToNextTimerAsync();
+      });
+    }
+    before.unmount();
+  });
   const drawnParagraphs = (container: HTMLElement) => new Set([...container.querySelectorAll('p')].map((paragraph) => paragraph.textContent));
 
   it('draws the group in view first, then those near it, and no other, each far one saying it is drawn once its trees are here', async () => {
