@@ -18,6 +18,8 @@ export const LIVE = new Set(['running', 'waiting_approval', 'waiting_input', 'st
 // interrupted one too, as a local run. Out of them it has ended.
 export const LIVE_REMOTE = new Set([...LIVE, 'interrupted']);
 const WAITING = new Set(['waiting_approval', 'waiting_input']);
+// The blocker each kind of run counts as (a key of `runs` names its kind before the colon).
+const RUN_KINDS = new Map([['task', 'tasks'], ['workflow', 'workflows'], ['remote', 'remoteTasks'], ['remote-answer', 'remoteTasks']]);
 
 export class SimulatedEngine {
   /**
@@ -54,12 +56,17 @@ export class SimulatedEngine {
     item.updatedAt = this.now();
   }
 
+  /**
+   * Runs `work` after `delay` as a part of the run named `key`. A run is listed in `runs` while a
+   * part of it is still to come, so a run whose last part has run is no longer counted as work.
+   */
   later(key, delay, work) {
     if (this.closed) return;
     const run = this.runs.get(key) ?? new Set();
     this.runs.set(key, run);
     const timer = this.schedule(() => {
       run.delete(timer);
+      if (run.size === 0 && this.runs.get(key) === run) this.runs.delete(key);
       if (this.closed) return;
       try {
         work();
@@ -74,6 +81,17 @@ export class SimulatedEngine {
   cancelRun(key) {
     for (const timer of this.runs.get(key) ?? []) this.cancel(timer);
     this.runs.delete(key);
+  }
+
+  /**
+   * The work under way that keeps the service from closing, by kind: what is still to come of
+   * local runs, workflow rounds and paired devices' executions, and the runs that wait in the node
+   * queue to start.
+   */
+  blockers() {
+    const counts = { tasks: 0, queues: this.waitingStarts.size, workflows: 0, remoteTasks: 0 };
+    for (const key of this.runs.keys()) counts[RUN_KINDS.get(key.split(':')[0]) ?? 'tasks'] += 1;
+    return counts;
   }
 
   close() {

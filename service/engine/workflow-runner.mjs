@@ -207,7 +207,8 @@ export class WorkflowRunner {
     const attempt = makeAttempt({ number: step.attempts.length + 1, executionID: remote.id, nodeID, phase: 'running', atMs });
     attempt.kind = 'remote';
     step.attempts.push(attempt);
-    this.engine.later(`workflow:${workflow.id}`, this.engine.pacing.remoteRunMs, () => {
+    // Keyed as the remote task's own run, so that a stop of its execution ends it too.
+    this.engine.later(`remote:${remote.id}`, this.engine.pacing.remoteRunMs, () => {
       const current = this.#current(workflow.id, step.id, attempt.number);
       if (!current) return;
       this.handoffEnded(current.workflow, step, attempt);

@@ -10,8 +10,10 @@
 //                what commit leaves in place of the shutdown record;
 //   "exitCode":  the status commit exits with (default 0); "noExit": true keeps running;
 //   "log":       false: no request log (unit tests, whose working directory is the repository).
-// Each request is logged as one JSON line {step, headers, body} in "desktop-update-log.jsonl" of
-// the working directory (the runtime folder), outside the data directory.
+// Each request that carries the request mark and the desktop token is logged as one JSON line
+// {step, headers, body} in "desktop-update-log.jsonl" of the working directory (the runtime
+// folder), outside the data directory; the token header is logged as "matched", not its value.
+// Requests refused for want of them are not logged, so callers without the token cannot grow it.
 import { execFileSync } from 'node:child_process';
 import { randomUUID } from 'node:crypto';
 import { appendFileSync, rmSync, writeFileSync } from 'node:fs';
@@ -41,6 +43,15 @@ function leaveShutdownRecord(app, lease, version, kind) {
   writeFileSync(path, text);
 }
 
+// A request that passed the checks, as one line of the log: the token it carried is written as
+// "matched", never as its value, and no other credential is kept.
+function logRequest(step, headers, body) {
+  const logged = { ...headers, 'x-tarnwey-desktop-token': 'matched' };
+  delete logged.cookie;
+  delete logged.authorization;
+  appendFileSync(join(process.cwd(), LOG_FILE), `${JSON.stringify({ step, headers: logged, body })}\n`);
+}
+
 const NO_BLOCKERS = { tasks: 0, queues: 0, workflows: 0, remoteTasks: 0, brainTasks: 0, transfers: 0, operations: 0, modelChecks: 0 };
 
 export function addDesktopUpdateRoutes(router) {
@@ -49,9 +60,6 @@ export function addDesktopUpdateRoutes(router) {
     // The server has read the JSON body (a small one: these routes need no session).
     router.add('POST', `/desktop-update/${step}`, async ({ app, request, response, body }) => {
       const settings = app.scenario.desktopUpdate ?? {};
-      if (settings.log !== false) {
-        appendFileSync(join(process.cwd(), LOG_FILE), `${JSON.stringify({ step, headers: request.headers, body })}\n`);
-      }
       const override = settings[step];
       if (override?.delayMs) await new Promise((done) => setTimeout(done, override.delayMs));
       if (override?.reset) {
@@ -62,14 +70,15 @@ export function addDesktopUpdateRoutes(router) {
         reply(response, 403, { error: 'forbidden' });
         return;
       }
+      if (settings.log !== false) logRequest(step, request.headers, body);
       if (override && (override.status !== undefined || override.body !== undefined)) {
         reply(response, override.status ?? 200, override.body ?? {});
         return;
       }
       if (step === 'prepare') {
         if (typeof body?.version !== 'string') return reply(response, 400, { error: 'version' });
-        const running = app.engine.runs.size;
-        if (running > 0) return reply(response, 200, { ready: false, lease: null, blockers: { ...NO_BLOCKERS, tasks: running } });
+        const blockers = { ...NO_BLOCKERS, ...app.engine.blockers() };
+        if (Object.values(blockers).some((count) => count > 0)) return reply(response, 200, { ready: false, lease: null, blockers });
         state.lease = randomUUID();
         state.version = body.version;
         return reply(response, 200, { ready: true, lease: state.lease, blockers: NO_BLOCKERS });

@@ -1,12 +1,20 @@
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { randomUUID } from 'node:crypto';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
 
-import { DESKTOP_TOKEN, send, startTestServer } from './test-support.mjs';
+import { DESKTOP_TOKEN, send, snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 let service;
-afterEach(async () => { await service?.close(); service = undefined; });
+let stream;
+afterEach(async () => {
+  stream?.close();
+  stream = undefined;
+  await service?.close();
+  service = undefined;
+});
 
 function step(name, body, headers = {}) {
   return send(service.port, {
@@ -68,4 +76,61 @@ describe('desktop update lease without a readable token', () => {
       assert.deepEqual(reply.json, { error: 'forbidden' });
     });
   }
+});
+
+describe('the update lease and the work under way', { timeout: 60_000 }, () => {
+  const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
+
+  async function signedIn(engine) {
+    service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER], engine, desktopUpdate: { noExit: true, log: false } } });
+    const client = new TestClient(service.port);
+    await client.signInDesktop();
+    stream = await client.openEvents();
+    const { json } = await client.api('/workflows', { requestID: randomUUID(), title: '整理周报', description: '整理本周的周报' });
+    const workflowWhen = async (check) => (await snapshotWhen(client, stream, (snapshot) => check(snapshot.workflows.find((each) => each.id === json.id))))
+      .workflows.find((each) => each.id === json.id);
+    return { client, id: json.id, workflowWhen };
+  }
+
+  test('is refused while a conversation\'s reply streams, naming it, and granted once it has stopped', async () => {
+    const { client, id, workflowWhen } = await signedIn({ stepDelayMs: 5, streamChunkMs: 60_000 });
+    await workflowWhen((workflow) => workflow?.state === 'running');
+    const refused = (await step('prepare', { version: '0.1.36' })).json;
+    assert.deepEqual([refused.ready, refused.lease, refused.blockers.tasks], [false, null, 1]);
+    assert.equal((await client.api(`/workflows/${id}/control`, { action: 'stop' })).status, 200);
+    await workflowWhen((workflow) => workflow?.state === 'stopped');
+    const granted = (await step('prepare', { version: '0.1.36' })).json;
+    assert.equal(granted.ready, true, JSON.stringify(granted));
+  });
+
+  test('is granted once a conversation has completed', async () => {
+    const { workflowWhen } = await signedIn({ stepDelayMs: 5, streamChunkMs: 1 });
+    await workflowWhen((workflow) => workflow?.state === 'completed');
+    const granted = (await step('prepare', { version: '0.1.36' })).json;
+    assert.deepEqual([granted.ready, granted.blockers.tasks, granted.blockers.workflows], [true, 0, 0], JSON.stringify(granted));
+  });
+});
+
+describe('the log of update lease requests', () => {
+  test('keeps those that passed the checks, with the token\'s value left out', async () => {
+    // The log is written to the working directory (the desktop's runtime folder).
+    const folder = mkdtempSync(join(tmpdir(), 'tarnwey-runtime-'));
+    const before = process.cwd();
+    process.chdir(folder);
+    try {
+      service = await startTestServer({ scenario: { desktopUpdate: { noExit: true } } });
+      assert.equal((await step('prepare', { version: '0.1.36' })).status, 200);
+      for (const headers of [{ 'X-Tarnwey-Desktop-Token': undefined }, { 'X-Tarnwey-Desktop-Token': 'other' }, { 'X-Tarnwey-Request': undefined }]) {
+        assert.equal((await step('prepare', { version: 'x'.repeat(10_000) }, headers)).status, 403);
+      }
+      const text = readFileSync(join(folder, 'desktop-update-log.jsonl'), 'utf8');
+      assert.ok(!text.includes(DESKTOP_TOKEN), 'the desktop token is written in the clear');
+      const lines = text.split('\n').filter(Boolean).map((line) => JSON.parse(line));
+      assert.deepEqual(lines.map(({ step: name, headers, body }) => [name, headers['x-tarnwey-request'], headers['x-tarnwey-desktop-token'], body]),
+        [['prepare', '1', 'matched', { version: '0.1.36' }]]);
+    } finally {
+      process.chdir(before);
+      rmSync(folder, { recursive: true, force: true });
+    }
+  });
 });

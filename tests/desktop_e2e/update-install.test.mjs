@@ -198,11 +198,13 @@ describe('an install hands over to the package and the next version confirms its
     const log = requestLog(first);
     assert.deepEqual(log.map(({ step }) => step), ['prepare', 'commit']);
     assert.deepEqual(log[0].body, { version: '0.1.36' });
+    // The service logs only the requests whose token matched its own, and never the token's value.
     const token = readFileSync(join(first.data, 'desktop-auth-token.txt'), 'utf8').trim();
     for (const { headers } of log) {
       assert.equal(headers['x-tarnwey-request'], '1');
-      assert.equal(headers['x-tarnwey-desktop-token'], token);
+      assert.equal(headers['x-tarnwey-desktop-token'], 'matched');
     }
+    assert.ok(!readFileSync(join(first.runtime, 'desktop-update-log.jsonl'), 'utf8').includes(token));
     const shutdown = readJson(join(first.data, 'update-shutdown.json'));
     assert.match(log[1].body.lease, /^[0-9a-f-]{36}$/);
     assert.equal(log[1].body.lease, shutdown.lease);
