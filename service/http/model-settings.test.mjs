@@ -2,9 +2,8 @@ import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { afterEach, describe, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startTestServer, TestClient } from './test-support.mjs';
+import { startTestServer, TestClient, until } from './test-support.mjs';
 
 const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
 const MEMBER = { id: 'member-1', name: 'Mei', username: 'mei', password: 'p'.repeat(12) };
@@ -20,16 +19,6 @@ async function start(scenario = {}) {
   const member = new TestClient(service.port);
   await member.api('/auth/login', { username: MEMBER.username, password: MEMBER.password });
   return { owner, member };
-}
-
-async function until(read, test, limit = 2000) {
-  const started = Date.now();
-  for (;;) {
-    const value = await read();
-    if (test(value)) return value;
-    if (Date.now() - started > limit) assert.fail(`gave up waiting; last ${JSON.stringify(value)}`);
-    await sleep(10);
-  }
 }
 
 const custom = (overrides = {}) => ({
@@ -109,6 +98,24 @@ describe('model settings', () => {
     const done = await until(async () => (await owner.api('/model-settings/oauth')).json, (state) => state.status === 'connected');
     assert.equal(done.accountID, 'anthropic');
     assert.ok((await owner.api('/model-settings/providers')).json.find((provider) => provider.id === 'anthropic').connected);
+  });
+
+  test('a provider id that is a name of every object names no provider: renaming or removing it is refused and changes nothing', async () => {
+    const { owner } = await start({ modelSettings: FAST });
+    await owner.api('/model-settings/provider/key', { providerID: 'deepseek', key: 'k1', shared: true, account: { name: '工作' } });
+    const before = (await owner.api('/model-settings/providers')).json;
+    try {
+      for (const id of ['__proto__', 'constructor', 'toString', 'hasOwnProperty']) {
+        assert.equal((await owner.api('/model-settings/provider/rename', { id, name: 'Polluted' })).status, 400, id);
+        assert.equal((await owner.api('/model-settings/provider/remove', { providerID: id, confirmed: true })).status, 404, id);
+        const account = await owner.api('/model-settings/provider/key', { providerID: 'deepseek', key: 'k2', shared: true, account: { id, name: 'x' } });
+        assert.equal(account.status, 400, id);
+      }
+      assert.equal(Object.hasOwn(Object.prototype, 'accountName'), false, 'a request changed every object');
+      assert.deepEqual((await owner.api('/model-settings/providers')).json, before);
+    } finally {
+      delete Object.prototype.accountName;
+    }
   });
 
   test('members read models but change nothing', async () => {

@@ -128,6 +128,20 @@ export async function snapshotWhen(client, stream, check) {
   }
 }
 
+/**
+ * Reads until `check` holds for what `read` answers, and answers that; the limit only catches a
+ * hung test.
+ */
+export async function until(read, check, limitMs = 10_000) {
+  const end = Date.now() + limitMs;
+  for (;;) {
+    const value = await read();
+    if (check(value)) return value;
+    if (Date.now() > end) throw new Error(`gave up waiting; last ${JSON.stringify(value)}`);
+    await new Promise((resolve) => setTimeout(resolve, 10));
+  }
+}
+
 /** A page's view of the service: the request mark on JSON calls and a cookie jar of one. */
 export class TestClient {
   constructor(port) {

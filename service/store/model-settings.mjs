@@ -27,6 +27,9 @@ const DEFAULT_TIMING = { checkMs: 2500, flowStepMs: 400 };
 const RUNNING_STATES = new Set(['running', 'stopping']);
 
 const digest = (key) => createHash('sha256').update(key).digest('hex');
+// The saved connection named `id`: the stored entries are a plain object read by ids that requests
+// name, so only its own keys count ("toString" or "__proto__" name no connection).
+const savedEntry = (entries, id) => (Object.hasOwn(entries, id) ? entries[id] : undefined);
 const publicMethod = ({ index, label, prompts }) => ({ index, label, prompts });
 
 export class ModelSettingsStore {
@@ -183,7 +186,7 @@ export class ModelSettingsStore {
     const locked = this.requireUnlocked();
     if (locked) return locked;
     const custom = checkCustomConnection(provider);
-    const existing = custom ? this.state.entries[custom.id] : undefined;
+    const existing = custom ? savedEntry(this.state.entries, custom.id) : undefined;
     if (!custom || this.catalogueEntry(custom.id) || (existing && existing.kind !== 'custom')) return MODEL_TEXTS.customInvalid;
     const typedKey = !custom.keyless && typeof key === 'string' && key.trim() !== '' ? digest(key.trim()) : undefined;
     const keyDigest = custom.keyless ? undefined : typedKey ?? existing?.keyDigest;
@@ -211,12 +214,12 @@ export class ModelSettingsStore {
     const name = typeof account?.name === 'string' ? account.name.trim().slice(0, 40) : '';
     const entries = this.state.entries;
     if (typeof account?.id === 'string' && account.id !== '') {
-      const existing = entries[account.id];
+      const existing = savedEntry(entries, account.id);
       const belongs = account.id === providerID || (existing?.kind === 'account' && existing.providerID === providerID);
       if (!belongs) return MODEL_TEXTS.providerUnknown;
       return { id: account.id, entry: { ...(existing ?? { kind: 'native' }), ...(name ? { accountName: name } : {}) } };
     }
-    if (!entries[providerID]) return { id: providerID, entry: { kind: 'native', accountName: name || undefined } };
+    if (!savedEntry(entries, providerID)) return { id: providerID, entry: { kind: 'native', accountName: name || undefined } };
     const id = `${ACCOUNT_PREFIX}${randomUUID().slice(0, 8)}`;
     return { id, entry: { kind: 'account', providerID, accountName: name || base.name } };
   }
@@ -224,7 +227,7 @@ export class ModelSettingsStore {
   rename(id, name) {
     const locked = this.requireUnlocked();
     if (locked) return locked;
-    const entry = this.state.entries[id];
+    const entry = savedEntry(this.state.entries, id);
     const trimmed = typeof name === 'string' ? name.trim().slice(0, 40) : '';
     if (!entry || entry.kind === 'custom' || trimmed === '') return MODEL_TEXTS.providerUnknown;
     entry.accountName = trimmed;
@@ -235,7 +238,7 @@ export class ModelSettingsStore {
   remove(providerID) {
     const locked = this.requireUnlocked();
     if (locked) return locked;
-    if (!this.state.entries[providerID]) return MODEL_TEXTS.providerUnknown;
+    if (!savedEntry(this.state.entries, providerID)) return MODEL_TEXTS.providerUnknown;
     delete this.state.entries[providerID];
     for (const model of Object.keys(this.state.checks)) if (model.startsWith(`${providerID}/`)) delete this.state.checks[model];
     this.syncEngineModels();
