@@ -242,7 +242,7 @@ export class SimulatedEngine {
       const attempt = step.attempts.at(-1);
       if (attempt && !attempt.handled) {
         if (attempt.kind === 'local') {
-          this.stopTask(attempt.executionID, { commit: false });
+          this.#stopRun(attempt.executionID);
           keepPartialReply(step, attempt, this.app.workspace.task(attempt.executionID));
         } else {
           this.stopRemoteTask(attempt.executionID, { commit: false });
@@ -402,9 +402,9 @@ export class SimulatedEngine {
     const task = this.app.workspace.task(taskID);
     if (!task) return;
     if (this.#runsOrWaits(task)) {
-      this.#refused(taskID, () => {
+      this.#stopWithRound(taskID, () => {
         endReply(task, replyOnRefusal(approval), this.app.now());
-        this.stopTask(taskID, { commit: false });
+        this.#stopRun(taskID);
       });
     } else {
       this.touch(task);
@@ -413,10 +413,10 @@ export class SimulatedEngine {
   }
 
   /**
-   * Ends the execution a person refused through `stop`, then the round it runs in, if any, as
-   * stopped: nothing of the round is reported completed.
+   * Ends the execution a person refused or stopped through `stop`, then the round it runs in, if
+   * any, as stopped: nothing of the round is reported completed.
    */
-  #refused(executionID, stop) {
+  #stopWithRound(executionID, stop) {
     const workflow = this.workflows.roundRunning(executionID);
     // A stopping round ignores what its executions report, so the stop below settles nothing.
     if (workflow) workflow.state = 'stopping';
@@ -441,7 +441,7 @@ export class SimulatedEngine {
       task.updatedAt = this.now();
       if (request && kind === 'question') this.#hear(id, heard);
       if (kind === 'permission' && reply === 'reject' && request && LIVE_REMOTE.has(task.executionState)) {
-        this.#refused(id, () => {
+        this.#stopWithRound(id, () => {
           task.executionSummary = fillText(texts.executionRefused, { value1: refusedAction(request) });
           this.stopRemoteTask(id, { commit: false });
         });
@@ -459,19 +459,36 @@ export class SimulatedEngine {
     return LIVE.has(task.state) || task.state === 'interrupted' || this.app.queue.entryOfTask(task.id) !== undefined;
   }
 
-  /** Stops a task at once; its partial reply stays. Answers whether it was live. */
+  /**
+   * A person stops a task at once; its partial reply stays. A workflow's round whose step it runs
+   * stops with it. Answers whether it was live.
+   */
   stopTask(taskID, { commit = true } = {}) {
+    let live = false;
+    this.#stopWithRound(taskID, () => {
+      live = this.#stopRun(taskID);
+    });
+    if (commit) this.app.commit();
+    return live;
+  }
+
+  /**
+   * The node-queue entry a run waited in ended before it started (the person cancelled or
+   * rejected it): the run never starts, and a workflow's round whose step it was to run stops.
+   */
+  queueEntryEnded(taskID) {
+    this.#stopWithRound(taskID, () => this.waitingStarts.delete(taskID));
+  }
+
+  // Stops a run at once, without its round; its partial reply stays. Answers whether it was live.
+  #stopRun(taskID) {
     this.cancelRun(`task:${taskID}`);
     this.held.delete(taskID);
     this.heard.delete(taskID);
     this.waitingStarts.delete(taskID);
     const task = this.app.workspace.task(taskID);
     if (!task || !this.#runsOrWaits(task)) return false;
-    const last = task.messages.at(-1);
-    if (last?.role === 'assistant' && last.timing && last.timing.completed === undefined) {
-      last.timing.completed = this.app.now();
-      last.streamVersion = (last.streamVersion ?? 0) + 1;
-    }
+    endStreaming(task, this.app.now());
     // The stopped run asks nothing more: its open approvals and questions end with it, so what is
     // sent next runs on its own and no card waits for an answer that nothing would read.
     task.approvals = [];
@@ -479,7 +496,6 @@ export class SimulatedEngine {
     task.state = 'stopped';
     this.touch(task);
     this.app.queue.finish(taskID);
-    if (commit) this.app.commit();
     return true;
   }
 
@@ -569,8 +585,21 @@ function endReply(task, text, nowMs) {
     last.streamVersion = (last.streamVersion ?? 0) + 1;
     return;
   }
-  const requestID = task.messages.findLast((message) => message.role === 'user')?.requestID ?? '';
-  task.messages.push(makeMessage({ role: 'assistant', text, requestID, createdMs: nowMs }));
+  task.messages.push(makeMessage({ role: 'assistant', text, requestID: lastRequestID(task), createdMs: nowMs }));
+}
+
+/** The request a task's latest message of the person's made, which what runs now answers. */
+function lastRequestID(task) {
+  return task.messages.findLast((message) => message.role === 'user')?.requestID ?? '';
+}
+
+/** A reply still under way (its last message) ends where it is: it no longer reads as running. */
+function endStreaming(task, nowMs) {
+  const last = task.messages.at(-1);
+  if (last?.role === 'assistant' && last.timing && last.timing.completed === undefined) {
+    last.timing.completed = nowMs;
+    last.streamVersion = (last.streamVersion ?? 0) + 1;
+  }
 }
 
 function setReplyText(message, text) {

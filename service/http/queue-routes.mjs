@@ -53,7 +53,7 @@ export function addQueueRoutes(router) {
         expectedQueueVersion: field.integer(body.expectedQueueVersion),
         reason: body.reason,
       });
-      if (entry.state === 'ended') app.engine.waitingStarts.delete(entry.localTaskID);
+      if (entry.state === 'ended') app.engine.queueEntryEnded(entry.localTaskID);
       if (body.action === 'resume') app.engine.admitWaiting();
     });
   });

@@ -11,8 +11,8 @@ const FAST = { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80, remoteRunM
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
 
-async function started(workflow = {}, pacing = {}) {
-  service = await startTestServer({ scenario: { engine: { ...FAST, ...pacing, workflow: { plan: 'collaborative', ...workflow } } } });
+async function started(workflow = {}, pacing = {}, records = undefined) {
+  service = await startTestServer({ scenario: { engine: { ...FAST, ...pacing, workflow: { plan: 'collaborative', ...workflow } }, ...(records ? { records } : {}) } });
   const client = new TestClient(service.port);
   await client.signInDesktop();
   const stream = await client.openEvents();
@@ -143,6 +143,34 @@ describe('collaborative plans', { timeout: 60_000 }, () => {
     assert.deepEqual([taken.status, taken.json.error], [409, 'workflow_message_started']);
     assert.equal(workflow.id, id);
   });
+});
+
+describe("a step's execution on this device", { timeout: 60_000 }, () => {
+  const stopTask = async (client, taskID) => {
+    const stopped = await client.api(`/tasks/${taskID}/stop`, {});
+    assert.deepEqual([stopped.status, stopped.json.state], [200, 'stopped']);
+  };
+  const cancelEntry = async (client, taskID) => {
+    const queue = (await client.api('/node-queue')).json;
+    const entry = queue.entries.find((each) => each.localTaskID === taskID);
+    assert.equal(entry.state, 'waiting');
+    const body = { action: 'cancel', expectedVersion: entry.version, expectedQueueVersion: queue.version, operationID: randomUUID() };
+    assert.equal((await client.api(`/node-queue/${entry.id}/control`, body)).status, 200);
+  };
+  // The reply streams slowly enough to be stopped under way; the paused queue holds the run back.
+  for (const [name, end, pacing, records] of [
+    ['its task is stopped while it streams', stopTask, { streamChunkMs: 60_000 }, undefined],
+    ['its run is cancelled while it waits in the node queue', cancelEntry, {}, { nodeQueue: { version: 1, paused: true, entries: [] } }],
+  ]) {
+    test(`ends its attempt and the round as stopped when ${name}`, async () => {
+      const { client, when } = await started({}, pacing, records);
+      const { workflow: running } = await when((found) => found && step(found, 's1')?.attempts.length === 1);
+      await end(client, step(running, 's1').attempts[0].executionID);
+      const { workflow } = await when((found) => found.state === 'stopped');
+      assert.deepEqual(step(workflow, 's1').attempts.map((attempt) => [attempt.phase, attempt.handled]), [['stopped', true]]);
+      assert.deepEqual(workflow.steps.map((each) => each.state), ['cancelled', 'cancelled', 'cancelled']);
+    });
+  }
 });
 
 describe("the paired device's execution", { timeout: 60_000 }, () => {
