@@ -42,9 +42,10 @@ function collectionOf(app, kind) {
   return record.network.brainTasks;
 }
 
-function stillRuns(kind, conversation) {
+function stillRuns(app, kind, conversation) {
   if (kind === 'workflow') return !finishedWorkflowStates.includes(conversation.state);
-  if (kind === 'local') return liveTaskStates.includes(conversation.state);
+  // A run waiting in the node queue is still to start.
+  if (kind === 'local') return liveTaskStates.includes(conversation.state) || app.queue.entryOfTask(conversation.id) !== undefined;
   if (kind === 'remote') return conversation.controlPending === true || liveTaskStates.includes(conversation.executionState);
   return !['completed', 'failed', 'review'].includes(conversation.status);
 }
@@ -102,7 +103,7 @@ export function addHistoryRoutes(router) {
     const index = collection.findIndex((candidate) => candidate.id === id);
     if (index < 0) throw new HttpError(404, texts.conversationMissing);
     const conversation = collection[index];
-    if (stillRuns(kind, conversation)) throw new HttpError(409, texts.taskBusy);
+    if (stillRuns(app, kind, conversation)) throw new HttpError(409, texts.taskBusy);
     const record = app.workspace.record;
     const preference = record.conversationPreferences[key];
     const now = app.now();

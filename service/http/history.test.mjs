@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
-import { startTestServer, TestClient } from './test-support.mjs';
+import { startTestServer, TestClient, until } from './test-support.mjs';
 
 const OWNER = { id: 'owner-1', name: 'Owner', owner: true };
 const MEMBER = { id: 'member-1', name: 'Mei', username: 'mei', password: 'p'.repeat(12) };
@@ -99,6 +99,24 @@ describe('the recycle bin', () => {
     assert.deepEqual(ids(state.tasks), ids(before.tasks));
     assert.deepEqual(ids(state.network.remoteTasks), [remote.id]);
     assert.deepEqual(ids(state.workflows), [workflow.id]);
+  });
+
+  test('refuses a conversation whose run waits in the node queue, and takes it once the run has ended', async () => {
+    const waiting = task({ state: 'stopped' });
+    const { owner } = await signedIn([], {
+      engine: { stepDelayMs: 5, streamChunkMs: 1, chunkCharacters: 80 },
+      records: { tasks: [waiting], nodeQueue: { version: 1, paused: true, entries: [] } },
+    });
+    assert.equal((await owner.api(`/tasks/${waiting.id}/run`, { confirmed: true })).status, 200);
+    const refused = await owner.api('/history/trash', { key: `local:${waiting.id}` });
+    assert.deepEqual([refused.status, refused.json.error], [409, '任务正在执行，请先停止']);
+    const queue = (await owner.api('/node-queue')).json;
+    assert.deepEqual(queue.entries.map((entry) => [entry.localTaskID, entry.state]), [[waiting.id, 'waiting']]);
+
+    assert.equal((await owner.api('/node-queue/pause', { paused: false, expectedVersion: queue.version, operationID: randomUUID() })).status, 200);
+    await until(async () => (await snapshot(owner)).tasks[0].state, (state) => state === 'accepted');
+    assert.equal((await owner.api('/history/trash', { key: `local:${waiting.id}` })).status, 200);
+    assert.deepEqual((await owner.api('/node-queue')).json.entries, []);
   });
 
   test('empties the bin when nothing holds the cleanup back', async () => {
