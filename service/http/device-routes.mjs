@@ -84,6 +84,18 @@ function establishTrust(app, pairing) {
   });
 }
 
+// A pairing's code is valid until its `expiresAt`; after that no confirmation establishes trust.
+function expired(app, pairing) {
+  return app.now() >= Date.parse(pairing.expiresAt);
+}
+
+// An expired pairing is no longer listed: the device can be asked to pair again.
+function dropPairing(app, pairing) {
+  const net = network(app);
+  net.pairings = net.pairings.filter((candidate) => candidate !== pairing);
+  app.commit('network');
+}
+
 function pairingByID(app, id) {
   const pairing = network(app).pairings.find((candidate) => candidate.id === id);
   if (!pairing) throw new HttpError(404, texts.deviceUnknown);
@@ -108,6 +120,7 @@ export function addDeviceRoutes(router) {
     if (peerConfirmMs >= 0) {
       later(peerConfirmMs, () => {
         if (!net.pairings.includes(pairing)) return;
+        if (expired(app, pairing)) return dropPairing(app, pairing);
         pairing.remoteConfirmed = true;
         if (pairing.localConfirmed) establishTrust(app, pairing);
         else app.commit('network');
@@ -119,6 +132,10 @@ export function addDeviceRoutes(router) {
   router.add('POST', '/network/pairings/{id}/confirm', ({ app, user, params }) => {
     ownerOnly(user);
     const pairing = pairingByID(app, params.id);
+    if (expired(app, pairing)) {
+      dropPairing(app, pairing);
+      throw new HttpError(409, texts.pairingExpired);
+    }
     pairing.localConfirmed = true;
     if (pairing.remoteConfirmed) establishTrust(app, pairing);
     else app.commit('network');
@@ -146,6 +163,10 @@ export function addDeviceRoutes(router) {
       node.trusted = false;
       node.channelReady = false;
       node.remark = null;
+    }
+    // What the device sent that still runs here stops with the trust it was sent under.
+    for (const task of app.workspace.record.tasks.filter((candidate) => candidate.remoteOrigin?.ownerNodeID === params.id)) {
+      app.engine.stopTask(task.id, { commit: false });
     }
     app.commit('network');
     return {};

@@ -1,8 +1,8 @@
 import assert from 'node:assert/strict';
 import { afterEach, describe, test } from 'node:test';
-import { setTimeout as sleep } from 'node:timers/promises';
 
-import { startTestServer, TestClient } from './test-support.mjs';
+import { makeTask } from '../store/records.mjs';
+import { startTestServer, TestClient, until } from './test-support.mjs';
 
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
@@ -15,21 +15,16 @@ function peer(overrides = {}) {
   return { id: PEER, name: 'Peer', online: true, verified: true, trusted: false, channelReady: false, port: 1, addresses: [], ...overrides };
 }
 
-async function owner(devices = {}, network = { local: { id: 'me', name: 'Me', local: true, online: true, channelReady: false, trusted: false }, nearby: [peer()] }) {
-  service = await startTestServer({ scenario: { seed: 'empty', users: [OWNER], records: { network, projects: [{ id: 'p1', name: 'P' }], engine: { ready: true, models: [{ id: 'm/1', name: 'M' }] } }, devices } });
+const LOCAL = { id: 'me', name: 'Me', local: true, online: true, channelReady: false, trusted: false };
+
+async function owner(devices = {}, network = { local: LOCAL, nearby: [peer()] }, { clock, engine, tasks = [] } = {}) {
+  service = await startTestServer({
+    clock,
+    scenario: { seed: 'empty', users: [OWNER], engine, records: { network, tasks, projects: [{ id: 'p1', name: 'P' }], engine: { ready: true, models: [{ id: 'm/1', name: 'M' }] } }, devices },
+  });
   const client = new TestClient(service.port);
   await client.signInDesktop();
   return client;
-}
-
-async function until(read, check, limitMs = 3_000) {
-  const end = Date.now() + limitMs;
-  for (;;) {
-    const value = await read();
-    if (check(value)) return value;
-    assert.ok(Date.now() < end, `condition not met: ${JSON.stringify(value)}`);
-    await sleep(20);
-  }
 }
 
 describe('device routes', () => {
@@ -52,6 +47,35 @@ describe('device routes', () => {
     assert.equal((await client.api(`/network/trusted/${PEER}/revoke`, { confirmed: true })).status, 200);
     const revoked = (await client.api('/network')).json;
     assert.deepEqual([revoked.paired, revoked.nearby[0].trusted], [[], false]);
+  });
+
+  test('a pairing confirmed here after its code expired is refused, establishes no trust and is no longer listed', async () => {
+    // The clock is the service's: moved on, it makes the code expire without waiting for it.
+    let now = Date.now();
+    const client = await owner({ peerConfirmMs: 0, pairingMinutes: 5, channelReadyMs: 0 }, undefined, { clock: () => now });
+    const { id } = (await client.api('/network/pairings', { nodeID: PEER })).json;
+    await until(async () => (await client.api('/network')).json.pairings[0], (pairing) => pairing.remoteConfirmed);
+    now += 5 * 60_000;
+    const refused = await client.api(`/network/pairings/${id}/confirm`, {});
+    assert.deepEqual([refused.status, refused.json.error], [409, '配对码已过期，请重新发起配对']);
+    const net = (await client.api('/network')).json;
+    assert.deepEqual([net.pairings, net.nearby[0].trusted, net.paired], [[], false, []]);
+  });
+
+  test('revoking trust stops the tasks the device sent that still run here, and nothing else', async () => {
+    const origin = { ownerNodeID: PEER, remoteTaskID: '44444444-4444-4444-8444-444444444444' };
+    const atMs = Date.now();
+    const sent = makeTask({ title: '从对方来的任务', creatorID: OWNER.id, remoteOrigin: origin, atMs });
+    const sentDone = makeTask({ title: '对方的已完成任务', state: 'accepted', creatorID: OWNER.id, remoteOrigin: origin, atMs });
+    const own = makeTask({ title: '本机任务', creatorID: OWNER.id, atMs });
+    // The replies stream slowly enough to be under way when trust is revoked.
+    const client = await owner({}, { local: LOCAL, nearby: [peer({ trusted: true, channelReady: true })], paired: [peer({ trusted: true, channelReady: true })] },
+      { engine: { stepDelayMs: 5, streamChunkMs: 60_000 }, tasks: [sent, sentDone, own] });
+    for (const task of [sent, own]) assert.equal((await client.api(`/tasks/${task.id}/run`, { confirmed: true })).status, 200);
+    const states = async () => Object.fromEntries((await client.api('/bootstrap')).json.tasks.map((task) => [task.title, task.state]));
+    assert.deepEqual(await states(), { 从对方来的任务: 'running', 对方的已完成任务: 'accepted', 本机任务: 'running' });
+    assert.equal((await client.api(`/network/trusted/${PEER}/revoke`, { confirmed: true })).status, 200);
+    assert.deepEqual(await states(), { 从对方来的任务: 'stopped', 对方的已完成任务: 'accepted', 本机任务: 'running' });
   });
 
   test('concurrency is clamped, or answered by the scenario', async () => {

@@ -37,6 +37,7 @@ export const texts = Object.freeze({
   workflowNotResumable: '会话当前状态不能继续',
   remoteTaskMissing: '远程任务不存在，请刷新后重试',
   deviceUnknown: '目标设备未配对或不存在',
+  pairingExpired: '配对码已过期，请重新发起配对',
   queueCrowded: '目标 Node 的队列任务较多，请确认后再提交',
   remoteExecutionChanged: '远程任务的执行已变化，请刷新后重试',
   requestAnswered: '这项请求已处理或不存在',

@@ -48,6 +48,7 @@ export const serviceMessagesEn: Readonly<Record<string, string>> = Object.freeze
   '会话当前状态不能继续': 'The conversation cannot continue in its current state',
   '远程任务不存在，请刷新后重试': 'The remote task does not exist. Refresh and try again',
   '目标设备未配对或不存在': 'The target device is not paired or does not exist',
+  '配对码已过期，请重新发起配对': 'The pairing code has expired. Start the pairing again',
   '规划任务': 'Plan the task',
   '计划包含 {{count}} 个步骤': 'The plan has {{count}} steps',
   '由一个步骤完成这次请求。': 'One step completes this request.',
