@@ -387,11 +387,12 @@ export class SimulatedEngine {
   }
 
   // A task that was left waiting without a run of this process (a seeded one) continues as a new
-  // run of the same session.
+  // run of the same session, answering the same request: the reply it left ends where it is.
   #continueWithoutRun(task) {
+    endStreaming(task, this.app.now());
     task.state = 'ready';
     this.app.queue.finish(task.id);
-    this.runTask(task.id, { prompt: task.description });
+    this.runTask(task.id, { prompt: task.description, requestID: lastRequestID(task) });
   }
 
   /**

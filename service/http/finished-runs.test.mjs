@@ -60,6 +60,13 @@ describe('every finished run is accepted', { timeout: 60_000 }, () => {
     { name: 'a plain follow-up', task: {}, act: (client, id) => client.api(`/tasks/${id}/messages`, message('再检查一次')) },
     { name: 'a run started again', task: { state: 'stopped' }, act: (client, id) => client.api(`/tasks/${id}/run`, { confirmed: true }) },
     { name: 'a seeded approval, approved', task: { state: 'waiting_approval', approvals: [approval] }, act: (client, id) => client.api(`/tasks/${id}/permissions/a1`, { reply: 'once' }) },
+    {
+      name: 'a seeded approval after the reply so far, approved',
+      task: { state: 'waiting_approval', approvals: [approval], messages: waitingTask().messages },
+      act: (client, id) => client.api(`/tasks/${id}/permissions/a1`, { reply: 'once' }),
+      // The run goes on answering the request it was approved for.
+      check: (ended) => assert.equal(new Set(ended.messages.map((each) => each.requestID)).size, 1),
+    },
     { name: 'a seeded question, answered', task: { state: 'waiting_input', questions: [question] }, act: (client, id) => client.api(`/tasks/${id}/questions/q1`, { answers: [['docs']] }) },
     {
       name: 'a run held on an approval that arrives, then approved',
@@ -80,6 +87,9 @@ describe('every finished run is accepted', { timeout: 60_000 }, () => {
       const ended = await when(endedTask(task.id));
       assert.equal(ended.state, 'accepted');
       assert.equal(ended.messages.at(-1).role, 'assistant');
+      const unfinished = ended.messages.filter((each) => each.role === 'assistant' && !Number.isFinite(each.timing?.completed));
+      assert.deepEqual(unfinished.map((each) => each.text), [], 'a reply of the accepted task still reads as running');
+      run.check?.(ended);
     });
   }
 
