@@ -39,6 +39,9 @@ export class SimulatedEngine {
     // Answers to the questions of a task (or of a paired device's execution) that its next reply
     // has not quoted yet.
     this.heard = new Map();
+    // What a paired device's execution started by a supplement answers: the supplement, not the
+    // task's first request.
+    this.remotePrompts = new Map();
     this.closed = false;
     this.workflows = new WorkflowRunner(this, options.workflow);
   }
@@ -506,8 +509,11 @@ export class SimulatedEngine {
     return this.record.network.remoteTasks.find((task) => task.id === id);
   }
 
-  /** The paired device accepts the task, runs one execution and reports it accepted, as a local run ends. */
-  runRemoteTask(id) {
+  /**
+   * The paired device accepts the task, runs one execution and reports it accepted, as a local run
+   * ends. `prompt`, when given, is what the execution answers (a supplement), else the task's request.
+   */
+  runRemoteTask(id, prompt) {
     const key = `remote:${id}`;
     this.later(key, this.pacing.stepDelayMs, () => {
       const task = this.remoteTask(id);
@@ -515,6 +521,8 @@ export class SimulatedEngine {
       const at = this.now();
       // A new execution asks its own questions: nothing the one before asked waits on it.
       this.#endRemoteRequests(task);
+      if (prompt === undefined) this.remotePrompts.delete(id);
+      else this.remotePrompts.set(id, prompt);
       Object.assign(task, {
         status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: task.deliveredAt ?? at,
         executionSequence: task.executionSequence + 1, executionState: 'running', updatedAt: at,
@@ -532,7 +540,9 @@ export class SimulatedEngine {
       const current = this.remoteTask(id);
       if (!current || current.executionState !== 'running') return;
       const heard = this.#takeHeard(id);
-      Object.assign(current, { executionState: 'accepted', executionSummary: withHeard(firstLine(replyFor(current.description)), heard), updatedAt: this.now() });
+      const prompt = this.remotePrompts.get(id) ?? current.description;
+      this.remotePrompts.delete(id);
+      Object.assign(current, { executionState: 'accepted', executionSummary: withHeard(firstLine(replyFor(prompt)), heard), updatedAt: this.now() });
       this.workflows.remoteAccepted(id, heard);
       this.app.commit('network');
     });
@@ -541,13 +551,16 @@ export class SimulatedEngine {
   /**
    * Stops a paired device's execution. Like a local run's stop, it ends what the execution still
    * asked: its open approvals and questions go, and an answer on its way to them is not delivered.
+   * A summary that said the device is processing now says it stopped.
    */
   stopRemoteTask(id, { commit = true } = {}) {
     this.cancelRun(`remote:${id}`);
+    this.remotePrompts.delete(id);
     const task = this.remoteTask(id);
     if (!task || !LIVE_REMOTE.has(task.executionState)) return;
     this.#endRemoteRequests(task);
     Object.assign(task, { executionState: 'stopped', updatedAt: this.now() });
+    if (task.executionSummary === texts.peerProcessing) task.executionSummary = texts.stoppedOnRequest;
     this.workflows.remoteStopped(id);
     if (commit) this.app.commit('network');
   }

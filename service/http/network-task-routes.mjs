@@ -76,7 +76,7 @@ export function addNetworkTaskRoutes(router) {
         task.description = `${task.description}\n\n${text.trim()}`;
         touch(app, task);
         app.commit('network');
-        if (!LIVE.has(task.executionState)) app.engine.runRemoteTask(task.id);
+        if (!LIVE.has(task.executionState)) app.engine.runRemoteTask(task.id, text.trim());
         break;
       }
       case 'permission':

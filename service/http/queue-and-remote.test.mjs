@@ -2,7 +2,7 @@ import assert from 'node:assert/strict';
 import { randomUUID } from 'node:crypto';
 import { afterEach, describe, test } from 'node:test';
 
-import { startTestServer, TestClient } from './test-support.mjs';
+import { snapshotWhen, startTestServer, TestClient } from './test-support.mjs';
 
 let service;
 afterEach(async () => { await service?.close(); service = undefined; });
@@ -94,6 +94,27 @@ describe('remote tasks', () => {
     assert.equal((await client.api('/network/tasks', remote())).status, 200);
     assert.equal((await client.api('/network/tasks', remote({ targetNodeID: 'UnknownUnknownUnknownUnknown0001' }))).status, 400);
     assert.equal((await client.api('/network/tasks', remote({ confirmed: false }))).status, 400);
+  });
+
+  // The deadline only catches a hung test.
+  test('the execution a supplement starts answers the supplement', { timeout: 60_000 }, async () => {
+    const client = await signedIn({ network: { paired: [crowdedPeer(0)] } }, { stepDelayMs: 5, streamChunkMs: 1, remoteRunMs: 5 });
+    const events = await client.openEvents();
+    try {
+      const { id } = (await client.api('/network/tasks', remote({ description: '整理本月报表' }))).json;
+      const executed = async (sequence) => (await snapshotWhen(client, events, (snapshot) => {
+        const task = snapshot.network.remoteTasks[0];
+        return task.executionSequence === sequence && task.executionState === 'accepted';
+      })).network.remoteTasks[0];
+      const first = await executed(1);
+      assert.ok(first.executionSummary.includes('「整理本月报表」'), first.executionSummary);
+      const supplement = { expectedExecutionSequence: 1, action: { kind: 'supplement', text: ' 改为按部门分组并加上同比列 ' }, confirmed: true };
+      assert.equal((await client.api(`/network/tasks/${id}/control`, supplement)).status, 200);
+      const second = await executed(2);
+      assert.ok(second.executionSummary.includes('「改为按部门分组并加上同比列」'), second.executionSummary);
+    } finally {
+      events.close();
+    }
   });
 
   test('control applies only to the execution it names', async () => {

@@ -56,6 +56,7 @@ export const texts = Object.freeze({
   stepFailed: '步骤执行失败（模拟故障）',
   peerProcessing: '配对设备正在处理数据。',
   peerProcessed: '配对设备已处理完数据。',
+  stoppedOnRequest: '已按要求停止。',
 });
 
 /** A text of the table with its slots filled. */

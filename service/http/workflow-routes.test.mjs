@@ -206,7 +206,8 @@ describe("the paired device's execution", { timeout: 60_000 }, () => {
       const { workflow, snapshot } = await when((found, at) => found?.state === settled && remoteOf(at, step(found, 's2').attempts.at(-1))?.executionState === 'stopped');
       assert.equal(step(workflow, 's2').attempts.at(-1).phase, 'stopped');
       assert.deepEqual(workflow.handoffs.map((each) => each.phase), ['completed']);
-      assert.equal(remoteOf(snapshot, step(workflow, 's2').attempts.at(-1)).executionState, 'stopped');
+      const stopped = remoteOf(snapshot, step(workflow, 's2').attempts.at(-1));
+      assert.deepEqual([stopped.executionState, stopped.executionSummary], ['stopped', '已按要求停止。']);
     });
   }
 
