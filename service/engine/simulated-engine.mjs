@@ -525,7 +525,8 @@ export class SimulatedEngine {
       else this.remotePrompts.set(id, prompt);
       Object.assign(task, {
         status: 'accepted', deliveryPending: false, transmissionState: 'delivered', deliveredAt: task.deliveredAt ?? at,
-        executionSequence: task.executionSequence + 1, executionState: 'running', updatedAt: at,
+        // What the execution before reported is not this one's: it says it runs until it ends.
+        executionSequence: task.executionSequence + 1, executionState: 'running', executionSummary: texts.peerProcessing, updatedAt: at,
         queueReceipt: { state: 'admitted', position: null, reason: null, updatedAt: at },
       });
       this.app.commit('network');

@@ -117,15 +117,37 @@ describe('remote tasks', () => {
     }
   });
 
+  test('an execution under way says so, not what the execution before it reported', { timeout: 60_000 }, async () => {
+    const client = await signedIn({ network: { paired: [crowdedPeer(0)] } }, { stepDelayMs: 5, streamChunkMs: 1, remoteRunMs: 600_000 });
+    const events = await client.openEvents();
+    try {
+      const { id } = (await client.api('/network/tasks', remote())).json;
+      const running = async (sequence) => (await snapshotWhen(client, events, (snapshot) => {
+        const task = snapshot.network.remoteTasks[0];
+        return task.executionSequence === sequence && task.executionState === 'running';
+      })).network.remoteTasks[0];
+      assert.equal((await running(1)).executionSummary, '配对设备正在处理数据。');
+      assert.equal((await client.api(`/network/tasks/${id}/control`, { expectedExecutionSequence: 1, action: { kind: 'stop' }, confirmed: true })).status, 200);
+      assert.equal((await client.api('/network')).json.remoteTasks[0].executionSummary, '已按要求停止。');
+      const supplement = { expectedExecutionSequence: 1, action: { kind: 'supplement', text: '改为按部门分组' }, confirmed: true };
+      assert.equal((await client.api(`/network/tasks/${id}/control`, supplement)).status, 200);
+      assert.equal((await running(2)).executionSummary, '配对设备正在处理数据。');
+    } finally {
+      events.close();
+    }
+  });
+
   test('control applies only to the execution it names', async () => {
     const client = await signedIn({ network: { paired: [crowdedPeer(0)] } }, { stepDelayMs: 5, streamChunkMs: 1, remoteRunMs: 600_000 });
     const events = await client.openEvents();
     const { id } = (await client.api('/network/tasks', remote())).json;
     let task;
     for (;;) {
+      // Counted before the read, so a change that lands between the read and the wait still wakes it.
+      const seen = events.events.length;
       task = (await client.api('/network')).json.remoteTasks[0];
       if (task.executionSequence === 1) break;
-      await events.next((entry) => entry.event === 'network', events.events.length);
+      await events.next((entry) => entry.event === 'network', seen);
     }
     const stale = await client.api(`/network/tasks/${id}/control`, { expectedExecutionSequence: 0, action: { kind: 'stop' }, confirmed: true });
     assert.equal(stale.status, 409);
