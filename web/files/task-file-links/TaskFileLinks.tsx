@@ -27,10 +27,15 @@ interface Waiting {
   retrieving: boolean;
 }
 
+// Each route has a list of its own: what was picked, saved, opened or asked for on one route, and
+// an action still running for it, never reaches another.
 export function TaskFileLinks(props: TaskFileLinksProps) {
+  return <RouteFileLinks key={`${props.scope}:${props.taskID}`} {...props} />;
+}
+
+function RouteFileLinks(props: TaskFileLinksProps) {
   const { scope, taskID, resultsOnly = false, inputsOnly = false, nodeName = sameName, enabled = true, lazy = false, manifest = [] } = props;
   const route: TransferRoute = { scope, taskID };
-  const routeKey = `${scope}:${taskID}`;
   const [wanted, setWanted] = useState(false);
   const snapshot = useTaskFileRoute(scope, taskID, lazy ? undefined : props.revision, enabled && (!lazy || wanted));
   const value = snapshot.value;
@@ -44,16 +49,6 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
   const waitingRef = useRef<Waiting | null>(null);
   waitingRef.current = waiting;
   const [picked, setPicked] = useState<AttachmentEntry[]>([]);
-
-  // Another route starts with nothing of the last one.
-  useEffect(() => {
-    setError('');
-    setNotice('');
-    setSaved({});
-    setOpened(null);
-    setWaiting(null);
-    setWanted(false);
-  }, [routeKey]);
 
   const retrieve = (file: TaskFile) => {
     const epoch = taskFileTransfers.epoch();
