@@ -92,4 +92,11 @@ describe('the files of one route', () => {
     expect(screen.queryByRole('alert')).toBeNull();
     expect(screen.queryByRole('button', { name: '发布所选成果' })).toBeNull();
   });
+
+  it('shows a file as saved only once it has been saved, whatever its id', async () => {
+    listed = [{ id: 'constructor', name: 'result.txt', bytes: 4, state: 'complete' }];
+    render(<TaskFileLinks scope="local" taskID="task-a" resultsOnly />);
+    await screen.findByText('result.txt');
+    expect(screen.queryByText('文件已保存')).toBeNull();
+  });
 });

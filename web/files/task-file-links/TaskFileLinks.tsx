@@ -43,7 +43,7 @@ function RouteFileLinks(props: TaskFileLinksProps) {
   const busyRef = useRef(false);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
-  const [saved, setSaved] = useState<Record<string, string>>({});
+  const [saved, setSaved] = useState<ReadonlyMap<string, string>>(new Map());
   const [opened, setOpened] = useState<TaskFile | null>(null);
   const [waiting, setWaiting] = useState<Waiting | null>(null);
   const waitingRef = useRef<Waiting | null>(null);
@@ -95,7 +95,7 @@ function RouteFileLinks(props: TaskFileLinksProps) {
       setNotice('');
       const outcome = await runFileAction(route, file.id, file.name, kind);
       if (outcome?.notice) setNotice(outcome.notice);
-      if (outcome?.saved) setSaved((all) => ({ ...all, [file.id]: outcome.saved as string }));
+      if (outcome?.saved) setSaved((all) => new Map(all).set(file.id, outcome.saved as string));
     }, kind === 'save' ? '文件保存失败。' : '文件操作失败，请重试。');
 
   const publish = () =>
@@ -135,7 +135,7 @@ function RouteFileLinks(props: TaskFileLinksProps) {
       ) : (
         <FileName name={file.name} className="task-file-name" />
       )}
-      <FileDetails file={file} nodeName={nodeName} saved={saved[file.id]} />
+      <FileDetails file={file} nodeName={nodeName} saved={saved.get(file.id)} />
     </TaskFileRow>
   );
 
