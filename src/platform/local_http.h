@@ -29,7 +29,8 @@ struct LocalAnswer {
 class LocalHttpClient {
  public:
   virtual ~LocalHttpClient() = default;
-  // Blocks until the answer has ended or the limit passed; fails with the client's text.
+  // Blocks until the answer has ended (its head, when the body is not read) or the limit passed;
+  // fails with the client's text.
   virtual std::expected<LocalAnswer, std::string> post(const LocalPost& request) = 0;
 };
 

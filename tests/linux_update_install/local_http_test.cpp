@@ -114,6 +114,10 @@ TEST(LocalHttp, AnswersAsReceivedWithinItsBounds) {
       {"a longer body", http_reply(200, std::string(64 * 1024 + 1, ' ')), true, std::nullopt},
       {"a long body unread", http_reply(409, std::string(200 * 1024, ' ')), false, 409},
       {"no HTTP", "nonsense\r\n\r\n", false, std::nullopt},
+      {"a body that breaks off, unread", "HTTP/1.1 409 X\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{}", false, 409},
+      {"a body that breaks off, read", "HTTP/1.1 200 X\r\nContent-Length: 100\r\nConnection: close\r\n\r\n{}", true, std::nullopt},
+      {"a head that breaks off", "HTTP/1.1 409 X\r\nContent-Length: 100\r\n", false, std::nullopt},
+      {"an interim answer before the final one", "HTTP/1.1 100 Continue\r\n\r\n" + http_reply(409, "{}"), false, 409},
   };
   for (const auto& c : cases) {
     OneAnswerServer server(c.reply);

@@ -13,3 +13,11 @@ export function isPlainRecord(value: unknown): value is Record<string, unknown> 
 export function ownValue<T>(table: Readonly<Record<string, T>>, key: string): T | undefined {
   return hasOwnKey(table, key) ? table[key] : undefined;
 }
+
+/**
+ * Gives a record an own field, defined rather than assigned: a "__proto__" key of parsed JSON stays
+ * an own field instead of replacing the record's prototype.
+ */
+export function setOwnValue(record: object, key: string, value: unknown): void {
+  Object.defineProperty(record, key, { value, writable: true, enumerable: true, configurable: true });
+}

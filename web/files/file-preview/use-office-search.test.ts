@@ -18,6 +18,9 @@ describe('searching what the preview shows', () => {
     ['a searched element inside another is searched once', '<div class="office-word"><p>one</p><div class="office-markdown">one</div></div>', 'one', 2],
     ['text outside the searched elements is left alone', '<p>needle</p><pre class="office-text">hay</pre>', 'needle', 0],
     ['an empty query finds nothing', '<pre class="office-text">text</pre>', '', 0],
+    ['letters longer in lower case before a hit leave it in place', '<pre class="office-text">İ report, then more</pre>', 'report', 1],
+    ['letters longer in lower case before the end leave a hit there', '<pre class="office-text">İİİİ ab</pre>', 'ab', 1],
+    ['pattern characters are matched as themselves', '<pre class="office-text">a.b a+b (a)</pre>', '(A)', 1],
   ])('%s', (_case, html, query, count) => {
     const ranges = findMatches(content(html), query);
     expect(ranges).toHaveLength(count);

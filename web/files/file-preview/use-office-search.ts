@@ -2,6 +2,7 @@
 // "office-search"; a PDF page's text layer arrives later, so changes of the content search again.
 import { type RefObject, useEffect, useState } from 'react';
 
+import { literalPattern } from '../../workspace/search/highlights';
 import { MAX_SEARCH_MATCHES } from './preview-rules';
 
 const SEARCHED = '.office-word, .office-markdown, .office-text, .textLayer';
@@ -19,18 +20,17 @@ function highlightRegistry(): { registry: HighlightRegistry; Highlight: new (...
 
 /** The ranges of the query in the text nodes of the outermost searched elements, at most 200. */
 export function findMatches(root: Element, query: string, limit = MAX_SEARCH_MATCHES): Range[] {
-  const needle = query.toLowerCase();
-  if (!needle) return [];
+  const pattern = literalPattern(query);
+  if (!pattern) return [];
   const outermost = [...root.querySelectorAll(SEARCHED)].filter((element) => !element.parentElement?.closest(SEARCHED));
   const ranges: Range[] = [];
   for (const element of outermost) {
     const walker = document.createTreeWalker(element, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      const text = (node.nodeValue ?? '').toLowerCase();
-      for (let at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + needle.length)) {
+      for (const match of (node.nodeValue ?? '').matchAll(pattern)) {
         const range = document.createRange();
-        range.setStart(node, at);
-        range.setEnd(node, at + needle.length);
+        range.setStart(node, match.index);
+        range.setEnd(node, match.index + match[0].length);
         ranges.push(range);
         if (ranges.length >= limit) return ranges;
       }

@@ -27,10 +27,15 @@ interface Waiting {
   retrieving: boolean;
 }
 
+// Each route has a list of its own: what was picked, saved, opened or asked for on one route, and
+// an action still running for it, never reaches another.
 export function TaskFileLinks(props: TaskFileLinksProps) {
+  return <RouteFileLinks key={`${props.scope}:${props.taskID}`} {...props} />;
+}
+
+function RouteFileLinks(props: TaskFileLinksProps) {
   const { scope, taskID, resultsOnly = false, inputsOnly = false, nodeName = sameName, enabled = true, lazy = false, manifest = [] } = props;
   const route: TransferRoute = { scope, taskID };
-  const routeKey = `${scope}:${taskID}`;
   const [wanted, setWanted] = useState(false);
   const snapshot = useTaskFileRoute(scope, taskID, lazy ? undefined : props.revision, enabled && (!lazy || wanted));
   const value = snapshot.value;
@@ -38,22 +43,12 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
   const busyRef = useRef(false);
   const [error, setError] = useState('');
   const [notice, setNotice] = useState('');
-  const [saved, setSaved] = useState<Record<string, string>>({});
+  const [saved, setSaved] = useState<ReadonlyMap<string, string>>(new Map());
   const [opened, setOpened] = useState<TaskFile | null>(null);
   const [waiting, setWaiting] = useState<Waiting | null>(null);
   const waitingRef = useRef<Waiting | null>(null);
   waitingRef.current = waiting;
   const [picked, setPicked] = useState<AttachmentEntry[]>([]);
-
-  // Another route starts with nothing of the last one.
-  useEffect(() => {
-    setError('');
-    setNotice('');
-    setSaved({});
-    setOpened(null);
-    setWaiting(null);
-    setWanted(false);
-  }, [routeKey]);
 
   const retrieve = (file: TaskFile) => {
     const epoch = taskFileTransfers.epoch();
@@ -100,7 +95,7 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
       setNotice('');
       const outcome = await runFileAction(route, file.id, file.name, kind);
       if (outcome?.notice) setNotice(outcome.notice);
-      if (outcome?.saved) setSaved((all) => ({ ...all, [file.id]: outcome.saved as string }));
+      if (outcome?.saved) setSaved((all) => new Map(all).set(file.id, outcome.saved as string));
     }, kind === 'save' ? '文件保存失败。' : '文件操作失败，请重试。');
 
   const publish = () =>
@@ -140,7 +135,7 @@ export function TaskFileLinks(props: TaskFileLinksProps) {
       ) : (
         <FileName name={file.name} className="task-file-name" />
       )}
-      <FileDetails file={file} nodeName={nodeName} saved={saved[file.id]} />
+      <FileDetails file={file} nodeName={nodeName} saved={saved.get(file.id)} />
     </TaskFileRow>
   );
 

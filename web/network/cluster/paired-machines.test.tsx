@@ -34,14 +34,16 @@ describe('panel placement', () => {
 });
 
 describe('PairedMachinesRail', () => {
-  it('shows the details of a peer whose hardware report has no GPU list', () => {
+  it.each([
+    ['has no GPU list', { gpus: undefined }, '未提供 GPU 信息'],
+    ['names its CPU with something other than text', { cpuModel: { name: 'Ryzen' } }, '16'],
+  ])('shows the details of a peer whose hardware report %s', (_case, fields, shown) => {
     const reported = withWorker(makeNode({ name: 'Alpha' }));
-    const { gpus: _omitted, ...hardware } = reported.worker!.hardware!;
-    const peer = { ...reported, worker: { ...reported.worker!, hardware } } as unknown as Node;
+    const peer = { ...reported, worker: { ...reported.worker!, hardware: { ...reported.worker!.hardware!, ...fields } } } as unknown as Node;
     const data = applyLoadedNetwork(makeBootstrap(), { ...makeBootstrap().network, paired: [peer] })!;
     render(rail(data.network.paired!));
     fireEvent.click(infoButton('Alpha'));
-    expect(panel('Alpha')?.textContent).toContain('未提供 GPU 信息');
+    expect(panel('Alpha')?.textContent).toContain(shown);
   });
 
   it('keeps the panel open when the pointer moves into it within 160 ms, and closes it 160 ms after leaving both', () => {

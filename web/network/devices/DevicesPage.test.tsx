@@ -2,6 +2,7 @@ import { fireEvent, render, screen, within } from '@testing-library/react';
 import { afterEach, describe, expect, it, vi } from 'vitest';
 
 import type { Brain, NetworkSnapshot, Pairing } from '../../records/network';
+import { readNetworkSnapshot } from '../../records/network-snapshot';
 import { setBuildPlatformForTests } from '../../shell/build-platform';
 import { at, makeNode, NOW, withQueue } from '../test-support/nodes';
 import { BrainTopologyCard, formatGigabytes } from './BrainTopologyCard';
@@ -53,6 +54,12 @@ describe('device cards', () => {
     expect(within(card as HTMLElement).getByText(line)).toBeTruthy();
     expect(card.textContent).toContain(line);
     if (platform === 'linux') expect(card.textContent).not.toMatch(/DPAPI|Windows/);
+  });
+
+  it('draws a device whose fingerprint is no text without it', () => {
+    const network = readNetworkSnapshot({ local: makeNode({ id: 'me', local: true }), nearby: [{ ...makeNode(), fingerprint: 5 }], brains: [], remoteTasks: [], brainTasks: [] });
+    const { container } = render(<DevicesPage {...pageProps(network)} />);
+    expect(container.querySelector('.network-node-card[data-node-id="peer-1"]')).toBeTruthy();
   });
 
   it('pairs an untrusted online device and refuses an offline one', () => {
@@ -147,6 +154,16 @@ describe('BrainTopologyCard', () => {
     expect(screen.getByText('Worker stranger')).toBeTruthy();
     expect(container.querySelectorAll('.brain-worker.stale')).toHaveLength(1);
     expect(screen.getAllByText(/并发上限/)).toHaveLength(1);
+  });
+
+  it.each([
+    ['a GPU list that is no list', { hardware: { cpuModel: 'Ryzen', logicalCores: 16, memoryBytes: GIB, gpus: 'RTX' } }, 'GPU 无或未检测到'],
+    ['an id that is no text', { nodeID: 12345678 }, '当前没有带可用槽位的受信 Worker 报告。'],
+  ])('draws a Brain whose worker sends %s as the network reader hands it', (_case, fields, shown) => {
+    const worker = { nodeID: 'peer-1', accepting: true, projects: [], ...fields };
+    const [read] = readNetworkSnapshot({ nearby: [], brains: [{ ...brain(), workers: [worker] }] }).brains;
+    const { container } = render(<BrainTopologyCard brain={read!} nodes={[]} localNodeID="me" now={NOW} />);
+    expect(container.textContent).toContain(shown);
   });
 
   it('takes the limit from a valid concurrency report of the listed node', () => {

@@ -6,6 +6,7 @@ import type {
   KnowledgeEntry,
   KnowledgeKind,
   KnowledgeRevision,
+  KnowledgeSearchEntry,
   KnowledgeSearchResult,
   MemoryEntry,
   ProjectRules,
@@ -13,6 +14,8 @@ import type {
 import { apiRequest, knowledgeErrorText, type ApiRequestOptions } from '../../shell/api';
 import { apiPath } from '../../shell/api-path';
 import { translateServiceText } from '../../shell/messages';
+import { isPlainRecord } from '../../shell/own-key';
+import { CATEGORY_PATH_MAX } from './category-paths';
 
 export const REMOTE_SEARCH_LIMIT_MS = 45_000;
 
@@ -53,7 +56,7 @@ export const loadKnowledgeCatalog = (options?: ApiRequestOptions) =>
 export const refreshKnowledge = () => apiRequest<unknown>('/knowledge/refresh', {});
 export const organizeKnowledge = () => apiRequest<unknown>('/knowledge/organize', {});
 export const searchKnowledge = (query: KnowledgeSearchQuery, options?: ApiRequestOptions) =>
-  apiRequest<KnowledgeSearchResult>('/knowledge/search', query, options);
+  apiRequest<unknown>('/knowledge/search', query, options).then(readKnowledgeSearchResult);
 export const readKnowledge = (request: { brainID: string | null; nodeID: string; id: string }) =>
   apiRequest<KnowledgeDocument>('/knowledge/read', request);
 export const knowledgeHistory = (id: string) => apiRequest<KnowledgeRevision[]>(apiPath('/knowledge/history', id));
@@ -69,6 +72,23 @@ export const removeKnowledge = (request: { id: string; revision: string }) =>
 export const readRules = (projectID: string | null) => apiRequest<ProjectRules>('/knowledge/rules/read', { projectID });
 export const saveRules = (request: { projectID: string | null; body: string; revision: string }) =>
   apiRequest<unknown>('/knowledge/rules/save', request);
+
+// A Brain's catalogue comes from other devices: an entry is kept only with each field it shows as
+// text and a category within the path limit.
+const SEARCH_ENTRY_TEXTS = ['id', 'brainID', 'nodeID', 'nodeName', 'kind', 'name', 'description', 'category', 'revision', 'updatedAt'] as const;
+
+const isSearchEntry = (value: unknown): value is KnowledgeSearchEntry =>
+  isPlainRecord(value) && SEARCH_ENTRY_TEXTS.every((name) => typeof value[name] === 'string') && (value.category as string).length <= CATEGORY_PATH_MAX;
+
+/** A search reply as the library may read it: sound entries, the unavailable sources' names, the next offset or null. */
+export function readKnowledgeSearchResult(value: unknown): KnowledgeSearchResult {
+  const reply = isPlainRecord(value) ? value : {};
+  return {
+    entries: Array.isArray(reply.entries) ? reply.entries.filter(isSearchEntry) : [],
+    unavailable: Array.isArray(reply.unavailable) ? reply.unavailable.filter((each): each is string => typeof each === 'string') : [],
+    next: typeof reply.next === 'number' ? reply.next : null,
+  };
+}
 
 /**
  * The text a failure shows: knowledge codes in their own words, anything else through the

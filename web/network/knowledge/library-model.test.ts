@@ -41,6 +41,12 @@ describe('the category outline', () => {
     expect(tree[0]!.children.map((node) => [node.path, node.depth, node.skills])).toEqual([['Ops/Deploy', 1, 1]]);
   });
 
+  test('a path deeper than the call stack is outlined to its last segment', () => {
+    const rows = visibleCategoryRows(categoryTree([local({ category: 'a/'.repeat(100_000) })]), new Set());
+    expect(rows).toHaveLength(100_000);
+    expect(rows.at(-1)!.node.depth).toBe(99_999);
+  });
+
   test('a collapsed node hides its children only', () => {
     const tree = categoryTree(entries);
     expect(visibleCategoryRows(tree, new Set()).map((row) => [row.node.path, row.hasChildren, row.expanded])).toEqual([

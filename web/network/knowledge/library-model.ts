@@ -112,12 +112,13 @@ export function categoryTree(entries: readonly LibraryEntry[]): CategoryNode[] {
       siblings = node.children;
     });
   }
+  // Level by level, without recursion: a path may be deeper than the call stack.
   const collator = new Intl.Collator(currentLanguage());
-  const sort = (nodes: CategoryNode[]) => {
+  const unsorted = [root];
+  for (let nodes = unsorted.pop(); nodes; nodes = unsorted.pop()) {
     nodes.sort((a, b) => collator.compare(a.label, b.label));
-    nodes.forEach((node) => sort(node.children));
-  };
-  sort(root);
+    for (const node of nodes) unsorted.push(node.children);
+  }
   return root;
 }
 
@@ -128,15 +129,14 @@ export interface CategoryRow {
 }
 
 export function visibleCategoryRows(tree: readonly CategoryNode[], collapsed: ReadonlySet<string>): CategoryRow[] {
+  // Depth-first through a stack of the nodes still to visit, the next on top: no recursion.
   const rows: CategoryRow[] = [];
-  const visit = (nodes: readonly CategoryNode[]) => {
-    for (const node of nodes) {
-      const expanded = !collapsed.has(node.path);
-      rows.push({ node, hasChildren: node.children.length > 0, expanded });
-      if (expanded) visit(node.children);
-    }
-  };
-  visit(tree);
+  const pending = [...tree].reverse();
+  for (let node = pending.pop(); node; node = pending.pop()) {
+    const expanded = !collapsed.has(node.path);
+    rows.push({ node, hasChildren: node.children.length > 0, expanded });
+    if (expanded) for (let index = node.children.length - 1; index >= 0; index -= 1) pending.push(node.children[index]!);
+  }
   return rows;
 }
 

@@ -3,7 +3,7 @@
 // with ids, record by record; only what changed crosses back to the page, which takes the rest
 // from its own copy of the previous read. Thousands of unchanged records are then neither parsed
 // nor copied on the page's thread.
-import { hasOwnKey, isPlainRecord } from '../own-key';
+import { hasOwnKey, isPlainRecord, setOwnValue } from '../own-key';
 
 /** A list item: the previous read's item at `reuse`, or a new value. */
 export type ItemDelta = { reuse: number } | { value: unknown };
@@ -98,8 +98,7 @@ export function applySnapshotDelta(previous: Fields | null, delta: SnapshotDelta
         return items[item.reuse];
       });
     }
-    // Defined rather than assigned, so that a "__proto__" field of parsed JSON stays an own field.
-    Object.defineProperty(next, key, { value, writable: true, enumerable: true, configurable: true });
+    setOwnValue(next, key, value);
   }
   return next;
 }

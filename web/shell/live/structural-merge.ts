@@ -1,7 +1,7 @@
 // Keeps every unchanged part of the previous snapshot so that views comparing by identity skip
 // work. Only arrays and plain objects are walked; anything else is taken from the next value.
 
-import { hasOwnKey } from '../own-key';
+import { hasOwnKey, setOwnValue } from '../own-key';
 
 type Container = Record<string, unknown> | unknown[];
 
@@ -39,10 +39,7 @@ export function structuralMerge<T>(previous: unknown, next: T): T {
   if (!reused) return next;
 
   if (arrays) return merged as T;
-  // Defined rather than assigned, so that a "__proto__" key of parsed JSON stays an own key.
   const copy: Record<string, unknown> = {};
-  keys.forEach((key, index) => {
-    Object.defineProperty(copy, key, { value: merged[index], writable: true, enumerable: true, configurable: true });
-  });
+  keys.forEach((key, index) => setOwnValue(copy, key, merged[index]));
   return copy as T;
 }

@@ -1,5 +1,6 @@
 // What the executions read: pages of the conversation's own history, and the Wiki and Skill
 // entries of the knowledge libraries, with where each came from.
+import { FileName } from '../../shell/file-name';
 import { t } from '../../shell/messages';
 import type { NodeNameOf } from '../mounts/mount-props';
 import { type ExecutionContext, type KnowledgeReadEntry, type SourceRead, shortRevision } from './context-records';
@@ -50,7 +51,8 @@ export function ContextReadsTab(props: ContextReadsTabProps) {
             <span title={entry.revision}>{shortRevision(entry.revision)}</span>
             {entry.description ? <p>{entry.description}</p> : null}
             <p className="context-meta">
-              {`${entry.file} · ${entry.operation === 'materialize' ? t('准备文件') : t('读取')} · ${originText(entry, props.nodeName, props.brains)}`}
+              <FileName name={entry.file} />
+              {` · ${entry.operation === 'materialize' ? t('准备文件') : t('读取')} · ${originText(entry, props.nodeName, props.brains)}`}
               {entry.totalCharacters !== null
                 ? ` · ${t('字符范围 {{start}}–{{end}} / {{total}}', { start: entry.offset, end: entry.nextOffset ?? entry.totalCharacters, total: entry.totalCharacters })}`
                 : ''}

@@ -89,7 +89,7 @@ export function ArtifactsPane(props: ArtifactsPaneProps) {
               {artifacts.map((artifact) => (
                 <details key={artifact.file} className="inspector-artifact-card">
                   <summary>
-                    <FileDiff size={13} aria-hidden /> <span>{artifact.file}</span> <small>+{artifact.additions}</small>
+                    <FileDiff size={13} aria-hidden /> <span><FileName name={artifact.file} /></span> <small>+{artifact.additions}</small>
                     <small> −{artifact.deletions}</small>
                     {canWrite && !disabled && diffQuoteText ? (
                       <button

@@ -136,6 +136,15 @@ describe('round views', () => {
     expect(views.slice(0, 2).every((view) => view.rounds === undefined && view.id === flow.id)).toBe(true);
   });
 
+  it('keeps a round\'s "__proto__" field of parsed JSON an own field of its view', () => {
+    const flow = workflow({ originNodeID: 'current-origin', rounds: [round(1)] });
+    const parsed = JSON.parse(JSON.stringify(flow.rounds![0]!).replace(/^\{/, '{"__proto__":{"originNodeID":"posing-origin","rounds":[1]},')) as WorkflowRound;
+    const view = workflowRoundView(flow, parsed);
+    expect(view.originNodeID).toBeUndefined();
+    expect(view.rounds).toBeUndefined();
+    expect(Object.getPrototypeOf(view)).toBe(Object.prototype);
+  });
+
   it('gives a workflow without earlier rounds one view', () => {
     const flow = workflow();
     expect(workflowRoundViews(flow)).toEqual([flow]);

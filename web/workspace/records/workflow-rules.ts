@@ -9,6 +9,7 @@ import type {
   WorkflowStep,
 } from '../../records/workflow';
 import { isWorkflowFinished } from '../../records/workflow';
+import { setOwnValue } from '../../shell/own-key';
 
 /** A step may be tried at most this many times, and retried at most this many times. */
 export const maxStepAttempts = 16;
@@ -60,7 +61,7 @@ export function workflowRoundView(workflow: Workflow, round: WorkflowRound): Wor
   const { requestID, originNodeID, placementPolicy, ...fields } = round;
   const view: Workflow = { ...workflow, roundRequestID: requestID };
   for (const [name, value] of Object.entries(fields)) {
-    if (value !== undefined) (view as unknown as Record<string, unknown>)[name] = value;
+    if (value !== undefined) setOwnValue(view, name, value);
   }
   delete view.rounds;
   delete view.originNodeID;

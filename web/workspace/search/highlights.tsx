@@ -12,11 +12,17 @@ function escapeRegExp(text: string): string {
   return text.replace(/[.*+?^${}()|[\]\\/]/g, '\\$&');
 }
 
+/**
+ * A pattern that finds the text literally, in any letter case, every hit, or null for an empty
+ * text. Hits are found in the searched text itself, so their places and lengths are that text's.
+ */
+export function literalPattern(text: string): RegExp | null {
+  return text === '' ? null : new RegExp(escapeRegExp(text), 'giu');
+}
+
 /** A pattern that finds the trimmed query as literal text, or null for a blank query. */
 export function searchPattern(query: string): RegExp | null {
-  const trimmed = query.trim();
-  if (trimmed === '') return null;
-  return new RegExp(escapeRegExp(trimmed), 'giu');
+  return literalPattern(query.trim());
 }
 
 /** Whether a text holds a hit of the query; never for a blank query. */

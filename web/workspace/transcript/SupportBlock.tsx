@@ -4,6 +4,7 @@
 import { FileText } from 'lucide-react';
 
 import type { TaskActivity, TaskArtifact } from '../../records/task';
+import { FileName } from '../../shell/file-name';
 import { t, translateServiceText } from '../../shell/messages';
 import { ownValue } from '../../shell/own-key';
 import { approvalModeLabels } from '../records/labels';
@@ -72,7 +73,7 @@ export function SupportBlock({ item, nodeName, projects, activities }: SupportBl
           artifacts.map((artifact, index) => (
             <details key={index} className="artifact">
               <summary>
-                <FileText size={14} aria-hidden="true" /> {artifact.file} +{artifact.additions} −{artifact.deletions}
+                <FileText size={14} aria-hidden="true" /> <FileName name={artifact.file} /> +{artifact.additions} −{artifact.deletions}
               </summary>
               <pre>{artifact.patch}</pre>
             </details>

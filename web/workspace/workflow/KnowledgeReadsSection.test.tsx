@@ -41,6 +41,13 @@ describe("a conversation's knowledge reads", () => {
     expect(screen.getByText(size)).toBeTruthy();
   });
 
+  it('shows a read file\'s reordering character as a code', async () => {
+    api.entries = [{ ...read(0, null), file: 'guide\u202Edm.exe' }];
+    draw([uuid(1)]);
+    const path = await screen.findByText('guide<U+202E>dm.exe');
+    expect(path.closest('li')!.textContent).not.toContain('\u202E');
+  });
+
   it('says it is busy until the reads arrive', async () => {
     api.entries = [read(0, null)];
     draw([uuid(1)]);

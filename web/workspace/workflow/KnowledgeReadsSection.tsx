@@ -3,6 +3,7 @@
 import { BookOpen, ChevronDown, RefreshCw, ScrollText, Sparkles } from 'lucide-react';
 import { useState } from 'react';
 
+import { FileName, visibleName } from '../../shell/file-name';
 import { t } from '../../shell/messages';
 import { formatKnowledgeBytes, groupKnowledgeReads, type KnowledgeReadGroup } from './knowledge-reads';
 import { useKnowledgeReads } from './use-knowledge-reads';
@@ -111,8 +112,8 @@ export function KnowledgeReadsSection({
                     <ul className="inspector-knowledge-files">
                       {group.files.map((file) => (
                         <li key={file.file} data-complete={file.complete}>
-                          <span className="inspector-knowledge-path" title={file.file}>
-                            {file.file}
+                          <span className="inspector-knowledge-path" title={visibleName(file.file)}>
+                            <FileName name={file.file} />
                           </span>{' '}
                           <span>{fileState(file)}</span>
                         </li>
