@@ -44,7 +44,8 @@ int hex_value(char c) {
 }
 
 // A URL's path, its escapes undone; every byte left plain must be printable ASCII that needs
-// no escape in a path component.
+// no escape in a path component, and that a URL parser takes for itself alone: never "\", which
+// it reads as "/", nor "|", which after a drive letter it reads as ":".
 std::string decoded_url_path(std::string_view path) {
   std::string out;
   for (std::size_t i = 0; i < path.size(); ++i) {
@@ -55,7 +56,7 @@ std::string decoded_url_path(std::string_view path) {
       i += 2;
       continue;
     }
-    FUZZ_CHECK(c > 0x20 && c < 0x7f && std::string_view("\"`#<>?{}").find(c) == std::string_view::npos);
+    FUZZ_CHECK(c > 0x20 && c < 0x7f && std::string_view("\"`#<>?{}\\|").find(c) == std::string_view::npos);
     out += c;
   }
   return out;

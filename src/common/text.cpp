@@ -129,6 +129,16 @@ bool has_control_character(std::string_view text) {
   return false;
 }
 
+bool is_plain_url_path_byte(char c) {
+  if (c <= 0x20 || c >= 0x7f) return false;
+  switch (c) {
+    case '"': case '#': case '<': case '>': case '?': case '`': case '{': case '}': case '\\':
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::optional<std::string> utf16_to_utf8(std::u16string_view units) {
   std::string out;
   out.reserve(units.size());

@@ -14,6 +14,11 @@ bool is_valid_utf8(std::string_view bytes);
 // not valid UTF-8 counts as holding one.
 bool has_control_character(std::string_view text);
 
+// Whether a URL parser keeps this byte of a path as it stands: printable ASCII outside its path
+// percent-encode set, and none of "\" (a "/" to the parser), "?" and "#" (the query and the
+// fragment). A "%" stands as written, though the parser reads it as the start of an escape.
+bool is_plain_url_path_byte(char c);
+
 // `text` (valid UTF-8) without leading and trailing characters of Unicode's White_Space
 // property. U+FEFF, the byte-order mark, is not white space and stays.
 std::string_view trim_white_space(std::string_view text);

@@ -49,6 +49,13 @@ constexpr int cannot_start = 101;
 constexpr std::string_view setup_failed_line = "Tarnwey 桌面初始化失败: ";  // i18n-exempt: standard error only
 constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 
+// Stops the runtime's threads when it goes: ahead of what was declared between the runtime and
+// it, which the runtime's tasks use, while the runtime's pools stay for whatever still posts.
+struct RuntimeStop {
+  AsyncRuntime& runtime;
+  ~RuntimeStop() { runtime.stop(); }
+};
+
 // The context is built on a thread of its own with a large stack; the main thread waits.
 std::optional<AppContext> build_context_on_large_stack(EmbeddedAssets assets) {
   std::optional<std::expected<AppContext, std::string>> built;
@@ -89,7 +96,6 @@ int run_desktop(DesktopStartRequest request) {
   // The shared records live as long as the loop; the shell registers its own beside ours.
   StateRegistry registry;
   auto shell = platform::make_window_shell(event_loop, registry);
-  auto dialogs = platform::make_native_dialogs(*shell);
   const ReleaseHost releases = release_host();
   register_application_updater(registry, releases.public_key_line, context->updater, releases,
                                platform::make_https_client());
@@ -103,6 +109,11 @@ int run_desktop(DesktopStartRequest request) {
   // Declared before the runtime, whose threads are joined first: blocking work uses it.
   auto launch = platform::make_shell_launch(*shell);
   AsyncRuntime runtime;
+  // The runtime's tasks open dialogs, and a picker's answer, on a thread of the dialogs', wakes
+  // the task waiting for it on the runtime: the tasks stop first, then the dialogs join their
+  // answers, and only then do the runtime's pools go.
+  auto dialogs = platform::make_native_dialogs(*shell);
+  const RuntimeStop stop_runtime_first{runtime};
   const CommandEnvironment commands{*shell, *dialogs, runtime, *launch};
   shell->set_page_call_handler(make_page_call_handler(*context->permission_tables, make_command_dispatcher(commands)));
   shell->set_window_event_handler([&shell = *shell, &dialogs = *dialogs](const platform::WindowEvent& event) {

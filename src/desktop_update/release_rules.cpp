@@ -39,18 +39,6 @@ bool is_dot_segment(std::string_view piece) {
   return dots == 1 || dots == 2;
 }
 
-// Whether the URL parser would keep this path byte as it stands: printable ASCII outside the
-// path percent-encode set, and no "\" (a slash to the parser), "?" or "#" (query and fragment).
-bool is_plain_path_byte(char c) {
-  if (c <= 0x20 || c >= 0x7f) return false;
-  switch (c) {
-    case '"': case '#': case '<': case '>': case '?': case '`': case '{': case '}': case '\\':
-      return false;
-    default:
-      return true;
-  }
-}
-
 // Reads a piece as the address check does: an optional "+", then only digits, fitting 64 bits.
 struct DecimalReading {
   bool failed = true;
@@ -92,7 +80,7 @@ bool is_trusted_artifact_url(std::string_view url, std::string_view version, std
   const std::string_view path = url.substr(host.size());
   if (!path.starts_with('/')) return false;
   for (const char c : path) {
-    if (!is_plain_path_byte(c)) return false;
+    if (!is_plain_url_path_byte(c)) return false;
   }
 
   const auto pieces = split(path, '/');

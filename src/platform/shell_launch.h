@@ -21,9 +21,10 @@ class ShellLaunch {
   virtual std::expected<void, std::string> open_with_default(const std::filesystem::path& path) = 0;
   // Shows the file in the file manager; without one, opens the containing folder.
   virtual std::expected<void, std::string> reveal_in_folder(const std::filesystem::path& file) = 0;
-  // Lets the user choose an application for the file, which then receives it once (it is never
-  // made the default). Any thread but the main one; returns when the chooser closes, and a
-  // chooser closed without a choice is success.
+  // Lets the user choose an application for the file, which then receives it once; nothing of
+  // the choice is stored, so it never becomes the default, and the chooser offers no way to make
+  // it one. Any thread but the main one; returns when the chooser closes, and a chooser closed
+  // without a choice is success.
   virtual std::expected<void, std::string> open_with_chooser(const std::filesystem::path& file) = 0;
   // Starts `program` with `argument` as its only argument, in a session of its own, with its
   // standard streams on the null device. Not waited for; nothing is left to reap.

@@ -40,22 +40,17 @@ bool is_windows_absolute(std::string_view path) {
   return path.size() >= 2 && is_windows_separator(path[0]) && is_windows_separator(path[1]);
 }
 
-// The URL parser's encode set for a file path's components.
-bool needs_escape(unsigned char byte) {
-  if (byte < 0x20 || byte >= 0x7F) return true;
-  switch (byte) {
-    case ' ': case '"': case '`': case '#': case '%': case '/': case '<': case '>': case '?': case '{': case '}':
-      return true;
-    default:
-      return false;
-  }
-}
+// A byte of a file path's component that its URL carries as an escape: whatever the URL parser
+// would not keep as it stands ("\" would become a separator to it, "?" and "#" would end the
+// path), "%", which would start an escape, "/", and "|", which after a drive letter it reads as
+// ":". The URL then names exactly the component, whichever the system.
+bool needs_escape(char byte) { return !is_plain_url_path_byte(byte) || byte == '%' || byte == '/' || byte == '|'; }
 
 void append_encoded(std::string& url, std::string_view component) {
   static constexpr char hex[] = "0123456789ABCDEF";
   for (const char c : component) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (needs_escape(byte)) {
+    if (needs_escape(c)) {
+      const auto byte = static_cast<unsigned char>(c);
       url += '%';
       url += hex[byte >> 4];
       url += hex[byte & 0x0F];
@@ -117,6 +112,16 @@ std::string ascii_lower(std::string_view text) {
   return lower;
 }
 
+// Whether the last of a path's components has an extension a browser shows (ASCII case ignored).
+bool shows_in_browser(const std::vector<std::string_view>& parts) {
+  if (parts.empty() || parts.back() == "..") return false;
+  const std::string_view name = parts.back();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
+  const std::string extension = ascii_lower(name.substr(dot + 1));
+  return std::ranges::find(browser_extensions, std::string_view(extension)) != browser_extensions.end();
+}
+
 }  // namespace
 
 std::string_view to_string(TaskFileMessage message) {
@@ -163,6 +168,8 @@ std::optional<std::string> windows_file_url(std::string_view path) {
   }
   return url;
 }
+
+bool has_windows_browser_extension(std::string_view path) { return shows_in_browser(components_of(path, "\\/")); }
 
 std::optional<std::string> find_windows_browser_executable(std::string_view id, const EnvironmentReader& environment,
                                                            const FileProbe& is_file) {
@@ -253,15 +260,7 @@ const std::vector<std::string_view>& browser_ids() {
   return ids;
 }
 
-bool has_browser_extension(std::string_view path) {
-  const auto parts = components_of(path, "\\/");
-  if (parts.empty() || parts.back() == "..") return false;
-  const std::string_view name = parts.back();
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size()) return false;
-  const std::string extension = ascii_lower(name.substr(dot + 1));
-  return std::ranges::find(browser_extensions, std::string_view(extension)) != browser_extensions.end();
-}
+bool has_browser_extension(std::string_view path) { return shows_in_browser(components_of(path, "/")); }
 
 std::optional<std::string> local_path_of_picker_answer(std::string_view answer) {
   std::optional<std::string> path;

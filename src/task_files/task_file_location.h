@@ -48,6 +48,10 @@ PathCheck validate_windows_task_file_path(std::string_view path, EntryKind kind,
 // "file:///C:/..." with each component encoded; none when the path has no drive.
 std::optional<std::string> windows_file_url(std::string_view path);
 
+// Whether the last component, after "\" or "/", has an extension a browser shows (ASCII case
+// ignored).
+bool has_windows_browser_extension(std::string_view path);
+
 // The Windows browser lookup: below the folders named by "ProgramFiles", "ProgramFiles(x86)"
 // and "LOCALAPPDATA", in that order. An unknown id reads nothing.
 using EnvironmentReader = std::function<std::optional<std::string>(std::string_view name)>;
@@ -62,7 +66,9 @@ std::optional<std::string> find_windows_browser_executable(std::string_view id, 
 // is never rewritten.
 PathCheck validate_task_file_path(std::string_view path, EntryKind kind);
 
-// "file://" and the path, each component encoded; none for a path not beginning with "/".
+// "file://" and the path, each component encoded; none for a path not beginning with "/". A URL
+// parser reads back the very path: every byte it would take for more than itself ("\", "%",
+// "?", "#", ...) is escaped.
 std::optional<std::string> file_url_of_path(std::string_view path);
 
 // The executable names of each browser id, looked for in the absolute entries of the search
@@ -76,13 +82,14 @@ std::optional<std::string> find_browser_executable(std::string_view id);
 // A regular file (links followed) that this process may execute.
 bool is_executable_file(const std::string& path);
 
+// Whether the last component, after "/" ("\" is an ordinary character here), has an extension a
+// browser shows (ASCII case ignored).
+bool has_browser_extension(std::string_view path);
+
 // ---- both ----
 
 // The browser ids in the order the page lists them.
 const std::vector<std::string_view>& browser_ids();
-
-// Whether the last component's extension is one a browser shows (ASCII case ignored).
-bool has_browser_extension(std::string_view path);
 
 // A picker's answer as a local path: an absolute path as given, or the path a "file:" URL names.
 // None for another kind of URL and for anything that is not valid UTF-8, which the page could

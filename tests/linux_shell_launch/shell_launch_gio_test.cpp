@@ -1,7 +1,5 @@
-// The GIO shell launch against a recording application that is the default for every type the
-// tests open, and a recording file manager (python3-dbusmock) on a session bus of the tests' own.
-// The data folders also hold a file manager that a desktop's session bus would start on demand:
-// the tests' bus must never start it.
+// The GIO shell launch on the tests' own desktop: opening with the default application, the file
+// manager (python3-dbusmock) asked to show a file, and detached programs.
 #include <fcntl.h>
 #include <gio/gio.h>
 #include <signal.h>
@@ -17,67 +15,15 @@
 #include <optional>
 #include <thread>
 
-#include "fakes/fake_window_shell.h"
 #include "linux_shell_launch/bus_watch.h"
+#include "linux_shell_launch/recording_desktop.h"
 #include "platform/child_process.h"
-#include "platform/shell_launch.h"
 #include "support/installation.h"
-#include "support/private_bus.h"
-#include "support/test_support.h"
 
 namespace tarnwey::testing {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-constexpr const char* file_manager_name = "org.freedesktop.FileManager1";
-constexpr const char* file_manager_path = "/org/freedesktop/FileManager1";
-// Debian's interpreter: the first python3 on PATH may be another one without the module.
-constexpr const char* debian_python = "/usr/bin/python3";
-
-// One desktop for the whole process: GIO reads the application folders once, at first use, and
-// connects to the session bus once.
-struct RecordingDesktop {
-  TempDir root;
-  fs::path received = root / "received";
-  fs::path installed_starts = root / "installed-file-manager-starts";
-  std::unique_ptr<PrivateBus> bus;
-
-  RecordingDesktop() {
-    const fs::path applications = root / "data" / "applications";
-    fs::create_directories(applications);
-    fs::create_directories(root / "config");
-    fs::create_directories(root / "home-data");
-    write_file(root / "record.sh", "for argument in \"$@\"; do printf '%s\\n' \"$argument\" >> '" + received.string() + "'; done\n");
-    const std::string types = "text/plain;application/pdf;application/x-shellscript;application/x-desktop;inode/directory;";
-    write_file(applications / "tarnwey-recorder.desktop",
-               "[Desktop Entry]\nType=Application\nName=Tarnwey recorder\nNoDisplay=true\nExec=/bin/sh " +
-                   (root / "record.sh").string() + " %U\nMimeType=" + types + "\n");
-    std::string defaults = "[Default Applications]\n";
-    for (const char* type : {"text/plain", "application/pdf", "application/x-shellscript", "application/x-desktop",
-                             "inode/directory"})
-      defaults += std::string(type) + "=tarnwey-recorder.desktop\n";
-    write_file(applications / "mimeapps.list", defaults);
-    // Ours first; the system's folders after it for the MIME database. The user's own settings
-    // are left out.
-    ::setenv("XDG_DATA_DIRS", ((root / "data").string() + ":/usr/local/share:/usr/share").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (root / "home-data").c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root / "config").c_str(), 1);
-    ::setenv("XDG_CONFIG_DIRS", (root / "config").c_str(), 1);
-    // Where a desktop's session bus finds the services it starts on demand.
-    fs::create_directories(root / "data" / "dbus-1" / "services");
-    write_file(root / "data" / "dbus-1" / "services" / "org.freedesktop.FileManager1.service",
-               std::string("[D-BUS Service]\nName=") + file_manager_name + "\nExec=" + debian_python + " " +
-                   TARNWEY_INSTALLED_FILE_MANAGER + " " + installed_starts.string() + "\n");
-    bus = std::make_unique<PrivateBus>();
-  }
-};
-
-RecordingDesktop& desktop() {
-  static RecordingDesktop instance;
-  return instance;
-}
 
 std::string uri_of(const fs::path& path) {
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
@@ -114,28 +60,7 @@ std::string running_processes_mentioning(const std::string& text) {
   return found.empty() ? "(none)\n" : found;
 }
 
-class GioShellLaunch : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (!desktop().bus->started()) GTEST_SKIP() << "dbus-daemon did not start";
-    files = desktop().root / ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    fs::create_directories(files);
-    fs::remove(desktop().received);
-    launch = platform::make_shell_launch(shell);
-  }
-
-  std::string received() {
-    std::ifstream in(desktop().received);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool recorder_got(const std::string& line) {
-    return eventually([&] { return received().find(line + "\n") != std::string::npos; });
-  }
-
-  FakeWindowShell shell;
-  std::unique_ptr<platform::ShellLaunch> launch;
-  fs::path files;
-};
+class GioShellLaunch : public RecordingDesktopTest {};
 
 TEST_F(GioShellLaunch, OpenHandsTheFileToItsDefaultApplication) {
   write_file(files / "a b#1.txt", "x");

@@ -1,10 +1,13 @@
+#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <map>
 
+#include "common/text.h"
 #include "support/test_support.h"
 #include "task_files/task_file_location.h"
 
@@ -175,18 +178,89 @@ TEST(TaskFilePath, RefusesLinksSpecialFilesAndTheWrongKind) {
 TEST(TaskFilePath, FileUrlsEncodeEachComponent) {
   EXPECT_EQ(file_url_of_path("/home/me/a b#1.pdf"), "file:///home/me/a%20b%231.pdf");
   EXPECT_EQ(file_url_of_path("/home/文档/Report 1.pdf"), "file:///home/%E6%96%87%E6%A1%A3/Report%201.pdf");
-  EXPECT_EQ(file_url_of_path("/x/a\\b:c;d@e.txt"), "file:///x/a\\b:c;d@e.txt");
+  EXPECT_EQ(file_url_of_path("/x/a\\b:c;d@e.txt"), "file:///x/a%5Cb:c;d@e.txt");
+  EXPECT_EQ(file_url_of_path("/c|/x%41?y.pdf"), "file:///c%7C/x%2541%3Fy.pdf");
   EXPECT_EQ(file_url_of_path("relative.pdf"), std::nullopt);
+}
+
+// Whether a URL parser keeps every byte of the URL's path as it stands: nothing it would read as
+// a separator, a query, a fragment or a drive letter's ":", and each "%" the start of an escape.
+bool path_kept_as_written(std::string_view url) {
+  const std::string_view path = url.substr(std::string_view("file://").size());
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%') {
+      if (i + 2 >= path.size() || !std::isxdigit(static_cast<unsigned char>(path[i + 1])) ||
+          !std::isxdigit(static_cast<unsigned char>(path[i + 2])))
+        return false;
+      i += 2;
+    } else if (!is_plain_url_path_byte(path[i]) || path[i] == '|') {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The path GIO reads out of a file URL; empty when it reads none.
+std::string gio_path_of(const std::string& url) {
+  GFile* file = g_file_new_for_uri(url.c_str());
+  gchar* path = g_file_get_path(file);
+  std::string text(path ? path : "");
+  g_free(path);
+  g_object_unref(file);
+  return text;
+}
+
+TEST(TaskFilePath, AFileUrlNamesTheCheckedPathAndNoOther) {
+  TempDir dir;
+  const std::string root = dir.path().string();
+  const std::vector<std::string> names = {
+      "a\\..\\b.pdf", "a\\b.txt", "100%.pdf", "%2e%2e", "x%2Fy.md", "a#b.png", "a?b=c.json", "a b.csv",
+      "报告 1.pdf", "ü.md", "c|", "c:", "semi;colon@at.txt", "quote\"back`tick{}<>^.log", "\\", "..\\..",
+  };
+  for (const auto& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = root + "/" + name + "/file.pdf";
+    const auto url = file_url_of_path(path);
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(path_kept_as_written(*url)) << *url;
+    EXPECT_EQ(local_path_of_picker_answer(*url), path) << *url;
+    EXPECT_EQ(gio_path_of(*url), path) << *url;
+  }
+}
+
+TEST(TaskFilePath, ABackslashInANameIsAnOrdinaryCharacterOfIt) {
+  TempDir dir;
+  // Beside a name that would be "b.pdf" if "\\" were a separator, here a link that never passes.
+  write_file(dir / "a\\..\\b.pdf", "x");
+  write_file(dir / "target.pdf", "y");
+  std::filesystem::create_symlink(dir / "target.pdf", dir / "b.pdf");
+  const std::string path = (dir / "a\\..\\b.pdf").string();
+  EXPECT_EQ(validate_task_file_path(path, EntryKind::file), std::nullopt);
+  EXPECT_EQ(validate_task_file_path((dir / "b.pdf").string(), EntryKind::file), invalid);
+  EXPECT_TRUE(has_browser_extension(path));
+  const auto url = file_url_of_path(path);
+  ASSERT_TRUE(url);
+  EXPECT_EQ(url->find('\\'), std::string::npos) << *url;
+  EXPECT_TRUE(url->ends_with("/a%5C..%5Cb.pdf")) << *url;
+  EXPECT_EQ(gio_path_of(*url), path) << *url;
 }
 
 TEST(BrowserExtension, IgnoresAsciiCaseOnlyOnTheLastComponent) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"a.JPEG", true},         {"b.webp", true},   {"/x/Report.PDF", true}, {R"(C:\x\notes.Md)", true},
-      {"/x/y.txt/", true},      {".md", false},     {"c.", false},           {"d", false},
-      {"e.markdown", false},    {"page.html", false}, {"archive.tar.gz", false}, {"/x/..", false},
-      {"/x.pdf/file", false},   {"", false},
+      {"a.JPEG", true},         {"b.webp", true},   {"/x/Report.PDF", true}, {"/x/y.txt/", true},
+      {".md", false},           {"c.", false},      {"d", false},            {"e.markdown", false},
+      {"page.html", false},     {"archive.tar.gz", false}, {"/x/..", false}, {"/x.pdf/file", false},
+      {"", false},              {"/x/a\\.pdf", true},  {"/x/a.pdf\\", false},   {"/x/a.pdf\\..", false},
   };
   for (const auto& [path, expected] : cases) EXPECT_EQ(has_browser_extension(path), expected) << path;
+}
+
+TEST(WindowsBrowserExtension, TakesTheLastComponentAfterEitherSeparator) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {R"(C:\x\notes.Md)", true}, {"C:/x/a.PDF", true},        {R"(C:\x\a.pdf\)", true}, {R"(C:\x.pdf\file)", false},
+      {R"(C:\x\.md)", false},    {R"(C:\x\a.pdf\..)", false}, {"", false},
+  };
+  for (const auto& [path, expected] : cases) EXPECT_EQ(has_windows_browser_extension(path), expected) << path;
 }
 
 class BrowserLookup : public ::testing::Test {

@@ -1,5 +1,5 @@
 // Shell launching through GIO: default applications by content type, the file manager's
-// ShowItems on the session bus, GTK's application chooser, and plain detached programs.
+// ShowItems on the session bus, GTK's application list in a dialog, and plain detached programs.
 #include <gio/gio.h>
 #include <gtk/gtk.h>
 #include <unistd.h>
@@ -102,15 +102,42 @@ struct ChooserAnswer {
 struct ChooserDialog {
   std::shared_ptr<ChooserAnswer> answer;
   std::string uri;
+  GtkAppChooser* chooser = nullptr;  // inside the dialog, which owns it
 };
 
-Outcome launch_chosen(GtkWidget* dialog, const std::string& uri) {
-  GAppInfo* application = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(dialog));
+// What the chooser needs to know of the file, read on the waiting thread: the main thread never
+// waits on the file system.
+struct ChooserFile {
+  std::string uri;
+  std::string name;  // for display: valid UTF-8 whatever the file system's bytes
+  std::string content_type;
+};
+
+std::expected<ChooserFile, std::string> chooser_file(const std::filesystem::path& file) {
+  GFile* target = g_file_new_for_path(file.c_str());
+  GError* error = nullptr;
+  GFileInfo* info = g_file_query_info(target, G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE, G_FILE_QUERY_INFO_NONE, nullptr, &error);
+  g_object_unref(target);
+  if (!info) return failure_of(error, "the file's type could not be read");
+  const char* type = g_file_info_get_content_type(info);
+  std::optional<std::string> content_type;
+  if (type) content_type = type;
+  g_object_unref(info);
+  if (!content_type) return std::unexpected(std::string("the file's type could not be read"));
+  gchar* name = g_filename_display_basename(file.c_str());
+  ChooserFile shown{uri_of(file), name, std::move(*content_type)};
+  g_free(name);
+  return shown;
+}
+
+Outcome launch_chosen(GtkAppChooser* chooser, const std::string& uri) {
+  GAppInfo* application = gtk_app_chooser_get_app_info(chooser);
   if (!application) return std::unexpected(std::string("no application chosen"));
   GList* uris = g_list_append(nullptr, const_cast<char*>(uri.c_str()));
-  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(dialog));
+  GdkAppLaunchContext* context = gdk_display_get_app_launch_context(gtk_widget_get_display(GTK_WIDGET(chooser)));
   GError* error = nullptr;
-  // Launched once with this file; the choice is not stored as the type's default.
+  // Launched once with this file. Nothing is written of the choice: it becomes no default, nor
+  // the type's last used application.
   const gboolean launched = g_app_info_launch_uris(application, uris, G_APP_LAUNCH_CONTEXT(context), &error);
   g_object_unref(context);
   g_list_free(uris);
@@ -122,22 +149,71 @@ Outcome launch_chosen(GtkWidget* dialog, const std::string& uri) {
 void on_chooser_response(GtkDialog* dialog, gint response, gpointer data) {
   auto* chooser = static_cast<ChooserDialog*>(data);
   Outcome outcome;  // cancelled or closed: nothing to do, and no failure
-  if (response == GTK_RESPONSE_OK) outcome = launch_chosen(GTK_WIDGET(dialog), chooser->uri);
+  if (response == GTK_RESPONSE_OK) outcome = launch_chosen(chooser->chooser, chooser->uri);
   chooser->answer->wait->finish(std::move(outcome));
   gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 
 void free_chooser(gpointer data, GClosure*) { delete static_cast<ChooserDialog*>(data); }
 
-// Main thread. No owner window: the chooser stands on its own.
-void show_chooser(std::shared_ptr<ChooserAnswer> answer, const std::filesystem::path& file) {
-  GFile* target = g_file_new_for_path(file.c_str());
-  GtkWidget* dialog = gtk_app_chooser_dialog_new(nullptr, GtkDialogFlags(0), target);
-  g_object_unref(target);
-  if (!dialog) return;  // `answer` dies here: no dialog
-  auto* chooser = new ChooserDialog{std::move(answer), uri_of(file)};
+// The toolkit's own words for its application chooser, in the language it shows.
+const char* toolkit_text(const char* text) { return g_dgettext("gtk30", text); }
+
+void on_application_selected(GtkAppChooserWidget*, GAppInfo*, gpointer dialog) {
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, TRUE);
+}
+
+void on_application_activated(GtkAppChooserWidget*, GAppInfo*, gpointer dialog) {
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+}
+
+void on_show_all_applications(GtkButton* button, gpointer chooser) {
+  g_object_set(chooser, "show-recommended", TRUE, "show-fallback", TRUE, "show-other", TRUE, nullptr);
+  gtk_widget_hide(GTK_WIDGET(button));
+}
+
+// Main thread. No owner window: the chooser stands on its own. A dialog of our own around GTK's
+// application list, which, unlike GTK's chooser dialog, writes nothing of the choice to the
+// user's associations, and offers no way to change them.
+void show_chooser(std::shared_ptr<ChooserAnswer> answer, const ChooserFile& file) {
+  gboolean use_header_bar = FALSE;
+  g_object_get(gtk_settings_get_default(), "gtk-dialogs-use-header", &use_header_bar, nullptr);
+  GtkWidget* dialog = GTK_WIDGET(g_object_new(GTK_TYPE_DIALOG, "use-header-bar", use_header_bar, nullptr));
+  const char* title = toolkit_text("Select Application");
+  gchar* subtitle = g_strdup_printf(toolkit_text("Opening “%s”."), file.name.c_str());
+  if (use_header_bar) {
+    GtkHeaderBar* header = GTK_HEADER_BAR(gtk_dialog_get_header_bar(GTK_DIALOG(dialog)));
+    gtk_header_bar_set_title(header, title);
+    gtk_header_bar_set_subtitle(header, subtitle);
+  } else {
+    gtk_window_set_title(GTK_WINDOW(dialog), title);
+  }
+  g_free(subtitle);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), toolkit_text("_Cancel"), GTK_RESPONSE_CANCEL);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), toolkit_text("_Select"), GTK_RESPONSE_OK);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+
+  GtkWidget* list = gtk_app_chooser_widget_new(file.content_type.c_str());
+  gtk_widget_set_vexpand(list, TRUE);
+  gchar* none_found = g_strdup_printf(toolkit_text("No applications found for “%s”"), file.name.c_str());
+  gtk_app_chooser_widget_set_default_text(GTK_APP_CHOOSER_WIDGET(list), none_found);
+  g_free(none_found);
+  GtkWidget* show_all = gtk_button_new_with_mnemonic(toolkit_text("_View All Applications"));
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 6);
+  gtk_box_pack_start(GTK_BOX(box), list, TRUE, TRUE, 0);
+  gtk_box_pack_start(GTK_BOX(box), show_all, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(gtk_dialog_get_content_area(GTK_DIALOG(dialog))), box, TRUE, TRUE, 0);
+
+  GAppInfo* preselected = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(list));
+  gtk_dialog_set_response_sensitive(GTK_DIALOG(dialog), GTK_RESPONSE_OK, preselected != nullptr);
+  if (preselected) g_object_unref(preselected);
+  g_signal_connect(list, "application-selected", G_CALLBACK(on_application_selected), dialog);
+  g_signal_connect(list, "application-activated", G_CALLBACK(on_application_activated), dialog);
+  g_signal_connect(show_all, "clicked", G_CALLBACK(on_show_all_applications), list);
+  auto* chooser = new ChooserDialog{std::move(answer), file.uri, GTK_APP_CHOOSER(list)};
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_chooser_response), chooser, free_chooser, GConnectFlags(0));
-  gtk_widget_show(dialog);
+  // Not shown all at once: the list shows its own parts as it needs them.
+  for (GtkWidget* widget : {list, show_all, box, dialog}) gtk_widget_show(widget);
 }
 
 void start_new_session(gpointer) { ::setsid(); }
@@ -157,10 +233,14 @@ class GioShellLaunch final : public ShellLaunch {
 
   Outcome open_with_chooser(const std::filesystem::path& file) override {
     if (shell_.on_main_thread()) return std::unexpected(std::string("the chooser cannot wait on the main thread"));
+    auto shown = chooser_file(file);
+    if (!shown) return std::unexpected(std::move(shown.error()));
     auto wait = std::make_shared<ChooserWait>();
     {
       auto answer = std::make_shared<ChooserAnswer>(wait);
-      if (!shell_.post_to_main_thread([answer = std::move(answer), file]() mutable { show_chooser(std::move(answer), file); }))
+      if (!shell_.post_to_main_thread([answer = std::move(answer), shown = std::move(*shown)]() mutable {
+            show_chooser(std::move(answer), shown);
+          }))
         return std::unexpected(std::string("the event loop has ended"));
     }
     std::unique_lock lock(wait->mutex);
