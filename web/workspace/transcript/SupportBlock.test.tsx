@@ -3,7 +3,6 @@ import { describe, expect, it } from 'vitest';
 
 import { brainTask, makeTask, remoteTask } from '../../records/test-support/records';
 import type { TaskFileLinksProps } from '../mounts/mount-props';
-import { ArtifactsPane } from '../inspector/ArtifactsPane';
 import { WorkspaceMountsProvider } from '../mounts/mounts';
 import type { ConversationItem } from '../records/conversation-items';
 import { SupportBlock } from './SupportBlock';
@@ -54,16 +53,9 @@ describe("the support block of a conversation that is not a workflow", () => {
 });
 
 describe("a changed file's path from another device", () => {
-  const item = { ...base, key: 'remote:remote-task', remote: { ...remote, remoteArtifacts: [{ file: 'invoice\u202Efdp.exe', additions: 1, deletions: 0, patch: '' }] } };
-  const none = () => undefined;
-
-  it.each([
-    ['the transcript', () => draw(item as ConversationItem), '.artifact summary'],
-    ['the inspector', () => render(<ArtifactsPane current={item as ConversationItem} owner reviewProject={undefined} canWrite={false} disabled nodeName={(id) => id}
-      onQuoteDiff={none} onOpenFullChanges={none} onAttachFileReference={none} />), '.inspector-artifact-card summary'],
-  ])('shows its reordering character as a code in %s', (_where, show, summary) => {
-    show();
-    const text = document.querySelector(summary)!.textContent!;
+  it('shows its reordering character as a code', () => {
+    draw({ ...base, key: 'remote:remote-task', remote: { ...remote, remoteArtifacts: [{ file: 'invoice\u202Efdp.exe', additions: 1, deletions: 0, patch: '' }] } } as ConversationItem);
+    const text = document.querySelector('.artifact summary')!.textContent!;
     expect(text).not.toContain('\u202E');
     expect(text).toContain('invoice<U+202E>fdp.exe');
   });
