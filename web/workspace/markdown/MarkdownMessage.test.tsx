@@ -124,15 +124,26 @@ const tricky = [
   'text[^1]\n\n[^1]: the note\n\nmore',
   '[ref]: https://example.com\n\n[ref]\n\nend',
   '# Title\n\npara\n\n    indented\n\n    code\n\nend',
+  // A list item's fence that a fence at the line's start ends, itself opening a fence to the next one.
+  '1. Install:\n   ```bash\n   npm i\n```\n\nThen run it.\n\n```bash\nnpm start\n```\n\nDone.',
+  // The same fence closed in its item, then in lists nested, after wide markers and after a tab.
+  '1. Install:\n   ```bash\n   npm i\n   ```\n\nThen run it.\n\n```bash\nnpm start\n```\n\nDone.',
+  '- Setup:\n  1. Install:\n     ```\n     npm i\n  ```\n\nThen.\n\n```\nx\n```\n\nDone.',
+  '9. Build:\n   ```\n   make\n   ```\n\n10. Install:\n    ```sh\n    make install\n```\n\nAfter.\n\n```\ny\n```\n\nEnd.',
+  '- Run:\n\t```\n\tgo\n```\n\nAfter.\n\n```\ny\n```\n\nEnd.',
+  // A fence line in an HTML block that a blank line ends is the block's, and one after it is a fence.
+  '<details><summary>Code</summary>\n```python\ndef f():\n\n    return 1\n```\n</details>\n\nMore text\n\n```js\nx\n```\n\nEnd.',
+  '<details><summary>Code</summary>\n\n```python\ndef f():\n\n    return 1\n```\n\n</details>\n\nMore text',
+  // A list item's fence left open, which the item's end closes; and an indented comment.
+  '- ```\n  x\n\nafter',
+  '  <!--\n```\n-->\n```\n\nafter\n\nmore',
 ];
 
 describe('block-by-block drawing', () => {
-  it('equals the whole parse at every prefix of tricky sources', () => {
-    for (const source of tricky) {
-      for (let length = 0; length <= source.length; length += 1) {
-        const prefix = source.slice(0, length);
-        expect(html(prefix), JSON.stringify(prefix)).toBe(wholeHtml(prefix));
-      }
+  it.each(tricky)('equals the whole parse at every prefix of %j', (source) => {
+    for (let length = 0; length <= source.length; length += 1) {
+      const prefix = source.slice(0, length);
+      expect(html(prefix), JSON.stringify(prefix)).toBe(wholeHtml(prefix));
     }
   }, 60_000);
 

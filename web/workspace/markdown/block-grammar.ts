@@ -72,6 +72,67 @@ export function closesFence(line: string, fence: Fence): boolean {
   return marks.charAt(0) === fence.marker && marks.length >= fence.length;
 }
 
+/**
+ * Where the line of `text` from `at` to `end` has its first character that is not a space or a
+ * tab, and that character's column, the line's first being `column`: a tab reaches the next
+ * multiple of four. Written into `into`, which is given back: it is asked for on many lines.
+ */
+export function indentOf(text: string, at: number, end: number, column = 0, into = { at: 0, column: 0 }): { at: number; column: number } {
+  let index = at;
+  let reached = column;
+  for (; index < end; index += 1) {
+    const mark = text.charCodeAt(index);
+    if (mark === 0x20) reached += 1;
+    else if (mark === 0x09) reached += 4 - (reached % 4);
+    else break;
+  }
+  into.at = index;
+  into.column = reached;
+  return into;
+}
+
+/**
+ * A list item that starts at `at` (column `column`) of the line that ends at `end`, or null. Its
+ * content is at `content` (column `contentColumn`) unless the item is `empty` or starts with
+ * indented code (`code`). The item's own lines are those indented at least as far as the column its
+ * content is read at: `least` when the marker is followed by spaces only, anywhere from `least` to
+ * `most` when a tab follows it. `interrupts` is whether it may start where a paragraph goes on. A
+ * thematic break's first mark is taken for an item too: such a line holds nothing but its marks.
+ */
+export interface ListItemStart {
+  content: number;
+  contentColumn: number;
+  least: number;
+  most: number;
+  empty: boolean;
+  code: boolean;
+  interrupts: boolean;
+}
+
+export function listItemStartAt(text: string, at: number, end: number, column: number): ListItemStart | null {
+  const first = text.charCodeAt(at);
+  let after = at;
+  if (first === 0x2a || first === 0x2b || first === 0x2d) after += 1;
+  else {
+    while (after < end && after - at < 9 && text.charCodeAt(after) >= 0x30 && text.charCodeAt(after) <= 0x39) after += 1;
+    const delimiter = text.charCodeAt(after);
+    if (after === at || (delimiter !== 0x2e && delimiter !== 0x29)) return null;
+    after += 1;
+  }
+  const next = text.charCodeAt(after);
+  if (after < end && next !== 0x20 && next !== 0x09) return null;
+  const markerEnd = column + (after - at);
+  const { at: content, column: contentColumn } = indentOf(text, after, end, markerEnd);
+  const empty = content === end;
+  const code = !empty && contentColumn - markerEnd >= 5;
+  const most = empty || code ? markerEnd + 1 : contentColumn;
+  let tabbed = false;
+  for (let index = after; index < content && !tabbed; index += 1) tabbed = text.charCodeAt(index) === 0x09;
+  const least = tabbed ? markerEnd + 1 : most;
+  const ordinal = first >= 0x30 && first <= 0x39;
+  return { content, contentColumn, least, most, empty, code, interrupts: !empty && (!ordinal || (after - at === 2 && first === 0x31)) };
+}
+
 /** A thematic break: three or more of one of "-", "*" or "_", spaces and tabs between them. */
 export const THEMATIC_BREAK = /^ {0,3}([-*_])(?:[ \t]*\1){2,}[ \t]*$/;
 

@@ -2,24 +2,29 @@
 // growing reply re-parses only its last block. A cut is made only at a blank line whose next line
 // starts a block that cannot continue the previous one: not indented (a list item's or indented
 // code's continuation), and no list item where a list may be open above (a loose list would turn
-// tight); and never inside a fenced
-// code block or an HTML block that runs on across blank lines (a comment, raw text, ...): that block
-// ends at the line that holds its end, and the text after it is cut as any other. What a block
-// means that is written elsewhere (a definition, a footnote) reaches it apart (markdown-document.ts).
+// tight); and never where a fenced code block or an HTML block may be open before that line, at the
+// top level or in a list item: a fence or an HTML block ends at the line that holds its end (or a
+// list item's at the line that ends the item), and the text after it is cut as any other. What a
+// block means that is written elsewhere (a definition, a footnote) reaches it apart
+// (markdown-document.ts).
 //
-// A fence or an HTML block that starts a line of its own at the top level is read as the parser
-// reads it. One that starts inside a quote or a list, or after a few spaces, may be read otherwise
-// by the parser (it may end with its container, or be code): until a line that would end it comes,
-// no cut is made, so a cut is never inside it however the parser reads it.
+// Where such a block starts and ends depends on the containers its lines stand in, which are not
+// followed here: a fence indented three columns may be a list item's code, which a fence line at
+// the start of a line ends before opening a fence of its own, or a fence at the top level, which
+// that line closes. So every reading the parser may make of a line is kept: for each, the block it
+// leaves open (none, a fence, an HTML block) and the column the lines of the list item that holds it
+// must reach (0 at the top level). Readings that leave the same are one; a cut is made only where
+// every reading leaves nothing open. Past a few readings the rest of the text is one block.
 //
 // A growing text is cut again only from its last cut whose line was whole: the blocks before keep
 // their strings and objects.
 import {
   BLANK_LINE,
   closesFence,
-  CONTAINERS,
   htmlBlockAt,
   htmlBlockEndsIn,
+  indentOf,
+  listItemStartAt,
   mayHoldFence,
   openingFence,
   startsListItemAt,
@@ -41,11 +46,133 @@ export interface BlockSplit {
   readonly kept: number;
 }
 
-// A line whose content (after its containers) begins with "<": where an HTML block may start. One
-// pass of the engine over a long text finds these few lines, where a loop over its lines would run
-// script for each.
-const HTML_LINE = new RegExp(`[\\r\\n]${CONTAINERS.source}<`, 'g');
-const CLOSING_FENCE = /^ {0,3}(`{3,}|~{3,})[ \t]*$/;
+/**
+ * What one reading of the text leaves open after a line: a fence, an HTML block that runs until a
+ * line holds its end, or a tag's HTML block, which a blank line ends. `column` is how far the lines
+ * of the list item that holds it must be indented to stay in it: 0 at the top level. Null: nothing.
+ */
+type Open =
+  | { readonly kind: 'fence'; readonly fence: Fence; readonly column: number }
+  | { readonly kind: 'html'; readonly end: HtmlBlockEnd; readonly column: number }
+  | { readonly kind: 'tag'; readonly column: number }
+  | null;
+
+const NOTHING_OPEN: readonly Open[] = [null];
+const MOST_READINGS = 12;
+
+function sameOpen(a: Open, b: Open): boolean {
+  if (a === b) return true;
+  if (a === null || b === null || a.kind !== b.kind || a.column !== b.column) return false;
+  if (a.kind === 'fence') return b.kind === 'fence' && a.fence.marker === b.fence.marker && a.fence.length === b.fence.length;
+  return a.kind === 'tag' || (b.kind === 'html' && a.end === b.end);
+}
+
+function addOpen(into: Open[], open: Open): void {
+  if (!into.some((other) => sameOpen(other, open))) into.push(open);
+}
+
+/**
+ * "<" then a letter, or "</" then a letter: a line that may start an HTML block of a tag, which
+ * runs to a blank line. Whether it does (the tag's name and whole shape, and whether a paragraph
+ * goes on above it) is left open: both readings are kept.
+ */
+function mayOpenTag(text: string, at: number): boolean {
+  const next = text.charCodeAt(at + 1) === 0x2f ? text.charCodeAt(at + 2) : text.charCodeAt(at + 1);
+  return (next >= 0x41 && next <= 0x5a) || (next >= 0x61 && next <= 0x7a);
+}
+
+const CLOSING_MARKS = /^(`{3,}|~{3,})[ \t]*$/;
+
+/** The state of a cut as it reads the lines after its start. */
+interface Reading {
+  readonly text: string;
+  /** The columns the list items started since the last cut may hold their lines at. */
+  readonly lists: Set<number>;
+  /** Whether the line before was not blank: a paragraph may go on from it. */
+  paragraph: boolean;
+  /** The line being read. */
+  offset: number;
+  end: number;
+  blank: boolean;
+  /** What the line opens read where nothing is open: read once, when a reading asks for it. */
+  opened: readonly Open[] | undefined;
+  /** Where the line's indent ends, and its column, once looked for. */
+  readonly indent: { at: number; column: number };
+}
+
+/** Whether a character may begin a fence, an HTML block or a list item: most lines begin otherwise. */
+const mayOpen = (mark: number) => mark === 0x60 || mark === 0x7e || mark === 0x3c || mark === 0x2a || mark === 0x2b || mark === 0x2d || (mark >= 0x30 && mark <= 0x39);
+
+/** What the line being read may open, read where nothing is open. Notes the list items it may start. */
+function openedBy(reading: Reading): readonly Open[] {
+  const { text, offset, end, indent, lists } = reading;
+  const first = text.charCodeAt(offset);
+  if (first !== 0x20 && first !== 0x09 && !mayOpen(first)) return NOTHING_OPEN;
+  let { at, column } = indentOf(text, offset, end, 0, indent);
+  if (!mayOpen(text.charCodeAt(at))) return NOTHING_OPEN;
+  // Four columns in, the line is indented code or a paragraph's text, unless a list item holds it.
+  const indented = column;
+  let held = indented < 4;
+  for (let list = Math.max(1, indented - 3); list <= indented && !held; list += 1) held = lists.has(list);
+  if (!held) return NOTHING_OPEN;
+  let nothing = indented >= 4;
+  // The list items the line starts, one in another: its content is read in the innermost, whose
+  // lines are those indented from `least` to `most` columns.
+  let least = -1;
+  let most = -1;
+  let paragraph = reading.paragraph;
+  for (let item = listItemStartAt(text, at, end, column); item; item = listItemStartAt(text, at, end, column)) {
+    for (let list = item.least; list <= item.most; list += 1) lists.add(list);
+    // An item that may not start here leaves the line a paragraph's text.
+    nothing ||= paragraph && !item.interrupts;
+    if (item.empty || item.code) return NOTHING_OPEN;
+    ({ least, most, content: at, contentColumn: column } = item);
+    paragraph = false;
+  }
+  const mark = text.charCodeAt(at);
+  let open: (column: number) => Open;
+  if (mark === 0x60 || mark === 0x7e) {
+    const fence = openingFence(text.slice(at, end));
+    if (!fence) return NOTHING_OPEN;
+    open = (container) => ({ kind: 'fence', fence, column: container });
+  } else if (mark === 0x3c) {
+    const html = htmlBlockAt(text, at);
+    if (html) {
+      if (htmlBlockEndsIn(text, at + html.from, end, html)) return NOTHING_OPEN;
+      open = (container) => ({ kind: 'html', end: html, column: container });
+    } else if (mayOpenTag(text, at)) {
+      // A tag's line goes on a paragraph above it, or is no HTML block's at all.
+      nothing = true;
+      open = (container) => ({ kind: 'tag', column: container });
+    } else return NOTHING_OPEN;
+  } else return NOTHING_OPEN;
+  const opened: Open[] = nothing ? [null] : [];
+  if (least >= 0) for (let list = least; list <= most; list += 1) opened.push(open(list));
+  else {
+    // Outside an item of its own the line stands at the top level or in an item above it.
+    if (indented < 4) opened.push(open(0));
+    for (let list = Math.max(1, indented - 3); list <= indented; list += 1) if (lists.has(list)) opened.push(open(list));
+  }
+  return opened;
+}
+
+const openedHere = (reading: Reading) => (reading.opened ??= reading.blank ? NOTHING_OPEN : openedBy(reading));
+
+/** What a reading leaves open after the line being read: undefined when it is as before. */
+function advance(reading: Reading, open: Open): readonly Open[] | undefined {
+  if (open === null) return openedHere(reading);
+  const { text, offset, end, indent } = reading;
+  if (reading.blank) return open.kind === 'tag' ? NOTHING_OPEN : undefined;
+  // A line indented less than a list item's lines ends the item and what it holds; it is read anew.
+  if (open.column > 0 && indentOf(text, offset, end, 0, indent).column < open.column) return openedHere(reading);
+  if (open.kind === 'tag') return undefined;
+  if (open.kind === 'html') return htmlBlockEndsIn(text, offset, end, open.end) ? NOTHING_OPEN : undefined;
+  if (open.column === 0) return mayHoldFence(text, offset) && closesFence(text.slice(offset, end), open.fence) ? NOTHING_OPEN : undefined;
+  // In a list item, the fence's end is indented up to three columns past the item's.
+  if (indent.column - open.column > 3 || text.charCodeAt(indent.at) !== open.fence.marker.charCodeAt(0)) return undefined;
+  const marks = CLOSING_MARKS.exec(text.slice(indent.at, end))?.[1] ?? '';
+  return marks.charAt(0) === open.fence.marker && marks.length >= open.fence.length ? NOTHING_OPEN : undefined;
+}
 
 /**
  * Where the line that starts at `at` ends, and where the next one starts: a line ends at "\n", "\r"
@@ -80,79 +207,55 @@ function lineReader(text: string) {
 function cut(text: string, from: number, content: boolean): MarkdownBlock[] {
   const blocks: MarkdownBlock[] = [];
   const readLine = lineReader(text);
+  const reading: Reading = { text, lists: new Set(), paragraph: false, offset: from, end: from, blank: false, opened: undefined, indent: { at: 0, column: 0 } };
   let start = from;
-  // A fence or an HTML block read as the parser reads it: only its end is looked for.
-  let sure: { fence: Fence } | { html: HtmlBlockEnd } | null = null;
-  // What may be open where the parser may read otherwise: the longest fence of each mark, the HTML
-  // blocks by their end.
-  let backticks = 0;
-  let tildes = 0;
-  const html = new Set<HtmlBlockEnd>();
+  let readings = NOTHING_OPEN;
   let previousBlank = false;
   // Whether a list may be open in the block so far: a line of it starts an item, is indented or
   // stands in a quote. A list item after a blank line starts a block of its own only where none is.
   let listAbove = false;
-  let htmlLine = from;
-  const nextHtmlLine = (at: number) => {
-    if (htmlLine >= at) return htmlLine;
-    HTML_LINE.lastIndex = at - 1;
-    const found = HTML_LINE.exec(text);
-    htmlLine = found ? found.index + 1 : Infinity;
-    return htmlLine;
-  };
-  CONTAINERS.lastIndex = from;
-  CONTAINERS.test(text);
-  if (text.charCodeAt(CONTAINERS.lastIndex) !== 0x3c) htmlLine = -1;
   // The lines are read in place: a long reply has tens of thousands, and most are let go after a
   // look at their first marks. A line is cut out of the text only where a rule must read it.
   for (let offset = from; offset <= text.length; offset = readLine.next()) {
     const end = readLine.end(offset);
-    const line = () => text.slice(offset, end);
     const first = text.charCodeAt(offset);
-    if (sure) {
-      if ('fence' in sure ? mayHoldFence(text, offset) && closesFence(line(), sure.fence) : htmlBlockEndsIn(text, offset, end, sure.html)) sure = null;
-      previousBlank = false;
-    } else if (end === offset || ((first === 0x20 || first === 0x09) && BLANK_LINE.test(line()))) {
-      previousBlank = true;
-    } else {
-      const settled = backticks === 0 && tildes === 0 && html.size === 0;
-      // An indented line continues what is above it across a blank line (a list item's text,
-      // indented code), and so does a list item a list above it may own: it would make it loose.
-      const indented = first === 0x20 || first === 0x09;
-      const listItem = !indented && startsListItemAt(text, offset, end);
-      if (settled && previousBlank && content && !indented && !(listItem && listAbove)) {
-        blocks.push({ source: text.slice(start, offset), start });
-        start = offset;
-        listAbove = false;
-      }
-      listAbove ||= indented || listItem || first === 0x3e;
-      previousBlank = false;
-      content = true;
-      const fence = mayHoldFence(text, offset) ? openingFence(line()) : null;
-      const htmlStart = nextHtmlLine(offset) === offset;
-      if (settled && fence && first === fence.marker.charCodeAt(0)) sure = { fence };
-      else if (settled && first === 0x3c && htmlStart) {
-        const block = htmlBlockAt(text, offset);
-        if (block && !htmlBlockEndsIn(text, offset + block.from, end, block)) sure = { html: block };
-      } else if (!settled || fence || htmlStart) {
-        let closed = false;
-        const marks = (backticks > 0 || tildes > 0) && mayHoldFence(text, offset) ? (CLOSING_FENCE.exec(line())?.[1] ?? '') : '';
-        if (marks.startsWith('`') && backticks > 0 && marks.length >= backticks) [backticks, closed] = [0, true];
-        if (marks.startsWith('~') && tildes > 0 && marks.length >= tildes) [tildes, closed] = [0, true];
-        if (fence && !closed) {
-          if (fence.marker === '`') backticks = Math.max(backticks, fence.length);
-          else tildes = Math.max(tildes, fence.length);
-        }
-        for (const block of html) if (htmlBlockEndsIn(text, offset, end, block)) html.delete(block);
-        if (htmlStart) {
-          CONTAINERS.lastIndex = offset;
-          CONTAINERS.test(text);
-          const at = CONTAINERS.lastIndex;
-          const block = htmlBlockAt(text, at);
-          if (block && !htmlBlockEndsIn(text, at + block.from, end, block)) html.add(block);
-        }
-      }
+    const indented = first === 0x20 || first === 0x09;
+    const blank = end === offset || (indented && BLANK_LINE.test(text.slice(offset, end)));
+    // An indented line continues what is above it across a blank line (a list item's text,
+    // indented code), and so does a list item a list above it may own: it would make it loose.
+    const listItem = !blank && !indented && startsListItemAt(text, offset, end);
+    if (!blank && readings === NOTHING_OPEN && previousBlank && content && !indented && !(listAbove && listItem)) {
+      blocks.push({ source: text.slice(start, offset), start });
+      start = offset;
+      listAbove = false;
+      reading.lists.clear();
     }
+    reading.offset = offset;
+    reading.end = end;
+    reading.blank = blank;
+    reading.opened = undefined;
+    if (readings.length === 1) readings = advance(reading, readings[0]!) ?? readings;
+    else {
+      // Made only when a reading changes: in a fence or an HTML block most lines change none.
+      let next: Open[] | undefined;
+      for (let index = 0; index < readings.length; index += 1) {
+        const open = readings[index]!;
+        const after = advance(reading, open);
+        if (after === undefined && next === undefined) continue;
+        next ??= readings.slice(0, index);
+        if (after === undefined) addOpen(next, open);
+        else for (const each of after) addOpen(next, each);
+      }
+      if (next !== undefined) readings = next.length === 1 && next[0] === null ? NOTHING_OPEN : next;
+    }
+    if (readings.length > MOST_READINGS) break;
+    if (!blank) {
+      // A line read in a fence or an HTML block starts no list.
+      if (reading.opened !== undefined) listAbove ||= indented || listItem || first === 0x3e;
+      content = true;
+    }
+    previousBlank = blank;
+    reading.paragraph = !blank;
   }
   blocks.push({ source: text.slice(start), start });
   return blocks;
