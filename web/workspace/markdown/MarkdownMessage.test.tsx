@@ -7,7 +7,7 @@ import { longReplyText } from '../../../service/seed/long-conversation.mjs';
 import { splitMarkdownBlocks } from './markdown-blocks';
 import { TREE_DEPTH_LIMIT } from './tree-depth';
 import { CODE_SHAPES, DEEP_SHAPES, slowShapes, word } from './test-support/deep-shapes';
-import { slowThreadForEachTest } from './test-support/fake-thread';
+import { slowThreadForEachTest, threadFallingSilentForEachTest } from './test-support/fake-thread';
 import { withoutGroups } from './test-support/without-groups';
 import { PARSE_DEADLINE_MS } from './markdown-parse-client';
 import { TABLE_CHUNK_ROWS } from './table-chunks';
@@ -442,6 +442,42 @@ describe('a block whose parse does not answer in time', () => {
     await runTasks();
     expect(thread.asked()).toHaveLength(2);
     expect(container.querySelector('em mark')?.textContent).toBe('one');
+  });
+});
+
+describe('a text replaced while its parse is out', () => {
+  const { fallSilent, awhile } = threadFallingSilentForEachTest();
+
+  async function drawnThen(first: string, next: string) {
+    const view = render(<MarkdownMessage text={first} />);
+    await awhile();
+    fallSilent();
+    view.rerender(<MarkdownMessage text={next} />);
+    await awhile();
+    return view.container;
+  }
+
+  it('shows nothing of the text before when the new one does not go on from it', async () => {
+    const container = await drawnThen('**First** device reports: password rotated', '**Second** device reports: all clear');
+    expect(container.textContent).not.toContain('password rotated');
+    expect(container.textContent).toContain('all clear');
+    expect(container.querySelector('strong')).toBeNull();
+  });
+
+  it('links nowhere the text before defined when the new one defines the label anew', async () => {
+    const container = await drawnThen('Report: [details].\n\n[details]: https://first.test', 'Report: [details].\n\n[details]: https://second.test');
+    expect(container.querySelector('a[href="https://first.test"]')).toBeNull();
+    expect(container.textContent).toContain('[details]');
+  });
+
+  it('shows nothing of the text before when the new one is only its beginning', async () => {
+    const container = await drawnThen('**First** device reports: password rotated', '**First** device');
+    expect(container.textContent).not.toContain('password rotated');
+  });
+
+  it('keeps the formatting of the text before while the text that goes on from it is parsed', async () => {
+    const container = await drawnThen('**First** device', '**First** device reports: all clear');
+    expect(container.querySelector('strong')?.textContent).toBe('First');
   });
 });
 

@@ -27,7 +27,7 @@ import { TextRoom, useCutLater, WaitingGroups } from './cut-later';
 import { hastText } from './hast-text';
 import { LongPlainParagraph } from './LongPlainParagraph';
 import { compactComponents, fullComponents, type Part } from './markdown-components';
-import type { DrawnBlock } from './markdown-document';
+import type { DocumentView, DrawnBlock } from './markdown-document';
 import { markdownParser } from './markdown-parse-client';
 import { contextKey, type ParseRequest } from './parse-request';
 import { BlockGroup } from './BlockGroup';
@@ -178,14 +178,16 @@ const SafeBlock = memoLocalised(function SafeBlock(props: SafeBlockProps) {
     if (viewFree) drawnWithoutView.add(block);
   }, [viewFree, block]);
   const after = useMemo((): DrawnBlock | null => (table && table.after !== '' ? { ...block, source: table.after } : null), [block, table]);
-  // A streamed table or list that grows long keeps the rows or items it has until its chunks are drawn.
-  const wholeTree = useRef<Root | null>(null);
+  // A streamed table or list that grows long keeps the rows or items it has until its chunks are
+  // drawn: the tree of the text it goes on from.
+  const wholeTree = useRef<{ source: string; tree: Root } | null>(null);
   if (block.empty) return null;
   if (block.waiting) return <PlainBlock source={block.source} searchQuery={searchQuery} pending />;
   if (plain !== null) return <LongPlainParagraph text={plain} searchQuery={searchQuery} />;
   const { tree, pending } = parsed;
-  if (tree && !table && !list && !pending) wholeTree.current = tree;
-  const shorter = wholeTree.current && <TreeView tree={wholeTree.current} searchQuery={searchQuery} compact={compact} language={language} />;
+  if (tree && !table && !list && !pending) wholeTree.current = { source: block.source, tree };
+  const before = wholeTree.current;
+  const shorter = before && block.source.startsWith(before.source) && <TreeView tree={before.tree} searchQuery={searchQuery} compact={compact} language={language} />;
   const asText = () => <ChunksAsText block={block} searchQuery={searchQuery} compact={compact} language={language} />;
   const sets = compact ? compactComponents : fullComponents;
   if (list) {
@@ -273,8 +275,13 @@ export const MarkdownMessage = memoLocalised(function MarkdownMessage(props: Mar
 });
 
 function CutMessage({ text, searchQuery = '', compact = false }: MarkdownMessageProps) {
-  const language = useLanguage();
   const document = useMarkdownDocument(text);
+  // A text that is not a version of the one drawn is drawn anew: nothing drawn for that one stays.
+  return <DrawnText key={document.lineage} text={text} document={document} searchQuery={searchQuery} compact={compact} />;
+}
+
+function DrawnText({ text, document, searchQuery, compact }: Required<MarkdownMessageProps> & { document: DocumentView }) {
+  const language = useLanguage();
   const groups = useBlockGroups(document.blocks);
   const { inPage, put, away } = useGroupsInPage(groups, text);
   const drawnFrom = useFirstWindow(groups);

@@ -16,8 +16,9 @@ const parsedChunk = (tree: ParsedTree): ParsedChunk => (tree ? { nodes: tree.chi
 
 /**
  * The parsed nodes of each chunk, in the chunks' order, undefined while a chunk's first parse is
- * out; those parsed before (the table opened again) at once. While a streamed reply changes a
- * chunk, its previous nodes stay until the new parse arrives. The answers of a frame come in one
+ * out; those parsed before (the table opened again) at once. While a streamed reply adds to a
+ * chunk, its previous nodes stay until the new parse arrives; a chunk changed otherwise waits for
+ * its own. The answers of a frame come in one
  * update: each is put in place in the one list, which is not copied for each. `request` gives a
  * chunk's request by its text and place; what else it reads stays the same while the chunks are
  * drawn (a new table head, list or context draws them anew).
@@ -29,6 +30,8 @@ export function useParsedChunks(texts: readonly string[], request: (text: string
       return kept === undefined ? undefined : parsedChunk(kept);
     }),
   );
+  // The text each chunk's nodes were parsed from.
+  const [parsedTexts] = useState(() => texts.slice());
   const [, answered] = useReducer((count: number) => count + 1, 0);
   const asked = useRef(new Map<number, { text: string; ticket: ParseTicket | null }>());
   useEffect(() => {
@@ -40,6 +43,7 @@ export function useParsedChunks(texts: readonly string[], request: (text: string
       const asking = request(text, index);
       const answer = (tree: ParsedTree) => {
         parsed[index] = parsedChunk(tree);
+        parsedTexts[index] = text;
         answered();
       };
       const kept = parser.cached(asking);
@@ -64,7 +68,8 @@ export function useParsedChunks(texts: readonly string[], request: (text: string
       requests.clear();
     };
   }, []);
-  return texts.map((_, index) => parsed[index]);
+  const goesOn = (text: string, index: number) => text === parsedTexts[index] || text.startsWith(parsedTexts[index]!);
+  return texts.map((text, index) => (parsed[index] !== undefined && goesOn(text, index) ? parsed[index] : undefined));
 }
 
 /**

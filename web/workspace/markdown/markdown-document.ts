@@ -88,8 +88,11 @@ export class MarkdownDocument {
   /** The blocks that hold labels, and those that may hold definitions, by index. */
   private worded: number[] = [];
   private candidates: number[] = [];
-  /** The definitions last known of the block at each index, standing in while a new version of it is read. */
-  private readonly lastKnown = new Map<number, DefinitionFacts>();
+  /**
+   * The definitions last known of the block at each index, with its text: they stand in for a new
+   * version of it that goes on from that text while it is read.
+   */
+  private readonly lastKnown = new Map<number, { source: string; facts: DefinitionFacts }>();
   private readonly drawn = new WeakMap<MarkdownBlock, { key: string; block: DrawnBlock }>();
 
   view(split: BlockSplit, known: KnownAnswer): DocumentView {
@@ -206,8 +209,12 @@ export class MarkdownDocument {
           this.read.set(block, facts);
         }
       }
-      if (facts) this.lastKnown.set(index, facts);
-      else facts = this.lastKnown.get(index);
+      if (facts) {
+        if (this.lastKnown.get(index)?.facts !== facts) this.lastKnown.set(index, { source: block.source, facts });
+      } else {
+        const known = this.lastKnown.get(index);
+        if (known && block.source.startsWith(known.source)) facts = known.facts;
+      }
       if (!facts) {
         for (const word of blockWords(block).defined) unknown.add(word);
         continue;

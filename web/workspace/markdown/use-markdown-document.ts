@@ -1,7 +1,8 @@
 // A drawn text's blocks, cut from where its last version's cut can go on (markdown-blocks.ts), with
 // what each takes from the rest of the text (markdown-document.ts). What the document asks the
 // markdown thread is asked ahead of the blocks' own parses, which wait for it; a question no longer
-// asked is let go, and all of them when the text leaves the page.
+// asked is let go, and all of them when the text leaves the page. A text that is not a version of
+// the one drawn (neither goes on from the other) is read anew, keeping nothing of it.
 import { useEffect, useMemo, useReducer, useRef, useState } from 'react';
 
 import { keepNewest } from '../../shell/live/newest-kept';
@@ -34,23 +35,49 @@ export const splitKept = (text: string): boolean => keptSplits.has(text);
  */
 const RECENT_SPLITS = 3;
 
-export function useMarkdownDocument(text: string): DocumentView {
+export interface DrawnDocument extends DocumentView {
+  /** Counts the texts drawn that were not versions of the one before: all drawn for that one goes. */
+  readonly lineage: number;
+}
+
+/**
+ * Whether a text and the furthest version drawn are versions of one text: one begins with the
+ * other. Their first `same` characters are known to be the same: only those after are compared.
+ */
+function versionsOfOne(text: string, furthest: string, same: number): boolean {
+  const end = Math.min(text.length, furthest.length);
+  return text === furthest || text.slice(same, end) === furthest.slice(same, end);
+}
+
+export function useMarkdownDocument(text: string): DrawnDocument {
   const [recent] = useState(() => new Map<BlockSplit, BlockSplit>());
-  const split = useMemo(() => {
-    const next = (recent.size === 0 ? keptSplits.get(text) : undefined) ?? splitBlocks(text, [...recent.values()].reverse());
-    keepNewest(recent, next, next, RECENT_SPLITS);
-    return next;
-  }, [recent, text]);
-  useEffect(() => () => keepSplit([...recent.values()].at(-1) ?? null), [recent]);
-  const [document] = useState(() => new MarkdownDocument());
+  // The furthest version of the text drawn (each drawn version begins it), the lineage, and what
+  // the document knows of that text.
+  const [line] = useState(() => ({ furthest: text, lineage: 0, document: new MarkdownDocument() }));
   // The answers of the questions asked, by their keys; a new answer draws the text again.
   const [answers] = useState(() => new Map<string, ParsedTree>());
+  const split = useMemo(() => {
+    const next = (recent.size === 0 ? keptSplits.get(text) : undefined) ?? splitBlocks(text, [...recent.values()].reverse());
+    // A split that went on from an earlier version has its text up to its kept blocks' end.
+    const same = next.kept > 0 ? next.blocks[next.kept]!.start : 0;
+    if (!versionsOfOne(text, line.furthest, same)) {
+      line.lineage += 1;
+      line.document = new MarkdownDocument();
+      line.furthest = text;
+      answers.clear();
+      recent.clear();
+    } else if (text.length > line.furthest.length) line.furthest = text;
+    keepNewest(recent, next, next, RECENT_SPLITS);
+    return next;
+  }, [recent, line, answers, text]);
+  useEffect(() => () => keepSplit([...recent.values()].at(-1) ?? null), [recent]);
+  const { document, lineage } = line;
   const [answered, answer] = useReducer((count: number) => count + 1, 0);
   const view = useMemo(() => {
     const parser = markdownParser();
-    return document.view(split, (request: ParseRequest) => answers.get(requestKey(request)) ?? parser.cached(request));
+    return { ...document.view(split, (request: ParseRequest) => answers.get(requestKey(request)) ?? parser.cached(request)), lineage };
     // `answered` counts the answers come since: each is read from `answers`.
-  }, [document, split, answers, answered]);
+  }, [document, lineage, split, answers, answered]);
 
   const asked = useRef(new Map<string, ParseTicket>());
   useEffect(() => {

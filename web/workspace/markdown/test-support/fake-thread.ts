@@ -1,6 +1,7 @@
 // A markdown thread for tests: it answers each batch a task later (with the real parse unless told
 // otherwise), but stops at the first text `hangs` picks and stays silent from there on, as the
 // thread would while it works for seconds on it.
+import { act } from '@testing-library/react';
 import { afterEach, beforeEach, vi } from 'vitest';
 
 import { parseRequest } from '../markdown-parse';
@@ -66,4 +67,32 @@ export function slowThreadForEachTest(): { asked: () => ParseRequest[] } {
     vi.useRealTimers();
   });
   return { asked: () => thread.asked };
+}
+
+/**
+ * For each test of the suite: fake timers, and a thread that answers every request until it is told
+ * to fall silent; from then on it reads only what a text defines, and parses nothing to be drawn.
+ * `awhile` runs the page's tasks for a moment, well within the time a parse may take.
+ */
+export function threadFallingSilentForEachTest(): { fallSilent: () => void; awhile: () => Promise<void> } {
+  let thread: ReturnType<typeof fakeThreadParser>;
+  let silent = false;
+  beforeEach(() => {
+    vi.useFakeTimers();
+    silent = false;
+    thread = fakeThreadParser((request) => silent && request.kind !== 'definitions');
+  });
+  afterEach(() => {
+    thread.restore();
+    vi.useRealTimers();
+  });
+  return {
+    fallSilent: () => {
+      silent = true;
+    },
+    awhile: () =>
+      act(async () => {
+        await vi.advanceTimersByTimeAsync(100);
+      }),
+  };
 }
