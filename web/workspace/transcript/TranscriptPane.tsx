@@ -201,7 +201,9 @@ export function TranscriptPane(props: TranscriptPaneProps) {
                 queueConfirmed={props.queueConfirmed}
                 openDiagnostics={props.openDiagnostics}
               />
+              {/* Each conversation's messages are drawn anew: nothing drawn for another one stays. */}
               <LocalConversationMessages
+                key={item.key}
                 item={item}
                 source={messageSource(item, data, nodeName)}
                 locale={locale}
