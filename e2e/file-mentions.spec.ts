@@ -1,12 +1,12 @@
 // The "@" file mention against the stand-in: a folder path lists what the project folder holds,
 // and secret files and dependency folders never reach the list, whatever the service returns.
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { mkdirSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import type { Page } from '@playwright/test';
 
 import { expect, test } from './fixtures';
 import { openConversation } from './fixtures/conversations';
+import { scratchFolder } from './fixtures/scratch-folder';
 
 const ann = { id: 'user-ann', name: 'Ann', username: 'ann', password: 'correct horse battery', owner: true };
 const at = '2025-06-01T08:00:00.000Z';
@@ -14,7 +14,7 @@ const PROJECT_ID = '00000000-0000-4000-8000-00000000f02d';
 const TASK_ID = '00000000-0000-4000-8000-00000000e301';
 
 // The stand-in lists the folder as it is; the secrets and dependencies are among its entries.
-const folder = mkdtempSync(join(tmpdir(), 'tarnwey-mentions-'));
+const folder = scratchFolder('tarnwey-mentions-');
 for (const path of ['src/main.ts', 'src/util.ts', 'src/.env.local', 'src/server.pem', 'src/node_modules/left-pad/index.js', '.env.local', 'node_modules/left-pad/index.js']) {
   mkdirSync(dirname(join(folder, path)), { recursive: true });
   writeFileSync(join(folder, path), 'x\n');
@@ -28,7 +28,6 @@ const task = {
 };
 
 test.describe.configure({ timeout: 60_000 });
-test.afterAll(() => rmSync(folder, { recursive: true, force: true }));
 test.use({ scenario: { seed: 'empty', users: [ann], records: { projects: [{ id: PROJECT_ID, name: 'service', directory: folder }], tasks: [task] } } });
 
 const composer = (page: Page) => page.getByRole('textbox', { name: '会话消息' });

@@ -1,8 +1,7 @@
 // Task files through the page against the stand-in: attachments uploaded from the composer and
 // previewed, hostile documents, PDFs that cannot be read, project files saved in place, and the
 // service's refusals of unsafe file requests.
-import { existsSync, mkdtempSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
-import { tmpdir } from 'node:os';
+import { existsSync, readFileSync, symlinkSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import type { Page } from '@playwright/test';
 
@@ -10,6 +9,7 @@ import { hostileHtml, wordDocument, workbook, writePdfFixtures } from '../servic
 import { expect, test } from './fixtures';
 import { attach, chosen, openPreview } from './fixtures/attachments';
 import { installFakeDesktop, nativeCalls } from './fixtures/fake-desktop';
+import { scratchFolder } from './fixtures/scratch-folder';
 
 const mark = { 'X-Tarnwey-Request': '1' };
 // Each test starts its own service and uploads through the page; the first PDF also loads the
@@ -140,7 +140,7 @@ test('a hostile Word document shows its text, requests nothing and runs nothing'
 });
 
 test.describe('PDF files that cannot be read', () => {
-  const folder = mkdtempSync(join(tmpdir(), 'tarnwey-pdf-'));
+  const folder = scratchFolder('tarnwey-pdf-');
   const fixtures = writePdfFixtures(folder);
 
   for (const [name, path, text] of [
