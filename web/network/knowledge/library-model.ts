@@ -112,7 +112,7 @@ export function categoryTree(entries: readonly LibraryEntry[]): CategoryNode[] {
       siblings = node.children;
     });
   }
-  // Level by level, without recursion: a path may be deeper than the call stack.
+  // Through a stack of the lists still to sort, without recursion: a path may be deeper than the call stack.
   const collator = new Intl.Collator(currentLanguage());
   const unsorted = [root];
   for (let nodes = unsorted.pop(); nodes; nodes = unsorted.pop()) {
